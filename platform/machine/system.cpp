@@ -1,0 +1,100 @@
+#include "platform/machine/system.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QUuid>
+#include <unistd.h>
+
+#include "platform/machine/roots.h"
+
+namespace machine {
+namespace {
+
+// Our stand-in for a version resource: key=value pairs behind a marker, kept in the program file.
+__attribute__((used)) const char kVersionResource[] =
+    "\x01TVVERSIONINFO\x02"
+    "CompanyName=Grenvik Tavlund AS\x02"
+    "ProductName=Tavlund\x02"
+    "FileVersion=" TAVLUND_VERSION "\x02"
+    "ProductVersion=" TAVLUND_VERSION "\x02\x03";
+
+std::function<bool(const QString&)>& shellHandler() {
+  static std::function<bool(const QString&)> handler;
+  return handler;
+}
+
+}  // namespace
+
+static QString fileVersionValueFromBlock(const QByteArray& block, const QString& valueName);
+
+QString specialFolderPath(int csidl) {
+  switch (csidl) {
+    case kCsidlAppData:
+      return xdgDataHome();
+    case kCsidlLocalAppData:
+      return xdgStateHome();
+    case kCsidlPersonal: {
+      const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+      return docs.isEmpty() ? qEnvironmentVariable("HOME") : docs;
+    }
+    default:
+      return {};
+  }
+}
+
+QString tempFolder() {
+  const QString temp = QDir::tempPath();
+  return temp.isEmpty() ? QString() : (temp.endsWith(u'/') ? temp : temp + u'/');
+}
+
+QString newGuid() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+
+QString computerName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof(name) - 1) != 0) return {};
+  return QString::fromLocal8Bit(name).section(u'.', 0, 0);
+}
+
+QString programVersion() {
+  // Reading through the resource keeps it in every program that asks for its version.
+  return fileVersionValueFromBlock(QByteArray(kVersionResource), QStringLiteral("FileVersion"));
+}
+
+static QString fileVersionValueFromBlock(const QByteArray& block, const QString& valueName) {
+  // Built at run time so this code's own bytes never look like a resource.
+  QByteArray marker("\x01TVVERSION");
+  marker += "INFO\x02";
+  const qsizetype start = block.indexOf(marker);
+  if (start < 0) return {};
+  const qsizetype end = block.indexOf('\x03', start);
+  if (end < 0) return {};
+  const QByteArray body = block.mid(start + marker.size(), end - start - marker.size());
+  for (const QByteArray& pair : body.split('\x02')) {
+    const qsizetype eq = pair.indexOf('=');
+    if (eq > 0 && QString::fromLatin1(pair.left(eq)).compare(valueName, Qt::CaseInsensitive) == 0)
+      return QString::fromUtf8(pair.mid(eq + 1));
+  }
+  return {};
+}
+
+QString fileVersionValue(const QString& fileName, const QString& valueName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return fileVersionValueFromBlock(file.readAll(), valueName);
+}
+
+bool shellOpen(const QString& fileOrUrl) {
+  if (shellHandler()) return shellHandler()(fileOrUrl);
+  const QUrl url = QFileInfo::exists(fileOrUrl) ? QUrl::fromLocalFile(fileOrUrl) : QUrl(fileOrUrl);
+  return QDesktopServices::openUrl(url);
+}
+
+void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler) {
+  shellHandler() = std::move(handler);
+}
+
+}  // namespace machine

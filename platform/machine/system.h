@@ -1,0 +1,38 @@
+#pragma once
+// Windows services the programs need: special folders, temp folder, GUIDs, computer name,
+// the program's version and the shell's "open".
+#include <QString>
+#include <functional>
+
+namespace machine {
+
+// Shell folder ids the programs use.
+constexpr int kCsidlPersonal = 5;
+constexpr int kCsidlAppData = 26;
+constexpr int kCsidlLocalAppData = 28;
+
+// The folder's path without trailing separator; "" for ids without one.
+QString specialFolderPath(int csidl);
+// The user's temporary folder with a trailing "/".
+QString tempFolder();
+// A new GUID in registry form: upper case with braces.
+QString newGuid();
+// This computer's short host name.
+QString computerName();
+// The four-part version of this build.
+QString programVersion();
+
+// Opens a file or an address with the desktop's handler; false when it cannot.
+bool shellOpen(const QString& fileOrUrl);
+// Tests replace the handler.
+void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler);
+
+}  // namespace machine
+
+namespace machine {
+
+// A string value of a program file's version resource ("FileVersion", "ProductVersion",
+// "CompanyName", "ProductName"); "" for a file without one or without that value.
+QString fileVersionValue(const QString& fileName, const QString& valueName);
+
+}  // namespace machine

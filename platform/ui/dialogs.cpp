@@ -1,0 +1,50 @@
+#include "platform/ui/dialogs.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "platform/machine/paths.h"
+#include "platform/ui/qt_dialogs.h"
+
+namespace ui {
+namespace {
+
+DialogService*& installed() {
+  static DialogService* service = nullptr;
+  return service;
+}
+
+}  // namespace
+
+DialogService& dialogs() {
+  if (installed()) return *installed();
+  static QtDialogService qtService;
+  return qtService;
+}
+
+void setDialogs(DialogService* service) { installed() = service; }
+
+QString withDefaultExtension(const QString& fileName, const QString& defaultExt) {
+  if (fileName.isEmpty() || defaultExt.isEmpty()) return fileName;
+  if (!machine::extractFileExt(fileName).isEmpty()) return fileName;
+  return fileName + "." + defaultExt;
+}
+
+QStringList qtFilters(const QString& filter) {
+  const QStringList parts = filter.split(u'|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString label = parts[i];
+    const QString masks = QString(parts[i + 1]).replace(u';', u' ');
+    if (!label.contains(u'(')) label += " (" + masks + ")";
+    out.append(label);
+  }
+  return out;
+}
+
+QString applicationTitle() {
+  const QString name = QGuiApplication::applicationDisplayName();
+  return name.isEmpty() ? QCoreApplication::applicationName() : name;
+}
+
+}  // namespace ui

@@ -1,0 +1,87 @@
+#include "platform/ui/qt_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+namespace {
+
+QMessageBox::Icon qtIcon(Icon icon) {
+  switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QWidget* parentFor(const DialogService& service) {
+  return service.parentWidget() ? service.parentWidget() : QApplication::activeWindow();
+}
+
+std::optional<FileChoice> runFileDialog(const DialogService& service, const FileDialogSpec& spec,
+                                        QFileDialog::AcceptMode mode) {
+  QFileDialog dialog(parentFor(service), spec.title, spec.folder);
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const QStringList filters = qtFilters(spec.filter);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (spec.filterIndex >= 1 && spec.filterIndex <= filters.size())
+      dialog.selectNameFilter(filters[spec.filterIndex - 1]);
+  }
+  if (!spec.defaultExt.isEmpty()) dialog.setDefaultSuffix(spec.defaultExt);
+  if (!spec.fileName.isEmpty()) dialog.selectFile(spec.fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return FileChoice{dialog.selectedFiles().front(),
+                    static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+}
+
+}  // namespace
+
+void QtDialogService::message(const QString& text, Icon icon, const QString& title) {
+  QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::Ok,
+                  parentFor(*this));
+  box.exec();
+}
+
+Answer QtDialogService::ask(const QString& text, const QString& title, Buttons buttons, Icon icon) {
+  QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::NoButton,
+                  parentFor(*this));
+  QMessageBox::StandardButtons set;
+  switch (buttons) {
+    case Buttons::Ok: set = QMessageBox::Ok; break;
+    case Buttons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case Buttons::YesNo: set = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::YesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+  }
+  box.setStandardButtons(set);
+  if (auto* yes = box.button(QMessageBox::Yes)) yes->setText(QStringLiteral("&Ja"));
+  if (auto* no = box.button(QMessageBox::No)) no->setText(QStringLiteral("&Nei"));
+  if (auto* cancel = box.button(QMessageBox::Cancel)) cancel->setText(QStringLiteral("Avbryt"));
+  switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Ok: return Answer::Ok;
+    default: return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+  }
+}
+
+void QtDialogService::error(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parentFor(*this));
+  box.exec();
+}
+
+std::optional<FileChoice> QtDialogService::openFile(const FileDialogSpec& spec) {
+  return runFileDialog(*this, spec, QFileDialog::AcceptOpen);
+}
+
+std::optional<FileChoice> QtDialogService::saveFile(const FileDialogSpec& spec) {
+  return runFileDialog(*this, spec, QFileDialog::AcceptSave);
+}
+
+}  // namespace ui

@@ -1,0 +1,15 @@
+#pragma once
+#include "platform/ui/dialogs.h"
+
+namespace ui {
+
+class QtDialogService : public DialogService {
+ public:
+  void message(const QString& text, Icon icon, const QString& title) override;
+  Answer ask(const QString& text, const QString& title, Buttons buttons, Icon icon) override;
+  void error(const QString& text) override;
+  std::optional<FileChoice> openFile(const FileDialogSpec& spec) override;
+  std::optional<FileChoice> saveFile(const FileDialogSpec& spec) override;
+};
+
+}  // namespace ui

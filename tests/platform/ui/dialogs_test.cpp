@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "platform/ui/handler_guard.h"
+#include "platform/ui/scripted_dialogs.h"
+
+using namespace ui;
+
+TEST(ScriptedDialogs, AnswersFromTheQueueAndRecordsEveryText) {
+  ScriptedDialogService s;
+  ScopedDialogs scope(s);
+  s.queueAnswer(Answer::Yes);
+  s.queueFile(QString("/tmp/backup"));
+  s.queueFile(std::nullopt);
+  EXPECT_EQ(dialogs().ask("Vil du?", "Tittel", Buttons::YesNo, Icon::Question), Answer::Yes);
+  EXPECT_EQ(dialogs().ask("Igjen?", "", Buttons::YesNo, Icon::None), Answer::No);  // nothing queued
+  dialogs().message("Ferdig", Icon::Information);
+  FileDialogSpec save{"Lagre", "/tmp", "", "Tavlund Total (*.ttb)|*.ttb", "ttb"};
+  auto chosen = dialogs().saveFile(save);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->fileName, "/tmp/backup.ttb");  // default extension added
+  EXPECT_FALSE(dialogs().openFile(save));          // cancelled
+  EXPECT_EQ(s.texts(), (QStringList{"Vil du?", "Igjen?", "Ferdig", "Lagre", "Lagre"}));
+  EXPECT_EQ(s.shown()[0].icon, Icon::Question);
+  EXPECT_EQ(s.shown()[0].title, "Tittel");
+  EXPECT_EQ(s.shown()[3].file.defaultExt, "ttb");
+}
+
+TEST(ScriptedDialogs, UnqueuedAnswerCanBeSetForUnattendedRuns) {
+  ScriptedDialogService s;
+  s.setUnqueuedAnswer(Answer::Yes);
+  EXPECT_EQ(s.ask("?", "", Buttons::YesNo, Icon::None), Answer::Yes);
+}
+
+TEST(HandlerGuard, ErrorReportAndStandardDialog) {
+  ScriptedDialogService s;
+  ScopedDialogs scope(s);
+  EXPECT_FALSE(guardReport("TfrmHoved", "actNyFakturaExecute", [] { throw std::runtime_error("Feil i data"); }));
+  EXPECT_FALSE(guardReport("Innstillinger - btnOKClick", [] { throw std::runtime_error("x"); }));
+  EXPECT_FALSE(guardStandard([] { throw std::runtime_error("Kan ikke åpne"); }));
+  EXPECT_FALSE(guardStandard([] { throw 42; }));
+  EXPECT_TRUE(guardReport("A", "B", [] {}));
+  ASSERT_EQ(s.shown().size(), 4);
+  EXPECT_EQ(s.shown()[0].text, "TfrmHoved::actNyFakturaExecute: Feil i data ");
+  EXPECT_EQ(s.shown()[0].kind, ShownDialog::Kind::Message);
+  EXPECT_EQ(s.shown()[1].text, "Innstillinger - btnOKClickx ");
+  EXPECT_EQ(s.shown()[2].text, QString::fromUtf8("Kan ikke åpne"));
+  EXPECT_EQ(s.shown()[2].kind, ShownDialog::Kind::Error);
+  EXPECT_EQ(s.shown()[3].text, "Ukjent feil");
+}
+
+TEST(Dialogs, FilterStringsBecomeQtFilters) {
+  EXPECT_EQ(qtFilters("Tavlund Total (*.ttb)|*.ttb|Alle filer|*.*"),
+            (QStringList{"Tavlund Total (*.ttb)", "Alle filer (*.*)"}));
+  EXPECT_EQ(withDefaultExtension("/a/b.zip", "ttb"), "/a/b.zip");
+  EXPECT_EQ(withDefaultExtension("", "ttb"), "");
+}
