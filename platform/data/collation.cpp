@@ -1,0 +1,129 @@
+#include "platform/data/collation.h"
+
+#include <QString>
+#include <sqlite3.h>
+
+namespace data {
+namespace {
+
+// Primary weight: the upper-case base letter, with Æ Ø Å (and Ä Ö) after Z.
+char32_t primary(QChar c) {
+  char16_t u = c.toUpper().unicode();
+  switch (u) {
+    case 0x00C6: case 0x00C4: return U'Z' + 1;  // Æ Ä
+    case 0x00D8: case 0x00D6: return U'Z' + 2;  // Ø Ö
+    case 0x00C5: return U'Z' + 3;               // Å
+    default: break;
+  }
+  if (u >= 0x00C0 && u < 0x0250) {
+    const QString d = QChar(u).decomposition();
+    if (!d.isEmpty() && d[0].unicode() < 0x80) u = d[0].toUpper().unicode();
+  }
+  return u < U'Z' + 1 ? u : u + 0x100;  // keep everything else after the Norwegian letters
+}
+
+bool sameLetter(QChar a, QChar b) {
+  return a == b || a.toUpper() == b.toUpper() || a.toLower() == b.toLower();
+}
+
+int compareAscii(const unsigned char* a, int na, const unsigned char* b, int nb) {
+  const int n = na < nb ? na : nb;
+  for (int i = 0; i < n; ++i) {
+    int x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+bool isAscii(const unsigned char* s, int n) {
+  for (int i = 0; i < n; ++i)
+    if (s[i] >= 0x80) return false;
+  return true;
+}
+
+int collate(void*, int na, const void* a, int nb, const void* b) {
+  const auto* pa = static_cast<const unsigned char*>(a);
+  const auto* pb = static_cast<const unsigned char*>(b);
+  if (isAscii(pa, na) && isAscii(pb, nb)) return compareAscii(pa, na, pb, nb);
+  return compareNorwegian(QString::fromUtf8(reinterpret_cast<const char*>(pa), na),
+                          QString::fromUtf8(reinterpret_cast<const char*>(pb), nb));
+}
+
+QString textArg(sqlite3_value* v) {
+  const auto* t = sqlite3_value_text(v);
+  return t ? QString::fromUtf8(reinterpret_cast<const char*>(t), sqlite3_value_bytes(v)) : QString();
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  char16_t escape = 0;
+  if (argc == 3) {
+    const QString e = textArg(argv[2]);
+    if (e.size() != 1) {
+      sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+      return;
+    }
+    escape = e[0].unicode();
+  }
+  sqlite3_result_int(ctx, likeNorwegian(textArg(argv[0]), textArg(argv[1]), escape) ? 1 : 0);
+}
+
+bool likeAt(QStringView p, qsizetype pi, QStringView t, qsizetype ti, char16_t escape) {
+  while (pi < p.size()) {
+    const QChar pc = p[pi];
+    if (escape && pc.unicode() == escape && pi + 1 < p.size()) {
+      if (ti >= t.size() || !sameLetter(p[pi + 1], t[ti])) return false;
+      pi += 2;
+      ++ti;
+      continue;
+    }
+    if (pc == u'%') {
+      while (pi < p.size() && p[pi] == u'%') ++pi;
+      if (pi == p.size()) return true;
+      for (qsizetype k = ti; k <= t.size(); ++k)
+        if (likeAt(p, pi, t, k, escape)) return true;
+      return false;
+    }
+    if (ti >= t.size()) return false;
+    if (pc != u'_' && !sameLetter(pc, t[ti])) return false;
+    ++pi;
+    ++ti;
+  }
+  return ti == t.size();
+}
+
+}  // namespace
+
+int compareNorwegian(QStringView a, QStringView b) {
+  const qsizetype n = qMin(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i) {
+    const char32_t x = primary(a[i]), y = primary(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  // Same letters: accents decide, case never does.
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t x = a[i].toUpper().unicode(), y = b[i].toUpper().unicode();
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+bool likeNorwegian(QStringView pattern, QStringView text, char16_t escape) {
+  return likeAt(pattern, 0, text, 0, escape);
+}
+
+void registerNorwegianCollation(sqlite3* db) {
+  sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, collate);
+  sqlite3_create_collation(db, "NORWEGIAN", SQLITE_UTF8, nullptr, collate);
+  const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr);
+}
+
+}  // namespace data
