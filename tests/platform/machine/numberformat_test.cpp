@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "platform/machine/numberformat.h"
+
+using namespace machine;
+
+TEST(NumberFormat, DisplayPatterns) {
+  struct Case {
+    const char* pattern;
+    double value;
+    const char* expected;
+  } cases[] = {
+      {"### ### ##0.00", 5, "5,00"},
+      {"### ### ##0.00", 0, "0,00"},
+      {"### ### ##0.00", 1234.5, "1 234,50"},
+      {"### ### ##0.00", 1234567.891, "1 234 567,89"},
+      {"### ### ##0.00", -1234.5, "-1 234,50"},
+      {"### ### ##0.00", 123456789012.3, "123456 789 012,30"},  // wider than the pattern
+      {"### ### ### ##0.00", 1234.5, "1 234,50"},
+      {"### ### ### ##0.00", 0, "0,00"},
+      {"# 000.00", 5, "005,00"},
+      {"# 000.00", 1234.5, "1 234,50"},
+      {"0.00", 2.345, "2,35"},
+      {"0.00", 2.335, "2,34"},     // 15 significant digits, then half away from zero
+      {"0.00", -2.345, "-2,35"},
+      {"0.00", -0.001, "0,00"},    // no sign on a zero
+      {"0.00", 1234.5, "1234,50"},
+      {"0.00", 0.995, "1,00"},
+      {"#,##0.00", 1234567.5, "1 234 567,50"},
+      {"#,##0.00", -5, "-5,00"},
+      {"#,##0.00", 0.005, "0,01"},
+      {"#,##0.00", 999.999, "1 000,00"},
+      {"00", 5, "05"},
+      {"00", 50.5, "51"},
+      {"00", 123, "123"},
+      {"0.##", 12.5, "12,5"},
+      {"0.##", 12, "12"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(formatFloat(c.pattern, c.value), QString::fromUtf8(c.expected)) << c.pattern << " " << c.value;
+}
+
+TEST(NumberFormat, ShortestText) {
+  struct Case {
+    double value;
+    const char* expected;
+  } cases[] = {{12.5, "12,5"}, {10, "10"}, {0.1 + 0.2, "0,3"}, {-0.25, "-0,25"}, {0, "0"},
+               {1e20, "1E20"}, {123456789012345.0, "123456789012345"}, {0.0001, "0,0001"},
+               {1.5e-7, "1,5E-7"}, {2.0 / 3.0, "0,666666666666667"}};
+  for (const Case& c : cases) EXPECT_EQ(floatToStr(c.value), c.expected) << c.value;
+}
+
+TEST(NumberFormat, ParsingNumbersAndDates) {
+  double v = -1;
+  EXPECT_TRUE(tryStrToFloat(" 12,5 ", v));
+  EXPECT_DOUBLE_EQ(v, 12.5);
+  EXPECT_TRUE(tryStrToFloat("-3", v));
+  EXPECT_DOUBLE_EQ(v, -3);
+  for (const char* bad : {"", "abc", "1.5", "1,2,3", "12 kr"}) EXPECT_FALSE(tryStrToFloat(bad, v)) << bad;
+  EXPECT_EQ(formatShortDate(QDate(2026, 3, 7)), "07.03.2026");
+  EXPECT_EQ(parseShortDate("7.3.2026"), QDate(2026, 3, 7));
+  EXPECT_EQ(parseShortDate("07.03.26"), QDate(2026, 3, 7));
+  EXPECT_FALSE(parseShortDate("2026-03-07").isValid());
+  EXPECT_FALSE(parseShortDate("31.02.2026").isValid());
+}
