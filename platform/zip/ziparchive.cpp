@@ -1,0 +1,546 @@
+#include "platform/zip/ziparchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/zip/names.h"
+
+namespace archive {
+
+ArchiveError::ArchiveError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+QString ArchiveError::message() const { return QString::fromUtf8(what()); }
+
+namespace {
+
+[[noreturn]] void fail(const QString& message) { throw ArchiveError(message); }
+
+QString systemText(int err) {
+  switch (err) {
+    case ENOENT: return QStringLiteral("filen eller mappen finnes ikke");
+    case EACCES:
+    case EPERM: return QStringLiteral("ingen tilgang");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("disken er full");
+    case EROFS: return QStringLiteral("disken er skrivebeskyttet");
+    case EISDIR: return QStringLiteral("det er en mappe");
+    case ELOOP: return QStringLiteral("det er en symbolsk lenke");
+    default: return QString::fromLocal8Bit(std::strerror(err));
+  }
+}
+
+QString zipErrorText(zip_error_t* error) {
+  const int sys = zip_error_code_system(error);
+  if (sys != 0 && zip_error_system_type(error) == ZIP_ET_SYS) return systemText(sys);
+  return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+QString nativeDisplay(const QByteArray& path) { return QFile::decodeName(path); }
+
+bool newer(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+bool matchesAny(const QString& name, const QStringList& masks) {
+  return std::any_of(masks.begin(), masks.end(),
+                     [&](const QString& mask) { return !mask.isEmpty() && matchesMask(name, mask); });
+}
+
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};  // end of central directory, no members
+
+// Overall progress over a known number of bytes.
+struct Progress {
+  std::function<void(double)> callback;
+  quint64 total = 0;
+  quint64 done = 0;
+  int lastTenth = -1;
+
+  void advance(quint64 bytes) {
+    done += bytes;
+    if (!callback) return;
+    const double percent = total == 0 ? 100.0 : 100.0 * double(std::min(done, total)) / double(total);
+    const int tenth = int(percent * 10);
+    if (tenth == lastTenth) return;
+    lastTenth = tenth;
+    callback(percent);
+  }
+};
+
+// One file to be written: what libzip reads at close().
+struct PendingFile {
+  QString storedName;
+  QByteArray path;
+  timespec mtime{};
+  quint64 size = 0;
+  mode_t mode = 0644;
+};
+
+// Shared by the file sources of one close(): progress and the file that could not be read.
+struct WriteContext {
+  Progress progress;
+  QByteArray failedPath;
+  int failedErrno = 0;
+};
+
+struct FileSource {
+  const PendingFile* file = nullptr;
+  WriteContext* context = nullptr;
+  int fd = -1;
+  zip_error_t error{};
+};
+
+zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* src = static_cast<FileSource*>(userdata);
+  auto failWith = [&](int zipError, int err) -> zip_int64_t {
+    zip_error_set(&src->error, zipError, err);
+    src->context->failedPath = src->file->path;
+    src->context->failedErrno = err;
+    return -1;
+  };
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      // O_NOFOLLOW: a file swapped for a link since the scan is not read through it.
+      src->fd = ::open(src->file->path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (src->fd < 0) return failWith(ZIP_ER_OPEN, errno);
+      ::posix_fadvise(src->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+      return 0;
+    case ZIP_SOURCE_READ: {
+      for (;;) {
+        const ssize_t n = ::read(src->fd, data, len);
+        if (n >= 0) {
+          src->context->progress.advance(quint64(n));
+          return n;
+        }
+        if (errno != EINTR) return failWith(ZIP_ER_READ, errno);
+      }
+    }
+    case ZIP_SOURCE_CLOSE:
+      if (src->fd >= 0) ::close(src->fd);
+      src->fd = -1;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &src->error);
+      if (st == nullptr) return -1;
+      zip_stat_init(st);
+      st->size = src->file->size;
+      st->mtime = src->file->mtime.tv_sec;
+      st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&src->error, data, len);
+    case ZIP_SOURCE_FREE:
+      if (src->fd >= 0) ::close(src->fd);
+      zip_error_fini(&src->error);
+      delete src;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+// A member as read from an opened archive.
+struct StoredMember {
+  Member member;
+  zip_uint64_t index = 0;
+  bool isFolder = false;
+  bool isSymlink = false;
+  time_t mtime = 0;
+};
+
+QString storedFolderOf(const QString& name) {
+  const int slash = name.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : name.left(slash);
+}
+
+}  // namespace
+
+struct ZipArchive::State {
+  bool writing = false;
+  QString target;  // absolute, cleaned
+  dev_t targetDev = 0;
+  ino_t targetIno = 0;
+  bool targetExists = false;
+  std::vector<PendingFile> pending;
+  QHash<QString, size_t> pendingIndex;
+
+  zip_t* reader = nullptr;
+  std::vector<StoredMember> members;
+
+  ~State() {
+    if (reader != nullptr) zip_discard(reader);
+  }
+};
+
+ZipArchive::ZipArchive() = default;
+ZipArchive::~ZipArchive() = default;
+
+bool ZipArchive::isOpen() const { return state_ != nullptr; }
+
+void ZipArchive::create() {
+  state_.reset();
+  if (fileName_.isEmpty()) fail(QStringLiteral("Filnavnet for arkivet er ikke angitt."));
+  auto state = std::make_unique<State>();
+  state->writing = true;
+  state->target = QDir::cleanPath(QFileInfo(fileName_).absoluteFilePath());
+  const QString folder = QFileInfo(state->target).absolutePath();
+  if (!QFileInfo(folder).isDir()) fail(QStringLiteral("Mappen \"%1\" finnes ikke.").arg(folder));
+  struct stat st {};
+  if (::stat(QFile::encodeName(state->target).constData(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) fail(QStringLiteral("Kan ikke lage arkivet \"%1\": det er en mappe.").arg(state->target));
+    state->targetExists = true;
+    state->targetDev = st.st_dev;
+    state->targetIno = st.st_ino;
+  }
+  state_ = std::move(state);
+}
+
+int ZipArchive::addFiles(const QString& mask, const QString& exclusionMask) {
+  return addFiles(QStringList{mask}, exclusionMask.isEmpty() ? QStringList() : QStringList{exclusionMask});
+}
+
+int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions) {
+  if (!state_ || !state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for skriving."));
+  if (baseDir_.isEmpty()) fail(QStringLiteral("Mappen med filene som skal legges i arkivet, er ikke angitt."));
+  State& state = *state_;
+  const QString base = QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
+  if (!QFileInfo(base).isDir()) return 0;
+
+  int taken = 0;
+  // Depth first, each folder's entries in name order, so archives come out the same each time.
+  std::function<void(const QByteArray&, const QString&)> walk = [&](const QByteArray& dirPath,
+                                                                      const QString& relative) {
+    DIR* dir = ::opendir(dirPath.constData());
+    if (dir == nullptr)
+      fail(QStringLiteral("Kan ikke lese mappen \"%1\": %2.").arg(nativeDisplay(dirPath), systemText(errno)));
+    struct Entry {
+      QString name;
+      QByteArray raw;
+      struct stat st;
+    };
+    std::vector<Entry> files, folders;
+    errno = 0;
+    while (dirent* ent = ::readdir(dir)) {
+      const char* n = ent->d_name;
+      if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+      Entry e{QFile::decodeName(n), QByteArray(n), {}};
+      if (::fstatat(::dirfd(dir), n, &e.st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // vanished meanwhile
+      if (S_ISREG(e.st.st_mode))
+        files.push_back(std::move(e));
+      else if (S_ISDIR(e.st.st_mode))
+        folders.push_back(std::move(e));
+      // links, devices, sockets and pipes are not archived
+    }
+    ::closedir(dir);
+    auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+    std::sort(files.begin(), files.end(), byName);
+    std::sort(folders.begin(), folders.end(), byName);
+
+    for (const Entry& e : files) {
+      if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions)) continue;
+      const QByteArray path = dirPath + '/' + e.raw;
+      const QString relName = relative + e.name;
+      const QString absolute = base + QLatin1Char('/') + relName;
+      if (absolute == state.target ||
+          (state.targetExists && e.st.st_dev == state.targetDev && e.st.st_ino == state.targetIno))
+        continue;  // never the archive itself
+      PendingFile file{storePath_ == StorePath::RelativePath ? relName : absolute, path, e.st.st_mtim,
+                       quint64(e.st.st_size), e.st.st_mode & 07777};
+      const auto found = state.pendingIndex.constFind(file.storedName);
+      if (found == state.pendingIndex.cend()) {
+        state.pendingIndex.insert(file.storedName, state.pending.size());
+        state.pending.push_back(std::move(file));
+      } else if (overwriteMode_ == OverwriteMode::Always || newer(file.mtime, state.pending[*found].mtime)) {
+        state.pending[*found] = std::move(file);
+      } else {
+        continue;
+      }
+      ++taken;
+    }
+    if (!recurse_) return;
+    for (const Entry& e : folders) walk(dirPath + '/' + e.raw, relative + e.name + QLatin1Char('/'));
+  };
+  walk(QFile::encodeName(base), QString());
+  return taken;
+}
+
+void ZipArchive::open() {
+  state_.reset();
+  if (fileName_.isEmpty()) fail(QStringLiteral("Filnavnet for arkivet er ikke angitt."));
+  const QString path = fileName_;
+  const QFileInfo info(path);
+  if (!info.exists()) fail(QStringLiteral("Finner ikke arkivet \"%1\".").arg(path));
+  if (info.isDir()) fail(QStringLiteral("\"%1\" er en mappe, ikke et arkiv.").arg(path));
+
+  int code = 0;
+  zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (za == nullptr) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString detail = zipErrorText(&error);
+    zip_error_fini(&error);
+    if (code == ZIP_ER_OPEN || code == ZIP_ER_READ)
+      fail(QStringLiteral("Kan ikke lese arkivet \"%1\": %2.").arg(path, detail));
+    QFile file(path);
+    QByteArray head;
+    if (file.open(QIODevice::ReadOnly)) head = file.read(4);
+    if (head == QByteArray("PK\x03\x04", 4))
+      fail(QStringLiteral("Arkivet \"%1\" er ufullstendig eller skadet.").arg(path));
+    fail(QStringLiteral("Filen \"%1\" er ikke et ZIP-arkiv.").arg(path));
+  }
+  auto state = std::make_unique<State>();
+  state->reader = za;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = zip_uint64_t(i);
+    const char* rawName = zip_get_name(za, index, ZIP_FL_ENC_RAW);
+    const char* strictName = zip_get_name(za, index, ZIP_FL_ENC_STRICT);
+    zip_stat_t st;
+    if (rawName == nullptr || strictName == nullptr || zip_stat_index(za, index, 0, &st) != 0)
+      fail(QStringLiteral("Arkivet \"%1\" er ufullstendig eller skadet.").arg(path));
+    // Without the UTF-8 flag, a strict read converts non-ASCII bytes as CP437, so it differs.
+    const QByteArray raw(rawName);
+    const bool utf8Flag = raw == QByteArray(strictName);
+    StoredMember m;
+    m.index = index;
+    QString name = names::decode(raw, utf8Flag);
+    m.isFolder = name.endsWith(QLatin1Char('/'));
+    while (name.endsWith(QLatin1Char('/')) && name.size() > 1) name.chop(1);
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX)
+      m.isSymlink = S_ISLNK(attributes >> 16);
+    m.member.name = name;
+    m.member.fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    m.member.storedFolder = storedFolderOf(name);
+    m.member.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+    m.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+    m.member.modified = QDateTime::fromSecsSinceEpoch(m.mtime);
+    state->members.push_back(std::move(m));
+  }
+  state_ = std::move(state);
+}
+
+std::vector<Member> ZipArchive::findMembers(const QString& mask) const {
+  if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
+  std::vector<Member> found;
+  for (const StoredMember& m : state_->members)
+    if (!m.isFolder && !m.isSymlink && matchesMask(m.member.fileName, mask)) found.push_back(m.member);
+  return found;
+}
+
+int ZipArchive::extractFiles(const QString& mask, const QString& exclusionMask) {
+  return extractFiles(QStringList{mask}, exclusionMask.isEmpty() ? QStringList() : QStringList{exclusionMask});
+}
+
+int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclusions) {
+  if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
+  const QString base = baseDir_.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
+
+  // Check every chosen name before anything is written: a crafted archive writes nothing.
+  struct Job {
+    const StoredMember* member;
+    QString target;
+  };
+  std::vector<Job> jobs;
+  Progress progress{onOverallProgress};
+  for (const StoredMember& m : state_->members) {
+    if (m.isSymlink) continue;
+    if (!matchesAny(m.member.fileName, masks) || matchesAny(m.member.fileName, exclusions)) continue;
+    const names::Kind kind = names::classify(m.member.name);
+    const bool allowed = kind == (base.isEmpty() ? names::Kind::Absolute : names::Kind::Relative);
+    if (!allowed) {
+      if (kind == names::Kind::Relative)
+        fail(QStringLiteral("Mappen det skal pakkes ut til, er ikke angitt (\"%1\").").arg(m.member.name));
+      fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
+    }
+    const QString target = QDir::cleanPath(base.isEmpty() ? m.member.name : base + QLatin1Char('/') + m.member.name);
+    jobs.push_back({&m, target});
+    if (!m.isFolder) progress.total += quint64(m.member.size);
+  }
+
+  int written = 0;
+  std::vector<char> buffer(1 << 18);
+  for (const Job& job : jobs) {
+    const StoredMember& m = *job.member;
+    if (m.isFolder) {
+      if (!QDir().mkpath(job.target))
+        fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(job.target));
+      continue;
+    }
+    const QString folder = QFileInfo(job.target).path();
+    if (!QDir().mkpath(folder)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
+    const QByteArray targetPath = QFile::encodeName(job.target);
+    struct stat existing {};
+    if (::lstat(targetPath.constData(), &existing) == 0) {
+      if (S_ISDIR(existing.st_mode))
+        fail(QStringLiteral("Kan ikke skrive filen \"%1\": det er en mappe.").arg(job.target));
+      if (overwriteMode_ == OverwriteMode::IfNewer && existing.st_mtim.tv_sec >= m.mtime) {
+        progress.advance(quint64(m.member.size));
+        continue;
+      }
+    }
+
+    // Written beside the target and renamed over it once complete and its checksum matched.
+    QByteArray tempPath = QFile::encodeName(folder) + "/.tlzip-XXXXXX";
+    const int fd = ::mkstemp(tempPath.data());
+    if (fd < 0) fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(errno)));
+    auto discard = [&](const QString& message) {
+      ::close(fd);
+      ::unlink(tempPath.constData());
+      fail(message);
+    };
+    zip_file_t* zf = zip_fopen_index(state_->reader, m.index, 0);
+    if (zf == nullptr)
+      discard(QStringLiteral("Kan ikke lese \"%1\" i arkivet: %2.").arg(m.member.name, zipErrorText(zip_get_error(state_->reader))));
+    for (;;) {
+      const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+      if (n < 0) {
+        const QString detail = zipErrorText(zip_file_get_error(zf));
+        zip_fclose(zf);
+        discard(QStringLiteral("\"%1\" i arkivet er skadet og ble ikke pakket ut: %2.").arg(m.member.name, detail));
+      }
+      if (n == 0) break;
+      for (zip_int64_t off = 0; off < n;) {
+        const ssize_t w = ::write(fd, buffer.data() + off, size_t(n - off));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+          const int err = errno;
+          zip_fclose(zf);
+          discard(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
+        }
+        off += w;
+      }
+      progress.advance(quint64(n));
+    }
+    zip_fclose(zf);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    const timespec times[2] = {{0, UTIME_NOW}, {m.mtime, 0}};
+    ::futimens(fd, times);
+    if (::close(fd) != 0) {
+      const int err = errno;
+      ::unlink(tempPath.constData());
+      fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
+    }
+    if (::rename(tempPath.constData(), targetPath.constData()) != 0) {
+      const int err = errno;
+      ::unlink(tempPath.constData());
+      fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
+    }
+    ++written;
+  }
+  if (progress.total == 0) progress.advance(0);
+  return written;
+}
+
+void ZipArchive::close() {
+  if (!state_) return;
+  std::unique_ptr<State> state = std::move(state_);
+  if (!state->writing) return;  // the reader is released with the state
+
+  const QString& target = state->target;
+  if (state->pending.empty()) {
+    // libzip removes an archive without members instead of writing one.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kEmptyArchive, sizeof kEmptyArchive) != sizeof kEmptyArchive ||
+        !file.commit())
+      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, file.errorString()));
+    if (onOverallProgress) onOverallProgress(100.0);
+    return;
+  }
+
+  int code = 0;
+  // libzip writes to a temporary file beside the target and renames it only when complete.
+  zip_t* za = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (za == nullptr) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString detail = zipErrorText(&error);
+    zip_error_fini(&error);
+    fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, detail));
+  }
+  WriteContext context;
+  context.progress.callback = onOverallProgress;
+  for (const PendingFile& file : state->pending) context.progress.total += file.size;
+
+  auto abandon = [&](const QString& message) {
+    zip_discard(za);
+    fail(message);
+  };
+  for (const PendingFile& file : state->pending) {
+    auto* src = new FileSource{&file, &context, -1, {}};
+    zip_error_init(&src->error);
+    zip_source_t* source = zip_source_function(za, fileSourceCallback, src);
+    if (source == nullptr) {
+      zip_error_fini(&src->error);
+      delete src;
+      abandon(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za))));
+    }
+    const bool cp850 = names::fitsCp850(file.storedName);
+    const QByteArray name = cp850 ? names::toCp850(file.storedName) : file.storedName.toUtf8();
+    const zip_int64_t index =
+        zip_file_add(za, name.constData(), source, cp850 ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      abandon(QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
+    }
+    const auto i = zip_uint64_t(index);
+    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 1) != 0 || zip_file_set_mtime(za, i, file.mtime.tv_sec, 0) != 0 ||
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | file.mode) << 16) != 0)
+      abandon(QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
+  }
+  if (zip_close(za) != 0) {
+    QString message;
+    if (!context.failedPath.isEmpty())
+      message = QStringLiteral("Kan ikke lese filen \"%1\": %2.").arg(nativeDisplay(context.failedPath), systemText(context.failedErrno));
+    else
+      message = QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za)));
+    abandon(message);
+  }
+  if (context.progress.lastTenth < 1000 && onOverallProgress) onOverallProgress(100.0);
+}
+
+bool matchesMask(const QString& name, const QString& mask) {
+  // "name.*" also matches "name" without an extension, as on Windows; so "*.*" matches all.
+  if (mask.endsWith(QLatin1String(".*")) && matchesMask(name, mask.chopped(2))) return true;
+  // Iterative wildcard match with one backtrack point for the last "*".
+  qsizetype n = 0, m = 0, starM = -1, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask.at(m) == QLatin1Char('*')) {
+      starM = m++;
+      starN = n;
+    } else if (m < mask.size() &&
+               (mask.at(m) == QLatin1Char('?') || mask.at(m).toCaseFolded() == name.at(n).toCaseFolded())) {
+      ++m;
+      ++n;
+    } else if (starM >= 0) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask.at(m) == QLatin1Char('*')) ++m;
+  return m == mask.size();
+}
+
+}  // namespace archive

@@ -1,0 +1,122 @@
+#pragma once
+// The archive component: standard ZIP archives (deflate level 1) written and read through libzip.
+//
+// Use it like the backup window's archive component: set the file name, create() or open(), set
+// baseDir / storePath / overwriteMode, addFiles() or findMembers() / extractFiles(), close().
+// Every failure throws archive::ArchiveError with a Norwegian message meant for the user.
+//
+// Rules worth knowing:
+// - Masks have Windows wildcard meaning ("*", "?"), compared without case against the file name;
+//   "*.*" matches every name, also one without a dot. Hidden files are included.
+// - Symbolic links are neither followed nor stored when adding (a linked folder could lead out of
+//   the tree or into a loop); members that are symbolic links are never created when extracting.
+// - Stored names use "/"; RelativePath stores names below baseDir, FullPathWithDrive stores the
+//   absolute path ("/home/..."; Linux has no drive). Names go in CP850 when every character fits,
+//   otherwise in UTF-8 with the UTF-8 flag.
+// - Writing happens at close(): the members are compressed then, progress runs then, and the
+//   archive appears under its name only when it is complete. An archive without members is
+//   still written.
+// - Extraction refuses ".." components and drive letters. With a baseDir, absolute member names
+//   are refused; with an empty baseDir, only absolute names are accepted and each goes back to
+//   its own path. Each file is written beside its target and renamed over it when complete, so
+//   a damaged member never replaces a good file.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace archive {
+
+class ArchiveError : public std::runtime_error {
+ public:
+  explicit ArchiveError(const QString& message);
+  QString message() const;
+};
+
+enum class StorePath {
+  RelativePath,       // names relative to baseDir
+  FullPathWithDrive,  // the file's absolute path
+};
+
+enum class OverwriteMode {
+  Always,   // a member or file of the same name is replaced
+  IfNewer,  // replaced only when the new one is newer
+};
+
+// One member as findMembers() gives it.
+struct Member {
+  QString name;          // stored name with "/" separators, e.g. "sub/TLTBase.mdf"
+  QString fileName;      // the last component, "TLTBase.mdf"
+  QString storedFolder;  // the folder part without a trailing "/", "" at the root
+  qint64 size = 0;       // uncompressed size
+  QDateTime modified;
+};
+
+class ZipArchive {
+ public:
+  ZipArchive();
+  ~ZipArchive();  // an archive still open for writing is discarded
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  void setFileName(const QString& path) { fileName_ = path; }
+  QString fileName() const { return fileName_; }
+  void setBaseDir(const QString& dir) { baseDir_ = dir; }
+  QString baseDir() const { return baseDir_; }
+  void setStorePath(StorePath mode) { storePath_ = mode; }
+  StorePath storePath() const { return storePath_; }
+  void setOverwriteMode(OverwriteMode mode) { overwriteMode_ = mode; }
+  OverwriteMode overwriteMode() const { return overwriteMode_; }
+  void setRecurse(bool recurse) { recurse_ = recurse; }
+  bool recurse() const { return recurse_; }
+
+  // The lists used by addFiles() and extractFiles() without arguments.
+  QStringList fileMasks;
+  QStringList exclusionMasks;
+
+  // Overall progress, 0 to 100, while members are written (in close()) or extracted.
+  std::function<void(double percent)> onOverallProgress;
+
+  // A new, empty archive at fileName(); an existing file there is replaced at close().
+  void create();
+  // An existing archive for reading.
+  void open();
+  // Writes a created archive; releases an opened one. Does nothing when nothing is open.
+  void close();
+  bool isOpen() const;
+
+  // Adds the files below baseDir (recursively unless recurse is off) whose names match a mask
+  // and no exclusion mask. Gives how many files were taken (0 when nothing matched or baseDir
+  // does not exist), so a caller can tell a missing file from an added one.
+  int addFiles(const QString& mask, const QString& exclusionMask = QString());
+  int addFiles(const QStringList& masks, const QStringList& exclusionMasks);
+  int addFiles() { return addFiles(fileMasks, exclusionMasks); }
+
+  // The members (files, not folder entries) whose file name matches mask, anywhere in the tree,
+  // in archive order.
+  std::vector<Member> findMembers(const QString& mask) const;
+
+  // Extracts the matching members as described above, recreating their folders.
+  // Gives how many files were written.
+  int extractFiles(const QString& mask, const QString& exclusionMask = QString());
+  int extractFiles(const QStringList& masks, const QStringList& exclusionMasks);
+  int extractFiles() { return extractFiles(fileMasks, exclusionMasks); }
+
+ private:
+  struct State;
+  QString fileName_;
+  QString baseDir_;
+  StorePath storePath_ = StorePath::RelativePath;
+  OverwriteMode overwriteMode_ = OverwriteMode::IfNewer;
+  bool recurse_ = true;
+  std::unique_ptr<State> state_;
+};
+
+// Windows wildcard match of one file name, without case.
+bool matchesMask(const QString& name, const QString& mask);
+
+}  // namespace archive
