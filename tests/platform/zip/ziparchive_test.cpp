@@ -1,0 +1,487 @@
+// ZipArchive round trips, checked against Info-ZIP's unzip/zipinfo as an independent reader.
+#include "platform/zip/ziparchive.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using archive::ArchiveError;
+using archive::OverwriteMode;
+using archive::StorePath;
+using archive::ZipArchive;
+
+namespace {
+
+struct Run {
+  int exitCode;
+  QByteArray out;
+};
+
+Run run(const QString& program, const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C.UTF-8");
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  p.waitForFinished(60000);
+  return {p.exitCode(), p.readAllStandardOutput()};
+}
+
+// Stored names as zipinfo lists them (raw bytes), sorted.
+QList<QByteArray> zipinfoNames(const QString& zipPath) {
+  QList<QByteArray> names = run("zipinfo", {"-1", zipPath}).out.split('\n');
+  names.removeAll(QByteArray());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+QByteArray unzipContent(const QString& zipPath, const QString& member) {
+  return run("unzip", {"-p", zipPath, member}).out;
+}
+
+void writeFile(const QString& path, const QByteArray& content, qint64 mtime = 0) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(content);
+  f.close();
+  if (mtime != 0) {
+    utimbuf t{time_t(mtime), time_t(mtime)};
+    ::utime(QFile::encodeName(path).constData(), &t);
+  }
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+qint64 mtimeOf(const QString& path) { return QFileInfo(path).lastModified().toSecsSinceEpoch(); }
+
+// An archive written with libzip directly, with raw names as a foreign program might store them.
+struct RawMember {
+  QByteArray name;
+  QByteArray content;
+  zip_flags_t encoding = ZIP_FL_ENC_CP437;
+  bool symlink = false;
+};
+
+void writeRawArchive(const QString& path, const std::vector<RawMember>& members) {
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (const RawMember& m : members) {
+    zip_source_t* src = zip_source_buffer(za, m.content.constData(), zip_uint64_t(m.content.size()), 0);
+    const zip_int64_t i = zip_file_add(za, m.name.constData(), src, m.encoding);
+    ASSERT_GE(i, 0);
+    if (m.symlink)
+      zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
+  }
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+class ZipArchiveTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  QString path(const QString& relative) const { return tmp.path() + "/" + relative; }
+};
+
+TEST(MaskTest, WindowsWildcardsWithoutCase) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool matches;
+  } cases[] = {
+      {"readme", "*.*", true},        {"a.b.c", "*.*", true},         {".hidden", "*.*", true},
+      {"PROG.EXE", "*.exe", true},    {"prog.exe", "*.EXE", true},    {"prog.exe.bak", "*.exe", false},
+      {"exe", "*.exe", false},        {"TLTBase.mdf", "tltbase.MDF", true}, {"TLTBase.mdf", "TLTBase.md", false},
+      {"abc", "abc.*", true},         {"abc.txt", "a?c.*", true},     {"ac.txt", "a?c.*", false},
+      {"Blåbær.txt", "BLÅ*", true},   {"data.hlp", "*.HLP", true},    {"x", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(archive::matchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.matches)
+        << c.name << " ~ " << c.mask;
+}
+
+TEST_F(ZipArchiveTest, RelativeRoundTripWithMasksExclusionsAndHiddenFiles) {
+  const QString src = path("inst");
+  const qint64 when = 1262347200;  // 2010-01-01 12:00 UTC, even seconds survive DOS time
+  writeFile(src + "/Devared.INI", "[x]\n", when);
+  writeFile(src + "/readme", "no extension", when);
+  writeFile(src + "/.skjult", "hidden", when);
+  writeFile(src + "/devared.exe", "program");
+  writeFile(src + "/Hjelp.CHM", "help");
+  writeFile(src + "/lib/qt.DLL", "library");
+  writeFile(src + "/data/faktura.db", QByteArray(200000, 'f'), when);
+  writeFile(src + "/data/.git/x", "deep hidden", when);
+
+  ZipArchive zip;
+  zip.setFileName(path("out.tfb"));
+  zip.create();
+  zip.setBaseDir(src);
+  zip.exclusionMasks = {"*.exe", "*.dll", "*.cnt", "*.hlp", "*.HLP", "*.gid", "*.chm", "*.CHM"};
+  zip.fileMasks = {"*.*"};
+  EXPECT_EQ(zip.addFiles(), 5);
+  zip.close();
+
+  EXPECT_EQ(zipinfoNames(path("out.tfb")),
+            (QList<QByteArray>{".skjult", "Devared.INI", "data/.git/x", "data/faktura.db", "readme"}));
+  EXPECT_EQ(run("unzip", {"-tq", path("out.tfb")}).exitCode, 0);
+  EXPECT_EQ(unzipContent(path("out.tfb"), "data/faktura.db"), QByteArray(200000, 'f'));
+  const QByteArray verbose = run("zipinfo", {"-v", path("out.tfb"), "data/faktura.db"}).out;
+  EXPECT_TRUE(verbose.contains("compression method:                             deflated")) << verbose.constData();
+  EXPECT_TRUE(verbose.contains("compression sub-type (deflation):               fast\n")) << verbose.constData();
+
+  ZipArchive reader;
+  reader.setFileName(path("out.tfb"));
+  reader.open();
+  reader.setBaseDir(path("back"));
+  reader.setOverwriteMode(OverwriteMode::Always);
+  EXPECT_EQ(reader.extractFiles("*.*"), 5);
+  reader.close();
+  for (const char* name : {"Devared.INI", "readme", ".skjult", "data/faktura.db", "data/.git/x"}) {
+    EXPECT_EQ(readFile(path("back/") + name), readFile(src + "/" + name)) << name;
+    EXPECT_EQ(mtimeOf(path("back/") + name), when) << name;
+  }
+  EXPECT_FALSE(QFileInfo::exists(path("back/devared.exe")));
+}
+
+TEST_F(ZipArchiveTest, FindMembersGivesStoredFolderAnywhereInTheTree) {
+  writeFile(path("src/TLTBase.mdf"), "root");
+  writeFile(path("src/gammel/tltbase.MDF"), "old");
+  writeFile(path("src/notat.txt"), "x");
+  ZipArchive zip;
+  zip.setFileName(path("a.ttb"));
+  zip.create();
+  zip.setBaseDir(path("src"));
+  zip.addFiles("*.*");
+  zip.close();
+
+  zip.open();
+  const auto found = zip.findMembers("TLTBase.mdf");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, "TLTBase.mdf");
+  EXPECT_EQ(found[0].storedFolder, "");
+  EXPECT_EQ(found[1].name, "gammel/tltbase.MDF");
+  EXPECT_EQ(found[1].storedFolder, "gammel");
+  EXPECT_EQ(found[1].size, 3);
+  EXPECT_TRUE(zip.findMembers("*.doc").empty());
+}
+
+TEST_F(ZipArchiveTest, FullPathsAreStoredAndGoBackToTheirOwnPlace) {
+  const QString src = path("Devared");
+  writeFile(src + "/Devared.INI", "ini");
+  writeFile(src + "/Data/data.db", "database");
+  ZipArchive zip;
+  zip.setFileName(path("f.tfb"));
+  zip.create();
+  zip.setBaseDir(src);
+  zip.setStorePath(StorePath::FullPathWithDrive);
+  zip.addFiles("*.*");
+  zip.close();
+
+  EXPECT_EQ(zipinfoNames(path("f.tfb")),
+            (QList<QByteArray>{QFile::encodeName(src + "/Data/data.db"), QFile::encodeName(src + "/Devared.INI")}));
+
+  writeFile(src + "/Devared.INI", "changed");
+  QFile::remove(src + "/Data/data.db");
+  zip.open();
+  zip.setOverwriteMode(OverwriteMode::Always);
+  zip.setBaseDir(path("elsewhere"));
+  EXPECT_THROW(zip.extractFiles("*.*"), ArchiveError);  // absolute names need an empty base folder
+  EXPECT_FALSE(QFileInfo::exists(path("elsewhere")));
+  zip.setBaseDir(QString());
+  EXPECT_EQ(zip.extractFiles("*.*"), 2);
+  zip.close();
+  EXPECT_EQ(readFile(src + "/Devared.INI"), "ini");
+  EXPECT_EQ(readFile(src + "/Data/data.db"), "database");
+}
+
+TEST_F(ZipArchiveTest, IfNewerKeepsTheNewerOfTwoFilesWithTheSameStoredName) {
+  writeFile(path("staging/TLTBase.mdf"), "fresh backup", 1500000000);
+  writeFile(path("docs/TLTBase.mdf"), "stale copy", 1400000000);
+  writeFile(path("docs/brev.doc"), "letter");
+  writeFile(path("newer/TLTBase.mdf"), "newest", 1600000000);
+
+  ZipArchive zip;
+  zip.setFileName(path("a.ttb"));
+  zip.create();
+  zip.setBaseDir(path("staging"));
+  EXPECT_EQ(zip.addFiles("TLTBase.mdf"), 1);
+  zip.setBaseDir(path("docs"));
+  zip.setOverwriteMode(OverwriteMode::IfNewer);
+  EXPECT_EQ(zip.addFiles("*.*"), 1);  // only brev.doc: the stale copy is older
+  zip.close();
+  EXPECT_EQ(unzipContent(path("a.ttb"), "TLTBase.mdf"), "fresh backup");
+  EXPECT_EQ(zipinfoNames(path("a.ttb")), (QList<QByteArray>{"TLTBase.mdf", "brev.doc"}));
+
+  zip.create();
+  zip.setBaseDir(path("staging"));
+  zip.addFiles("*.*");
+  zip.setBaseDir(path("newer"));
+  EXPECT_EQ(zip.addFiles("*.*"), 1);
+  zip.close();
+  EXPECT_EQ(unzipContent(path("a.ttb"), "TLTBase.mdf"), "newest");
+  EXPECT_EQ(zipinfoNames(path("a.ttb")).size(), 1);
+
+  zip.create();
+  zip.setBaseDir(path("staging"));
+  zip.addFiles("*.*");
+  zip.setBaseDir(path("docs"));
+  zip.setOverwriteMode(OverwriteMode::Always);
+  zip.addFiles("*.mdf");
+  zip.close();
+  EXPECT_EQ(unzipContent(path("a.ttb"), "TLTBase.mdf"), "stale copy");
+}
+
+TEST_F(ZipArchiveTest, TheArchiveIsNeverAddedToItself) {
+  writeFile(path("inst/a.txt"), "a");
+  writeFile(path("inst/backup.tfb"), "an older archive at the target name");
+  ZipArchive zip;
+  zip.setFileName(path("inst/backup.tfb"));
+  zip.create();
+  zip.setBaseDir(path("inst"));
+  zip.addFiles("*.*");
+  zip.close();
+  EXPECT_EQ(zipinfoNames(path("inst/backup.tfb")), (QList<QByteArray>{"a.txt"}));
+
+  // The same through a second way to the folder.
+  ASSERT_EQ(::symlink(QFile::encodeName(path("inst")).constData(), QFile::encodeName(path("via")).constData()), 0);
+  zip.setFileName(path("via/backup.tfb"));
+  zip.create();
+  zip.setBaseDir(path("inst"));
+  zip.addFiles("*.*");
+  zip.close();
+  EXPECT_EQ(zipinfoNames(path("inst/backup.tfb")), (QList<QByteArray>{"a.txt"}));
+}
+
+TEST_F(ZipArchiveTest, SymbolicLinksAreNotFollowedWhenAdding) {
+  writeFile(path("outside/secret.txt"), "outside the tree");
+  writeFile(path("tree/real.txt"), "real");
+  ::symlink(QFile::encodeName(path("outside/secret.txt")).constData(), QFile::encodeName(path("tree/link.txt")).constData());
+  ::symlink(QFile::encodeName(path("outside")).constData(), QFile::encodeName(path("tree/linkdir")).constData());
+  ::symlink(QFile::encodeName(path("tree")).constData(), QFile::encodeName(path("tree/loop")).constData());
+  ZipArchive zip;
+  zip.setFileName(path("t.zip"));
+  zip.create();
+  zip.setBaseDir(path("tree"));
+  EXPECT_EQ(zip.addFiles("*.*"), 1);
+  zip.close();
+  EXPECT_EQ(zipinfoNames(path("t.zip")), (QList<QByteArray>{"real.txt"}));
+}
+
+TEST_F(ZipArchiveTest, AnArchiveWithoutMembersIsStillWritten) {
+  QDir().mkpath(path("empty"));
+  writeFile(path("e.ttb"), "previous contents");
+  std::vector<double> progress;
+  ZipArchive zip;
+  zip.onOverallProgress = [&](double p) { progress.push_back(p); };
+  zip.setFileName(path("e.ttb"));
+  zip.create();
+  zip.setBaseDir(path("empty"));
+  EXPECT_EQ(zip.addFiles("*.*"), 0);
+  zip.setBaseDir(path("missing"));
+  EXPECT_EQ(zip.addFiles("*.*"), 0);
+  zip.close();
+  EXPECT_EQ(QFileInfo(path("e.ttb")).size(), 22);
+  EXPECT_TRUE(run("zipinfo", {path("e.ttb")}).out.contains("Empty zipfile"));
+  EXPECT_EQ(progress, std::vector<double>{100.0});
+  zip.open();
+  EXPECT_TRUE(zip.findMembers("*.*").empty());
+  EXPECT_EQ(zip.extractFiles("*.*"), 0);
+}
+
+TEST_F(ZipArchiveTest, NorwegianNamesAreCp850WhenTheyFitAndFlaggedUtf8Otherwise) {
+  writeFile(path("src/Blåbær/Øl.txt"), "cp850");
+  writeFile(path("src/Pris€.txt"), "utf-8");
+  ZipArchive zip;
+  zip.setFileName(path("n.zip"));
+  zip.create();
+  zip.setBaseDir(path("src"));
+  zip.addFiles("*.*");
+  zip.close();
+
+  // CP850: å 0x86, æ 0x91, Ø 0x9D. zipinfo prints stored bytes as they are for Unix-made members.
+  EXPECT_EQ(zipinfoNames(path("n.zip")),
+            (QList<QByteArray>{"Bl\x86" "b\x91r/\x9Dl.txt", QString("Pris€.txt").toUtf8()}));
+  // zipinfo does not show the UTF-8 flag (general purpose bit 11): read the central directory.
+  QMap<QByteArray, bool> utf8Flag;
+  const QByteArray bytes = readFile(path("n.zip"));
+  for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4)) {
+    const auto u16 = [&](qsizetype off) { return uchar(bytes[at + off]) | uchar(bytes[at + off + 1]) << 8; };
+    utf8Flag[bytes.mid(at + 46, u16(28))] = (u16(8) & 0x0800) != 0;
+  }
+  EXPECT_EQ(utf8Flag, (QMap<QByteArray, bool>{{"Bl\x86" "b\x91r/\x9Dl.txt", false}, {QString("Pris€.txt").toUtf8(), true}}));
+
+  zip.open();
+  QStringList names;
+  for (const auto& m : zip.findMembers("*.*")) names.push_back(m.name);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"Blåbær/Øl.txt", "Pris€.txt"}));
+  zip.setBaseDir(path("back"));
+  zip.extractFiles("*.*");
+  EXPECT_EQ(readFile(path("back/Blåbær/Øl.txt")), "cp850");
+  EXPECT_EQ(readFile(path("back/Pris€.txt")), "utf-8");
+}
+
+TEST_F(ZipArchiveTest, ForeignNamesAreDecodedAndBackslashesSeparate) {
+  writeRawArchive(path("foreign.zip"), {
+                                           {"Dokumenter\\Br\x9B" "d.txt", "cp850, backslash"},
+                                           {QString("Mappe/Søknad.txt").toUtf8(), "utf-8 without flag", ZIP_FL_ENC_GUESS},
+                                           {QString("Ærlig.txt").toUtf8(), "utf-8 flagged", ZIP_FL_ENC_UTF_8},
+                                       });
+  ZipArchive zip;
+  zip.setFileName(path("foreign.zip"));
+  zip.open();
+  zip.setBaseDir(path("out"));
+  EXPECT_EQ(zip.extractFiles("*.*"), 3);
+  EXPECT_EQ(readFile(path("out/Dokumenter/Brød.txt")), "cp850, backslash");
+  EXPECT_EQ(readFile(path("out/Mappe/Søknad.txt")), "utf-8 without flag");
+  EXPECT_EQ(readFile(path("out/Ærlig.txt")), "utf-8 flagged");
+  EXPECT_EQ(zip.findMembers("brød.TXT").at(0).storedFolder, "Dokumenter");
+}
+
+TEST_F(ZipArchiveTest, UnsafeNamesAreRefusedBeforeAnythingIsWritten) {
+  for (const char* bad : {"../x", "a/../../x", "..\\x", "C:/x", "c:\\windows\\x", "/etc/x"}) {
+    writeRawArchive(path("bad.zip"), {{"ok.txt", "fine"}, {bad, "evil"}});
+    ZipArchive zip;
+    zip.setFileName(path("bad.zip"));
+    zip.open();
+    zip.setBaseDir(path("out/inner"));
+    try {
+      zip.extractFiles("*.*");
+      ADD_FAILURE() << "extracted " << bad;
+    } catch (const ArchiveError& e) {
+      EXPECT_TRUE(e.message().contains("ulovlig filnavn")) << e.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("out"))) << bad;
+    EXPECT_FALSE(QFileInfo::exists(path("x"))) << bad;
+  }
+}
+
+TEST_F(ZipArchiveTest, SymbolicLinkMembersAreNeverCreated) {
+  writeRawArchive(path("links.zip"), {{"link", "/etc/passwd", ZIP_FL_ENC_CP437, true}, {"file.txt", "data"}});
+  ZipArchive zip;
+  zip.setFileName(path("links.zip"));
+  zip.open();
+  zip.setBaseDir(path("out"));
+  EXPECT_EQ(zip.extractFiles("*.*"), 1);
+  EXPECT_FALSE(QFileInfo(path("out/link")).exists() || QFileInfo(path("out/link")).isSymLink());
+  EXPECT_TRUE(zip.findMembers("link").empty());
+}
+
+TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
+  writeFile(path("src/big.bin"), QByteArray(100000, 'x') + QByteArray::number(12345));
+  ZipArchive writer;
+  writer.setFileName(path("whole.ttb"));
+  writer.create();
+  writer.setBaseDir(path("src"));
+  writer.addFiles("*.*");
+  writer.close();
+  const QByteArray whole = readFile(path("whole.ttb"));
+  writeFile(path("cut.ttb"), whole.left(whole.size() / 2));
+  writeFile(path("text.ttb"), "dette er ikke et arkiv");
+
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"missing.ttb", "Finner ikke arkivet"},
+      {"cut.ttb", "ufullstendig eller skadet"},
+      {"text.ttb", "er ikke et ZIP-arkiv"},
+  };
+  for (const Case& c : cases) {
+    ZipArchive zip;
+    zip.setFileName(path(c.file));
+    try {
+      zip.open();
+      ADD_FAILURE() << "opened " << c.file;
+    } catch (const ArchiveError& e) {
+      EXPECT_TRUE(e.message().contains(c.message)) << e.what();
+      EXPECT_TRUE(e.message().contains(path(c.file))) << e.what();
+    }
+  }
+}
+
+TEST_F(ZipArchiveTest, ADamagedMemberLeavesTheExistingFileAlone) {
+  writeFile(path("src/doc.txt"), QByteArray(50000, 'z'));
+  ZipArchive zip;
+  zip.setFileName(path("d.zip"));
+  zip.create();
+  zip.setBaseDir(path("src"));
+  zip.addFiles("*.*");
+  zip.close();
+  QByteArray bytes = readFile(path("d.zip"));
+  const int dataStart = 30 + int(QByteArray("doc.txt").size());
+  bytes[dataStart + 20] = char(bytes[dataStart + 20] ^ 0x55);
+  writeFile(path("d.zip"), bytes);
+  writeFile(path("out/doc.txt"), "good old file");
+
+  zip.open();
+  zip.setBaseDir(path("out"));
+  zip.setOverwriteMode(OverwriteMode::Always);
+  EXPECT_THROW(zip.extractFiles("*.*"), ArchiveError);
+  EXPECT_EQ(readFile(path("out/doc.txt")), "good old file");
+  EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
+}
+
+TEST_F(ZipArchiveTest, AFailedWriteLeavesTheOldFileAndNoHalfArchive) {
+  writeFile(path("src/a.txt"), "a");
+  writeFile(path("src/b.txt"), "b");
+  writeFile(path("out/x.ttb"), "previous archive");
+  ZipArchive zip;
+  zip.setFileName(path("out/x.ttb"));
+  zip.create();
+  zip.setBaseDir(path("src"));
+  zip.addFiles("*.*");
+  QFile::remove(path("src/b.txt"));  // gone before the archive is written
+  try {
+    zip.close();
+    ADD_FAILURE() << "closed";
+  } catch (const ArchiveError& e) {
+    EXPECT_TRUE(e.message().contains("b.txt")) << e.what();
+  }
+  EXPECT_EQ(readFile(path("out/x.ttb")), "previous archive");
+  EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"x.ttb"});
+
+  zip.setFileName(path("no/such/folder/x.ttb"));
+  EXPECT_THROW(zip.create(), ArchiveError);
+}
+
+TEST_F(ZipArchiveTest, ProgressRisesToOneHundredWhileWritingAndExtracting) {
+  writeFile(path("src/a.bin"), QByteArray(3 << 20, 'a'));
+  writeFile(path("src/b.bin"), QByteArray(1 << 20, 'b'));
+  std::vector<double> seen;
+  ZipArchive zip;
+  zip.onOverallProgress = [&](double p) { seen.push_back(p); };
+  zip.setFileName(path("p.zip"));
+  zip.create();
+  zip.setBaseDir(path("src"));
+  zip.addFiles("*.*");
+  EXPECT_TRUE(seen.empty());
+  zip.close();
+  auto expectRisingTo100 = [&] {
+    ASSERT_GT(seen.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(seen.front(), 0.0);
+    EXPECT_EQ(seen.back(), 100.0);
+    seen.clear();
+  };
+  expectRisingTo100();
+  zip.open();
+  zip.setBaseDir(path("out"));
+  zip.extractFiles("*.*");
+  zip.close();
+  expectRisingTo100();
+}
+
+}  // namespace
