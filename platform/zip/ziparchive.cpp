@@ -48,6 +48,14 @@ QString zipErrorText(zip_error_t* error) {
   return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
+QString zipErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  const QString text = zipErrorText(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
 QString nativeDisplay(const QByteArray& path) { return QFile::decodeName(path); }
 
 bool newer(const timespec& a, const timespec& b) {
@@ -292,10 +300,7 @@ void ZipArchive::open() {
   int code = 0;
   zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (za == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString detail = zipErrorText(&error);
-    zip_error_fini(&error);
+    const QString detail = zipErrorText(code);
     if (code == ZIP_ER_OPEN || code == ZIP_ER_READ)
       fail(QStringLiteral("Kan ikke lese arkivet \"%1\": %2.").arg(path, detail));
     QFile file(path);
@@ -472,10 +477,7 @@ void ZipArchive::close() {
   // libzip writes to a temporary file beside the target and renames it only when complete.
   zip_t* za = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (za == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString detail = zipErrorText(&error);
-    zip_error_fini(&error);
+    const QString detail = zipErrorText(code);
     fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, detail));
   }
   WriteContext context;

@@ -67,6 +67,16 @@ QByteArray readFile(const QString& path) {
 
 qint64 mtimeOf(const QString& path) { return QFileInfo(path).lastModified().toSecsSinceEpoch(); }
 
+// Every file below base into a new archive at zipFile, names relative to base.
+void archiveFolder(const QString& zipFile, const QString& base) {
+  ZipArchive zip;
+  zip.setFileName(zipFile);
+  zip.create();
+  zip.setBaseDir(base);
+  zip.addFiles("*.*");
+  zip.close();
+}
+
 // An archive written with libzip directly, with raw names as a foreign program might store them.
 struct RawMember {
   QByteArray name;
@@ -159,12 +169,9 @@ TEST_F(ZipArchiveTest, FindMembersGivesStoredFolderAnywhereInTheTree) {
   writeFile(path("src/TLTBase.mdf"), "root");
   writeFile(path("src/gammel/tltbase.MDF"), "old");
   writeFile(path("src/notat.txt"), "x");
+  archiveFolder(path("a.ttb"), path("src"));
   ZipArchive zip;
   zip.setFileName(path("a.ttb"));
-  zip.create();
-  zip.setBaseDir(path("src"));
-  zip.addFiles("*.*");
-  zip.close();
 
   zip.open();
   const auto found = zip.findMembers("TLTBase.mdf");
@@ -246,12 +253,9 @@ TEST_F(ZipArchiveTest, IfNewerKeepsTheNewerOfTwoFilesWithTheSameStoredName) {
 TEST_F(ZipArchiveTest, TheArchiveIsNeverAddedToItself) {
   writeFile(path("inst/a.txt"), "a");
   writeFile(path("inst/backup.tfb"), "an older archive at the target name");
+  archiveFolder(path("inst/backup.tfb"), path("inst"));
   ZipArchive zip;
   zip.setFileName(path("inst/backup.tfb"));
-  zip.create();
-  zip.setBaseDir(path("inst"));
-  zip.addFiles("*.*");
-  zip.close();
   EXPECT_EQ(zipinfoNames(path("inst/backup.tfb")), (QList<QByteArray>{"a.txt"}));
 
   // The same through a second way to the folder.
@@ -303,12 +307,9 @@ TEST_F(ZipArchiveTest, AnArchiveWithoutMembersIsStillWritten) {
 TEST_F(ZipArchiveTest, NorwegianNamesAreCp850WhenTheyFitAndFlaggedUtf8Otherwise) {
   writeFile(path("src/Blåbær/Øl.txt"), "cp850");
   writeFile(path("src/Pris€.txt"), "utf-8");
+  archiveFolder(path("n.zip"), path("src"));
   ZipArchive zip;
   zip.setFileName(path("n.zip"));
-  zip.create();
-  zip.setBaseDir(path("src"));
-  zip.addFiles("*.*");
-  zip.close();
 
   // CP850: å 0x86, æ 0x91, Ø 0x9D. zipinfo prints stored bytes as they are for Unix-made members.
   EXPECT_EQ(zipinfoNames(path("n.zip")),
@@ -381,12 +382,7 @@ TEST_F(ZipArchiveTest, SymbolicLinkMembersAreNeverCreated) {
 
 TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
   writeFile(path("src/big.bin"), QByteArray(100000, 'x') + QByteArray::number(12345));
-  ZipArchive writer;
-  writer.setFileName(path("whole.ttb"));
-  writer.create();
-  writer.setBaseDir(path("src"));
-  writer.addFiles("*.*");
-  writer.close();
+  archiveFolder(path("whole.ttb"), path("src"));
   const QByteArray whole = readFile(path("whole.ttb"));
   writeFile(path("cut.ttb"), whole.left(whole.size() / 2));
   writeFile(path("text.ttb"), "dette er ikke et arkiv");
@@ -414,12 +410,9 @@ TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
 
 TEST_F(ZipArchiveTest, ADamagedMemberLeavesTheExistingFileAlone) {
   writeFile(path("src/doc.txt"), QByteArray(50000, 'z'));
+  archiveFolder(path("d.zip"), path("src"));
   ZipArchive zip;
   zip.setFileName(path("d.zip"));
-  zip.create();
-  zip.setBaseDir(path("src"));
-  zip.addFiles("*.*");
-  zip.close();
   QByteArray bytes = readFile(path("d.zip"));
   const int dataStart = 30 + int(QByteArray("doc.txt").size());
   bytes[dataStart + 20] = char(bytes[dataStart + 20] ^ 0x55);
