@@ -1,0 +1,264 @@
+#include "platform/sqlserver/tsql.h"
+
+#include "platform/data/connection.h"
+
+namespace mssql::tsql {
+namespace {
+
+bool isNameStart(QChar c) { return c.isLetter() || c == u'_' || c == u'#'; }
+bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'#' || c == u'$' || c == u'@'; }
+
+bool is(const Token& t, const char* word) {
+  return t.kind == Token::Word && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+bool isSym(const Token& t, char16_t c) { return t.kind == Token::Symbol && t.text.size() == 1 && t.text[0] == c; }
+bool isName(const Token& t) { return t.kind == Token::Word || t.kind == Token::QuotedName; }
+QString nameOf(const Token& t) { return t.kind == Token::QuotedName ? t.value : t.text; }
+
+QString quoteName(const QString& name) {
+  QString n = name;
+  return '"' + n.replace('"', QStringLiteral("\"\"")) + '"';
+}
+
+}  // namespace
+
+QString quoteLiteral(const QString& text) {
+  QString t = text;
+  return '\'' + t.replace('\'', QStringLiteral("''")) + '\'';
+}
+
+QVector<Token> tokenize(const QString& sql) {
+  QVector<Token> out;
+  const qsizetype n = sql.size();
+  qsizetype i = 0;
+  auto unterminated = [&](const char* what) {
+    throw data::DbError(QStringLiteral("Unclosed %1 near '%2'.")
+                            .arg(QLatin1String(what), sql.mid(i, 30))
+                            .toStdString());
+  };
+  while (i < n) {
+    const QChar c = sql[i];
+    const qsizetype start = i;
+    if (c.isSpace()) {
+      while (i < n && sql[i].isSpace()) ++i;
+      out.append({Token::Space, sql.mid(start, i - start), {}});
+    } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+      while (i < n && sql[i] != u'\n') ++i;
+      out.append({Token::Comment, sql.mid(start, i - start), {}});
+    } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+      const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+      if (end < 0) unterminated("comment");
+      i = end + 2;
+      out.append({Token::Comment, sql.mid(start, i - start), {}});
+    } else if (c == u'\'' || ((c == u'N' || c == u'n') && i + 1 < n && sql[i + 1] == u'\'')) {
+      if (c != u'\'') ++i;
+      ++i;
+      QString value;
+      for (;;) {
+        if (i >= n) { i = start; unterminated("quotation mark"); }
+        if (sql[i] == u'\'') {
+          if (i + 1 < n && sql[i + 1] == u'\'') { value += u'\''; i += 2; continue; }
+          ++i;
+          break;
+        }
+        value += sql[i++];
+      }
+      out.append({Token::String, sql.mid(start, i - start), value});
+    } else if (c == u'[' || c == u'"') {
+      const QChar close = c == u'[' ? u']' : u'"';
+      ++i;
+      QString value;
+      for (;;) {
+        if (i >= n) { i = start; unterminated("identifier"); }
+        if (sql[i] == close) {
+          if (i + 1 < n && sql[i + 1] == close) { value += close; i += 2; continue; }
+          ++i;
+          break;
+        }
+        value += sql[i++];
+      }
+      out.append({Token::QuotedName, sql.mid(start, i - start), value});
+    } else if (c == u'@' && i + 1 < n && sql[i + 1] == u'@') {
+      i += 2;
+      while (i < n && isNamePart(sql[i])) ++i;
+      out.append({Token::Word, sql.mid(start, i - start), {}});
+    } else if ((c == u'@' || c == u':') && i + 1 < n && isNameStart(sql[i + 1])) {
+      ++i;
+      while (i < n && isNamePart(sql[i])) ++i;
+      out.append({Token::Param, sql.mid(start, i - start), {}});
+    } else if (isNameStart(c)) {
+      while (i < n && isNamePart(sql[i])) ++i;
+      out.append({Token::Word, sql.mid(start, i - start), {}});
+    } else if (c.isDigit()) {
+      while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'.')) ++i;
+      out.append({Token::Number, sql.mid(start, i - start), {}});
+    } else {
+      ++i;
+      out.append({Token::Symbol, QString(c), {}});
+    }
+  }
+  return out;
+}
+
+QVector<Token> words(const QString& statement) {
+  QVector<Token> out;
+  for (const Token& t : tokenize(statement))
+    if (t.kind != Token::Space && t.kind != Token::Comment) out.append(t);
+  return out;
+}
+
+QStringList splitStatements(const QString& batch) {
+  QStringList out;
+  QString current;
+  auto flush = [&] {
+    if (!current.trimmed().isEmpty()) out.append(current.trimmed());
+    current.clear();
+  };
+  const QVector<Token> tokens = tokenize(batch);
+  for (qsizetype k = 0; k < tokens.size(); ++k) {
+    const Token& t = tokens[k];
+    if (isSym(t, u';')) { flush(); continue; }
+    // "GO" alone on its line ends a batch in scripts.
+    if (is(t, "GO")) {
+      const bool lineStart = k == 0 || (tokens[k - 1].kind == Token::Space && tokens[k - 1].text.contains(u'\n'));
+      const bool lineEnd = k + 1 == tokens.size() ||
+                           (tokens[k + 1].kind == Token::Space && tokens[k + 1].text.contains(u'\n')) ||
+                           (tokens[k + 1].kind == Token::Comment);
+      if (lineStart && lineEnd && current.trimmed().isEmpty() == false) { flush(); continue; }
+      if (lineStart && lineEnd) continue;
+    }
+    current += t.text;
+  }
+  flush();
+  return out;
+}
+
+QString rewrite(const QString& statement, QString* usedDatabase) {
+  const QVector<Token> t = tokenize(statement);
+  if (usedDatabase) usedDatabase->clear();
+  // Index of the next significant token after k, or -1.
+  auto next = [&](qsizetype k) {
+    for (++k; k < t.size(); ++k)
+      if (t[k].kind != Token::Space && t[k].kind != Token::Comment) return k;
+    return qsizetype(-1);
+  };
+  const qsizetype first = t.isEmpty() ? -1 : (t[0].kind == Token::Space || t[0].kind == Token::Comment ? next(0) : 0);
+  const qsizetype second = first < 0 ? -1 : next(first);
+  const bool createTable = first >= 0 && second >= 0 && is(t[first], "CREATE") && is(t[second], "TABLE");
+
+  QString out;
+  QString limit;
+  bool topDone = false;
+  int depth = 0;
+  bool columnStart = false;   // in CREATE TABLE, the next name starts a column definition
+  int columnToken = 0;        // significant tokens seen in the current column definition
+  bool identityColumn = false;
+  for (qsizetype k = 0; k < t.size(); ++k) {
+    const Token& tok = t[k];
+    if (tok.kind == Token::Space || tok.kind == Token::Comment) { out += tok.text; continue; }
+    if (isSym(tok, u'(')) {
+      ++depth;
+      if (createTable && depth == 1) { columnStart = true; columnToken = 0; identityColumn = false; }
+      out += tok.text;
+      continue;
+    }
+    if (isSym(tok, u')')) { --depth; out += tok.text; continue; }
+    if (isSym(tok, u',') && createTable && depth == 1) {
+      columnStart = true; columnToken = 0; identityColumn = false;
+      out += tok.text;
+      continue;
+    }
+    if (createTable && depth == 1) ++columnToken;
+
+    if (tok.kind == Token::String) { out += quoteLiteral(tok.value); continue; }
+
+    if (isName(tok)) {
+      // Multi-part names: db.dbo.x, db..x and dbo.x name x.
+      qsizetype a = k;
+      QStringList parts{nameOf(tok)};
+      while (a + 2 < t.size() && isSym(t[a + 1], u'.')) {
+        if (isName(t[a + 2])) { parts << nameOf(t[a + 2]); a += 2; }
+        else if (isSym(t[a + 2], u'.') && a + 3 < t.size() && isName(t[a + 3])) { parts << QString() << nameOf(t[a + 3]); a += 3; }
+        else break;
+      }
+      if (parts.size() >= 3 || (parts.size() == 2 && parts[0].compare("dbo", Qt::CaseInsensitive) == 0)) {
+        if (parts.size() >= 3 && usedDatabase && usedDatabase->isEmpty()) *usedDatabase = parts[parts.size() - 3];
+        const QString object = parts.last();
+        out += tok.kind == Token::QuotedName || t[a].kind == Token::QuotedName ? quoteName(object) : object;
+        k = a;
+        continue;
+      }
+    }
+    if (tok.kind == Token::QuotedName) { out += quoteName(tok.value); continue; }
+
+    if (tok.kind == Token::Word) {
+      const qsizetype nx = next(k);
+      if (is(tok, "TOP") && !topDone && depth == 0 && nx >= 0) {
+        qsizetype end = -1;
+        if (t[nx].kind == Token::Number) { limit = t[nx].text; end = nx; }
+        else if (isSym(t[nx], u'(')) {
+          const qsizetype num = next(nx), close = num >= 0 ? next(num) : -1;
+          if (num >= 0 && close >= 0 && t[num].kind == Token::Number && isSym(t[close], u')')) { limit = t[num].text; end = close; }
+        }
+        if (end >= 0) { topDone = true; k = end; continue; }
+      }
+      if ((is(tok, "GETDATE") || is(tok, "SCOPE_IDENTITY")) && nx >= 0 && isSym(t[nx], u'(')) {
+        const qsizetype close = next(nx);
+        if (close >= 0 && isSym(t[close], u')')) {
+          out += is(tok, "GETDATE") ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("last_insert_rowid()");
+          k = close;
+          continue;
+        }
+      }
+      if (is(tok, "@@IDENTITY")) { out += QStringLiteral("last_insert_rowid()"); continue; }
+      if (is(tok, "ISNULL") && nx >= 0 && isSym(t[nx], u'(')) { out += QStringLiteral("IFNULL"); continue; }
+      if (is(tok, "COLLATE") && nx >= 0 && isName(t[nx])) { out += QStringLiteral("COLLATE NOCASE"); k = nx; continue; }
+      if (createTable && (is(tok, "CLUSTERED") || is(tok, "NONCLUSTERED"))) continue;
+      if (createTable && depth == 1 && identityColumn && is(tok, "PRIMARY") && nx >= 0 && is(t[nx], "KEY")) { k = nx; continue; }
+      if (createTable && depth == 1 && columnToken == 2 && columnStart) {
+        static const char* const kTextTypes[] = {"char", "nchar", "varchar", "nvarchar", "text", "ntext", "sysname"};
+        static const char* const kIntTypes[] = {"int", "bigint", "smallint", "tinyint"};
+        bool text = false, integer = false;
+        for (const char* w : kTextTypes) text = text || is(tok, w);
+        for (const char* w : kIntTypes) integer = integer || is(tok, w);
+        // A type's own "(n)" stays with it.
+        qsizetype end = k;
+        if (nx >= 0 && isSym(t[nx], u'(')) {
+          qsizetype j = nx;
+          while (j >= 0 && !isSym(t[j], u')')) j = next(j);
+          if (j >= 0) end = j;
+        }
+        const qsizetype after = next(end);
+        if (integer && after >= 0 && is(t[after], "IDENTITY")) {
+          out += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+          identityColumn = true;
+          qsizetype skip = after;
+          const qsizetype open = next(after);
+          if (open >= 0 && isSym(t[open], u'(')) {
+            skip = open;
+            while (skip >= 0 && !isSym(t[skip], u')')) skip = next(skip);
+          }
+          k = skip;
+          columnStart = false;
+          continue;
+        }
+        if (text) {
+          for (qsizetype j = k; j <= end; ++j) out += t[j].text;
+          if (after < 0 || !is(t[after], "COLLATE")) out += QStringLiteral(" COLLATE NOCASE");
+          k = end;
+          columnStart = false;
+          continue;
+        }
+        columnStart = false;
+      }
+    }
+    out += tok.text;
+  }
+  if (!limit.isEmpty()) {
+    while (!out.isEmpty() && (out.back().isSpace() || out.back() == u';')) out.chop(1);
+    out += " LIMIT " + limit;
+  }
+  return out;
+}
+
+}  // namespace mssql::tsql
