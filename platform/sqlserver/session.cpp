@@ -1,15 +1,11 @@
 // Sessions of the stand-in: the data::Connection behind openConnection and the statements the
 // server handles itself (KILL, ALTER DATABASE, BACKUP, RESTORE, USE, sp_attach_db, CREATE DATABASE).
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-#include <cstdio>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "platform/machine/system.h"
 #include "platform/sqlserver/backup_file.h"
 #include "platform/sqlserver/client.h"
 #include "platform/sqlserver/instance.h"
@@ -46,14 +42,15 @@ class Session : public data::Connection {
       if (!findDatabase(master_, folder_, database, &db))
         error(QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.").arg(database));
       checkSingleUser(db);
+      Db file(db.file, false);  // before the row, so a file that will not open leaves no session
       spid_ = qMax(kFirstSpid, master_.scalar("SELECT COALESCE(MAX(spid), 0) + 1 FROM sessions").toInt());
       master_.exec(
           "INSERT INTO sessions(spid, pid, dbid, login, program, hostname, login_time) "
           "VALUES(:s, :p, :d, :l, :g, :h, datetime('now','localtime'))",
           {{"s", spid_}, {"p", qint64(::getpid())}, {"d", db.dbid}, {"l", login}, {"g", program},
-           {"h", QString::fromLocal8Bit(qgetenv("HOSTNAME"))}});
+           {"h", machine::computerName()}});
       tx.commit();
-      db_ = Db(db.file, false);
+      db_ = std::move(file);
       dbName_ = db.name;
       dbid_ = db.dbid;
     }

@@ -110,9 +110,11 @@ QVector<Token> words(const QString& statement) {
 QStringList splitStatements(const QString& batch) {
   QStringList out;
   QString current;
+  bool significant = false;  // a statement of only blanks and comments is dropped
   auto flush = [&] {
-    if (!current.trimmed().isEmpty()) out.append(current.trimmed());
+    if (significant) out.append(current.trimmed());
     current.clear();
+    significant = false;
   };
   const QVector<Token> tokens = tokenize(batch);
   for (qsizetype k = 0; k < tokens.size(); ++k) {
@@ -121,12 +123,11 @@ QStringList splitStatements(const QString& batch) {
     // "GO" alone on its line ends a batch in scripts.
     if (is(t, "GO")) {
       const bool lineStart = k == 0 || (tokens[k - 1].kind == Token::Space && tokens[k - 1].text.contains(u'\n'));
-      const bool lineEnd = k + 1 == tokens.size() ||
-                           (tokens[k + 1].kind == Token::Space && tokens[k + 1].text.contains(u'\n')) ||
-                           (tokens[k + 1].kind == Token::Comment);
-      if (lineStart && lineEnd && current.trimmed().isEmpty() == false) { flush(); continue; }
-      if (lineStart && lineEnd) continue;
+      const bool lineEnd = k + 1 == tokens.size() || tokens[k + 1].kind == Token::Comment ||
+                           (tokens[k + 1].kind == Token::Space && tokens[k + 1].text.contains(u'\n'));
+      if (lineStart && lineEnd) { flush(); continue; }
     }
+    if (t.kind != Token::Space && t.kind != Token::Comment) significant = true;
     current += t.text;
   }
   flush();
@@ -200,7 +201,12 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
           const qsizetype num = next(nx), close = num >= 0 ? next(num) : -1;
           if (num >= 0 && close >= 0 && t[num].kind == Token::Number && isSym(t[close], u')')) { limit = t[num].text; end = close; }
         }
-        if (end >= 0) { topDone = true; k = end; continue; }
+        if (end >= 0) {
+          topDone = true;
+          k = end;
+          if (k + 1 < t.size() && t[k + 1].kind == Token::Space) ++k;
+          continue;
+        }
       }
       if ((is(tok, "GETDATE") || is(tok, "SCOPE_IDENTITY")) && nx >= 0 && isSym(t[nx], u'(')) {
         const qsizetype close = next(nx);

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <unistd.h>
+
+#include "tests/platform/sqlserver/server_fixture.h"
+
+using sqlfix::Holder;
+using sqlfix::kMaster;
+using sqlfix::kTotal;
+using sqlfix::scalar;
+
+namespace {
+
+QString failure(data::Connection& c, const QString& sql) {
+  try {
+    c.exec(sql);
+    return "ok";
+  } catch (const data::DbError& e) {
+    return QString::fromUtf8(e.what());
+  }
+}
+
+QString backupFolder() { return mssql::instanceFolder("TAVLUND") + "/Backup"; }
+
+int spidOf(data::Connection& master, qint64 pid) {
+  return scalar(master, QStringLiteral("SELECT spid FROM master.dbo.sysprocesses WHERE hostprocess = %1").arg(pid))
+      .toInt();
+}
+
+}  // namespace
+
+TEST(SqlServerSessions, AnotherProcessShowsInSysprocessesAndKillBreaksItsNextStatement) {
+  sqlfix::Server s;
+  Holder h(kTotal);
+  ASSERT_EQ(h.first(), "ready");
+  auto m = mssql::openConnection(kMaster);
+  const data::ResultSet rs = m->query("SELECT * from master.dbo.sysprocesses where dbid =5");
+  ASSERT_EQ(rs.rows.size(), 1);
+  const int spid = spidOf(*m, h.pid());
+  EXPECT_GE(spid, 51);
+  EXPECT_EQ(h.command("exec UPDATE kontakt SET postnr = '0151'"), "ok 1");
+
+  EXPECT_EQ(failure(*m, QStringLiteral("KILL %1").arg(spid)), "ok");
+  EXPECT_TRUE(h.command("exec SELECT 1").contains("General network error")) ;
+  EXPECT_TRUE(h.command("exec SELECT 1").startsWith("error:"));  // and stays broken
+  EXPECT_EQ(scalar(*m, "SELECT COUNT(*) FROM master.dbo.sysprocesses where dbid =5").toInt(), 0);
+  EXPECT_EQ(failure(*m, QStringLiteral("KILL %1").arg(spid)),
+            QStringLiteral("Process ID %1 is not an active process ID.").arg(spid));
+  EXPECT_EQ(failure(*m, QStringLiteral("KILL %1").arg(spidOf(*m, ::getpid()))),
+            "Cannot use KILL to kill your own process.");
+}
+
+TEST(SqlServerSessions, RestoreIsRefusedWhileAnotherProcessUsesTheDatabaseAndWorksAfterItDied) {
+  sqlfix::Server s;
+  auto m = mssql::openConnection(kMaster);
+  // The backup program joins the staging folder and the file name with a backslash.
+  const QString file = backupFolder() + "\\TLTBase.mdf";
+  m->exec("BACKUP DATABASE tl2002 TO DISK = '" + file + "'");
+  mssql::execScript("TAVLUND", "tl2002", "UPDATE kontakt SET navn = 'Endret'");
+
+  Holder h(kTotal);
+  ASSERT_EQ(h.first(), "ready");
+  const QString restore = "RESTORE DATABASE tl2002 FROM DISK = '" + file + "' WITH REPLACE";
+  EXPECT_TRUE(failure(*m, restore).startsWith("Exclusive access could not be obtained because the database is in use."));
+  EXPECT_EQ(h.command("exec SELECT 1"), "ok 0");  // untouched by the refusal
+
+  h.crash();  // its session row stays behind, but its process is gone
+  EXPECT_EQ(failure(*m, restore), "ok");
+  auto c = mssql::openConnection(kTotal);
+  EXPECT_EQ(scalar(*c, "SELECT navn FROM kontakt").toString(), "Åse Ødegård");
+}
+
+TEST(SqlServerSessions, SingleUserKillsTheOthersAndAdmitsOneSessionUntilRestoreOrMultiUser) {
+  sqlfix::Server s;
+  Holder h(kTotal);
+  ASSERT_EQ(h.first(), "ready");
+  auto m = mssql::openConnection(kMaster);
+  m->exec("BACKUP DATABASE tl2002 TO DISK = '" + backupFolder() + "/TLTBase.mdf'");
+
+  m->exec("ALTER DATABASE tl2002 SET SINGLE_USER WITH ROLLBACK IMMEDIATE ");
+  EXPECT_TRUE(h.command("exec SELECT 1").contains("General network error"));
+  {
+    auto first = mssql::openConnection(kTotal);
+    try {
+      mssql::openConnection(kTotal);
+      ADD_FAILURE() << "a second session opened";
+    } catch (const data::DbError& e) {
+      EXPECT_STREQ(e.what(), "Database 'tl2002' is already open and can only have one user at a time.");
+    }
+  }
+  // The restore sequence of the backup program: restore, end the sessions left, multi-user.
+  EXPECT_EQ(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + backupFolder() + "/TLTBase.mdf' WITH REPLACE"), "ok");
+  const int dbid = scalar(*m, "SELECT dbid from master.dbo.sysdatabases where name ='tl2002'").toInt();
+  for (const auto& row : m->query(QStringLiteral("SELECT spid from master.dbo.sysprocesses where dbid =%1").arg(dbid)).rows)
+    m->exec("KILL " + row[0].toString());
+  m->exec("ALTER DATABASE tl2002 SET MULTI_USER ");
+  auto a = mssql::openConnection(kTotal);
+  auto b = mssql::openConnection(kTotal);
+  EXPECT_EQ(scalar(*b, "SELECT COUNT(*) FROM kontakt").toInt(), 1);
+
+  // SINGLE_USER without ROLLBACK IMMEDIATE waits for no one: it fails while others are in.
+  EXPECT_TRUE(failure(*m, "ALTER DATABASE tl2002 SET SINGLE_USER").startsWith("ALTER DATABASE failed"));
+}
+
+TEST(SqlServerSessions, BackupWhileAnotherProcessWritesIsAConsistentSnapshot) {
+  sqlfix::Server s;
+  Holder h(kTotal);
+  ASSERT_EQ(h.first(), "ready");
+  auto m = mssql::openConnection(kMaster);
+  h.send("pairs 1500");
+  QStringList files;
+  for (int i = 0; i < 5; ++i) {
+    files << backupFolder() + QStringLiteral("/snapshot%1.bak").arg(i);
+    m->exec("BACKUP DATABASE tl2002 TO DISK = '" + files.last() + "'");
+  }
+  EXPECT_EQ(h.readLine(60000), "ok");
+  int total = 0;
+  for (int i = 0; i < files.size(); ++i) {
+    const QString copy = QStringLiteral("kopi%1").arg(i);
+    m->exec("RESTORE DATABASE " + copy + " FROM DISK = '" + files[i] + "' WITH REPLACE");
+    auto c = mssql::openConnection(QString(kTotal).replace("tl2002", copy));
+    EXPECT_EQ(scalar(*c, "SELECT COUNT(*) FROM (SELECT grp FROM pairs GROUP BY grp HAVING COUNT(*) <> 2) x").toInt(), 0);
+    total += scalar(*c, "SELECT COUNT(*) FROM pairs").toInt();
+  }
+  EXPECT_GT(total, 0);
+}
+
+TEST(SqlServerSessions, BackupAndRestoreFailuresLeaveTheDatabaseAlone) {
+  sqlfix::Server s;
+  auto m = mssql::openConnection(kMaster);
+  const QString missing = s.machine.path("finnes/ikke") + "\\TLTBase.mdf";
+  const QString e = failure(*m, "BACKUP DATABASE tl2002 TO DISK = '" + missing + "'");
+  EXPECT_TRUE(e.startsWith("Cannot open backup device '")) << e.toStdString();
+  EXPECT_TRUE(e.contains("Operating system error 3")) << e.toStdString();
+  EXPECT_TRUE(failure(*m, "BACKUP DATABASE tl2003 TO DISK = '" + backupFolder() + "/x.bak'").contains("does not exist"));
+
+  // A plain database file is no backup: refused, nothing replaced.
+  const QString plain = backupFolder() + "/plain.mdf";
+  QFile::copy(mssql::databaseFile("TAVLUND", "tl2002"), plain);
+  EXPECT_TRUE(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + plain + "' WITH REPLACE").contains("incorrectly formed"));
+  EXPECT_TRUE(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + missing + "' WITH REPLACE")
+                  .startsWith("Cannot open backup device"));
+  // A backup file cut short fails its check.
+  const QString cut = backupFolder() + "/cut.bak";
+  m->exec("BACKUP DATABASE tl2002 TO DISK = '" + cut + "'");
+  {
+    QFile f(cut);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    EXPECT_TRUE(f.readLine().startsWith("TLSQLSERVER-BACKUP 1"));
+    f.resize(f.size() / 2);
+  }
+  EXPECT_TRUE(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + cut + "' WITH REPLACE").contains("incorrectly formed"));
+  auto c = mssql::openConnection(kTotal);
+  EXPECT_EQ(scalar(*c, "SELECT info FROM tl_system WHERE beskrivelse='DokumentKatalog'").toString(), "/data/dokumenter");
+}

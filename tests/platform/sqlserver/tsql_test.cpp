@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "platform/data/connection.h"
+#include "platform/sqlserver/tsql.h"
+#include "tests/platform/sqlserver/server_fixture.h"
+
+using namespace mssql::tsql;
+
+TEST(Tsql, RewritesTheTsqlTheProgramsSendOntoSqlite) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"SELECT * FROM kontakt WHERE navn = N'Ole'", "SELECT * FROM kontakt WHERE navn = 'Ole'"},
+      {"SELECT TOP 5 navn FROM kontakt ORDER BY navn;", "SELECT navn FROM kontakt ORDER BY navn LIMIT 5"},
+      {"select top (2) * from [kontakt person]", "select * from \"kontakt person\" LIMIT 2"},
+      {"SELECT ISNULL(info, '') , GETDATE() FROM tl_system",
+       "SELECT IFNULL(info, '') , datetime('now','localtime') FROM tl_system"},
+      {"SELECT SCOPE_IDENTITY()", "SELECT last_insert_rowid()"},
+      {"SELECT @@IDENTITY", "SELECT last_insert_rowid()"},
+      {"SELECT dbid from master.dbo.sysdatabases where name ='tl2002'",
+       "SELECT dbid from sysdatabases where name ='tl2002'"},
+      {"SELECT * FROM master..sysprocesses", "SELECT * FROM sysprocesses"},
+      {"SELECT * FROM dbo.kontakt", "SELECT * FROM kontakt"},
+      // Literals are left alone, whatever they hold.
+      {"UPDATE t SET info = 'TOP 1 GETDATE() [x] dbo.y' WHERE a = N'it''s'",
+       "UPDATE t SET info = 'TOP 1 GETDATE() [x] dbo.y' WHERE a = 'it''s'"},
+      {"CREATE TABLE k (id int IDENTITY(1,1) NOT NULL PRIMARY KEY CLUSTERED, navn nvarchar(50) NULL, n int)",
+       "CREATE TABLE k (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , navn nvarchar(50) COLLATE NOCASE NULL, n int)"},
+      {"CREATE TABLE k (navn varchar(10) COLLATE Danish_Norwegian_CI_AS)",
+       "CREATE TABLE k (navn varchar(10) COLLATE NOCASE)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rewrite(c.in), QString(c.out)) << c.in;
+}
+
+TEST(Tsql, ThreePartNamesTellTheDatabaseTheyUse) {
+  QString db;
+  rewrite("SELECT spid from master.dbo.sysprocesses where dbid =5", &db);
+  EXPECT_EQ(db, "master");
+  rewrite("SELECT * FROM kontakt", &db);
+  EXPECT_EQ(db, "");
+}
+
+TEST(Tsql, SplitsBatchesOutsideLiteralsAndAtGoLines) {
+  const QStringList s = splitStatements("INSERT INTO t VALUES('a;b');\nGO\nINSERT INTO t VALUES('GO'); -- x;y\n go \n");
+  ASSERT_EQ(s.size(), 2);
+  EXPECT_EQ(s[0], "INSERT INTO t VALUES('a;b')");
+  EXPECT_EQ(s[1], "INSERT INTO t VALUES('GO')");
+}
+
+TEST(Tsql, DoubledQuotesAreOneQuoteAndAnOpenLiteralIsAnError) {
+  const QVector<Token> w = words("UPDATE t SET a = 'O''Brien'''");
+  ASSERT_EQ(w.last().kind, Token::String);
+  EXPECT_EQ(w.last().value, "O'Brien'");
+  EXPECT_THROW(tokenize("SELECT 'open"), data::DbError);
+  EXPECT_THROW(tokenize("SELECT [open"), data::DbError);
+}
