@@ -12,7 +12,11 @@
 //
 // Backup files: a text header, then the database's SQLite image unchanged:
 //   "TLSQLSERVER-BACKUP 1\n" "database=<name>\n" "created=<yyyy-MM-ddTHH:mm:ss>\n" "\n" <image>
-// RESTORE refuses any file that does not start with the first line.
+// RESTORE refuses any file that does not start with the first line. BACKUP replaces an existing
+// file instead of appending a second backup set to it.
+//
+// Statements of one batch are separated by ";" (or a "GO" line in scripts); DISK and
+// sp_attach_db paths may use "\" as the folder separator.
 #include <QString>
 #include <QVector>
 #include <memory>
