@@ -27,6 +27,18 @@ struct FileChoice {
   int filterIndex = 1;
 };
 
+// The print dialog: a printer of the program's printer list and the number of copies.
+struct PrintDialogSpec {
+  QStringList printers;  // names, in the printer list's order
+  int printerIndex = 0;  // selected when the dialog opens
+  int copies = 1;
+};
+
+struct PrintChoice {
+  int printerIndex = 0;
+  int copies = 1;
+};
+
 class DialogService {
  public:
   virtual ~DialogService() = default;
@@ -38,6 +50,8 @@ class DialogService {
   virtual void error(const QString& text) = 0;
   virtual std::optional<FileChoice> openFile(const FileDialogSpec& spec) = 0;
   virtual std::optional<FileChoice> saveFile(const FileDialogSpec& spec) = 0;
+  // The print dialog; std::nullopt when cancelled (also by services that have none).
+  virtual std::optional<PrintChoice> print(const PrintDialogSpec& spec) { return std::nullopt; }
 
   // The parent for dialogs shown by the Qt implementation.
   void setParentWidget(QWidget* parent) { parent_ = parent; }

@@ -1,9 +1,14 @@
 #include "platform/ui/qt_dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace ui {
 namespace {
@@ -82,6 +87,32 @@ std::optional<FileChoice> QtDialogService::openFile(const FileDialogSpec& spec) 
 
 std::optional<FileChoice> QtDialogService::saveFile(const FileDialogSpec& spec) {
   return runFileDialog(*this, spec, QFileDialog::AcceptSave);
+}
+
+// Our own dialog: the printer list holds the virtual PDF printer, which QPrintDialog cannot show.
+std::optional<PrintChoice> QtDialogService::print(const PrintDialogSpec& spec) {
+  QDialog dialog(parentFor(*this));
+  dialog.setWindowTitle(QStringLiteral("Skriv ut"));
+  auto* printer = new QComboBox(&dialog);
+  printer->setObjectName(QStringLiteral("cmbSkriver"));
+  printer->addItems(spec.printers);
+  printer->setCurrentIndex(spec.printerIndex >= 0 && spec.printerIndex < spec.printers.size() ? spec.printerIndex : 0);
+  auto* copies = new QSpinBox(&dialog);
+  copies->setObjectName(QStringLiteral("spnKopier"));
+  copies->setRange(1, 999);
+  copies->setValue(spec.copies < 1 ? 1 : spec.copies);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Avbryt"));
+  buttons->button(QDialogButtonBox::Ok)->setEnabled(!spec.printers.isEmpty());
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(QStringLiteral("&Skriver:"), printer);
+  form->addRow(QStringLiteral("Antall &kopier:"), copies);
+  form->addRow(buttons);
+  if (dialog.exec() != QDialog::Accepted || printer->currentIndex() < 0) return std::nullopt;
+  return PrintChoice{printer->currentIndex(), copies->value()};
 }
 
 }  // namespace ui

@@ -10,6 +10,7 @@ class QtDialogService : public DialogService {
   void error(const QString& text) override;
   std::optional<FileChoice> openFile(const FileDialogSpec& spec) override;
   std::optional<FileChoice> saveFile(const FileDialogSpec& spec) override;
+  std::optional<PrintChoice> print(const PrintDialogSpec& spec) override;
 };
 
 }  // namespace ui

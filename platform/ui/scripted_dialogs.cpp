@@ -14,11 +14,11 @@ QStringList ScriptedDialogService::texts() const {
 }
 
 void ScriptedDialogService::message(const QString& text, Icon icon, const QString& title) {
-  shown_.append({ShownDialog::Kind::Message, text, title, icon, Buttons::Ok, {}});
+  shown_.append({ShownDialog::Kind::Message, text, title, icon, Buttons::Ok, {}, {}});
 }
 
 Answer ScriptedDialogService::ask(const QString& text, const QString& title, Buttons buttons, Icon icon) {
-  shown_.append({ShownDialog::Kind::Question, text, title, icon, buttons, {}});
+  shown_.append({ShownDialog::Kind::Question, text, title, icon, buttons, {}, {}});
   if (!answers_.empty()) {
     const Answer a = answers_.front();
     answers_.pop_front();
@@ -29,11 +29,11 @@ Answer ScriptedDialogService::ask(const QString& text, const QString& title, But
 }
 
 void ScriptedDialogService::error(const QString& text) {
-  shown_.append({ShownDialog::Kind::Error, text, QString(), Icon::Error, Buttons::Ok, {}});
+  shown_.append({ShownDialog::Kind::Error, text, QString(), Icon::Error, Buttons::Ok, {}, {}});
 }
 
 std::optional<FileChoice> ScriptedDialogService::nextFile(ShownDialog::Kind kind, const FileDialogSpec& spec) {
-  shown_.append({kind, spec.title, spec.title, Icon::None, Buttons::OkCancel, spec});
+  shown_.append({kind, spec.title, spec.title, Icon::None, Buttons::OkCancel, spec, {}});
   if (files_.empty()) return std::nullopt;
   auto choice = files_.front();
   files_.pop_front();
@@ -47,6 +47,15 @@ std::optional<FileChoice> ScriptedDialogService::openFile(const FileDialogSpec& 
 
 std::optional<FileChoice> ScriptedDialogService::saveFile(const FileDialogSpec& spec) {
   return nextFile(ShownDialog::Kind::SaveFile, spec);
+}
+
+std::optional<PrintChoice> ScriptedDialogService::print(const PrintDialogSpec& spec) {
+  shown_.append({ShownDialog::Kind::Print, QStringLiteral("Skriv ut"), QStringLiteral("Skriv ut"), Icon::None,
+                 Buttons::OkCancel, {}, spec});
+  if (prints_.empty()) return std::nullopt;
+  auto choice = prints_.front();
+  prints_.pop_front();
+  return choice;
 }
 
 }  // namespace ui

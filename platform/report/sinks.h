@@ -1,0 +1,77 @@
+#pragma once
+// Where laid-out reports go: one interface for real printers, PDF files and the recording used by
+// tests. The printer list holds such outputs.
+#include <QList>
+#include <QPrinterInfo>
+#include <QString>
+
+#include "platform/report/document.h"
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace report {
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // The name in the printer list.
+  virtual QString name() const = 0;
+  // The printer's default paper bin as a Windows bin number; 0 when it has no device settings.
+  virtual int defaultPaperSource() const { return 0; }
+  // One print job; ReportError when it cannot be delivered.
+  virtual void print(const Document& document, const JobOptions& options) = 0;
+};
+
+// Keeps every job, for tests: each text and shape with its rectangle, font and alignment.
+class RecordingSink : public OutputSink {
+ public:
+  struct Job {
+    Document document;
+    JobOptions options;
+  };
+  explicit RecordingSink(QString name = QStringLiteral("Opptak")) : name_(std::move(name)) {}
+  QString name() const override { return name_; }
+  int defaultPaperSource() const override { return paperSource_; }
+  void setDefaultPaperSource(int bin) { paperSource_ = bin; }
+  void print(const Document& document, const JobOptions& options) override { jobs_.append({document, options}); }
+
+  const QList<Job>& jobs() const { return jobs_; }
+  const Job& lastJob() const;
+  void clear() { jobs_.clear(); }
+
+ private:
+  QString name_;
+  int paperSource_ = 0;
+  QList<Job> jobs_;
+};
+
+// Writes each job to one PDF file, replacing it.
+class PdfFileSink : public OutputSink {
+ public:
+  explicit PdfFileSink(QString path) : path_(std::move(path)) {}
+  QString name() const override { return path_; }
+  void print(const Document& document, const JobOptions& options) override;
+
+ private:
+  QString path_;
+};
+
+// An installed printer (CUPS) through QPrinter.
+class QtPrinterSink : public OutputSink {
+ public:
+  explicit QtPrinterSink(const QPrinterInfo& info) : info_(info) {}
+  QString name() const override { return info_.printerName(); }
+  int defaultPaperSource() const override;
+  void print(const Document& document, const JobOptions& options) override;
+
+ private:
+  QPrinterInfo info_;
+};
+
+// Draws the pages on a paged device whose page is the whole paper.
+void renderDocument(const QList<const Document*>& documents, QPagedPaintDevice& device);
+// Writes documents one after the other into one PDF file (atomically); ReportError on failure.
+void writePdf(const QString& path, const QList<const Document*>& documents, const QString& title);
+
+}  // namespace report
