@@ -1,6 +1,7 @@
 #include "platform/report/pdfprinter.h"
 
-#include <QFileInfo>
+#include <QFile>
+#include <sys/stat.h>
 
 #include "platform/machine/registry.h"
 #include "platform/ui/dialogs.h"
@@ -8,15 +9,10 @@
 namespace report {
 
 PdfPrinter::Stamp PdfPrinter::stampOf(const QString& path) {
-  Stamp s;
-  std::error_code ec;
-  const std::filesystem::path p(path.toStdString());
-  s.time = std::filesystem::last_write_time(p, ec);
-  if (ec) return Stamp{};
-  s.size = std::filesystem::file_size(p, ec);
-  if (ec) return Stamp{};
-  s.exists = true;
-  return s;
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return Stamp{};
+  const auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  return Stamp{std::uint64_t(st.st_ino), std::int64_t(st.st_size), ns(st.st_mtim), ns(st.st_ctim), true};
 }
 
 void PdfPrinter::print(const Document& document, const JobOptions&) {

@@ -9,7 +9,7 @@
 // their jobs and reset the values, so a new command always starts a new file.
 #include <QList>
 #include <QString>
-#include <filesystem>
+#include <cstdint>
 #include <optional>
 
 #include "platform/report/sinks.h"
@@ -29,9 +29,12 @@ class PdfPrinter : public OutputSink {
   QString lastOutput() const { return last_ ? last_->path : QString(); }
 
  private:
+  // A file as one version of it: every save makes a new file (new inode, times, size).
   struct Stamp {
-    std::filesystem::file_time_type time{};
-    std::uintmax_t size = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;
     bool exists = false;
     bool operator==(const Stamp&) const = default;
   };
