@@ -19,9 +19,9 @@ CREATE TABLE Devared (
   Purret BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0 CHECK (Purret IN (0, 1)),
   Betalt VARCHAR(5) COLLATE NOCASE,
   SkrevetUt BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0 CHECK (SkrevetUt IN (0, 1)),
-  Dato DATE CHECK (Dato IS NULL OR (Dato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(Dato) = Dato)),
-  Forfall DATE CHECK (Forfall IS NULL OR (Forfall GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(Forfall) = Forfall)),
-  Purredato DATE CHECK (Purredato IS NULL OR (Purredato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(Purredato) = Purredato)),
+  Dato DATE CHECK (Dato IS NULL OR (Dato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(Dato, '+0 days') IS Dato)),
+  Forfall DATE CHECK (Forfall IS NULL OR (Forfall GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(Forfall, '+0 days') IS Forfall)),
+  Purredato DATE CHECK (Purredato IS NULL OR (Purredato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(Purredato, '+0 days') IS Purredato)),
   KundeNr VARCHAR(10) COLLATE NOCASE,
   Kunde VARCHAR(40) COLLATE NOCASE,
   Adresse1 VARCHAR(30) COLLATE NOCASE,
@@ -34,7 +34,7 @@ CREATE TABLE Devared (
   KID VARCHAR(25) COLLATE NOCASE,
   Merknad TEXT COLLATE NOCASE,
   LevAdr VARCHAR(250) COLLATE NOCASE,
-  LevDato DATE CHECK (LevDato IS NULL OR (LevDato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(LevDato) = LevDato))
+  LevDato DATE CHECK (LevDato IS NULL OR (LevDato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(LevDato, '+0 days') IS LevDato))
 );
 CREATE INDEX Devared_FakturaNr ON Devared (FakturaNr);
 
@@ -133,7 +133,7 @@ CREATE TABLE tl_system (
   beskrivelse VARCHAR(100) COLLATE NOCASE,
   info VARCHAR(100) COLLATE NOCASE,
   versjon INTEGER,
-  oppdatert DATE CHECK (oppdatert IS NULL OR (oppdatert GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(oppdatert) = oppdatert))
+  oppdatert DATE CHECK (oppdatert IS NULL OR (oppdatert GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(oppdatert, '+0 days') IS oppdatert))
 );
 
 CREATE TABLE betalingsbet (
