@@ -1,5 +1,7 @@
 #include "platform/data/dataset.h"
 
+#include "platform/machine/numberformat.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -37,48 +39,14 @@ FieldType typeFromValue(const QVariant& v) {
   }
 }
 
-QLocale plainLocale() {
-  QLocale l;
-  l.setNumberOptions(QLocale::OmitGroupSeparator);
-  return l;
-}
-
 [[noreturn]] void raise(const QString& message) { throw DbError(message.toStdString()); }
 
-QDate parseIsoDate(const QString& s) {
-  QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-  return d;
-}
+QDate parseIsoDate(const QString& s) { return QDate::fromString(s.left(10), Qt::ISODate); }
 
+// A date as typed ("5.1.2024") or as stored (ISO).
 QDate parseTypedDate(const QString& s) {
-  for (const char* f : {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd"}) {
-    const QDate d = QDate::fromString(s.trimmed(), QString::fromLatin1(f));
-    if (d.isValid()) return d;
-  }
-  return {};
-}
-
-bool parseDouble(const QString& s, double* out) {
-  bool ok = false;
-  QString t = s.trimmed();
-  t.remove(QChar(0x00A0)).remove(QChar(0x202F)).remove(' ');
-  *out = QLocale().toDouble(t, &ok);
-  if (!ok) *out = QLocale::c().toDouble(t, &ok);
-  return ok;
-}
-
-// Numbers in display patterns: "0.00", "#,##0.00", "### ### ##0.00".
-QString formatNumber(const QString& pattern, double value) {
-  const qsizetype dot = pattern.indexOf('.');
-  int decimals = 0;
-  if (dot >= 0)
-    for (qsizetype i = dot + 1; i < pattern.size() && (pattern[i] == '0' || pattern[i] == '#'); ++i) ++decimals;
-  const bool grouped = pattern.left(dot < 0 ? pattern.size() : dot).contains(QRegularExpression("[ ,]"));
-  QLocale l;
-  if (!grouped) l.setNumberOptions(QLocale::OmitGroupSeparator);
-  QString s = l.toString(value, 'f', decimals);
-  if (grouped && pattern.contains(' ')) s.replace(l.groupSeparator(), " ");
-  return s;
+  const QDate d = machine::parseShortDate(s.trimmed());
+  return d.isValid() ? d : QDate::fromString(s.trimmed(), Qt::ISODate);
 }
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -105,11 +73,11 @@ QString Field::asString() const {
     case FieldType::Boolean: return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
     case FieldType::Date: {
       const QDate d = parseIsoDate(v.toString());
-      return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : v.toString();
+      return d.isValid() ? machine::formatShortDate(d) : v.toString();
     }
     default: break;
   }
-  if (v.typeId() == QMetaType::Double) return plainLocale().toString(v.toDouble(), 'g', 15);
+  if (v.typeId() == QMetaType::Double) return machine::floatToStr(v.toDouble());
   return v.toString();
 }
 
@@ -133,7 +101,7 @@ double Field::asFloat() const {
   if (v.isNull()) return 0.0;
   if (v.typeId() == QMetaType::QString) {
     double d = 0;
-    if (!parseDouble(v.toString(), &d)) raise(QStringLiteral("«%1» er ikke et gyldig tall.").arg(v.toString()));
+    if (!machine::tryStrToFloat(v.toString(), d)) raise(QStringLiteral("«%1» er ikke et gyldig tall.").arg(v.toString()));
     return d;
   }
   return v.toDouble();
@@ -169,7 +137,7 @@ QString Field::displayText() const {
   if (isNull()) return {};
   if (displayFormat_.isEmpty()) return asString();
   if (type_ == FieldType::Date) return asDate().toString(displayFormat_);
-  return formatNumber(displayFormat_, asFloat());
+  return machine::formatFloat(displayFormat_, asFloat());
 }
 
 void Field::setValue(const QVariant& v) { ds_->setFieldValue(*this, v); }
@@ -189,7 +157,7 @@ void Field::setAsString(const QString& text) {
     }
     case FieldType::Float: {
       double d = 0;
-      if (!parseDouble(text, &d)) raise(QStringLiteral("«%1» er ikke et gyldig tall.").arg(text));
+      if (!machine::tryStrToFloat(text, d)) raise(QStringLiteral("«%1» er ikke et gyldig tall.").arg(text));
       setValue(d);
       return;
     }
