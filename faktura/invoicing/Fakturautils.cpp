@@ -1,0 +1,111 @@
+#include "faktura/invoicing/Fakturautils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/data/transaction.h"
+#include "platform/machine/paths.h"
+#include "platform/machine/registry.h"
+#include "platform/machine/roots.h"
+#include "platform/ui/dialogs.h"
+#include "shared/Windowsapi.h"
+
+namespace {
+
+const QString kDatabaseName = QStringLiteral("Data2000.mdb");
+const QString kIniName = QStringLiteral("Devared.INI");
+constexpr int kSystemTextWidth = 100;
+
+// The user's copies of an old installation's program folder, in the order they are tried.
+QStringList virtualStoreFolders() {
+  const QString local = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA);
+  return {machine::joinPath(local, "VirtualStore/Program Files/Tavlund/Tavlund Devared"),
+          machine::joinPath(local, "VirtualStore/Program Files (x86)/Tavlund/Tavlund Devared")};
+}
+
+QString sourceFor(const QString& name, const QString& templateFile) {
+  for (const QString& folder : virtualStoreFolders()) {
+    const QString candidate = machine::joinPath(folder, name);
+    if (QFileInfo(candidate).isFile()) return candidate;
+  }
+  return templateFile;
+}
+
+// A copy that is either whole or absent: a half-copied database would never be copied again.
+void copyWhenMissing(const QString& source, const QString& target) {
+  if (QFileInfo::exists(target) || !QFileInfo(source).isFile()) return;
+  const QString partial = target + ".kopi";
+  QFile::remove(partial);
+  if (!QFile::copy(source, partial)) return;
+  // The templates may be installed read-only; the user's copy must be writable.
+  QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  if (!QFile::rename(partial, target)) QFile::remove(partial);
+}
+
+void checkWidth(const QString& what, const QString& text) {
+  if (text.size() > kSystemTextWidth)
+    throw data::DbError(QStringLiteral("%1 kan ha høyst %2 tegn: «%3»")
+                            .arg(what)
+                            .arg(kSystemTextWidth)
+                            .arg(text.left(30) + "...")
+                            .toStdString());
+}
+
+}  // namespace
+
+QString GetDataFolder(bool* ok) {
+  const QString folder = machine::joinPath(GetSpecialFolderPath(CSIDL_APPDATA), "Grenvik_Tavlund_AS/Tavlund Devared");
+  const bool there = QFileInfo(folder).isDir() || QDir().mkpath(folder);
+  if (!there) ui::dialogs().message(QStringLiteral("Feil ved oppretting av datamappe. Kan ikke fortsette"));
+  if (ok) *ok = there;
+  return folder;
+}
+
+bool ReadUseLocalDbPath() {
+  machine::RegistryKey reg(machine::RootKey::CurrentUser);
+  if (!reg.openKeyReadOnly("Software\\Tavlund\\Devared\\Settings")) return false;
+  try {
+    return reg.valueExists("UseLocalDbPath") && reg.readBool("UseLocalDbPath");
+  } catch (const machine::RegistryError&) {
+    return false;  // a text value counts as off
+  }
+}
+
+QString LocateInvoiceDatabase(bool useLocalDbPath, bool* ok) {
+  if (ok) *ok = true;
+  if (useLocalDbPath) return machine::childCaseInsensitive(machine::programFolder(), kDatabaseName);
+
+  const QString folder = GetDataFolder(ok);
+  const QString database = machine::joinPath(folder, kDatabaseName);
+  copyWhenMissing(sourceFor(kDatabaseName, machine::childCaseInsensitive(machine::programFolder(), kDatabaseName)),
+                  database);
+  const QString iniTemplate = machine::childCaseInsensitive(
+      machine::programFolder(), machine::extractFileName(machine::changeFileExt(machine::programFile(), ".INI")));
+  copyWhenMissing(sourceFor(kIniName, iniTemplate), machine::joinPath(folder, kIniName));
+  return database;
+}
+
+std::unique_ptr<data::SqliteConnection> OpenInvoiceDatabase(const QString& fileName) {
+  return data::SqliteConnection::open(fileName);
+}
+
+void SetSystemValue(data::Connection& db, const QString& key, const QString& value) {
+  checkWidth(QStringLiteral("Nøkkelen"), key);
+  checkWidth(QStringLiteral("Verdien"), value);
+  data::Transaction t(db);
+  const data::ResultSet rs =
+      db.query("SELECT id FROM [system] WHERE [key] = :key ORDER BY id LIMIT 1", {{"key", key}});
+  if (rs.rows.isEmpty())
+    db.exec("INSERT INTO [system] ([key], [value]) VALUES (:key, :value)", {{"key", key}, {"value", value}});
+  else
+    db.exec("UPDATE [system] SET [key] = :key, [value] = :value WHERE id = :id",
+            {{"key", key}, {"value", value}, {"id", rs.rows[0][0]}});
+  t.commit();
+}
+
+QString GetSystemValue(data::Connection& db, const QString& key) {
+  const data::ResultSet rs =
+      db.query("SELECT [value] FROM [system] WHERE [key] = :key ORDER BY id LIMIT 1", {{"key", key}});
+  return rs.rows.isEmpty() ? QString() : rs.rows[0][0].toString();
+}

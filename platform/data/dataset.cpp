@@ -1,0 +1,797 @@
+#include "platform/data/dataset.h"
+
+#include "platform/machine/numberformat.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace data {
+namespace {
+
+FieldType typeFromDecl(const QString& decl, int* size) {
+  const QString d = decl.toUpper();
+  *size = 0;
+  static const QRegularExpression width(R"(\(\s*(\d+)\s*\))");
+  if (d.contains("BOOL") || d == "BIT" || d.contains("YESNO")) return FieldType::Boolean;
+  if (d.contains("DATE") || d.contains("TIME")) return FieldType::Date;
+  if (d.contains("CHAR")) {
+    const auto m = width.match(d);
+    if (m.hasMatch()) *size = m.captured(1).toInt();
+    return FieldType::Text;
+  }
+  if (d.contains("TEXT") || d.contains("CLOB") || d.contains("MEMO")) return FieldType::Memo;
+  if (d.contains("INT") || d == "COUNTER" || d == "LONG") return FieldType::Integer;
+  if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM") || d.contains("DEC") ||
+      d.contains("MONEY") || d.contains("CURRENCY"))
+    return FieldType::Float;
+  if (d.contains("BLOB") || d.contains("BINARY") || d.contains("IMAGE")) return FieldType::Blob;
+  return FieldType::Unknown;
+}
+
+FieldType typeFromValue(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: return FieldType::Integer;
+    case QMetaType::Double: return FieldType::Float;
+    case QMetaType::QString: return FieldType::Text;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    default: return FieldType::Unknown;
+  }
+}
+
+[[noreturn]] void raise(const QString& message) { throw DbError(message.toStdString()); }
+
+QDate parseIsoDate(const QString& s) { return QDate::fromString(s.left(10), Qt::ISODate); }
+
+// A date as typed ("5.1.2024") or as stored (ISO).
+QDate parseTypedDate(const QString& s) {
+  const QDate d = machine::parseShortDate(s.trimmed());
+  return d.isValid() ? d : QDate::fromString(s.trimmed(), Qt::ISODate);
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+  return a == b;
+}
+
+}  // namespace
+
+// ---- Field ----
+
+bool Field::isReadOnly() const {
+  if (calculated_) return true;
+  return !ds_->canModify() || !ds_->tableColumns_.contains(column_, Qt::CaseInsensitive);
+}
+
+QVariant Field::value() const { return ds_->currentValue(index_); }
+bool Field::isNull() const { return value().isNull(); }
+
+QString Field::asString() const {
+  const QVariant v = value();
+  if (v.isNull()) return {};
+  switch (type_) {
+    case FieldType::Boolean: return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Date: {
+      const QDate d = parseIsoDate(v.toString());
+      return d.isValid() ? machine::formatShortDate(d) : v.toString();
+    }
+    default: break;
+  }
+  if (v.typeId() == QMetaType::Double) return machine::floatToStr(v.toDouble());
+  return v.toString();
+}
+
+qint64 Field::asLargeInt() const {
+  const QVariant v = value();
+  if (v.isNull()) return 0;
+  if (v.typeId() == QMetaType::Double) return qRound64(v.toDouble());
+  if (v.typeId() == QMetaType::QString) {
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    if (!ok) raise(QStringLiteral("«%1» er ikke et gyldig heltall.").arg(v.toString()));
+    return n;
+  }
+  return v.toLongLong();
+}
+
+int Field::asInteger() const { return int(asLargeInt()); }
+
+double Field::asFloat() const {
+  const QVariant v = value();
+  if (v.isNull()) return 0.0;
+  if (v.typeId() == QMetaType::QString) {
+    double d = 0;
+    if (!machine::tryStrToFloat(v.toString(), d)) raise(QStringLiteral("«%1» er ikke et gyldig tall.").arg(v.toString()));
+    return d;
+  }
+  return v.toDouble();
+}
+
+bool Field::asBoolean() const {
+  const QVariant v = value();
+  if (v.isNull()) return false;
+  if (v.typeId() == QMetaType::QString) {
+    const QString s = v.toString().trimmed();
+    return s.compare("true", Qt::CaseInsensitive) == 0 || s.compare("ja", Qt::CaseInsensitive) == 0 ||
+           (s.toLongLong() != 0);
+  }
+  return v.toDouble() != 0;
+}
+
+QDateTime Field::asDateTime() const {
+  const QVariant v = value();
+  if (v.isNull()) return {};
+  const QString s = v.toString();
+  QDateTime dt = QDateTime::fromString(s, Qt::ISODate);
+  if (dt.isValid()) return dt;
+  const QDate d = parseIsoDate(s);
+  return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+
+QByteArray Field::asBytes() const {
+  const QVariant v = value();
+  return v.isNull() ? QByteArray() : v.toByteArray();
+}
+
+QString Field::displayText() const {
+  if (isNull()) return {};
+  if (displayFormat_.isEmpty()) return asString();
+  if (type_ == FieldType::Date) return asDate().toString(displayFormat_);
+  return machine::formatFloat(displayFormat_, asFloat());
+}
+
+void Field::setValue(const QVariant& v) { ds_->setFieldValue(*this, v); }
+
+void Field::setAsString(const QString& text) {
+  if (text.isEmpty() && type_ != FieldType::Text && type_ != FieldType::Memo) {
+    setValue(QVariant());
+    return;
+  }
+  switch (type_) {
+    case FieldType::Integer: {
+      bool ok = false;
+      const qint64 n = QLocale().toLongLong(text.trimmed(), &ok);
+      if (!ok) raise(QStringLiteral("«%1» er ikke et gyldig heltall.").arg(text));
+      setValue(n);
+      return;
+    }
+    case FieldType::Float: {
+      double d = 0;
+      if (!machine::tryStrToFloat(text, d)) raise(QStringLiteral("«%1» er ikke et gyldig tall.").arg(text));
+      setValue(d);
+      return;
+    }
+    case FieldType::Date: {
+      const QDate d = parseTypedDate(text);
+      if (!d.isValid()) raise(QStringLiteral("«%1» er ikke en gyldig dato.").arg(text));
+      setValue(d);
+      return;
+    }
+    case FieldType::Boolean:
+      setValue(text.compare("true", Qt::CaseInsensitive) == 0 || text.compare("ja", Qt::CaseInsensitive) == 0 ||
+               text == "1");
+      return;
+    default:
+      setValue(text);
+  }
+}
+
+// ---- Dataset ----
+
+Dataset::Dataset(Connection* connection, QObject* parent) : QObject(parent), conn_(connection) {}
+
+Dataset::~Dataset() {
+  if (master_) master_->details_.removeAll(this);
+  for (Dataset* d : details_) d->master_ = nullptr;
+}
+
+void Dataset::fail(const QString& message) const { raise(message); }
+
+void Dataset::setConnection(Connection* connection) {
+  close();
+  conn_ = connection;
+}
+
+void Dataset::setTableName(const QString& table, const QString& orderBy) {
+  close();
+  table_ = table;
+  orderBy_ = orderBy;
+  sql_.clear();
+  fieldStore_.clear();
+  fieldList_.clear();
+}
+
+void Dataset::setSql(const QString& sql) {
+  close();
+  sql_ = sql;
+  table_.clear();
+  fieldStore_.clear();
+  fieldList_.clear();
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value) { params_.insert(name, value); }
+QVariant Dataset::param(const QString& name) const { return params_.value(name); }
+
+void Dataset::setMaster(Dataset* master, const QString& field) {
+  if (master_) master_->details_.removeAll(this);
+  master_ = master;
+  masterField_ = field;
+  if (master_) master_->details_.append(this);
+}
+
+void Dataset::setFilter(const QString& filter) {
+  QString field;
+  qint64 value = 0;
+  if (!filter.trimmed().isEmpty()) {
+    static const QRegularExpression form(R"(^\s*\[?([\p{L}_][\p{L}\p{N}_]*)\]?\s*=\s*(-?\d+)\s*$)");
+    const auto m = form.match(filter);
+    bool ok = false;
+    if (m.hasMatch()) value = m.captured(2).toLongLong(&ok);
+    if (!ok) fail(QStringLiteral("Ugyldig filter «%1»: bare «Felt = tall» kan brukes.").arg(filter));
+    field = m.captured(1);
+  }
+  if (filter == filter_) return;
+  if (isActive() && filtered_) checkBrowseMode();
+  filter_ = filter;
+  filterField_ = field;
+  filterValue_ = value;
+  if (isActive() && filtered_) {
+    load();
+    first();
+  }
+}
+
+void Dataset::setFiltered(bool on) {
+  if (on == filtered_) return;
+  if (isActive()) checkBrowseMode();
+  filtered_ = on;
+  if (isActive()) {
+    load();
+    first();
+  }
+}
+
+void Dataset::addCalculatedField(const QString& name, FieldType type, int size) {
+  calcSpecs_.append({name, type, size});
+  fieldStore_.clear();
+  fieldList_.clear();
+}
+
+void Dataset::setDisplayFormat(const QString& field, const QString& pattern) {
+  formats_.insert(field.toLower(), pattern);
+  if (Field* f = findField(field)) f->setDisplayFormat(pattern);
+}
+
+QString Dataset::quoted(const QString& ident) const { return '[' + ident + ']'; }
+
+QVariant Dataset::masterValue() const {
+  if (!master_ || !master_->isActive() || master_->isEmpty()) return {};
+  const Field* f = master_->findField(masterField_);
+  return f ? f->value() : QVariant();
+}
+
+QString Dataset::selectSql(Params* params) const {
+  if (!table_.isEmpty()) {
+    QStringList where;
+    if (master_) {
+      where << quoted(masterField_) + " = :master_value";
+      params->insert("master_value", masterValue());
+    }
+    if (filtered_ && !filterField_.isEmpty()) {
+      where << quoted(filterField_) + " = :filter_value";
+      params->insert("filter_value", filterValue_);
+    }
+    QString sql = "SELECT * FROM " + quoted(table_);
+    if (!where.isEmpty()) sql += " WHERE " + where.join(" AND ");
+    if (!orderBy_.isEmpty()) sql += " ORDER BY " + orderBy_;
+    return sql;
+  }
+  *params = params_;
+  if (master_) params->insert(masterField_, masterValue());
+  return sql_;
+}
+
+void Dataset::buildFields(const ResultSet& rs) {
+  QStringList names;
+  for (const Column& c : rs.columns) names << c.name;
+  for (const CalcSpec& c : calcSpecs_) names << c.name;
+  QStringList current;
+  for (const Field* f : fieldList_) current << f->column_;
+  if (!fieldList_.isEmpty() && fieldList_.size() == names.size()) {
+    bool same = true;
+    for (int i = 0; i < rs.columns.size() && same; ++i) same = fieldList_[i]->column_ == rs.columns[i].name;
+    if (same) return;  // the same columns as before: bound controls keep their fields
+  }
+  fieldStore_.clear();
+  fieldList_.clear();
+  QStringList used;
+  auto uniqueName = [&](const QString& name) {
+    // A join's second column of a name is "name_1", as the class library names it.
+    QString n = name;
+    for (int k = 1; used.contains(n, Qt::CaseInsensitive); ++k) n = name + '_' + QString::number(k);
+    used << n;
+    return n;
+  };
+  for (int i = 0; i < rs.columns.size(); ++i) {
+    const Column& c = rs.columns[i];
+    std::unique_ptr<Field> f(new Field(this, i));
+    f->name_ = uniqueName(c.name);
+    f->column_ = c.name;
+    f->table_ = c.table;
+    f->type_ = typeFromDecl(c.declType, &f->size_);
+    if (f->type_ == FieldType::Unknown)
+      for (const auto& row : rs.rows)
+        if (!row[i].isNull()) {
+          f->type_ = typeFromValue(row[i]);
+          break;
+        }
+    fieldList_.append(f.get());
+    fieldStore_.push_back(std::move(f));
+  }
+  for (const CalcSpec& c : calcSpecs_) {
+    std::unique_ptr<Field> f(new Field(this, int(fieldList_.size())));
+    f->name_ = uniqueName(c.name);
+    f->type_ = c.type;
+    f->size_ = c.size;
+    f->calculated_ = true;
+    fieldList_.append(f.get());
+    fieldStore_.push_back(std::move(f));
+  }
+  for (Field* f : fieldList_) f->displayFormat_ = formats_.value(f->name_.toLower());
+  resolveUpdateTable();
+}
+
+void Dataset::resolveUpdateTable() {
+  QString table = !table_.isEmpty() ? table_ : updateTable_;
+  if (table.isEmpty()) {
+    for (const Field* f : fieldList_) {
+      if (f->calculated_ || f->table_.isEmpty()) continue;
+      if (table.isEmpty()) table = f->table_;
+      else if (table.compare(f->table_, Qt::CaseInsensitive) != 0) {
+        table.clear();  // a join: read only unless the window names its table
+        break;
+      }
+    }
+  }
+  tableColumns_.clear();
+  QString key = keyOverride_;
+  if (!table.isEmpty()) {
+    try {
+      const ResultSet info = conn_->query("PRAGMA table_info(" + quoted(table) + ")");
+      for (const auto& row : info.rows) {
+        tableColumns_ << row.value(1).toString();
+        if (key.isEmpty() && row.value(5).toInt() == 1) key = row.value(1).toString();
+      }
+    } catch (const DbError&) {
+      // Another engine: the columns the statement names are the table's.
+      for (const Field* f : fieldList_)
+        if (!f->calculated_ && (f->table_.isEmpty() || f->table_.compare(table, Qt::CaseInsensitive) == 0))
+          tableColumns_ << f->column_;
+    }
+  }
+  for (Field* f : fieldList_) {
+    const bool fromTable =
+        !f->calculated_ && (f->table_.isEmpty() || f->table_.compare(table, Qt::CaseInsensitive) == 0);
+    f->key_ = fromTable && !key.isEmpty() && f->column_.compare(key, Qt::CaseInsensitive) == 0 &&
+              f->name_ == f->column_;
+  }
+  updateTableResolved_ = tableColumns_.isEmpty() ? QString() : table;
+}
+
+bool Dataset::canModify() const { return isActive() && !updateTableResolved_.isEmpty() && keyField() != nullptr; }
+
+Field* Dataset::keyField() const {
+  for (Field* f : fieldList_)
+    if (f->key_) return f;
+  return nullptr;
+}
+
+void Dataset::load(const QVariant& keepKey) {
+  if (!conn_) fail(QStringLiteral("Datasettet har ingen databaseforbindelse."));
+  Params params;
+  const QString sql = selectSql(&params);
+  const ResultSet rs = conn_->query(sql, params);
+  buildFields(rs);
+  rows_.clear();
+  rows_.reserve(rs.rows.size());
+  const int filterIndex = [&] {
+    if (table_.isEmpty() && filtered_ && !filterField_.isEmpty()) {
+      const Field* f = findField(filterField_);
+      if (!f) fail(QStringLiteral("Feltet «%1» finnes ikke.").arg(filterField_));
+      return f->index_;
+    }
+    return -1;
+  }();
+  const int calcCount = int(calcSpecs_.size());
+  for (const auto& values : rs.rows) {
+    if (filterIndex >= 0) {
+      const QVariant& v = values[filterIndex];
+      if (v.isNull() || v.toLongLong() != filterValue_) continue;
+    }
+    Row r{values};
+    r.values.resize(values.size() + calcCount);
+    rows_.append(std::move(r));
+  }
+  for (int i = 0; i < rows_.size(); ++i) calculate(i);
+  cur_ = rows_.isEmpty() ? -1 : 0;
+  if (keepKey.isValid() && !keepKey.isNull())
+    if (const Field* k = keyField())
+      for (int i = 0; i < rows_.size(); ++i)
+        if (sameValue(rows_[i].values[k->index_], keepKey)) {
+          cur_ = i;
+          break;
+        }
+  bof_ = true;
+  eof_ = rows_.isEmpty();
+  modified_ = false;
+}
+
+void Dataset::calculate(int row) {
+  if (calcSpecs_.isEmpty() || !onCalcFields) return;
+  const int base = int(fieldList_.size() - calcSpecs_.size());
+  for (int i = base; i < fieldList_.size(); ++i) rows_[row].values[i] = QVariant();
+  const int saved = cur_;
+  struct Restore {
+    Dataset* d;
+    int cur;
+    ~Restore() {
+      d->cur_ = cur;
+      d->calcRow_ = -1;
+    }
+  } restore{this, saved};
+  cur_ = row;
+  calcRow_ = row;
+  onCalcFields(*this);
+}
+
+void Dataset::setState(DatasetState s) {
+  if (state_ == s) return;
+  state_ = s;
+  emit stateChanged();
+}
+
+void Dataset::open() {
+  if (isActive()) return;
+  load();
+  setState(DatasetState::Browse);
+  if (afterOpen) afterOpen(*this);
+  for (Dataset* d : details_) d->masterMoved();
+  emit dataChanged();
+  if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::close() {
+  if (!isActive()) return;
+  if (beforeClose) beforeClose(*this);
+  // A pending edit is dropped, as closing a window drops it.
+  rows_.clear();
+  cur_ = -1;
+  bof_ = eof_ = true;
+  modified_ = false;
+  setState(DatasetState::Inactive);
+  for (Dataset* d : details_) d->masterMoved();
+  emit dataChanged();
+}
+
+void Dataset::refresh() {
+  if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
+  checkBrowseMode();
+  const Field* k = keyField();
+  load(k ? k->value() : QVariant());
+  for (Dataset* d : details_) d->masterMoved();
+  emit dataChanged();
+  if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::masterMoved() {
+  if (!isActive()) return;
+  checkBrowseMode();
+  load();
+  for (Dataset* d : details_) d->masterMoved();
+  emit dataChanged();
+  if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::checkBrowseMode() {
+  if (!isEditing()) return;
+  updateRecord();
+  if (modified_) post();
+  else cancel();
+}
+
+void Dataset::scrollTo(int row) {
+  if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
+  checkBrowseMode();
+  if (rows_.isEmpty()) {
+    bof_ = eof_ = true;
+    return;
+  }
+  row = qBound(0, row, int(rows_.size()) - 1);
+  if (row == cur_) return;
+  if (beforeScroll) beforeScroll(*this);
+  cur_ = row;
+  for (Dataset* d : details_) d->masterMoved();
+  emit dataChanged();
+  if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::first() {
+  scrollTo(0);
+  bof_ = true;
+  eof_ = rows_.isEmpty();
+}
+
+void Dataset::last() {
+  scrollTo(int(rows_.size()) - 1);
+  eof_ = true;
+  bof_ = rows_.isEmpty();
+}
+
+void Dataset::next() {
+  const int before = cur_;
+  scrollTo(cur_ + 1);
+  eof_ = rows_.isEmpty() || cur_ == before;
+  bof_ = rows_.isEmpty();
+}
+
+void Dataset::prior() {
+  const int before = cur_;
+  scrollTo(cur_ - 1);
+  bof_ = rows_.isEmpty() || cur_ == before;
+  eof_ = rows_.isEmpty();
+}
+
+void Dataset::moveBy(int distance) {
+  if (distance > 0)
+    for (int i = 0; i < distance && !eof_; ++i) next();
+  else
+    for (int i = 0; i < -distance && !bof_; ++i) prior();
+}
+
+void Dataset::setRecNo(int row) {
+  scrollTo(row);
+  bof_ = eof_ = rows_.isEmpty();
+}
+
+bool Dataset::locate(const QString& field, const QVariant& value) {
+  const Field& f = fieldByName(field);
+  checkBrowseMode();
+  for (int i = 0; i < rows_.size(); ++i) {
+    const QVariant& v = rows_[i].values[f.index_];
+    bool match;
+    if (v.isNull() || value.isNull()) match = v.isNull() && (value.isNull() || !value.isValid());
+    else if (v.typeId() == QMetaType::QString || value.typeId() == QMetaType::QString)
+      match = v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
+    else
+      match = v.toDouble() == value.toDouble();
+    if (match) {
+      scrollTo(i);
+      bof_ = eof_ = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Dataset::append() {
+  if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
+  checkBrowseMode();
+  if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
+  if (beforeScroll) beforeScroll(*this);
+  Row r;
+  r.values.resize(fieldList_.size());
+  if (master_)
+    if (const Field* mf = findField(masterField_)) r.values[mf->index_] = masterValue();
+  rows_.append(r);
+  cur_ = int(rows_.size()) - 1;
+  bof_ = eof_ = false;
+  setState(DatasetState::Insert);
+  if (onNewRecord) {
+    try {
+      onNewRecord(*this);
+    } catch (...) {
+      cancel();
+      throw;
+    }
+  }
+  calculate(cur_);
+  modified_ = false;
+  emit dataChanged();
+  if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::edit() {
+  if (isEditing()) return;
+  if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
+  if (rows_.isEmpty()) fail(QStringLiteral("Det finnes ingen rad å endre."));
+  if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
+  original_ = rows_[cur_];
+  modified_ = false;
+  setState(DatasetState::Edit);
+}
+
+void Dataset::cancel() {
+  if (!isEditing()) return;
+  if (state_ == DatasetState::Insert) {
+    rows_.remove(cur_);
+    cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
+  } else {
+    rows_[cur_] = original_;
+  }
+  modified_ = false;
+  bof_ = eof_ = rows_.isEmpty();
+  setState(DatasetState::Browse);
+  emit dataChanged();
+}
+
+void Dataset::post() {
+  if (!isEditing()) return;
+  updateRecord();
+  if (beforePost) beforePost(*this);
+  if (state_ == DatasetState::Insert) writeInsert();
+  else writeUpdate();
+  modified_ = false;
+  setState(DatasetState::Browse);
+  if (afterPost) afterPost(*this);
+  for (Dataset* d : details_) d->masterMoved();
+  emit dataChanged();
+}
+
+void Dataset::writeInsert() {
+  const Field* key = keyField();
+  QStringList cols, marks;
+  Params p;
+  for (const Field* f : fieldList_) {
+    const QVariant& v = rows_[cur_].values[f->index_];
+    if (f->calculated_ || v.isNull() || !tableColumns_.contains(f->column_, Qt::CaseInsensitive)) continue;
+    const QString mark = "p" + QString::number(p.size());
+    cols << quoted(f->column_);
+    marks << ':' + mark;
+    p.insert(mark, v);
+  }
+  const QString sql = cols.isEmpty() ? "INSERT INTO " + quoted(updateTableResolved_) + " DEFAULT VALUES"
+                                     : "INSERT INTO " + quoted(updateTableResolved_) + " (" + cols.join(", ") +
+                                           ") VALUES (" + marks.join(", ") + ")";
+  conn_->exec(sql, p);
+  const QVariant given = rows_[cur_].values[key->index_];
+  reread(cur_, given.isNull() ? QVariant(conn_->lastInsertId()) : given);
+}
+
+void Dataset::writeUpdate() {
+  const Field* key = keyField();
+  QStringList sets;
+  Params p;
+  for (const Field* f : fieldList_) {
+    const QVariant& v = rows_[cur_].values[f->index_];
+    if (f->calculated_ || !tableColumns_.contains(f->column_, Qt::CaseInsensitive)) continue;
+    if (sameValue(v, original_.values[f->index_]) && v.typeId() == original_.values[f->index_].typeId()) continue;
+    const QString mark = "p" + QString::number(p.size());
+    sets << quoted(f->column_) + " = :" + mark;
+    p.insert(mark, v);
+  }
+  const QVariant keyValue = original_.values[key->index_];
+  if (!sets.isEmpty()) {
+    p.insert("key_value", keyValue);
+    const qint64 n = conn_->exec("UPDATE " + quoted(updateTableResolved_) + " SET " + sets.join(", ") + " WHERE " +
+                                     quoted(key->column_) + " = :key_value",
+                                 p);
+    if (n == 0) fail(QStringLiteral("Raden finnes ikke lenger i databasen. Den kan være slettet av en annen."));
+  }
+  const QVariant newKey = rows_[cur_].values[key->index_];
+  reread(cur_, newKey.isNull() ? keyValue : newKey);
+}
+
+void Dataset::reread(int row, const QVariant& key) {
+  // Read the stored row back: defaults, rounding and the new key as the database has them.
+  const Field* k = keyField();
+  const ResultSet rs = conn_->query(
+      "SELECT * FROM " + quoted(updateTableResolved_) + " WHERE " + quoted(k->column_) + " = :key_value",
+      {{"key_value", key}});
+  if (rs.rows.isEmpty()) {
+    rows_[row].values[k->index_] = key;
+  } else {
+    for (int c = 0; c < rs.columns.size(); ++c)
+      for (Field* f : fieldList_)
+        if (!f->calculated_ && f->column_.compare(rs.columns[c].name, Qt::CaseInsensitive) == 0 &&
+            (f->table_.isEmpty() || f->table_.compare(updateTableResolved_, Qt::CaseInsensitive) == 0))
+          rows_[row].values[f->index_] = rs.rows[0][c];
+  }
+  calculate(row);
+}
+
+void Dataset::deleteRecord() {
+  if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
+  if (state_ == DatasetState::Insert) {
+    cancel();
+    return;
+  }
+  checkBrowseMode();
+  if (rows_.isEmpty()) fail(QStringLiteral("Det finnes ingen rad å slette."));
+  if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
+  if (beforeDelete) beforeDelete(*this);
+  const Field* k = keyField();
+  conn_->exec("DELETE FROM " + quoted(updateTableResolved_) + " WHERE " + quoted(k->column_) + " = :key_value",
+              {{"key_value", rows_[cur_].values[k->index_]}});
+  rows_.remove(cur_);
+  cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
+  bof_ = eof_ = rows_.isEmpty();
+  if (afterDelete) afterDelete(*this);
+  for (Dataset* d : details_) d->masterMoved();
+  emit dataChanged();
+  if (afterScroll) afterScroll(*this);
+}
+
+int Dataset::addUpdateRecordHook(std::function<void()> hook) {
+  updateHooks_.insert(++nextHook_, std::move(hook));
+  return nextHook_;
+}
+
+void Dataset::removeUpdateRecordHook(int id) { updateHooks_.remove(id); }
+
+void Dataset::updateRecord() {
+  const auto hooks = updateHooks_;
+  for (const auto& h : hooks) h();
+}
+
+Field* Dataset::findField(const QString& name) const {
+  for (Field* f : fieldList_)
+    if (f->name_.compare(name, Qt::CaseInsensitive) == 0) return f;
+  return nullptr;
+}
+
+Field& Dataset::fieldByName(const QString& name) const {
+  Field* f = findField(name);
+  if (!f) fail(QStringLiteral("Feltet «%1» finnes ikke.").arg(name));
+  return *f;
+}
+
+QVariant Dataset::valueAt(int row, const Field& f) const {
+  if (row < 0 || row >= rows_.size()) return {};
+  return rows_[row].values.value(f.index_);
+}
+
+QVariant Dataset::currentValue(int index) const {
+  if (cur_ < 0 || cur_ >= rows_.size()) return {};
+  return rows_[cur_].values.value(index);
+}
+
+void Dataset::setFieldValue(Field& f, const QVariant& v) {
+  QVariant stored = v;
+  if (v.isValid() && !v.isNull()) {
+    switch (f.type_) {
+      case FieldType::Date:
+        if (v.typeId() == QMetaType::QDate) stored = v.toDate().toString(Qt::ISODate);
+        else if (v.typeId() == QMetaType::QDateTime) stored = v.toDateTime().date().toString(Qt::ISODate);
+        else if (v.typeId() == QMetaType::QString) {
+          const QDate d = parseTypedDate(v.toString());
+          if (!d.isValid()) fail(QStringLiteral("«%1» er ikke en gyldig dato.").arg(v.toString()));
+          stored = d.toString(Qt::ISODate);
+        }
+        break;
+      case FieldType::Boolean: stored = qint64(v.toBool() ? 1 : 0); break;
+      case FieldType::Integer:
+        if (v.typeId() != QMetaType::QString) stored = v.toLongLong();
+        break;
+      case FieldType::Float:
+        if (v.typeId() != QMetaType::QString) stored = v.toDouble();
+        break;
+      default: break;
+    }
+  } else {
+    stored = QVariant();
+  }
+  if (f.calculated_) {
+    if (calcRow_ < 0) fail(QStringLiteral("Feltet «%1» er beregnet og kan ikke endres.").arg(f.name_));
+    rows_[calcRow_].values[f.index_] = stored;
+    return;
+  }
+  if (!isEditing()) fail(QStringLiteral("Datasettet er ikke i redigerings- eller innsettingsmodus."));
+  if (!tableColumns_.contains(f.column_, Qt::CaseInsensitive))
+    fail(QStringLiteral("Feltet «%1» kan ikke endres.").arg(f.name_));
+  rows_[cur_].values[f.index_] = stored;
+  modified_ = true;
+  calculate(cur_);
+  emit fieldChanged(&f);
+}
+
+}  // namespace data

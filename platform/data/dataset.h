@@ -1,0 +1,228 @@
+#pragma once
+// The dataset model the windows work through: a table or a query read into memory on Open,
+// a current row, edits written back by the table's key, filters "Field = N", master-detail,
+// calculated fields and the scroll and state events. Works over any data::Connection.
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+#include "platform/data/connection.h"
+
+namespace data {
+
+enum class FieldType { Unknown, Integer, Float, Text, Memo, Boolean, Date, Blob };
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+class Dataset;
+
+class Field {
+ public:
+  const QString& name() const { return name_; }
+  // The column's name in its table ("" for expressions and calculated fields).
+  const QString& columnName() const { return column_; }
+  FieldType type() const { return type_; }
+  // Maximum characters of a text field, 0 when unlimited or unknown.
+  int size() const { return size_; }
+  bool isCalculated() const { return calculated_; }
+  bool isReadOnly() const;
+  // Pattern such as "### ### ##0.00" for numbers, "dd.MM.yyyy" for dates; "" for the plain text.
+  const QString& displayFormat() const { return displayFormat_; }
+  void setDisplayFormat(const QString& pattern) { displayFormat_ = pattern; }
+
+  // Null-safe reads: a null field reads "", 0, 0.0, false or an invalid date.
+  QVariant value() const;
+  bool isNull() const;
+  QString asString() const;
+  int asInteger() const;
+  qint64 asLargeInt() const;
+  double asFloat() const;
+  bool asBoolean() const;
+  QDateTime asDateTime() const;
+  QDate asDate() const { return asDateTime().date(); }
+  QByteArray asBytes() const;
+  // The text a data-aware label shows: the display format applied.
+  QString displayText() const;
+
+  // Writes need the dataset in Edit or Insert state (calculated fields: inside OnCalcFields).
+  void setValue(const QVariant& v);
+  // Text as typed: numbers in the locale's form, dates as "dd.MM.yyyy"; "" clears.
+  void setAsString(const QString& text);
+  void setAsInteger(qint64 v) { setValue(v); }
+  void setAsFloat(double v) { setValue(v); }
+  void setAsBoolean(bool v) { setValue(v); }
+  void setAsDate(const QDate& d) { setValue(d.isValid() ? QVariant(d) : QVariant()); }
+  void clear() { setValue(QVariant()); }
+
+ private:
+  friend class Dataset;
+  Field(Dataset* ds, int index) : ds_(ds), index_(index) {}
+  Dataset* ds_;
+  int index_;
+  QString name_, column_, table_;
+  FieldType type_ = FieldType::Unknown;
+  int size_ = 0;
+  bool calculated_ = false;
+  bool key_ = false;
+  QString displayFormat_;
+};
+
+class Dataset : public QObject {
+  Q_OBJECT
+ public:
+  explicit Dataset(Connection* connection = nullptr, QObject* parent = nullptr);
+  ~Dataset() override;
+
+  void setConnection(Connection* connection);
+  Connection* connection() const { return conn_; }
+
+  // A table dataset: every column of the table, in orderBy's order ("FakturaID"), writable.
+  void setTableName(const QString& table, const QString& orderBy = {});
+  const QString& tableName() const { return table_; }
+  // A query dataset: one SELECT with ":name" parameters. Writable when its columns come
+  // from one table with a key (or setUpdateTable names it).
+  void setSql(const QString& sql);
+  const QString& sql() const { return sql_; }
+  void setParam(const QString& name, const QVariant& value);
+  QVariant param(const QString& name) const;
+  void setUpdateTable(const QString& table) { updateTable_ = table; }
+  // The key column, when the table's own cannot be found.
+  void setKeyField(const QString& name) { keyOverride_ = name; }
+
+  // Master-detail: this dataset shows the rows whose `field` equals the master's current
+  // `field` (a query takes it as its parameter of that name), re-reads when the master moves,
+  // and every row appended here gets the master's value.
+  void setMaster(Dataset* master, const QString& field);
+  Dataset* master() const { return master_; }
+
+  // Filter "Field = N" (a whole number); other forms are refused with DbError.
+  void setFilter(const QString& filter);
+  const QString& filter() const { return filter_; }
+  void setFiltered(bool on);
+  bool filtered() const { return filtered_; }
+
+  // Calculated fields, filled by the OnCalcFields handler for every row.
+  void addCalculatedField(const QString& name, FieldType type = FieldType::Text, int size = 0);
+  // Display format and size set before Open stay on the field across re-opens.
+  void setDisplayFormat(const QString& field, const QString& pattern);
+
+  void open();
+  void close();
+  // Reads the rows again, staying on the same key when it is still there.
+  void refresh();
+  bool isActive() const { return state_ != DatasetState::Inactive; }
+  DatasetState state() const { return state_; }
+  bool isEditing() const { return state_ == DatasetState::Edit || state_ == DatasetState::Insert; }
+  bool isModified() const { return modified_; }
+  bool canModify() const;
+
+  void first();
+  void last();
+  void next();
+  void prior();
+  void moveBy(int distance);
+  // Row number 0..recordCount-1, -1 when there are no rows.
+  int recNo() const { return cur_; }
+  void setRecNo(int row);
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool isEmpty() const { return rows_.isEmpty(); }
+  int recordCount() const { return int(rows_.size()); }
+  // Moves to the first row whose field equals value (text compared without case); false stays.
+  bool locate(const QString& field, const QVariant& value);
+
+  void append();
+  void edit();
+  void post();
+  void cancel();
+  void deleteRecord();
+  // Posts a pending edit (what scrolling, refresh and filter changes do).
+  void checkBrowseMode();
+
+  const QVector<Field*>& fields() const { return fieldList_; }
+  Field& fieldByName(const QString& name) const;
+  Field* findField(const QString& name) const;
+  // A field of another row, for grids (no scrolling).
+  QVariant valueAt(int row, const Field& f) const;
+
+  // Controls write their pending text into the fields before a post through these hooks;
+  // a hook that throws (a text that is no date) stops the post.
+  int addUpdateRecordHook(std::function<void()> hook);
+  void removeUpdateRecordHook(int id);
+
+  // Handlers as the windows have them; a handler that throws stops the operation.
+  std::function<void(Dataset&)> beforeScroll, afterScroll, afterOpen, beforeClose, onNewRecord, beforePost,
+      afterPost, beforeDelete, afterDelete, onCalcFields;
+
+ signals:
+  void stateChanged();
+  // The current row changed (scroll, open, close, post, cancel): every bound control re-reads.
+  void dataChanged();
+  // One field of the current row changed.
+  void fieldChanged(data::Field* field);
+
+ private:
+  friend class Field;
+  struct Row {
+    QVector<QVariant> values;
+  };
+
+  QVariant currentValue(int index) const;
+  void setFieldValue(Field& f, const QVariant& v);
+  void setState(DatasetState s);
+  void load(const QVariant& keepKey = {});
+  void buildFields(const ResultSet& rs);
+  void resolveUpdateTable();
+  QString selectSql(Params* params) const;
+  void calculate(int row);
+  void scrollTo(int row);
+  void masterMoved();
+  QVariant masterValue() const;
+  Field* keyField() const;
+  void writeInsert();
+  void writeUpdate();
+  void reread(int row, const QVariant& key);
+  QString quoted(const QString& ident) const;
+  [[noreturn]] void fail(const QString& message) const;
+
+  Connection* conn_ = nullptr;
+  QString table_, orderBy_, sql_, updateTable_, keyOverride_;
+  Params params_;
+  Dataset* master_ = nullptr;
+  QString masterField_;
+  QVector<Dataset*> details_;
+  QString filter_;
+  bool filtered_ = false;
+  QString filterField_;
+  qint64 filterValue_ = 0;
+
+  struct CalcSpec {
+    QString name;
+    FieldType type;
+    int size;
+  };
+  QVector<CalcSpec> calcSpecs_;
+  QMap<QString, QString> formats_;  // by lower-case field name
+
+  std::vector<std::unique_ptr<Field>> fieldStore_;
+  QVector<Field*> fieldList_;
+  QStringList tableColumns_;  // columns of the update table
+  QVector<Row> rows_;
+  Row original_;  // the row before Edit
+  int cur_ = -1;
+  bool eof_ = true, bof_ = true;
+  DatasetState state_ = DatasetState::Inactive;
+  bool modified_ = false;
+  int calcRow_ = -1;  // row being calculated
+  QString updateTableResolved_;
+  QMap<int, std::function<void()>> updateHooks_;
+  int nextHook_ = 0;
+  void updateRecord();
+};
+
+}  // namespace data

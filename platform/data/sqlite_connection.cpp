@@ -1,0 +1,268 @@
+#include "platform/data/sqlite_connection.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include "platform/data/collation.h"
+
+namespace data {
+namespace {
+
+// Another program (or a second Devared) may hold the file for a moment.
+constexpr int kBusyTimeoutMs = 5000;
+
+struct Statement {
+  sqlite3_stmt* st = nullptr;
+  ~Statement() { sqlite3_finalize(st); }
+};
+
+QVariant lookup(const Params& params, const char* rawName, bool* found) {
+  // The statement names it ":x" or "@x"; callers may give either form or none.
+  const QString full = QString::fromUtf8(rawName);
+  const QString bare = full.mid(1);
+  for (const QString& key : {bare, full}) {
+    auto it = params.constFind(key);
+    if (it != params.constEnd()) {
+      *found = true;
+      return it.value();
+    }
+  }
+  for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+    QString k = it.key();
+    if (k.startsWith(':') || k.startsWith('@')) k = k.mid(1);
+    if (k.compare(bare, Qt::CaseInsensitive) == 0) {
+      *found = true;
+      return it.value();
+    }
+  }
+  *found = false;
+  return {};
+}
+
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, i);
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
+      return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::Double: case QMetaType::Float:
+      return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::QDate: {
+      const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();
+      return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDateTime: {
+      // Dates carry no time part in these databases.
+      const QByteArray t = v.toDateTime().date().toString(Qt::ISODate).toUtf8();
+      return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QByteArray: {
+      const QByteArray b = v.toByteArray();
+      return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+      const QByteArray t = v.toString().toUtf8();
+      return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+QVariant columnValue(sqlite3_stmt* st, int c) {
+  switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_TEXT:
+      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                        sqlite3_column_bytes(st, c)));
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_column_blob(st, c);
+      return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c)));
+    }
+    default: return {};
+  }
+}
+
+QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+bool onlyBlanks(const char* s) {
+  while (*s) {
+    if (!isspace(static_cast<unsigned char>(*s)) && *s != ';') return false;
+    ++s;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteConnection> SqliteConnection::openWith(const QString& fileName, int flags) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  std::unique_ptr<SqliteConnection> c(new SqliteConnection(db, fileName));
+  if (rc != SQLITE_OK) c->fail(QStringLiteral("Kan ikke åpne databasen «%1»").arg(fileName));
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  registerNorwegianCollation(db);
+  // A copy of the folder must be a whole database: no write-ahead log beside the file.
+  if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
+                   nullptr) != SQLITE_OK)
+    c->fail(QStringLiteral("Kan ikke åpne databasen «%1»").arg(fileName));
+  return c;
+}
+
+std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString& fileName) {
+  // SQLite would create a missing file; an empty database must never stand in for the real one.
+  const QFileInfo fi(fileName);
+  if (!fi.exists() || !fi.isFile())
+    throw DbError(QStringLiteral("Finner ikke databasen «%1».").arg(fileName).toStdString());
+  return openWith(fileName, SQLITE_OPEN_READWRITE);
+}
+
+std::unique_ptr<SqliteConnection> SqliteConnection::create(const QString& fileName) {
+  return openWith(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+void SqliteConnection::close() {
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+  transactionDepth_ = 0;
+}
+
+void SqliteConnection::fail(const QString& what) const {
+  const QString msg = db_ ? text(sqlite3_errmsg(db_)) : QStringLiteral("ingen forbindelse");
+  throw DbError((what + ": " + msg).toStdString());
+}
+
+void SqliteConnection::requireOpen() const {
+  if (!db_) throw DbError("Databaseforbindelsen er lukket.");
+}
+
+ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
+  requireOpen();
+  const QByteArray utf8 = sql.toUtf8();
+  Statement s;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &s.st, &tail) != SQLITE_OK) fail(sql);
+  if (!s.st) throw DbError(("Tom spørring: " + sql).toStdString());
+  if (tail && !onlyBlanks(tail)) throw DbError(("Spørringen har mer enn én setning: " + sql).toStdString());
+  for (int i = 1; i <= sqlite3_bind_parameter_count(s.st); ++i) {
+    const char* name = sqlite3_bind_parameter_name(s.st, i);
+    bool found = false;
+    const QVariant v = name ? lookup(params, name, &found) : QVariant();
+    if (!found) throw DbError(QStringLiteral("Parameteren %1 mangler verdi: %2").arg(text(name), sql).toStdString());
+    if (bindValue(s.st, i, v) != SQLITE_OK) fail(sql);
+  }
+  ResultSet rs;
+  const int n = sqlite3_column_count(s.st);
+  rs.columns.reserve(n);
+  for (int c = 0; c < n; ++c)
+    rs.columns.push_back({text(sqlite3_column_name(s.st, c)), text(sqlite3_column_table_name(s.st, c)),
+                          text(sqlite3_column_decltype(s.st, c))});
+  int rc;
+  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    QVector<QVariant> row;
+    row.reserve(n);
+    for (int c = 0; c < n; ++c) row.push_back(columnValue(s.st, c));
+    rs.rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) fail(sql);
+  return rs;
+}
+
+qint64 SqliteConnection::exec(const QString& sql, const Params& params) {
+  requireOpen();
+  const QByteArray utf8 = sql.toUtf8();
+  const char* rest = utf8.constData();
+  const char* end = rest + utf8.size();
+  qint64 changed = 0;
+  bool several = false;
+  {
+    // A command of several statements happens whole or not at all.
+    sqlite3_stmt* probe = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, rest, int(end - rest), &probe, &tail) != SQLITE_OK) fail(sql);
+    sqlite3_finalize(probe);
+    several = tail && !onlyBlanks(tail);
+  }
+  if (several) beginTransaction();
+  try {
+    while (rest < end && !onlyBlanks(rest)) {
+      Statement s;
+      const char* tail = nullptr;
+      if (sqlite3_prepare_v2(db_, rest, int(end - rest), &s.st, &tail) != SQLITE_OK) fail(sql);
+      rest = tail;
+      if (!s.st) continue;
+      for (int i = 1; i <= sqlite3_bind_parameter_count(s.st); ++i) {
+        const char* name = sqlite3_bind_parameter_name(s.st, i);
+        bool found = false;
+        const QVariant v = name ? lookup(params, name, &found) : QVariant();
+        if (!found)
+          throw DbError(QStringLiteral("Parameteren %1 mangler verdi: %2").arg(text(name), sql).toStdString());
+        if (bindValue(s.st, i, v) != SQLITE_OK) fail(sql);
+      }
+      int rc;
+      while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+      }
+      if (rc != SQLITE_DONE) fail(sql);
+      changed += sqlite3_changes(db_);
+    }
+  } catch (...) {
+    if (several) rollback();
+    throw;
+  }
+  if (several) commit();
+  return changed;
+}
+
+qint64 SqliteConnection::lastInsertId() {
+  requireOpen();
+  return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteConnection::beginTransaction() {
+  requireOpen();
+  // Nested commands use savepoints inside the outer transaction.
+  const QByteArray sql = transactionDepth_ == 0 ? QByteArray("BEGIN IMMEDIATE")
+                                                : "SAVEPOINT sp" + QByteArray::number(transactionDepth_);
+  if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("BEGIN");
+  ++transactionDepth_;
+}
+
+void SqliteConnection::commit() {
+  requireOpen();
+  if (transactionDepth_ == 0) throw DbError("Ingen transaksjon er åpen.");
+  const QByteArray sql = transactionDepth_ == 1 ? QByteArray("COMMIT")
+                                                : "RELEASE sp" + QByteArray::number(transactionDepth_ - 1);
+  if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("COMMIT");
+  --transactionDepth_;
+}
+
+void SqliteConnection::rollback() {
+  requireOpen();
+  if (transactionDepth_ == 0) throw DbError("Ingen transaksjon er åpen.");
+  --transactionDepth_;
+  const QByteArray sp = "sp" + QByteArray::number(transactionDepth_);
+  const QByteArray sql = transactionDepth_ == 0 ? QByteArray("ROLLBACK") : "ROLLBACK TO " + sp + "; RELEASE " + sp;
+  if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("ROLLBACK");
+}
+
+void SqliteConnection::execScript(const QString& sql) {
+  requireOpen();
+  beginTransaction();
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const QString msg = text(err);
+    sqlite3_free(err);
+    rollback();
+    throw DbError(("Skriptet feilet: " + msg).toStdString());
+  }
+  commit();
+}
+
+}  // namespace data

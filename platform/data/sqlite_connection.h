@@ -1,0 +1,47 @@
+#pragma once
+// The invoice database's connection: one SQLite file, Norwegian collation, rollback journal.
+#include <QString>
+#include <memory>
+
+#include "platform/data/connection.h"
+
+struct sqlite3;
+
+namespace data {
+
+class SqliteConnection : public Connection {
+ public:
+  // Opens an existing database file; DbError when it is missing or not a database.
+  static std::unique_ptr<SqliteConnection> open(const QString& fileName);
+  // Creates a new, empty database file (build tools and fixtures only).
+  static std::unique_ptr<SqliteConnection> create(const QString& fileName);
+  ~SqliteConnection() override;
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  bool isOpen() const override { return db_ != nullptr; }
+  void close() override;
+  ResultSet query(const QString& sql, const Params& params = {}) override;
+  qint64 exec(const QString& sql, const Params& params = {}) override;
+  qint64 lastInsertId() override;
+  void beginTransaction() override;
+  void commit() override;
+  void rollback() override;
+
+  // Runs a script of several statements (no parameters) in one transaction.
+  void execScript(const QString& sql);
+  const QString& fileName() const { return fileName_; }
+  sqlite3* handle() const { return db_; }
+
+ private:
+  SqliteConnection(sqlite3* db, QString fileName) : db_(db), fileName_(std::move(fileName)) {}
+  static std::unique_ptr<SqliteConnection> openWith(const QString& fileName, int flags);
+  [[noreturn]] void fail(const QString& what) const;
+  void requireOpen() const;
+
+  sqlite3* db_ = nullptr;
+  QString fileName_;
+  int transactionDepth_ = 0;
+};
+
+}  // namespace data

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/data/binding.h"
+#include "platform/data/sqlite_connection.h"
+#include "platform/ui/scripted_dialogs.h"
+
+namespace {
+
+class BindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = data::SqliteConnection::create(dir.path() + "/d.mdb");
+    db->execScript(R"(
+      CREATE TABLE Bedrift (BedriftID INTEGER PRIMARY KEY AUTOINCREMENT, Navn VARCHAR(50) COLLATE NOCASE,
+        Dato DATE, BrukLogo BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0, Betalt VARCHAR(5),
+        FakturaTekst TEXT, purregebyr CURRENCY, Logo BLOB);
+      INSERT INTO Bedrift (Navn, Betalt, FakturaTekst, purregebyr) VALUES ('Tavla AS', 'Nei', 'Takk', 1234.5);
+      INSERT INTO Bedrift (Navn) VALUES ('Andre');
+    )");
+    ds.setConnection(db.get());
+    ds.setTableName("Bedrift", "BedriftID");
+    source.setDataset(&ds);
+  }
+  QString stored(const char* column) {
+    return db->query(QString("SELECT %1 FROM Bedrift WHERE BedriftID = 1").arg(column)).rows[0][0].toString();
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<data::SqliteConnection> db;
+  data::Dataset ds;
+  data::DataSource source;
+};
+
+}  // namespace
+
+TEST_F(BindingTest, ControlsShowTheRowAndFollowScrolling) {
+  QLineEdit navn;
+  QLabel gebyr;
+  QPlainTextEdit tekst;
+  QCheckBox logo;
+  QComboBox betalt;
+  betalt.addItems({"Ja", "Nei"});
+  data::bindLineEdit(&navn, &source, "Navn");
+  data::bindLabel(&gebyr, &source, "purregebyr");
+  data::bindMemo(&tekst, &source, "FakturaTekst");
+  data::bindCheckBox(&logo, &source, "BrukLogo");
+  data::bindComboBox(&betalt, &source, "Betalt");
+  ds.setDisplayFormat("purregebyr", "### ### ##0.00");
+  ds.open();
+  EXPECT_EQ(navn.text(), "Tavla AS");
+  EXPECT_EQ(navn.maxLength(), 50);
+  EXPECT_EQ(gebyr.text(), "1 234,50");
+  EXPECT_EQ(tekst.toPlainText(), "Takk");
+  EXPECT_EQ(betalt.currentText(), "Nei");
+  EXPECT_FALSE(logo.isChecked());
+  ds.next();
+  EXPECT_EQ(navn.text(), "Andre");
+  EXPECT_EQ(gebyr.text(), "");
+  EXPECT_EQ(tekst.toPlainText(), "");
+  ds.close();
+  EXPECT_EQ(navn.text(), "");
+}
+
+TEST_F(BindingTest, TypingEditsThePostWritesTheText) {
+  QLineEdit navn, dato;
+  QCheckBox logo;
+  QPlainTextEdit tekst;
+  data::bindLineEdit(&navn, &source, "Navn");
+  data::bindLineEdit(&dato, &source, "Dato");
+  data::bindCheckBox(&logo, &source, "BrukLogo");
+  data::bindMemo(&tekst, &source, "FakturaTekst");
+  ds.open();
+  navn.selectAll();
+  QTest::keyClicks(&navn, QString::fromUtf8("Ærlig AS"));
+  EXPECT_EQ(ds.state(), data::DatasetState::Edit);
+  QTest::keyClicks(&dato, "05.01.2024");
+  logo.setChecked(true);
+  tekst.setPlainText("Linje 1\nLinje 2");
+  ds.post();  // no focus change: the pending texts still reach the row
+  EXPECT_EQ(stored("Navn"), QString::fromUtf8("Ærlig AS"));
+  EXPECT_EQ(stored("Dato"), "2024-01-05");
+  EXPECT_EQ(stored("BrukLogo"), "1");
+  EXPECT_EQ(stored("FakturaTekst"), "Linje 1\nLinje 2");
+  EXPECT_EQ(dato.text(), "05.01.2024");
+
+  // A text that is no date stops the post and keeps the edit.
+  dato.selectAll();
+  QTest::keyClicks(&dato, "32.01.2024");
+  EXPECT_THROW(ds.post(), data::DbError);
+  EXPECT_EQ(ds.state(), data::DatasetState::Edit);
+  EXPECT_EQ(stored("Dato"), "2024-01-05");
+  ds.cancel();
+  EXPECT_EQ(dato.text(), "05.01.2024");
+}
+
+TEST_F(BindingTest, ImageLabelShowsTheStoredPicture) {
+  QImage img(4, 3, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  db->exec("UPDATE Bedrift SET Logo = :logo WHERE BedriftID = 1", {{"logo", png}});
+  QLabel logo;
+  data::bindImage(&logo, &source, "Logo");
+  ds.open();
+  EXPECT_EQ(logo.pixmap().size(), QSize(4, 3));
+  ds.next();
+  EXPECT_TRUE(logo.pixmap().isNull());
+}

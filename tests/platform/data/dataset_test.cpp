@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/data/dataset.h"
+#include "platform/data/sqlite_connection.h"
+
+using data::Dataset;
+using data::DatasetState;
+using data::DbError;
+
+namespace {
+
+// The shape the invoice window works on: vouchers, their lines, sums over the lines.
+class DatasetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = data::SqliteConnection::create(dir.path() + "/d.mdb");
+    db->execScript(R"(
+      CREATE TABLE Devared (
+        FakturaID INTEGER PRIMARY KEY AUTOINCREMENT, BedriftID INTEGER,
+        FakturaNr INTEGER CHECK (FakturaNr IS NULL OR FakturaNr > 0),
+        Kunde VARCHAR(40) COLLATE NOCASE,
+        Dato DATE CHECK (Dato IS NULL OR (Dato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(Dato, '+0 days') IS Dato)),
+        SkrevetUt BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0 CHECK (SkrevetUt IN (0, 1)),
+        Merknad TEXT COLLATE NOCASE);
+      CREATE TABLE Post (PostID INTEGER PRIMARY KEY AUTOINCREMENT, FakturaID INTEGER,
+        Beskrivelse VARCHAR(250) COLLATE NOCASE, Pris CURRENCY, SumUMva DOUBLE);
+      CREATE TRIGGER Post_Pris AFTER INSERT ON Post WHEN NEW.Pris <> round(NEW.Pris, 4)
+      BEGIN UPDATE Post SET Pris = round(NEW.Pris, 4) WHERE PostID = NEW.PostID; END;
+      INSERT INTO Devared (BedriftID, FakturaNr, Kunde, Dato) VALUES
+        (1, 100, 'Ås Bygg', '2024-01-05'), (1, 101, 'Berg', '2024-02-01'), (2, 102, 'Annet firma', NULL);
+      INSERT INTO Post (FakturaID, Beskrivelse, Pris, SumUMva) VALUES
+        (1, 'Spiker', 10, 100), (1, 'Planker', 20, 200), (2, 'Arbeid', 500, 500);
+    )");
+  }
+  qint64 scalar(const QString& sql) { return db->query(sql).rows[0][0].toLongLong(); }
+
+  QTemporaryDir dir;
+  std::unique_ptr<data::SqliteConnection> db;
+};
+
+}  // namespace
+
+TEST_F(DatasetTest, FilterSelectsOneVoucherAndRejectsOtherForms) {
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  faktura.setFilter("BedriftID = 1");
+  faktura.setFiltered(true);
+  faktura.open();
+  EXPECT_EQ(faktura.recordCount(), 2);
+  faktura.setFilter("FakturaID = 2");
+  ASSERT_EQ(faktura.recordCount(), 1);
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), "Berg");
+  faktura.setFilter("FakturaID = 99");
+  EXPECT_TRUE(faktura.isEmpty());
+  EXPECT_TRUE(faktura.eof());
+  faktura.setFiltered(false);
+  EXPECT_EQ(faktura.recordCount(), 3);
+
+  faktura.setFilter("FakturaID = 2");
+  for (const char* bad : {"FakturaID > 2", "Kunde = 'Berg'", "FakturaID = 2 OR 1 = 1", "FakturaID = 2; DROP TABLE Post",
+                          "FakturaID = ", "= 3", "FakturaID = 1.5"}) {
+    EXPECT_THROW(faktura.setFilter(bad), DbError) << bad;
+    EXPECT_EQ(faktura.filter(), "FakturaID = 2") << bad;
+  }
+  faktura.setFiltered(true);
+  EXPECT_EQ(faktura.recordCount(), 1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Post"), 3);
+}
+
+TEST_F(DatasetTest, QueryFilterAndParameters) {
+  Dataset q(db.get());
+  q.setSql("SELECT * FROM Devared WHERE FakturaNr >= :fra ORDER BY FakturaID");
+  q.setParam("fra", 101);
+  q.setFilter("BedriftID = 2");
+  q.setFiltered(true);
+  q.open();
+  ASSERT_EQ(q.recordCount(), 1);
+  EXPECT_EQ(q.fieldByName("FakturaNr").asInteger(), 102);
+  q.setFiltered(false);
+  EXPECT_EQ(q.recordCount(), 2);
+}
+
+TEST_F(DatasetTest, LinesFollowTheVoucherAndNewLinesGetItsKey) {
+  Dataset faktura(db.get()), poster(db.get()), sum(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  poster.setSql("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID");
+  poster.setMaster(&faktura, "FakturaID");
+  sum.setSql("SELECT Sum(SumUMva) AS SumUMva from [Post] where FakturaID = :FakturaID");
+  sum.setMaster(&faktura, "FakturaID");
+  double giro = -1;
+  sum.afterScroll = [&](Dataset& d) { giro = d.fieldByName("SumUMva").asFloat(); };
+
+  // The detail opens before its master (as the window does) and is empty until then.
+  poster.open();
+  sum.open();
+  EXPECT_TRUE(poster.isEmpty());
+  faktura.open();
+  EXPECT_EQ(poster.recordCount(), 2);
+  EXPECT_DOUBLE_EQ(giro, 300);
+
+  faktura.next();
+  EXPECT_EQ(poster.recordCount(), 1);
+  EXPECT_EQ(poster.fieldByName("Beskrivelse").asString(), "Arbeid");
+  EXPECT_DOUBLE_EQ(giro, 500);
+
+  poster.append();
+  EXPECT_EQ(poster.fieldByName("FakturaID").asInteger(), 2);
+  poster.fieldByName("Beskrivelse").setAsString("Tekstlinje");
+  poster.fieldByName("Pris").setAsFloat(1.234567);
+  poster.fieldByName("SumUMva").setAsFloat(25);
+  poster.post();
+  EXPECT_GT(poster.fieldByName("PostID").asInteger(), 3);
+  EXPECT_DOUBLE_EQ(poster.fieldByName("Pris").asFloat(), 1.2346);  // currency as stored
+  EXPECT_EQ(scalar("SELECT count(*) FROM Post WHERE FakturaID = 2"), 2);
+  sum.refresh();
+  EXPECT_DOUBLE_EQ(giro, 525);
+
+  // A voucher without lines: empty detail, null sum reads 0.
+  faktura.last();
+  EXPECT_TRUE(poster.isEmpty());
+  EXPECT_TRUE(sum.fieldByName("SumUMva").isNull());
+  EXPECT_DOUBLE_EQ(giro, 0);
+}
+
+TEST_F(DatasetTest, AppendPostReadsTheNewKeyAndDefaultsBack) {
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  faktura.open();
+  faktura.append();
+  EXPECT_EQ(faktura.state(), DatasetState::Insert);
+  EXPECT_TRUE(faktura.fieldByName("FakturaID").isNull());
+  faktura.fieldByName("Kunde").setAsString("Ny kunde");
+  faktura.fieldByName("Dato").setAsString("24.12.2024");
+  faktura.post();
+  EXPECT_EQ(faktura.fieldByName("FakturaID").asInteger(), 4);
+  EXPECT_FALSE(faktura.fieldByName("SkrevetUt").isNull());
+  EXPECT_FALSE(faktura.fieldByName("SkrevetUt").asBoolean());
+  EXPECT_EQ(faktura.fieldByName("Dato").asDate(), QDate(2024, 12, 24));
+  EXPECT_EQ(db->query("SELECT Dato FROM Devared WHERE FakturaID = 4").rows[0][0].toString(), "2024-12-24");
+
+  // A deleted voucher's id is not used again.
+  faktura.deleteRecord();
+  EXPECT_EQ(scalar("SELECT count(*) FROM Devared"), 3);
+  faktura.append();
+  faktura.fieldByName("Kunde").setAsString("Neste");
+  faktura.post();
+  EXPECT_EQ(faktura.fieldByName("FakturaID").asInteger(), 5);
+}
+
+TEST_F(DatasetTest, PendingEditIsPostedOnScrollRefreshAndFilterAndDroppedOnClose) {
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+      {"next", [&] { faktura.next(); }},
+      {"refresh", [&] { faktura.refresh(); }},
+      {"filter", [&] { faktura.setFilter("BedriftID = 1"); faktura.setFiltered(true); }},
+      {"locate", [&] { faktura.locate("FakturaNr", 101); }},
+  };
+  int n = 0;
+  for (const auto& [what, move] : moves) {
+    faktura.setFiltered(false);
+    faktura.open();
+    faktura.first();
+    faktura.edit();
+    const QString name = QString("Endret %1").arg(++n);
+    faktura.fieldByName("Kunde").setAsString(name);
+    move();
+    EXPECT_EQ(faktura.state(), DatasetState::Browse) << what;
+    EXPECT_EQ(db->query("SELECT Kunde FROM Devared WHERE FakturaID = 1").rows[0][0].toString(), name) << what;
+    faktura.close();
+  }
+
+  faktura.open();
+  faktura.edit();
+  faktura.fieldByName("Kunde").setAsString("Skal ikke lagres");
+  faktura.close();
+  EXPECT_EQ(scalar("SELECT count(*) FROM Devared WHERE Kunde = 'Skal ikke lagres'"), 0);
+
+  // A new row nobody filled in disappears on scroll instead of being stored empty.
+  faktura.open();
+  faktura.append();
+  faktura.first();
+  EXPECT_EQ(scalar("SELECT count(*) FROM Devared"), 3);
+  EXPECT_EQ(faktura.recordCount(), 3);
+}
+
+TEST_F(DatasetTest, FailedPostKeepsTheEditAndTheStoredRow) {
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  faktura.open();
+  faktura.edit();
+  faktura.fieldByName("Kunde").setAsString("Endret");
+  EXPECT_THROW(faktura.fieldByName("Dato").setAsString("31.02.2024"), DbError);  // no such date
+  faktura.fieldByName("FakturaNr").setAsInteger(-1);  // passes the field, not the table
+  EXPECT_THROW(faktura.post(), DbError);
+  EXPECT_EQ(faktura.state(), DatasetState::Edit);
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), "Endret");
+  EXPECT_EQ(db->query("SELECT Kunde FROM Devared WHERE FakturaID = 1").rows[0][0].toString(),
+            QString::fromUtf8("Ås Bygg"));
+  faktura.cancel();
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), QString::fromUtf8("Ås Bygg"));
+  EXPECT_THROW(faktura.fieldByName("Kunde").setAsString("x"), DbError);  // not editing
+}
+
+TEST_F(DatasetTest, NullFieldsReadAsEmptyValues) {
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  faktura.setFilter("FakturaID = 3");
+  faktura.setFiltered(true);
+  faktura.open();
+  for (const char* name : {"Dato", "Merknad", "FakturaID_missing"}) {
+    if (QString(name).endsWith("missing")) {
+      EXPECT_THROW(faktura.fieldByName(name), DbError);
+      continue;
+    }
+    const data::Field& f = faktura.fieldByName(name);
+    EXPECT_TRUE(f.isNull()) << name;
+    EXPECT_EQ(f.asString(), "") << name;
+    EXPECT_EQ(f.asInteger(), 0) << name;
+    EXPECT_EQ(f.asFloat(), 0.0) << name;
+    EXPECT_FALSE(f.asBoolean()) << name;
+    EXPECT_FALSE(f.asDateTime().isValid()) << name;
+    EXPECT_EQ(f.displayText(), "") << name;
+  }
+  // An empty dataset reads the same way.
+  faktura.setFilter("FakturaID = 42");
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), "");
+  EXPECT_EQ(faktura.fieldByName("FakturaNr").asInteger(), 0);
+  EXPECT_THROW(faktura.edit(), DbError);
+}
+
+TEST_F(DatasetTest, FieldTypesWidthsFormatsAndCalculatedFields) {
+  Dataset poster(db.get());
+  poster.setSql("SELECT * FROM Post ORDER BY PostID");
+  poster.setDisplayFormat("SumUMva", "### ### ##0.00");
+  poster.addCalculatedField("VisPris", data::FieldType::Text, 20);
+  poster.onCalcFields = [](Dataset& d) {
+    d.fieldByName("VisPris").setValue(d.fieldByName("Pris").asString() + " kr");
+  };
+  poster.open();
+  EXPECT_EQ(poster.fieldByName("Beskrivelse").size(), 250);
+  EXPECT_EQ(poster.fieldByName("Beskrivelse").type(), data::FieldType::Text);
+  EXPECT_EQ(poster.fieldByName("SumUMva").type(), data::FieldType::Float);
+  EXPECT_EQ(poster.fieldByName("VisPris").asString(), "10 kr");
+  EXPECT_TRUE(poster.fieldByName("VisPris").isReadOnly());
+  poster.last();
+  EXPECT_EQ(poster.fieldByName("VisPris").asString(), "500 kr");
+  EXPECT_EQ(poster.fieldByName("SumUMva").displayText(), "500,00");
+  poster.edit();
+  poster.fieldByName("Pris").setAsString("1234,5");
+  EXPECT_EQ(poster.fieldByName("VisPris").asString(), "1234,5 kr");  // recalculated on change
+  EXPECT_THROW(poster.fieldByName("Pris").setAsString("12x"), DbError);
+  poster.post();
+  EXPECT_EQ(db->query("SELECT Pris FROM Post WHERE PostID = 3").rows[0][0].toDouble(), 1234.5);
+  EXPECT_THROW(poster.fieldByName("VisPris").setValue("x"), DbError);
+}
+
+TEST_F(DatasetTest, JoinNamesDuplicateColumnsAndIsReadOnly) {
+  Dataset q(db.get());
+  q.setSql("SELECT Devared.FakturaID, Post.FakturaID, Post.PostID FROM Devared JOIN Post ON Post.FakturaID = "
+           "Devared.FakturaID ORDER BY Post.PostID");
+  q.open();
+  QStringList names;
+  for (const data::Field* f : q.fields()) names << f->name();
+  EXPECT_EQ(names, QStringList({"FakturaID", "FakturaID_1", "PostID"}));
+  EXPECT_EQ(q.fieldByName("FakturaID_1").asInteger(), 1);
+  EXPECT_FALSE(q.canModify());
+  EXPECT_THROW(q.edit(), DbError);
+  EXPECT_THROW(q.append(), DbError);
+}
+
+TEST_F(DatasetTest, ScrollEventsNavigationAndLocate) {
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  QStringList log;
+  faktura.beforeScroll = [&](Dataset& d) { log << "before " + d.fieldByName("FakturaNr").asString(); };
+  faktura.afterScroll = [&](Dataset& d) { log << "after " + d.fieldByName("FakturaNr").asString(); };
+  faktura.open();
+  EXPECT_EQ(log, QStringList({"after 100"}));
+  log.clear();
+  int seen = 0;
+  for (faktura.first(); !faktura.eof(); faktura.next()) ++seen;
+  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(log, QStringList({"before 100", "after 101", "before 101", "after 102"}));
+  faktura.last();
+  EXPECT_TRUE(faktura.eof());
+  EXPECT_TRUE(faktura.locate("Kunde", QString::fromUtf8("ås bygg")));
+  EXPECT_EQ(faktura.recNo(), 0);
+  EXPECT_FALSE(faktura.locate("Kunde", "Ingen"));
+  EXPECT_EQ(faktura.recNo(), 0);
+
+  // A BeforeScroll handler that refuses keeps the row.
+  faktura.beforeScroll = [](Dataset&) { throw DbError("nei"); };
+  EXPECT_THROW(faktura.next(), DbError);
+  EXPECT_EQ(faktura.recNo(), 0);
+}

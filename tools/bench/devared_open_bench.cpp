@@ -1,0 +1,61 @@
+// Devared's start-up on an existing database must not grow with the data: opening the file,
+// reading the key/value table and showing the newest voucher with its lines and sums.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "faktura/invoicing/Fakturautils.h"
+#include "platform/data/dataset.h"
+#include "tools/bench/devared_fixture.h"
+
+namespace {
+
+QString databaseWith(int vouchers) {
+  static QTemporaryDir dir;
+  const QString file = dir.path() + QString("/Data2000-%1.mdb").arg(vouchers);
+  if (!QFile::exists(file)) bench::makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", file, vouchers, 5);
+  return file;
+}
+
+void BM_OpenDatabase(benchmark::State& state) {
+  const QString file = databaseWith(int(state.range(0)));
+  for (auto _ : state) {
+    auto db = OpenInvoiceDatabase(file);
+    benchmark::DoNotOptimize(GetSystemValue(*db, "versjon"));
+  }
+}
+BENCHMARK(BM_OpenDatabase)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// The invoice window's datasets on one voucher: the voucher by filter, lines as master-detail, sums.
+void BM_ShowOneVoucher(benchmark::State& state) {
+  const int vouchers = int(state.range(0));
+  const QString file = databaseWith(vouchers);
+  auto db = OpenInvoiceDatabase(file);
+  for (auto _ : state) {
+    data::Dataset faktura(db.get()), poster(db.get()), sum(db.get());
+    faktura.setTableName("Devared", "FakturaID");
+    poster.setSql("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID");
+    poster.setMaster(&faktura, "FakturaID");
+    sum.setSql("SELECT Sum(SumUMva) AS SumUMva, Sum(MvaSum) AS SumMva, Sum(VareSum) AS Total from [Post] where "
+               "FakturaID = :FakturaID");
+    sum.setMaster(&faktura, "FakturaID");
+    poster.open();
+    sum.open();
+    faktura.setFilter(QString("FakturaID = %1").arg(qMax(1, vouchers / 2)));
+    faktura.setFiltered(true);
+    faktura.open();
+    benchmark::DoNotOptimize(sum.fieldByName("Total").asFloat());
+  }
+}
+BENCHMARK(BM_ShowOneVoucher)->Arg(1)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
