@@ -1,5 +1,7 @@
 #include "shared/Serverlink.h"
 
+#include "platform/sqlserver/client.h"
+
 namespace serverlink {
 namespace {
 
@@ -12,17 +14,22 @@ QString sqlText(const QString& text) {
 
 }  // namespace
 
-std::unique_ptr<data::Connection> open(const QString& /*connectionString*/, int /*seconds*/) {
-  throw data::DbError("SQL Server er ikke tilgjengelig");
+std::unique_ptr<data::Connection> open(const QString& connectionString) {
+  return mssql::openConnection(connectionString);
 }
 
-StartResult startInstance(const QString& /*server*/, const QString& /*user*/, const QString& /*password*/,
-                          bool /*winLogon*/) {
-  return StartResult::Failed;
+bool startInstance(const QString& instance) {
+  try {
+    if (instance.isEmpty() || mssql::instanceFolder(instance).isEmpty()) return false;
+    mssql::startInstance(instance);
+    return true;
+  } catch (const data::DbError&) {
+    return false;
+  }
 }
 
 void attachDatabase(const QString& masterConnectionString, const QString& database, const QString& dataFile) {
-  auto connection = open(masterConnectionString, 15);
+  auto connection = open(masterConnectionString);
   connection->exec(QStringLiteral("use master"));
   connection->exec("sp_attach_db " + sqlText(database) + ", " + sqlText(dataFile));
   connection->close();

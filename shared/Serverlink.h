@@ -8,11 +8,11 @@
 namespace serverlink {
 
 // Opens a connection on an OLE DB connection string; data::DbError when it does not open.
-std::unique_ptr<data::Connection> open(const QString& connectionString, int seconds = 15);
+// The stand-in answers at once, so there is no time-out to wait for.
+std::unique_ptr<data::Connection> open(const QString& connectionString);
 
-enum class StartResult { Started, AlreadyRunning, Failed };
-// Starts the instance that "host\instance" names on this computer.
-StartResult startInstance(const QString& server, const QString& user, const QString& password, bool winLogon);
+// Starts (or leaves running) a local instance; false when there is no such instance.
+bool startInstance(const QString& instance);
 
 // Registers a database file with the server under the given name; throws on failure.
 void attachDatabase(const QString& masterConnectionString, const QString& database, const QString& dataFile);

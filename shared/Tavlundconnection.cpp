@@ -223,7 +223,7 @@ QString BuildDefaultConnectionString(const QString& server, const QString& datab
 
 bool TestConnection(const QString& connectionString, int seconds, bool showError) {
   try {
-    serverlink::open(connectionString, seconds)->close();
+    serverlink::open(connectionString)->close();
     return true;
   } catch (const data::DbError& e) {
     if (showError)
@@ -298,15 +298,11 @@ bool CheckSqlServerInstalled(const QString& server, bool quiet) {
   return !missing;
 }
 
-bool StartSqlServer(const QString& server, const QString& /*database*/, const QString& user,
-                    const QString& password, bool winLogon, bool showMessages) {
-  switch (serverlink::startInstance(server, user, password, winLogon)) {
-    case serverlink::StartResult::Started:
-    case serverlink::StartResult::AlreadyRunning:
-      return true;
-    case serverlink::StartResult::Failed:
-      break;
-  }
+bool StartSqlServer(const QString& server, const QString& /*database*/, const QString& /*user*/,
+                    const QString& /*password*/, bool /*winLogon*/, bool showMessages) {
+  // Only an instance on this computer can be started; the start is complete when it returns.
+  const ServerName name = splitServer(server, true);
+  if (isThisComputer(name.host) && serverlink::startInstance(name.instance)) return true;
   if (showMessages) ui::dialogs().message("SQLServer start failed.");
   return false;
 }
