@@ -45,16 +45,46 @@ struct ConnectionString {
   bool has(const char* key) const { return values.contains(QString::fromLatin1(key)); }
 };
 
+// OLE DB rules: pairs split on ";", a value in double or single quotes may hold ";" and its own
+// quote doubled.
 ConnectionString parse(const QString& text) {
   ConnectionString cs;
-  for (const QString& part : text.split(u';')) {
-    const qsizetype eq = part.indexOf(u'=');
-    if (eq < 0) continue;
-    QString value = part.mid(eq + 1);
-    const QString trimmed = value.trimmed();
-    if (trimmed.size() >= 2 && (trimmed.front() == u'"' || trimmed.front() == u'\'') && trimmed.back() == trimmed.front())
-      value = trimmed.mid(1, trimmed.size() - 2);
-    cs.values.insert(part.left(eq).trimmed().toLower(), value);
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n) {
+    const qsizetype eq = text.indexOf(u'=', i);
+    const qsizetype semi = text.indexOf(u';', i);
+    if (eq < 0 || (semi >= 0 && semi < eq)) {  // a part without "=" is ignored
+      if (semi < 0) break;
+      i = semi + 1;
+      continue;
+    }
+    const QString key = text.mid(i, eq - i).trimmed().toLower();
+    i = eq + 1;
+    while (i < n && text[i].isSpace()) ++i;
+    QString value;
+    if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+      const QChar quote = text[i++];
+      while (i < n) {
+        if (text[i] == quote) {
+          if (i + 1 < n && text[i + 1] == quote) {
+            value += quote;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += text[i++];
+      }
+      const qsizetype end = text.indexOf(u';', i);
+      i = end < 0 ? n : end + 1;
+    } else {
+      const qsizetype end = text.indexOf(u';', i);
+      value = text.mid(i, (end < 0 ? n : end) - i).trimmed();
+      i = end < 0 ? n : end + 1;
+    }
+    if (!key.isEmpty()) cs.values.insert(key, value);
   }
   return cs;
 }

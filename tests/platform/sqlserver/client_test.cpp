@@ -26,6 +26,7 @@ QString openError(const QString& cs) {
 TEST(SqlServerClient, ConnectionStringsOpenOrFailWithTheServersMessage) {
   sqlfix::Server s;
   mssql::createLogin("TAVLUND", "tlbruker", "hemmelig");
+  mssql::createLogin("TAVLUND", "sitat", "a;b\"c'd");
   const QString noServer = "SQL Server does not exist or access denied.";
   const struct {
     QString cs;
@@ -48,6 +49,11 @@ TEST(SqlServerClient, ConnectionStringsOpenOrFailWithTheServersMessage) {
       {QString(kTotal).replace("127.0.0.1", "server2"), noServer},
       {QString(kTotal).replace("\\tavlund", "\\annen"), noServer},
       {QString(kTotal).replace("\\tavlund", ""), noServer},  // no default instance here
+      // Quoted values may hold ";" and their own quote doubled.
+      {"Provider=SQLOLEDB.1;Data Source=(local)\\tavlund;User ID=sitat;Password=\"a;b\"\"c'd\";Initial Catalog=tl2002",
+       "opened"},
+      {"Provider=SQLOLEDB.1;Data Source=(local)\\tavlund;User ID=sitat;Password='a;b\"c''d'", "opened"},
+      {"Provider=SQLOLEDB.1;Data Source=(local)\\tavlund;User ID=sitat;Password=a;b\"c'd", "Login failed for user 'sitat'."},
       {QString(kTotal).replace("SQLOLEDB.1", "Microsoft.Jet.OLEDB.4.0"), "Provider 'Microsoft.Jet.OLEDB.4.0' cannot be found"},
   };
   for (const auto& c : cases) EXPECT_TRUE(openError(c.cs).contains(c.expected)) << c.cs << "\n -> " << openError(c.cs);
