@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <pwd.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -178,4 +184,33 @@ TEST(PrinterList, PrintDialogChoosesPrinterAndCopies) {
   EXPECT_EQ(dialogs.shown()[0].print.printers, (QStringList{"Kontor", "Lager"}));
   EXPECT_EQ(dialogs.shown()[1].print.printerIndex, 1);  // opens on the last choice
   EXPECT_EQ(dialogs.shown()[1].print.copies, 3);
+}
+
+// A real CUPS queue: CI sets up "TavlundTest" over cups-pdf; elsewhere the test is skipped.
+TEST(PrinterList, RealQueueReceivesTheJob) {
+  PrinterList list;
+  const int index = list.indexOf("TavlundTest");
+  if (index < 0) GTEST_SKIP() << "no CUPS queue named TavlundTest";
+  const QString outDir = QDir(QString::fromLocal8Bit(getpwuid(getuid())->pw_dir)).filePath("PDF");
+  const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+  GiroReport giro;
+  giro.rep.printerSettings.printerIndex = index;
+  giro.rep.printerSettings.copies = 1;
+  giro.rep.print(list.at(index));
+
+  QString produced;
+  for (int waited = 0; waited < 600 && produced.isEmpty(); ++waited) {
+    QThread::msleep(100);
+    for (const QFileInfo& f : QDir(outDir).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time))
+      if (f.lastModified() >= started && f.size() > 0) produced = f.filePath();
+  }
+  ASSERT_FALSE(produced.isEmpty()) << "no output from the queue in " << outDir.toStdString();
+  QThread::msleep(500);  // the backend may still be writing
+  // The queue's PDF carries no text layer to read back; its page says enough.
+  QProcess info;
+  info.start("pdfinfo", {produced});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  const QString text = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\b"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression("Page size:\\s+59[45][.\\d]* x 84[12][.\\d]* pts"))) << text.toStdString();
 }
