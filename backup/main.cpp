@@ -1,13 +1,34 @@
 #include <QApplication>
+#include <QLocale>
+#include <cstdio>
 
+#include "backup/Main_frm.h"
 #include "platform/machine/system.h"
+#include "platform/ui/handler_guard.h"
+#include "platform/ui/dialogs.h"
+#include "backup/unattended_dialogs.h"
 #include "shared/Tavlundcommon.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  SetTavlundProgram(TavlundProgram::TLBackup);
   QApplication::setApplicationName(QStringLiteral("TLBackup"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tavlund Sikkerhetskopi"));
   QApplication::setApplicationVersion(machine::programVersion());
-  return 0;
+  QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+  SetTavlundProgram(TavlundProgram::TLBackup);
+
+  // A scheduled run has nobody to press OK: its notices go to the error output.
+  UnattendedDialogService unattended;
+  if (TfrmMain::isUnattendedCommandLine(QCoreApplication::arguments())) ui::setDialogs(&unattended);
+
+  int code = 0;
+  ui::guardStandard([&] {
+    TfrmMain window;
+    frmMain = &window;
+    window.show();
+    app.exec();
+    code = window.exitCode();
+  });
+  ui::setDialogs(nullptr);
+  return code;
 }
