@@ -36,6 +36,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/wait_cursor.h"
+#include "platform/zip/ziparchive.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Tavlundconnection.h"
 #include "shared/Windowsapi.h"

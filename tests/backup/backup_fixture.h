@@ -1,0 +1,144 @@
+#pragma once
+// A throw-away computer with the Tavlund products TLBackup looks for: a stand-in instance
+// TAVLUND, Tavlund Total, Prisverk 1 and 2 with their INI files and databases, Devared's folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <memory>
+#include <ostream>
+
+#include "backup/Main_frm.h"
+#include "platform/machine/registry.h"
+#include "platform/machine/roots.h"
+#include "platform/sqlserver/client.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "shared/Tavlundcommon.h"
+#include "tests/fixtures/temp_machine.h"
+
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
+
+namespace backupfix {
+
+inline const QString kInstance = "TAVLUND";
+inline const QString kPassword = "Lur4pis!";
+
+enum Product { Total = 1, Prisverk = 2, Prisverk2 = 4, Devared = 8 };
+
+class Machine {
+ public:
+  fixtures::TempMachine machine;
+
+  Machine() {
+    SetTavlundProgram(TavlundProgram::TLBackup);
+    // TLBackup lies in a folder of Tavlund Total's installation.
+    machine::setProgramFileForTesting(machine.path("tlt/TLBackup/tlbackup"));
+  }
+  ~Machine() { machine::setProgramFileForTesting(QString()); }
+
+  QString path(const QString& relative) const { return machine.path(relative); }
+
+  void family(const QString& name, const QString& value) const {
+    machine::RegistryKey reg(machine::RootKey::LocalMachine);
+    reg.openKey(kTavlundFamilyKey, true);
+    reg.writeString(name, value);
+  }
+
+  void instance() {
+    if (!instanceMade_) mssql::createInstance(kInstance, kPassword);
+    instanceMade_ = true;
+  }
+
+  static QByteArray ini(const QString& server, const QString& database) {
+    return ("[db]\r\ndatasrc=" + server + "\r\ndatabase=" + database + "\r\nuid=sa\r\npwd=" + kPassword +
+            "\r\nwinlogon=0\r\n")
+        .toUtf8();
+  }
+
+  // Tavlund Total in <root>/tlt with its documents in <root>/docs.
+  void installTotal(const QString& server = "127.0.0.1\\TAVLUND") {
+    instance();
+    family("InstallDir", path("tlt"));
+    machine.writeFile("tlt/Bin/tavlund.ini", ini(server, "tl2002"));
+    mssql::createDatabase(kInstance, "tl2002");
+    mssql::execScript(kInstance, "tl2002", R"(
+      CREATE TABLE tl_system (system_id int IDENTITY(1,1) PRIMARY KEY, beskrivelse varchar(50), info varchar(255))
+      GO
+      CREATE TABLE kontakt (kontakt_id int IDENTITY(1,1) PRIMARY KEY, navn nvarchar(50) NULL)
+      GO
+      INSERT INTO kontakt (navn) VALUES (N'Åse Ødegård')
+    )");
+    setDocumentFolder(path("docs"));
+  }
+  void setDocumentFolder(const QString& folder) {
+    mssql::execScript(kInstance, "tl2002", "DELETE FROM tl_system");
+    mssql::execScript(kInstance, "tl2002",
+                      "INSERT INTO tl_system (beskrivelse, info) VALUES ('DokumentKatalog', '" +
+                          QString(folder).replace("'", "''") + "')");
+  }
+
+  // Prisverk 1 or 2 in <root>/pv1 or <root>/pv2.
+  void installPrisverk(int version, const QString& server = "127.0.0.1\\TAVLUND") {
+    instance();
+    const QString folder = version == 1 ? "pv1" : "pv2";
+    const QString database = version == 1 ? "TLKalk" : "TLKalk2";
+    family(version == 1 ? "TLPrisverk_InstallDir" : "TLPrisverk2_InstallDir", path(folder));
+    machine.writeFile(folder + "/tlkalk.ini", ini(server, database));
+    mssql::createDatabase(kInstance, database);
+    mssql::execScript(kInstance, database, R"(
+      CREATE TABLE vare (vare_id int IDENTITY(1,1) PRIMARY KEY, navn nvarchar(50) NULL)
+      GO
+      INSERT INTO vare (navn) VALUES (N'Spiker')
+    )");
+  }
+
+  // Devared's folder <root>/devared with its program, data, help files and a library.
+  void installDevared() {
+    family("TLFaktura_InstallDir", path("devared"));
+    for (const char* file : {"devared", "tlbackup", "TLBackup.chm", "DEVARED.CHM", "libzip.so.4", "Data2000.mdb",
+                             "Devared.INI", "Postnummer.txt", "old/Gammel.hlp", "eksport/faktura 1.pdf"})
+      machine.writeFile("devared/" + QString::fromUtf8(file), QByteArray("innhold av ") + file);
+  }
+
+  void install(int products) {
+    if (products & Total) installTotal();
+    if (products & Prisverk) installPrisverk(1);
+    if (products & Prisverk2) installPrisverk(2);
+    if (products & Devared) installDevared();
+  }
+
+  QString scalar(const QString& database, const QString& sql) const {
+    const auto results = mssql::execScript(kInstance, database, sql);
+    return results.isEmpty() || results.back().rows.isEmpty() ? QString()
+                                                               : results.back().rows.front().value(0).toString();
+  }
+
+ private:
+  bool instanceMade_ = false;
+};
+
+// The main window after its first showing and detection, with a fixed command line.
+inline std::unique_ptr<TfrmMain> detectedWindow(const QStringList& arguments = {"tlbackup"}) {
+  auto w = std::make_unique<TfrmMain>();
+  w->setArguments(arguments);
+  w->setTerminate([](int) {});
+  w->FormShow();
+  w->FormActivate();
+  return w;
+}
+
+// "unzip -l" member names in archive order.
+inline QStringList zipMembers(const QString& archive) {
+  QProcess p;
+  p.start("zipinfo", {"-1", archive});
+  p.waitForFinished(20000);
+  return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+inline QByteArray readFile(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace backupfix
