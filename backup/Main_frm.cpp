@@ -427,6 +427,9 @@ bool TfrmMain::WriteBackupTargetPath(const QString& folder) {
 
 void TfrmMain::renameTarget(const QString& extension, const QString& namePart, const QString& replaces1,
                             const QString& replaces2) {
+  // An empty target stays empty: an extension alone is no file name, and the command line must
+  // still see that no target was given.
+  if (edtBackupTarget->text().isEmpty()) return;
   QString target = machine::changeFileExt(edtBackupTarget->text(), extension);
   target.replace(replaces1, namePart, Qt::CaseSensitive);
   target.replace(replaces2, namePart, Qt::CaseSensitive);

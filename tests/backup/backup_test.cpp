@@ -1,0 +1,301 @@
+// Product backups, the archive format and the unattended command line.
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "backup_fixture.h"
+#include "platform/machine/paths.h"
+
+using namespace backupfix;
+
+namespace {
+
+QString backupDir() { return mssql::instanceFolder(kInstance) + "/Backup"; }
+
+void dropSqlPath() {
+  machine::RegistryKey reg(machine::RootKey::LocalMachine);
+  reg.openKey("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + kInstance + "\\Setup", false);
+  reg.deleteValue("SQLPath");
+}
+
+struct Session {
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  std::unique_ptr<TfrmMain> w = detectedWindow();
+  // Presses "Lag sikkerhetskopi" for the target; gives the texts shown.
+  QStringList backup(const QString& target) {
+    dialogs.clear();
+    w->edtBackupTarget->setText(target);
+    w->btnBackupClick();
+    return dialogs.texts();
+  }
+};
+
+TEST(BackupTest, ArchivesHoldTheProductsMembers) {
+  Machine m;
+  m.install(Total | Prisverk | Prisverk2 | Devared);
+  m.machine.writeFile("docs/brev.txt", "brev");
+  m.machine.writeFile("docs/prosjekt 1/tegning.dwg", "tegning");
+  m.machine.writeFile("docs/.skjult", "skjult");
+  QDir().mkpath(m.path("kopi"));
+  Session r;
+  const QString done = TfrmMain::kBackupDone;
+
+  EXPECT_EQ(r.backup(m.path("kopi/a.ttb")), QStringList{done});
+  QStringList total = zipMembers(m.path("kopi/a.ttb"));
+  ASSERT_FALSE(total.isEmpty());
+  EXPECT_EQ(total.takeFirst(), "TLTBase.mdf");
+  total.sort();
+  EXPECT_EQ(total, (QStringList{".skjult", "brev.txt", "prosjekt 1/tegning.dwg"}));
+  EXPECT_TRUE(QFileInfo::exists(backupDir() + "/TLTBase.mdf"));  // the server's copy stays
+
+  r.w->checkRadio(r.w->rdoKalk);
+  EXPECT_EQ(r.backup(m.path("kopi/a.tkb")), QStringList{done});
+  EXPECT_EQ(zipMembers(m.path("kopi/a.tkb")), QStringList{"TLKalkBase.mdf"});
+  r.w->checkRadio(r.w->rdoKalk2);
+  EXPECT_EQ(r.backup(m.path("kopi/a.tpvb")), QStringList{done});
+  EXPECT_EQ(zipMembers(m.path("kopi/a.tpvb")), QStringList{"TLKalk2Base.mdf"});
+
+  // Devared: absolute names, no programs, libraries or help files, and never the archive itself.
+  r.w->checkRadio(r.w->rdoFaktura);
+  const QString inside = m.path("devared/kopi.tfb");
+  EXPECT_EQ(r.backup(inside), QStringList{done});
+  QStringList faktura = zipMembers(inside);
+  faktura.sort();
+  const QString root = m.path("devared");
+  EXPECT_EQ(faktura, (QStringList{root + "/Data2000.mdb", root + "/Devared.INI", root + "/Postnummer.txt",
+                                  root + "/eksport/faktura 1.pdf"}));
+}
+
+TEST(BackupTest, TargetExtensionAndShortTargets) {
+  Machine m;
+  m.installPrisverk(1);
+  Session r;
+  r.backup(m.path("x.zip"));
+  EXPECT_TRUE(QFileInfo::exists(m.path("x.zip.tkb")));
+  EXPECT_EQ(r.w->edtBackupTarget->text(), m.path("x.zip"));  // the edit keeps its text
+  r.backup(m.path("y.TKB"));
+  EXPECT_TRUE(QFileInfo::exists(m.path("y.TKB")));
+  EXPECT_EQ(r.backup("a.b"), QStringList{"Du må fylle ut feltet: 'Lagre sikkerhetskopi til' med et filnavn og en "
+                                          "gyldig sti.\nF.eks C:\\Backup\\Tavlund_data.mdf"});
+  r.w->Unattended = true;  // shown in an unattended run too
+  EXPECT_EQ(r.backup("abc").size(), 1);
+  // A product that is checked but not usable does nothing.
+  r.w->checkRadio(r.w->rdoTLT);
+  EXPECT_TRUE(r.backup(m.path("z.ttb")).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(m.path("z.ttb")));
+}
+
+TEST(BackupTest, StagingFallsBackToDataThenTemporaryFolder) {
+  Machine m;
+  m.installTotal();
+  Session r;
+  dropSqlPath();
+  QDir().mkpath(m.path("tlt/Data"));
+  r.backup(m.path("a.ttb"));
+  EXPECT_EQ(zipMembers(m.path("a.ttb")).value(0), "TLTBase.mdf");
+  EXPECT_TRUE(QFileInfo::exists(m.path("tlt/Data/TLTBase.mdf")));
+  EXPECT_FALSE(QFileInfo::exists(backupDir() + "/TLTBase.mdf"));
+
+  QDir(m.path("tlt/Data")).removeRecursively();
+  r.backup(m.path("b.ttb"));
+  EXPECT_EQ(zipMembers(m.path("b.ttb")).value(0), "TLTBase.mdf");
+  EXPECT_TRUE(QDir(m.path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(BackupTest, QuotesInFoldersReachTheServerIntact) {
+  Machine m;
+  m.installPrisverk(1);
+  Session r;
+  dropSqlPath();
+  QDir().mkpath(m.path("pv1/Data"));
+  // The product's Data folder is staged into; a folder name with a quote must not break the statement.
+  m.family("TLPrisverk_InstallDir", m.path("O'Neil"));
+  QDir().rename(m.path("pv1"), m.path("O'Neil"));
+  EXPECT_EQ(r.backup(m.path("kopi O'Neil.tkb")), QStringList{TfrmMain::kBackupDone});
+  EXPECT_TRUE(QFileInfo::exists(m.path("O'Neil/Data/TLKalkBase.mdf")));
+}
+
+TEST(BackupTest, OldArchiveSurvivesDeclinedOverwriteAndFailedBackup) {
+  Machine m;
+  m.installPrisverk(1);
+  const QString target = m.machine.writeFile("a.tkb", "gammel");
+  Session r;
+
+  r.dialogs.queueAnswer(ui::Answer::No);
+  EXPECT_EQ(r.backup(target), QStringList({"Filen eksisterer allerede. Ønsker du å overskrive?",
+                                           TfrmMain::kBackupCancelled}));
+  EXPECT_EQ(r.dialogs.shown()[0].title, "Advarsel!");
+  EXPECT_EQ(r.dialogs.shown()[0].icon, ui::Icon::None);
+  EXPECT_EQ(readFile(target), "gammel");
+  EXPECT_FALSE(r.w->lastBackupSucceeded());
+
+  // The server fails: with OVERSKRIV the old archive must still be there.
+  r.w->OverwriteTarget = true;
+  mssql::stopInstance(kInstance);
+  const QStringList texts = r.backup(target);
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_NE(texts[0], TfrmMain::kBackupDone);
+  EXPECT_EQ(readFile(target), "gammel");
+  EXPECT_FALSE(r.w->lastBackupSucceeded());
+  EXPECT_TRUE(r.w->btnRestore->isEnabled());  // the busy state ended
+  EXPECT_TRUE(r.w->ProgressBar->isHidden());
+
+  mssql::startInstance(kInstance);
+  r.dialogs.queueAnswer(ui::Answer::Yes);
+  r.w->OverwriteTarget = false;
+  EXPECT_EQ(r.backup(target).last(), TfrmMain::kBackupDone);
+  EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});
+  EXPECT_TRUE(r.w->lastBackupSucceeded());
+}
+
+TEST(BackupTest, StagingFileThatCannotBeReplacedIsAnError) {
+  Machine m;
+  m.installTotal();
+  Session r;
+  // A folder where the server's file belongs: the old file cannot be removed, so no archive is made.
+  QDir().mkpath(backupDir() + "/TLTBase.mdf");
+  const QStringList texts = r.backup(m.path("a.ttb"));
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].startsWith("Kan ikke slette")) << texts[0];
+  EXPECT_FALSE(QFileInfo::exists(m.path("a.ttb")));
+}
+
+TEST(BackupTest, DevaredWithoutInstallationFolderIsAnError) {
+  Machine m;
+  m.installDevared();
+  Session r;
+  m.family("TLFaktura_InstallDir", "");
+  QDir(m.path("devared")).removeRecursively();
+  const QStringList texts = r.backup(m.path("a.tfb"));
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].startsWith("Finner ikke installasjonsmappen til Tavlund Devared")) << texts[0];
+  EXPECT_FALSE(QFileInfo::exists(m.path("a.tfb")));
+}
+
+struct CommandCase {
+  const char* name;
+  QStringList args;
+  const char* target;   // the edit's text after parsing, "" when not checked
+  const char* checked;  // the checked radio button
+  int exitCode;
+  bool usage;
+};
+
+TEST(CommandLineTest, ParametersAreParsedInOrder) {
+  Machine m;
+  m.installPrisverk(1);
+  m.installPrisverk(2);
+  const QString dir = m.path("k");
+  QDir().mkpath(dir);
+  const CommandCase cases[] = {
+      {"single parameter opens the window", {"MAAL=" + dir + "/x.tkb"}, "", "rdoKalk2", 0, false},
+      {"no MAAL", {"PROG=TLT", "OVERSKRIV"}, "", "rdoTLT", 2, true},
+      {"invalid PROG", {"MAAL=" + dir + "/x.tkb", "PROG=ukjent"}, "/x.tkb", "rdoKalk2", 2, true},
+      {"MAAL before PROG replaces the extension", {"MAAL=" + dir + "/Kopi.zip", "PROG=Prisverk"}, "/Kopi.tkb",
+       "rdoKalk", 0, false},
+      {"PROG before MAAL appends it", {"prog=prisverk", "maal:" + dir + "/Kopi.zip"}, "/Kopi.zip", "rdoKalk", 0,
+       false},
+      {"already checked product", {"MAAL=" + dir + "/y.zip", "PROG=PRISVERK2"}, "/y.zip", "rdoKalk2", 0, false},
+      {"last PROG decides", {"PROG=tlt", "PROG=prisverk", "MAAL=" + dir + "/z.tkb"}, "/z.tkb", "rdoKalk", 0, false},
+      {"product not usable", {"MAAL=" + dir + "/t.ttb", "PROG=tlt"}, "/t.ttb", "rdoTLT", 1, false},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogs scope(dialogs);
+    int terminated = -1;
+    TfrmMain w;
+    w.setArguments(QStringList{"tlbackup"} + c.args);
+    w.setTerminate([&](int code) { terminated = code; });
+    w.FormShow();
+    w.FormActivate();
+    if (*c.target) {
+      EXPECT_EQ(w.edtBackupTarget->text(), dir + c.target);
+    }
+    EXPECT_EQ(w.findChild<QRadioButton*>(c.checked)->isChecked(), true);
+    EXPECT_EQ(w.exitCode(), c.exitCode);
+    EXPECT_EQ(terminated, c.args.size() < 2 ? -1 : c.exitCode);
+    EXPECT_EQ(dialogs.lastText().contains("Gyldige parametere:"), c.usage);
+    if (!c.usage && c.args.size() >= 2) {
+      EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join("|");
+    }
+  }
+  EXPECT_TRUE(QFileInfo::exists(dir + "/Kopi.tkb"));
+  EXPECT_TRUE(QFileInfo::exists(dir + "/Kopi.zip.tkb"));
+  EXPECT_TRUE(QFileInfo::exists(dir + "/y.zip.tpvb"));
+  EXPECT_FALSE(QFileInfo::exists(dir + "/t.ttb"));
+}
+
+TEST(CommandLineTest, UsageTextNamesWhatIsMissing) {
+  Machine m;
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope(dialogs);
+  detectedWindow({"tlbackup", "PROG=TLT", "OVERSKRIV"});
+  EXPECT_EQ(dialogs.lastText(),
+            "\nMålfil for sikkerhetskopien må defineres.\n\nGyldige parametere:\n"
+            "MAAL - Full sti med filnavn for sikkerhetskopien. F.eks C:\\Backup\\Sikkerhetskopi.ttb\n"
+            "PROG - Hvilket program som skal sikkerhetskopieres. Må være: TLT, Prisverk, Prisverk2 eller Devared.\n"
+            "OVERSKRIV - Overskriver eksisterende sikkerhetskopi om den finnes fra før.\n\n"
+            "Eksempel: TLBackup.exe MAAL=C:\\backup\\Sikkerhetskopi.tkb PROG=Prisverk OVERSKRIV");
+  dialogs.clear();
+  detectedWindow({"tlbackup", "x", "y"});
+  EXPECT_TRUE(dialogs.lastText().startsWith("Ikke gyldig parameter for program.\n\nMålfil"));
+}
+
+// The real program, unattended, against the fixture computer.
+struct Result {
+  int code;
+  QString err;
+};
+Result runTlbackup(const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);  // HOME, XDG_* and TAVLUND_MACHINE_ROOT of the fixture
+  p.start(TLBACKUP, args);
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, "timeout"};
+  }
+  return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
+  Machine m;
+  m.installPrisverk(1);
+  m.installDevared();
+  const QString target = m.machine.writeFile("Backup/Sikkerhetskopi.tkb", "gammel");
+
+  Result ok = runTlbackup({"MAAL=" + target, "PROG=Prisverk", "OVERSKRIV"});
+  EXPECT_EQ(ok.code, 0) << ok.err;
+  EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});
+  machine::RegistryKey reg(machine::RootKey::LocalMachine);
+  reg.openKey(kTavlundFamilyKey, false);
+  EXPECT_EQ(reg.readString("TLBackupTargetPath"), m.path("Backup"));
+
+  Result devared = runTlbackup({"PROG=devared", "MAAL=" + m.path("Backup/f"), "OVERSKRIV"});
+  EXPECT_EQ(devared.code, 0) << devared.err;
+  EXPECT_TRUE(QFileInfo::exists(m.path("Backup/f.tfb")));
+
+  Result noTarget = runTlbackup({"PROG=prisverk", "OVERSKRIV"});
+  EXPECT_EQ(noTarget.code, 2);
+  EXPECT_TRUE(noTarget.err.contains("Målfil for sikkerhetskopien må defineres.")) << noTarget.err;
+
+  Result badProg = runTlbackup({"MAAL=" + m.path("Backup/x.tkb"), "PROG=regnskap"});
+  EXPECT_EQ(badProg.code, 2);
+  EXPECT_TRUE(badProg.err.contains("Ikke gyldig parameter for program.")) << badProg.err;
+  EXPECT_FALSE(QFileInfo::exists(m.path("Backup/x.tkb")));
+
+  mssql::stopInstance(kInstance);
+  Result failed = runTlbackup({"MAAL=" + target, "PROG=prisverk", "OVERSKRIV"});
+  EXPECT_EQ(failed.code, 1) << failed.err;
+  EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});  // the earlier archive stays
+}
+
+}  // namespace
