@@ -1,0 +1,249 @@
+// Restores: dispatch, round trips against the stand-in, the documents folder and failures.
+#include <QDir>
+#include <QProcess>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "backup_fixture.h"
+#include "platform/zip/ziparchive.h"
+
+using namespace backupfix;
+
+namespace {
+
+struct Session {
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  std::unique_ptr<TfrmMain> w = detectedWindow();
+  void backup(QRadioButton* radio, const QString& target) {
+    w->checkRadio(radio);
+    w->edtBackupTarget->setText(target);
+    dialogs.clear();
+    w->btnBackupClick();
+    ASSERT_EQ(dialogs.lastText(), TfrmMain::kBackupDone);
+  }
+  // "Legg tilbake" with the answers queued; gives the texts shown.
+  QStringList restore(const QString& file, QList<ui::Answer> answers = {ui::Answer::Yes}) {
+    dialogs.clear();
+    for (ui::Answer a : answers) dialogs.queueAnswer(a);
+    w->edtRestoreFilename->setText(file);
+    w->btnRestoreClick();
+    return dialogs.texts();
+  }
+};
+
+TEST(RestoreTest, DispatchByExtension) {
+  Machine m;
+  m.installPrisverk(1);
+  Session s;
+  const QString total = "Kan ikke legge tilbake en Tavlund Total sikkerhetskopi uten gyldig tilkobling";
+  const QList<std::pair<QString, QString>> refusals = {
+      {"   ", "Du må velge eller skrive inn en gyldig sti til en sikkerhetskopi først."},
+      {"/a/kopi.zip", "Filformatet på sikkerhetskopien er ikke kjent for programmet, og kan ikke fortsette."},
+      {"/a/kopi.ttb ", "Filformatet på sikkerhetskopien er ikke kjent for programmet, og kan ikke fortsette."},
+      {"/a/kopi.ttb", total},
+      {"/a/kopi.MDF", total},
+      {"/a/kopi.tpvb", "Kan ikke legge tilbake en Tavlund Prisverk sikkerhetskopi uten gyldig tilkobling"},
+      {"/a/kopi.tfb", "Kan ikke legge tilbake en Tavlund Devared sikkerhetskopi når programmet ikke er installert"},
+  };
+  for (const auto& [file, text] : refusals) {
+    EXPECT_EQ(s.restore(file, {}), QStringList{text}) << file;
+  }
+  EXPECT_EQ(s.dialogs.shown()[0].title, "Informasjon");
+  EXPECT_EQ(s.dialogs.shown()[0].icon, ui::Icon::Information);
+
+  // A usable product asks first, also while another radio button is checked; No does nothing.
+  s.w->checkRadio(s.w->rdoTLT);
+  EXPECT_EQ(s.restore("/a/kopi.TKB", {ui::Answer::No}),
+            QStringList{"Dette vil overskrive dine data i Tavlund Prisverk. Er du sikker på at du vil fortsette?"});
+  EXPECT_EQ(s.dialogs.shown()[0].title, "Advarsel!");
+  EXPECT_EQ(s.dialogs.shown()[0].icon, ui::Icon::Warning);
+  EXPECT_EQ(s.dialogs.shown()[0].buttons, ui::Buttons::YesNo);
+}
+
+TEST(RestoreTest, PrisverkRoundTripEndsOtherSessions) {
+  Machine m;
+  m.installPrisverk(1);
+  Session s;
+  const QString archive = m.path("kopi.tkb");
+  s.backup(s.w->rdoKalk, archive);
+  mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Skrue'");
+
+  QProcess holder;
+  holder.start(SESSION_HELPER, {s.w->PrisverkConnectionString});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  ASSERT_EQ(holder.readLine().trimmed(), "ready");
+
+  EXPECT_EQ(s.restore(archive).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Spiker");
+  // The copy for the server lies in its Backup folder; the temporary folder is gone.
+  EXPECT_TRUE(QFileInfo::exists(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
+  EXPECT_TRUE(QDir(m.path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+  holder.write("exec UPDATE vare SET navn = N'Etter'\n");
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  EXPECT_TRUE(holder.readLine().startsWith("error:"));
+  holder.closeWriteChannel();
+  holder.waitForFinished(5000);
+  EXPECT_TRUE(s.w->btnRestore->isEnabled());
+}
+
+TEST(RestoreTest, ServerCopyThatCannotBeReplacedStopsTheRestore) {
+  Machine m;
+  m.installPrisverk(2);
+  Session s;
+  const QString archive = m.path("kopi.tpvb");
+  s.backup(s.w->rdoKalk2, archive);
+  mssql::execScript(kInstance, "TLKalk2", "UPDATE vare SET navn = N'Ny'");
+  // The previous backup's file cannot be removed: restoring it would bring back old data.
+  const QString stale = mssql::instanceFolder(kInstance) + "/Backup/TLKalk2Base.mdf";
+  QFile::remove(stale);
+  QDir().mkpath(stale);
+  const QStringList texts = s.restore(archive);
+  EXPECT_FALSE(texts.contains(TfrmMain::kRestoreDone));
+  ASSERT_EQ(s.dialogs.shown().last().kind, ui::ShownDialog::Kind::Error);
+  EXPECT_TRUE(texts.last().startsWith("Kan ikke slette")) << texts.last();
+  EXPECT_EQ(m.scalar("TLKalk2", "SELECT navn FROM vare"), "Ny");
+  EXPECT_TRUE(s.w->btnRestore->isEnabled());
+}
+
+TEST(RestoreTest, TotalPutsDocumentsBackAndRecordsTheirFolder) {
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/brev.txt", "brev");
+  m.machine.writeFile("docs/prosjekt/a/tegning.dwg", "tegning");
+  Session s;
+  const QString archive = m.path("kopi.ttb");
+  s.backup(s.w->rdoTLT, archive);
+
+  // Documents and database change; the restore brings both back.
+  QDir(m.path("docs")).removeRecursively();
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
+  QProcess holder;
+  holder.start(SESSION_HELPER, {s.w->TotalConnectionString});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  ASSERT_EQ(holder.readLine().trimmed(), "ready");
+
+  EXPECT_EQ(s.restore(archive),
+            QStringList({"Dette vil overskrive dine data i Tavlund Total. Er du sikker på at du vil fortsette?",
+                         TfrmMain::kRestoreDone}));
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
+  EXPECT_EQ(readFile(m.path("docs/prosjekt/a/tegning.dwg")), "tegning");
+  EXPECT_EQ(readFile(m.path("docs/brev.txt")), "brev");
+  EXPECT_FALSE(QFileInfo::exists(m.path("docs/TLTBase.mdf")));
+  EXPECT_EQ(m.scalar("tl2002", "SELECT info FROM tl_system WHERE beskrivelse = 'DokumentKatalog'"), m.path("docs"));
+  holder.write("exec UPDATE kontakt SET navn = N'x'\n");
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  EXPECT_TRUE(holder.readLine().startsWith("error:"));
+  holder.closeWriteChannel();
+  holder.waitForFinished(5000);
+  // The database is open to everybody again.
+  EXPECT_NO_THROW(mssql::openConnection(s.w->TotalConnectionString)->query("SELECT navn FROM kontakt"));
+}
+
+TEST(RestoreTest, TotalAsksForADocumentsFolderThatCannotBeMade) {
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/brev.txt", "brev");
+  Session s;
+  const QString archive = m.path("kopi.ttb");
+  s.backup(s.w->rdoTLT, archive);
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
+  // The folder named by the database lies below a file: it cannot be created.
+  const QString blocker = m.machine.writeFile("fil", "x");
+  m.setDocumentFolder(blocker + "/docs");
+
+  const QString notFound = "Standard plassering for tilleggsdokumenter ikke funnet!\nVennligst velg plassering selv.";
+  s.dialogs.queueFile(std::nullopt);
+  EXPECT_EQ(s.restore(archive).mid(1), QStringList({notFound, "", "Tilbakelegging av sikkerhetskopi avbrutt!"}));
+  EXPECT_EQ(s.dialogs.shown()[2].file.fileName, "Vennligst velg dokumentplassering...");
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Endret");
+  EXPECT_EQ(m.scalar("tl2002", "SELECT info FROM tl_system"), blocker + "/docs");
+
+  // A folder with a quote in its name is chosen.
+  const QString chosen = m.path("nye dok'er");
+  QDir().mkpath(chosen);
+  s.dialogs.queueFile(chosen + "/Vennligst velg dokumentplassering...");
+  EXPECT_EQ(s.restore(archive).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(readFile(chosen + "/brev.txt"), "brev");
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
+  EXPECT_EQ(m.scalar("tl2002", "SELECT info FROM tl_system"), chosen + "/");
+}
+
+TEST(RestoreTest, FailedTotalRestoreLeavesTheDatabaseMultiUser) {
+  Machine m;
+  m.installTotal();
+  Session s;
+  const QString archive = m.path("kopi.ttb");
+  s.backup(s.w->rdoTLT, archive);
+  // The server's copy is damaged after the copy step: the RESTORE fails after the switch to single-user.
+  // A raw ".mdf" that is no backup fails the same way; both must leave the database usable.
+  const QString bad = m.machine.writeFile("skadet.mdf", "ikke en sikkerhetskopi");
+  const QStringList texts = s.restore(bad);
+  ASSERT_EQ(s.dialogs.shown().last().kind, ui::ShownDialog::Kind::Error);
+  EXPECT_FALSE(texts.contains(TfrmMain::kRestoreDone));
+
+  QProcess holder;
+  holder.start(SESSION_HELPER, {s.w->TotalConnectionString});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  EXPECT_EQ(holder.readLine().trimmed(), "ready");
+  holder.closeWriteChannel();
+  holder.waitForFinished(5000);
+
+  // The raw backup file the server wrote is accepted as it is.
+  const QString raw = mssql::instanceFolder(kInstance) + "/Backup/TLTBase.mdf";
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
+  EXPECT_EQ(s.restore(raw),
+            QStringList({"Dette vil overskrive dine data i Tavlund Totalt. Er du sikker på at du vil fortsette?",
+                         TfrmMain::kRestoreDone}));
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
+}
+
+TEST(RestoreTest, TotalArchiveWithAnUnreadableDatabaseIsNotLeftSingleUser) {
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/brev.txt", "brev");
+  Session s;
+  // An archive whose TLTBase.mdf is no server backup: the RESTORE fails after SINGLE_USER.
+  m.machine.writeFile("falsk/TLTBase.mdf", "ikke en sikkerhetskopi");
+  {
+    archive::ZipArchive zip;
+    zip.setFileName(m.path("falsk.ttb"));
+    zip.create();
+    zip.setBaseDir(m.path("falsk"));
+    zip.addFiles("*.*");
+    zip.close();
+  }
+  s.restore(m.path("falsk.ttb"));
+  ASSERT_EQ(s.dialogs.shown().last().kind, ui::ShownDialog::Kind::Error);
+  // Two users at once: only possible in multi-user mode.
+  auto mine = mssql::openConnection(s.w->TotalConnectionString);
+  mine->query("SELECT navn FROM kontakt");
+  QProcess holder;
+  holder.start(SESSION_HELPER, {s.w->TotalConnectionString});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  EXPECT_EQ(holder.readLine().trimmed(), "ready");
+  holder.write("exec UPDATE kontakt SET navn = N'x'\n");
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  EXPECT_TRUE(holder.readLine().startsWith("ok")) << "database left in single-user mode";
+  holder.closeWriteChannel();
+  holder.waitForFinished(5000);
+  EXPECT_TRUE(s.w->btnRestore->isEnabled());
+}
+
+TEST(RestoreTest, DevaredFilesGoBackToTheirPaths) {
+  Machine m;
+  m.installDevared();
+  Session s;
+  const QString archive = m.path("kopi.tfb");
+  s.backup(s.w->rdoFaktura, archive);
+  m.machine.writeFile("devared/Data2000.mdb", "endret");
+  QFile::remove(m.path("devared/eksport/faktura 1.pdf"));
+  EXPECT_EQ(s.restore(archive).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(readFile(m.path("devared/Data2000.mdb")), "innhold av Data2000.mdb");
+  EXPECT_EQ(readFile(m.path("devared/eksport/faktura 1.pdf")), "innhold av eksport/faktura 1.pdf");
+}
+
+}  // namespace
