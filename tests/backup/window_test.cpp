@@ -44,6 +44,8 @@ struct DetectionCase {
   const char* suffix;  // name part, date and extension of the proposed target
 };
 
+void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
+
 class Detection : public ::testing::TestWithParam<DetectionCase> {};
 
 TEST_P(Detection, EnablesUsableProductsAndRenamesTheTarget) {
