@@ -34,10 +34,12 @@ QStringList qtFilters(const QString& filter) {
   const QStringList parts = filter.split(u'|');
   QStringList out;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    QString label = parts[i];
-    const QString masks = QString(parts[i + 1]).replace(u';', u' ');
-    if (!label.contains(u'(')) label += " (" + masks + ")";
-    out.append(label);
+    // Qt reads the patterns from the label's trailing parentheses, so they must be the masks
+    // themselves, blank-separated, whatever the label showed ("*.ttb, *.tkb").
+    QString label = parts[i].trimmed();
+    if (label.endsWith(u')') && label.contains(u'(')) label = label.left(label.lastIndexOf(u'(')).trimmed();
+    const QString masks = QString(parts[i + 1]).replace(u';', u' ').simplified();
+    out.append(label + " (" + masks + ")");
   }
   return out;
 }

@@ -53,6 +53,9 @@ TEST(HandlerGuard, ErrorReportAndStandardDialog) {
 TEST(Dialogs, FilterStringsBecomeQtFilters) {
   EXPECT_EQ(qtFilters("Tavlund Total (*.ttb)|*.ttb|Alle filer|*.*"),
             (QStringList{"Tavlund Total (*.ttb)", "Alle filer (*.*)"}));
+  // A label listing its masks with commas still gives Qt blank-separated patterns.
+  EXPECT_EQ(qtFilters("Tavlund Backup (*.ttb, *.tkb)|*.ttb;*.tkb|Tekstfil|*.txt"),
+            (QStringList{"Tavlund Backup (*.ttb *.tkb)", "Tekstfil (*.txt)"}));
   EXPECT_EQ(withDefaultExtension("/a/b.zip", "ttb"), "/a/b.zip");
   EXPECT_EQ(withDefaultExtension("", "ttb"), "");
 }
