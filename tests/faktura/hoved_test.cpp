@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -41,6 +42,24 @@ struct Devared {
     return true;
   }
   QAction* action(const char* name) const { return frmHoved->findChild<QAction*>(name); }
+};
+
+// Under X11's key bindings a line edit claims Ctrl+E (end of line) and Ctrl+U (delete line);
+// the offscreen platform has no such bindings, so this edit claims them the same way.
+class X11LineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ShortcutOverride) {
+      const auto combo = static_cast<QKeyEvent*>(e)->keyCombination();
+      if (combo == QKeyCombination(Qt::ControlModifier, Qt::Key_E) ||
+          combo == QKeyCombination(Qt::ControlModifier, Qt::Key_U)) {
+        e->accept();
+        return true;
+      }
+    }
+    return QLineEdit::event(e);
+  }
 };
 
 }  // namespace
@@ -208,7 +227,7 @@ TEST(Hoved, EditStateSwitchesTheCommands) {
 TEST(Hoved, CtrlEAndCtrlUReachTheirActionsFromALineEdit) {
   Devared d;
   ASSERT_TRUE(d.start());
-  auto* edit = new QLineEdit(d.frmHoved->frmFaktura()->widget());
+  auto* edit = new X11LineEdit(d.frmHoved->frmFaktura()->widget());
   edit->setText("abc");
   edit->show();
   d.frmHoved->activateWindow();
