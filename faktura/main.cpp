@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLocale>
+#include <QScreen>
 #include <cstdio>
 
 #include "faktura/invoicing/Hoved.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
       return;
     }
     createDBModule(frmHoved);
+    // Without a window manager (a bare X server) maximising does nothing: take the screen first.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) frmHoved.setGeometry(screen->availableGeometry());
     frmHoved.showMaximized();
     result = QApplication::exec();
   });
