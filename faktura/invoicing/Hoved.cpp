@@ -1,0 +1,579 @@
+#include "faktura/invoicing/Hoved.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <stdexcept>
+
+#include "faktura/invoicing/Fakturautils.h"
+#include "faktura/invoicing/HovedPostnummer.h"
+#include "faktura/invoicing/HovedSkjema.h"
+#include "platform/data/dataset.h"
+#include "platform/machine/paths.h"
+#include "platform/machine/roots.h"
+#include "platform/machine/system.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/handler_guard.h"
+#include "platform/ui/wait_cursor.h"
+#include "shared/Tavlundcommon.h"
+
+namespace {
+
+using Body = void (TfrmHoved::*)();
+
+// Actions of the action list. Handlers without a body belong to windows still to come.
+struct ActionDef {
+  const char* name;
+  const char* caption;
+  const char* shortcut;
+  bool enabled;
+  const char* handler;
+  bool report;  // error report under the handler's name, else the standard error dialog
+  Body body;
+};
+
+const ActionDef kActions[] = {
+    {"actNyFaktura", "Ny faktura", "Ctrl+F", true, "actNyFakturaExecute", true, nullptr},
+    {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false, "actLagreFakturaExecute", true, nullptr},
+    {"actEndreFaktura", "Endre faktura", "", true, "actEndreFakturaExecute", true, nullptr},
+    {"actnyVare", "Ny vare", "Ctrl+N", false, "actnyVareExecute", true, nullptr},
+    {"actEndreVare", "Endre vare", "Ctrl+E", false, "actEndreVareExecute", true, nullptr},
+    {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, nullptr},
+    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, nullptr},
+    {"actAvslutt", "Avslutt", "", true, "actAvsluttExecute", false, &TfrmHoved::actAvsluttExecute},
+    {"actPurring1", "1. Purring", "", true, nullptr, false, nullptr},
+};
+
+enum class Kind { Menu, Item, Separator };
+
+// The main menu in order; an item bound to an action takes its caption, shortcut and state.
+struct ItemDef {
+  Kind kind;
+  const char* name;
+  const char* parent;  // "" for the menu bar
+  const char* caption;
+  bool visible;
+  const char* action;
+  const char* handler;
+  bool report;
+  Body body;
+};
+
+constexpr Kind M = Kind::Menu, I = Kind::Item, S = Kind::Separator;
+
+const ItemDef kItems[] = {
+    {M, "Devared", "", "Devared", true, nullptr, nullptr, false, nullptr},
+    {I, "NyFaktura1", "Devared", nullptr, true, "actNyFaktura", nullptr, false, nullptr},
+    {I, "Fakturaliste1", "Devared", "Hent faktura", true, nullptr, "Fakturaliste1Click", true, nullptr},
+    {I, "LagreFaktura1", "Devared", nullptr, true, "actLagreFaktura", nullptr, false, nullptr},
+    {I, "EndreFaktura1", "Devared", nullptr, true, "actEndreFaktura", nullptr, false, nullptr},
+    {I, "mnuSlettFaktura", "Devared", "Slett faktura", false, nullptr, "mnuSlettFakturaClick", false, nullptr},
+    {I, "mnuKopierFaktura", "Devared", "Lag kopi", true, nullptr, "mnuKopierFakturaClick", false, nullptr},
+    {M, "mnuImport", "Devared", "Import", true, nullptr, nullptr, false, nullptr},
+    {I, "mnuPristilbudFraPrisverk", "mnuImport", "Pristilbud fra Tavlund Prisverk 1.x", false, nullptr,
+     "mnuPristilbudFraPrisverkClick", false, nullptr},
+    {I, "mnuPristilbudFraPrisverk2", "mnuImport", "Pristilbud fra Tavlund Prisverk 2.x", true, nullptr,
+     "mnuPristilbudFraPrisverk2Click", false, nullptr},
+    {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false, nullptr},
+    {I, "mnuImportFraYrkesbuaFaktura", "mnuImport", "Fra YrkesbuaFaktura", false, nullptr,
+     "mnuImportFraYrkesbuaFakturaClick", false, nullptr},
+    {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false, nullptr},
+    {M, "Kreditnota1", "Devared", "Kreditnota", true, nullptr, nullptr, false, nullptr},
+    {I, "mnuKrediteraktivfaktura", "Kreditnota1", "Krediter aktiv faktura", true, nullptr,
+     "mnuKrediteraktivfakturaClick", false, nullptr},
+    {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", false, nullptr},
+    {I, "mnuKreditnotaliste", "Kreditnota1", "Liste", true, nullptr, "mnuKreditnotalisteClick", false, nullptr},
+    {S, "N1", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
+    {I, "Innstillinger1", "Devared", "Innstillinger", true, nullptr, "Innstillinger1Click", true, nullptr},
+    {S, "N4", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
+    {I, "Skriverinnstillinger1", "Devared", "Skriver innstillinger", false, nullptr, nullptr, false, nullptr},
+    {I, "Skrivut1", "Devared", nullptr, true, "actSkrivUt", nullptr, false, nullptr},
+    {I, "Skrivutnye1", "Devared", "Skriv ut nye", false, nullptr, "Skrivutnye1Click", false,
+     &TfrmHoved::Skrivutnye1Click},
+    {S, "N2", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
+    {I, "Avslutt1", "Devared", nullptr, true, "actAvslutt", nullptr, false, nullptr},
+    {M, "Varer1", "", "Varer", true, nullptr, nullptr, false, nullptr},
+    {I, "Leggtil1", "Varer1", nullptr, true, "actnyVare", nullptr, false, nullptr},
+    {I, "Endre1", "Varer1", nullptr, true, "actEndreVare", nullptr, false, nullptr},
+    {I, "Slett1", "Varer1", nullptr, true, "actSlettVare", nullptr, false, nullptr},
+    {M, "HentfraKalkyle1", "Varer1", "Hent fra Kalkyle", false, nullptr, nullptr, false, nullptr},
+    {I, "mnuMateriallistempriser", "HentfraKalkyle1", "Materialliste m/priser", true, nullptr,
+     "mnuMateriallistempriserClick", false, nullptr},
+    {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, nullptr},
+    {M, "Vis1", "", "Vis", true, nullptr, nullptr, false, nullptr},
+    {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true, nullptr},
+    {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
+    {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, nullptr},
+    {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
+    {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", false, nullptr},
+    {I, "mnuPurring2", "Purring1", "2. purring", true, nullptr, "mnuPurring2Click", false, nullptr},
+    {I, "mnuPurring3", "Purring1", "3. purring", true, nullptr, "mnuPurring3Click", false, nullptr},
+    {I, "mnuInkassoVarsel", "Purring1", "Inkassovarsel", true, nullptr, "mnuInkassoVarselClick", false, nullptr},
+    {S, "N5", "Purring1", nullptr, true, nullptr, nullptr, false, nullptr},
+    {I, "mnuSendtilinkassofirma", "Purring1", "Valg av inkassobyrå", true, nullptr, "mnuSendtilinkassofirmaClick",
+     false, nullptr},
+    {S, "N9", "Purring1", nullptr, true, nullptr, nullptr, false, nullptr},
+    {I, "mnuPurreListe", "Purring1", "Liste", true, nullptr, "mnuPurreListeClick", true, nullptr},
+    {M, "Rapport1", "", "Rapporter", true, nullptr, nullptr, false, nullptr},
+    {I, "Ubetaltefakturaer1", "Rapport1", "Forfalte faktura", true, nullptr, "Ubetaltefakturaer1Click", true,
+     nullptr},
+    {I, "mnuUtestaende", "Rapport1", "Utestående", true, nullptr, "mnuUtestaendeClick", false, nullptr},
+    {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false, nullptr},
+    {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false, nullptr},
+    {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false, nullptr},
+    {I, "Fakturertkreditert1", "Rapport1", "Fakturert / kreditert", true, nullptr, "Fakturertkreditert1Click",
+     false, nullptr},
+    {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false, nullptr},
+    {M, "Hjelp1", "", "Hjelp", true, nullptr, nullptr, false, nullptr},
+    {I, "Hjelp2", "Hjelp1", "Hjelp", true, nullptr, "Hjelp2Click", true, &TfrmHoved::Hjelp2Click},
+    {S, "N3", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
+    {I, "mnuTilbakemeldingsskjema", "Hjelp1", "Tilbakemeldingsskjema", true, nullptr,
+     "mnuTilbakemeldingsskjemaClick", false, nullptr},
+    {I, "mnuOppdaterPostnummer", "Hjelp1", "Oppdater postnummer", true, nullptr, "mnuOppdaterPostnummerClick",
+     false, &TfrmHoved::mnuOppdaterPostnummerClick},
+    {S, "N8", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
+    {I, "mnuUpdateProgram", "Hjelp1", "Se etter program oppdateringer", true, nullptr, "mnuUpdateProgramClick",
+     false, nullptr},
+    {S, "N7", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
+    {I, "Om1", "Hjelp1", "Om", true, nullptr, "Om1Click", true, nullptr},
+};
+
+// Buttons of the left panel and the tool bar: bound to an action, or with a caption and handler.
+struct ButtonDef {
+  const char* name;
+  const char* action;
+  const char* caption;
+  const char* handler;
+  bool report;
+  QStyle::StandardPixmap icon;
+};
+
+const ButtonDef kPanelButtons[] = {
+    {"btnNewInvice", "actNyFaktura", nullptr, nullptr, false, QStyle::SP_FileIcon},
+    {"btnEndreFaktura", "actEndreFaktura", nullptr, nullptr, false, QStyle::SP_FileDialogContentsView},
+    {"btnLagreFaktura", "actLagreFaktura", nullptr, nullptr, false, QStyle::SP_DialogSaveButton},
+    {"btnHentFaktura", nullptr, "Fakturaliste", "Fakturaliste1Click", true, QStyle::SP_FileDialogListView},
+    {"btnPrint", "actSkrivUt", nullptr, nullptr, false, QStyle::SP_DialogYesButton},
+    {"btnAvslutt", "actAvslutt", nullptr, nullptr, false, QStyle::SP_DialogCloseButton},
+};
+
+const ButtonDef kToolButtons[] = {
+    {"btnKunderegister", nullptr, "Kunderegister", "Kunderegister1Click", true, QStyle::SP_DirHomeIcon},
+    {"btnVareregister", nullptr, "Vareregister", "Vareregister1Click", true, QStyle::SP_DirIcon},
+    {"btnNyVare", "actnyVare", nullptr, nullptr, false, QStyle::SP_FileDialogNewFolder},
+    {"btnEndreVare", "actEndreVare", nullptr, nullptr, false, QStyle::SP_FileDialogDetailedView},
+    {"btnSlettVare", "actSlettVare", nullptr, nullptr, false, QStyle::SP_TrashIcon},
+    {"btnLagreSomPdf", nullptr, "PDF", "btnLagreSomPdfClick", false, QStyle::SP_DriveFDIcon},
+};
+
+// A menu item or button takes an action's caption, shortcut and enabled state and runs it.
+void linkToAction(QAction* item, QAction* action) {
+  auto sync = [item, action] {
+    item->setText(action->text());
+    item->setShortcut(action->shortcut());
+    item->setEnabled(action->isEnabled());
+  };
+  sync();
+  QObject::connect(action, &QAction::changed, item, sync);
+  QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+}
+
+void linkToAction(QToolButton* button, QAction* action) {
+  auto sync = [button, action] {
+    button->setText(action->text());
+    button->setEnabled(action->isEnabled());
+  };
+  sync();
+  QObject::connect(action, &QAction::changed, button, sync);
+  QObject::connect(button, &QToolButton::clicked, action, [action] { action->trigger(); });
+}
+
+// The small stay-on-top window that shows how far the postal-code import has come.
+class TfrmProgress : public QDialog {
+ public:
+  explicit TfrmProgress(QWidget* owner)
+      : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    setObjectName("frmProgress");
+    setWindowTitle(QStringLiteral("Fremdrift"));
+    setFixedSize(568, 114);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    lblTekst = new QLabel(this);
+    lblTekst->setObjectName("lblTekst");
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setFixedSize(513, 41);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblTekst);
+    layout->addWidget(ProgressBar1, 0, Qt::AlignHCenter);
+  }
+  QLabel* lblTekst;
+  QProgressBar* ProgressBar1;
+};
+
+}  // namespace
+
+TfrmHoved::TfrmHoved(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("frmHoved");
+  setWindowTitle(QStringLiteral("Devared"));
+  buildActions();
+  buildMenus();
+  buildToolBar();
+
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  buildButtonPanel();
+  layout->addWidget(Panel1);
+  mdiArea_ = new QMdiArea(central);
+  mdiArea_->setObjectName("MDIClient");
+  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  layout->addWidget(mdiArea_, 1);
+  setCentralWidget(central);
+
+  // Menu shortcuts win over the keys a focused edit would take (Ctrl+E, Ctrl+U...).
+  qApp->installEventFilter(this);
+}
+
+TfrmHoved::~TfrmHoved() {
+  qApp->removeEventFilter(this);
+  FormDestroy();
+}
+
+QAction* TfrmHoved::item(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+
+void TfrmHoved::run(const QString& handler, bool report, const std::function<void()>& body) {
+  if (report)
+    ui::guardReport("TfrmHoved", handler, body);
+  else
+    ui::guardStandard(body);
+}
+
+void TfrmHoved::buildActions() {
+  auto* list = new QObject(this);
+  list->setObjectName("ActionList1");
+  for (const ActionDef& d : kActions) {
+    auto* a = new QAction(QString::fromUtf8(d.caption), list);
+    a->setObjectName(d.name);
+    a->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
+    a->setEnabled(d.enabled);
+    const Body body = d.body;
+    if (d.handler)
+      connect(a, &QAction::triggered, this, [this, d, body] {
+        // Windows still to come: the command exists and does nothing yet.
+        run(d.handler, d.report, [this, body] {
+          if (body) (this->*body)();
+        });
+      });
+  }
+  actNyFaktura = item("actNyFaktura");
+  actLagreFaktura = item("actLagreFaktura");
+  actEndreFaktura = item("actEndreFaktura");
+  actnyVare = item("actnyVare");
+  actEndreVare = item("actEndreVare");
+  actSlettVare = item("actSlettVare");
+  actSkrivUt = item("actSkrivUt");
+  actAvslutt = item("actAvslutt");
+  actPurring1 = item("actPurring1");
+}
+
+void TfrmHoved::buildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu1");
+  QHash<QString, QMenu*> menus;
+  for (const ItemDef& d : kItems) {
+    QMenu* parentMenu = menus.value(QString::fromLatin1(d.parent));
+    QAction* entry = nullptr;
+    switch (d.kind) {
+      case Kind::Menu: {
+        auto* menu = parentMenu ? parentMenu->addMenu(QString::fromUtf8(d.caption))
+                                : bar->addMenu(QString::fromUtf8(d.caption));
+        menu->setObjectName(d.name);
+        menus.insert(d.name, menu);
+        entry = menu->menuAction();
+        break;
+      }
+      case Kind::Separator:
+        entry = parentMenu->addSeparator();
+        break;
+      case Kind::Item: {
+        entry = new QAction(d.caption ? QString::fromUtf8(d.caption) : QString(), parentMenu);
+        parentMenu->addAction(entry);
+        if (d.action) {
+          linkToAction(entry, item(d.action));
+          if (!entry->shortcut().isEmpty()) shortcutItems_.append(entry);
+        } else if (d.handler) {
+          const Body body = d.body;
+          connect(entry, &QAction::triggered, this, [this, d, body] {
+            run(d.handler, d.report, [this, body] {
+              if (body) (this->*body)();
+            });
+          });
+        }
+        break;
+      }
+    }
+    entry->setObjectName(d.name);
+    entry->setVisible(d.visible);
+  }
+  item("HentfraKalkyle1")->setEnabled(false);
+  item("Skrivutnye1")->setToolTip(QStringLiteral("Skriver ut alt som ikke er skrevet ut tidligere"));
+}
+
+void TfrmHoved::buildToolBar() {
+  CoolBar1 = addToolBar(QStringLiteral("Verktøy"));
+  CoolBar1->setObjectName("CoolBar1");
+  CoolBar1->setMovable(false);
+  CoolBar1->setFloatable(false);
+  CoolBar1->setFixedHeight(40);
+  CoolBar1->toggleViewAction()->setVisible(false);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  for (const ButtonDef& d : kToolButtons) {
+    auto* b = new QToolButton(CoolBar1);
+    b->setObjectName(d.name);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setIcon(style()->standardIcon(d.icon));
+    if (d.action) {
+      linkToAction(b, item(d.action));
+    } else {
+      b->setText(QString::fromUtf8(d.caption));
+      connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, [] {}); });
+    }
+    CoolBar1->addWidget(b);
+  }
+  findChild<QToolButton*>("btnLagreSomPdf")->setToolTip(QStringLiteral("Lagre som PDF"));
+}
+
+void TfrmHoved::buildButtonPanel() {
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedWidth(121);
+  Panel1->setFrameShape(QFrame::StyledPanel);
+  auto* layout = new QVBoxLayout(Panel1);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(6);
+  for (const ButtonDef& d : kPanelButtons) {
+    auto* b = new QToolButton(Panel1);
+    b->setObjectName(d.name);
+    b->setFixedSize(105, 67);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIcon(style()->standardIcon(d.icon));
+    b->setIconSize(QSize(32, 32));
+    if (d.action) {
+      linkToAction(b, item(d.action));
+    } else {
+      b->setText(QString::fromUtf8(d.caption));
+      connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, [] {}); });
+    }
+    layout->addWidget(b);
+  }
+  layout->addStretch(1);
+}
+
+bool TfrmHoved::FormCreate() {
+  ProgramVersjon = GetFileVersionValue(machine::programFile(), QStringLiteral("FileVersion"));
+  const QStringList parts = ProgramVersjon.split(u'.');
+  ProgramVersjonKort = parts.size() >= 2 ? parts[0] + "." + parts[1] : QString();
+  const bool useLocalDbPath = ReadUseLocalDbPath();
+  AktivBedriftID = 1;
+  BetaltEndret = false;
+  Avslutter = false;
+
+  bool folderOk = true;
+  const bool ok = ui::guardReport(QStringLiteral("TfrmHoved::FormCreate: "), [&] {
+    const QString database = LocateInvoiceDatabase(useLocalDbPath, &folderOk);
+    if (!folderOk) return;  // the lookup has told the user
+    ADOConnection1 = OpenInvoiceDatabase(database);
+    hoved::OppdaterDatabase(*ADOConnection1, DbVersjon);
+    HelpFile = machine::childCaseInsensitive(machine::programFolder(), QStringLiteral("DEVARED.CHM"));
+
+    const QString filter = QStringLiteral("BedriftID = %1").arg(AktivBedriftID);
+    adotFakturaTeller = new data::Dataset(ADOConnection1.get(), this);
+    adotFakturaTeller->setObjectName("adotFakturaTeller");
+    adotFakturaTeller->setTableName(QStringLiteral("Devared"), QStringLiteral("FakturaID"));
+    adotFakturaTeller->setFilter(filter);
+    adotFakturaTeller->setFiltered(true);
+    adotFakturaTeller->open();
+    adotBedrift = new data::Dataset(ADOConnection1.get(), this);
+    adotBedrift->setObjectName("adotBedrift");
+    adotBedrift->setTableName(QStringLiteral("Bedrift"), QStringLiteral("BedriftID"));
+    adotBedrift->setFilter(filter);
+    adotBedrift->setFiltered(true);
+    adotBedrift->open();
+    if (adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) item("mnuKundeliste")->setVisible(false);
+  });
+  return ok && folderOk;
+}
+
+void TfrmHoved::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TfrmHoved::FormShow() {
+  // Each step reports on its own: the invoice window must come whatever failed before it.
+  const QString prefix = QStringLiteral("TfrmHoved::FormShow: ");
+  ui::guardReport(prefix, [this] {
+    if (adotBedrift && adotBedrift->fieldByName(QStringLiteral("Navn")).asString().isEmpty()) {
+      // The settings dialog opens here once it exists.
+    }
+  });
+  ui::guardReport(prefix, [this] { SjekkPostnummer(); });
+  ui::guardReport(prefix, [this] { createInvoiceWindow(); });
+  IkkeEndreFaktura();
+}
+
+void TfrmHoved::createInvoiceWindow() {
+  if (frmFaktura_) return;
+  // The invoice window's contents come with the window itself; until then an empty page.
+  auto* page = new QWidget;
+  page->setAutoFillBackground(true);
+  QPalette p = page->palette();
+  p.setColor(QPalette::Window, Qt::white);
+  page->setPalette(p);
+  frmFaktura_ = mdiArea_->addSubWindow(page, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                 Qt::WindowMinMaxButtonsHint);
+  frmFaktura_->setObjectName("frmFaktura");
+  frmFaktura_->setWindowTitle(QStringLiteral("Devared"));
+  frmFaktura_->resize(838, 1190);
+  frmFaktura_->show();
+  FormResize();
+}
+
+void TfrmHoved::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+void TfrmHoved::FormResize() {
+  // Centres the invoice window beside the button panel; narrower frames leave it where it is.
+  if (!frmFaktura_ || width() < 930) return;
+  const int clientHeight = CoolBar1->height() + centralWidget()->height();
+  frmFaktura_->showNormal();
+  frmFaktura_->resize(frmFaktura_->width(), clientHeight - 50);
+  frmFaktura_->move((mdiArea_->viewport()->width() - frmFaktura_->width()) / 2, 0);
+}
+
+void TfrmHoved::closeEvent(QCloseEvent* event) {
+  Avslutter = true;
+  QMainWindow::closeEvent(event);
+}
+
+void TfrmHoved::actAvsluttExecute() {
+  close();
+  Avslutter = true;
+}
+
+void TfrmHoved::FormDestroy() {
+  ui::guardReport(QStringLiteral("TfrmHoved::FormDestroy: "), [this] {
+    // The invoice window's data go before the connection they use.
+    delete frmFaktura_;
+    frmFaktura_ = nullptr;
+    if (adotFakturaTeller) adotFakturaTeller->close();
+    if (adotBedrift) adotBedrift->close();
+    if (ADOConnection1) ADOConnection1->close();
+  });
+}
+
+void TfrmHoved::IkkeEndreFaktura() {
+  ui::guardReport(QStringLiteral("TfrmHoved::IkkeEndreFaktura: "), [this] {
+    for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(true);
+    for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(false);
+    findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(true);
+    for (const char* name : {"Rapport1", "Vis1", "Purring1", "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura",
+                             "mnuSlettFaktura"})
+      item(name)->setEnabled(true);
+    item("HentfraKalkyle1")->setEnabled(false);
+  });
+}
+
+void TfrmHoved::TillatEndreFaktura() {
+  ui::guardReport(QStringLiteral("TfrmHoved::TillatEndreFaktura: "), [this] {
+    for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(false);
+    for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(true);
+    findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(false);
+    for (const char* name : {"Rapport1", "Vis1", "Purring1", "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura",
+                             "mnuSlettFaktura"})
+      item(name)->setEnabled(false);
+    item("HentfraKalkyle1")->setEnabled(true);
+  });
+}
+
+bool TfrmHoved::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this) {
+      const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+      for (QAction* entry : std::as_const(shortcutItems_)) {
+        if (entry->isEnabled() && entry->shortcut() == pressed) {
+          event->ignore();  // not the edit's key: the menu's shortcut runs
+          return true;
+        }
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmHoved::Hjelp2Click() {
+  if (!QFileInfo(HelpFile).isFile())
+    throw std::runtime_error(QStringLiteral("Finner ikke hjelpefilen %1.").arg(HelpFile).toStdString());
+  if (!machine::shellOpen(HelpFile))
+    throw std::runtime_error(QStringLiteral("Kan ikke åpne hjelpefilen %1.").arg(HelpFile).toStdString());
+}
+
+void TfrmHoved::mnuOppdaterPostnummerClick() {
+  ui::FileDialogSpec spec;
+  spec.defaultExt = QStringLiteral("txt");
+  spec.folder = machine::programFolder();
+  spec.filter = QStringLiteral("Tekst filer (*.txt)|*.TXT");
+  if (const auto choice = ui::dialogs().openFile(spec)) ImporterPostnummer(choice->fileName);
+}
+
+void TfrmHoved::SjekkPostnummer() {
+  const QString file = machine::childCaseInsensitive(machine::programFolder(), QStringLiteral("Postnummer.txt"));
+  if (!QFileInfo(file).isFile()) return;
+  const QString stored = GetSystemValue(*ADOConnection1, QStringLiteral("PostNrTabell"));
+  if (!stored.isEmpty() && !hoved::SkalImportere(stored, hoved::LesPostnummerFil(file).value(0))) return;
+  ImporterPostnummer(file);
+}
+
+void TfrmHoved::ImporterPostnummer(const QString& fileName) {
+  ui::WaitCursor wait;
+  if (!QFileInfo(fileName).isFile()) {
+    ui::dialogs().message(QStringLiteral("Finner ikke fil for oppdatering av postnummertabell."));
+    return;
+  }
+  try {
+    const QStringList lines = hoved::LesPostnummerFil(fileName);
+    TfrmProgress frmProgress(this);
+    frmProgress.lblTekst->setText(QStringLiteral("Fremdrift for import av postnummer og poststed."));
+    frmProgress.ProgressBar1->setMaximum(int(lines.size()));
+    frmProgress.show();
+    QCoreApplication::processEvents();
+    hoved::ImporterPostnummerLinjer(*ADOConnection1, lines,
+                                    [&](int done) { frmProgress.ProgressBar1->setValue(done); });
+  } catch (const std::exception& e) {
+    ui::dialogs().message(QStringLiteral("Postnummertabellen ble ikke oppdatert. %1\nDen tidligere tabellen er beholdt.")
+                              .arg(QString::fromUtf8(e.what())));
+  }
+}

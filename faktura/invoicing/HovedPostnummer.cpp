@@ -1,0 +1,87 @@
+#include "faktura/invoicing/HovedPostnummer.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "faktura/invoicing/Fakturautils.h"
+#include "platform/data/transaction.h"
+#include "platform/machine/textcodec.h"
+
+namespace hoved {
+namespace {
+
+const QString kVersionKey = QStringLiteral("PostNrTabell");
+
+bool allDigits(const QString& text) {
+  if (text.isEmpty() || text.size() > 9) return false;
+  for (QChar c : text)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+}  // namespace
+
+PostnummerLinje DelPostnummerLinje(const QString& line) {
+  const qsizetype first = line.indexOf(u'\t');
+  if (first < 0) return {{}, {}};
+  PostnummerLinje out{line.left(first), {}};
+  const qsizetype second = line.left(line.size() - 1).indexOf(u'\t', first + 1);
+  if (second > first) out.poststed = line.mid(first + 1, second - first - 1);
+  return out;
+}
+
+bool ErVersjonslinje(const QString& line) { return line.startsWith(QStringLiteral("#Postnummer")); }
+
+std::optional<double> PostnummerVersjon(const QString& line) {
+  QString text = line.mid(12, 3).trimmed();
+  text.replace(u',', u'.');
+  bool ok = false;
+  const double v = text.toDouble(&ok);  // QString::toDouble is locale-independent
+  return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+bool SkalImportere(const QString& storedLine, const QString& fileFirstLine) {
+  if (storedLine.isEmpty()) return true;
+  const auto fileVersion = PostnummerVersjon(fileFirstLine);
+  if (!fileVersion) return false;
+  const auto stored = PostnummerVersjon(storedLine);
+  return !stored || *stored < *fileVersion;
+}
+
+QStringList LesPostnummerFil(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw PostnummerFeil(QStringLiteral("Kan ikke lese filen %1: %2").arg(path, f.errorString()).toStdString());
+  static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+  QStringList lines = machine::fromWindows1252(f.readAll()).split(lineBreak);
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
+                              const std::function<void(int)>& progress) {
+  data::Transaction transaction(db);
+  db.exec("DELETE FROM Poststed");
+  qsizetype start = 0;
+  if (!lines.isEmpty() && ErVersjonslinje(lines.front())) {
+    SetSystemValue(db, kVersionKey, lines.front());
+    start = 1;
+  }
+  for (qsizetype i = start; i < lines.size(); ++i) {
+    const QString& line = lines[i];
+    if (!line.trimmed().isEmpty()) {
+      const PostnummerLinje row = DelPostnummerLinje(line);
+      if (!allDigits(row.postnr))
+        throw PostnummerFeil(QStringLiteral("Linje %1 har ikke et gyldig postnummer: «%2».")
+                                 .arg(i + 1)
+                                 .arg(line.left(40).replace(u'\t', u' '))
+                                 .toStdString());
+      db.exec("INSERT INTO Poststed (Postnr, Poststed) VALUES (:postnr, :poststed)",
+              {{"postnr", row.postnr.toInt()}, {"poststed", row.poststed}});
+    }
+    if (progress) progress(int(i + 1));
+  }
+  transaction.commit();
+}
+
+}  // namespace hoved

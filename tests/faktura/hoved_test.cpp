@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include "faktura/invoicing/Fakturautils.h"
+#include "faktura/invoicing/Hoved.h"
+#include "platform/machine/roots.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tests/faktura/devared_fixture.h"
+#include "tests/fixtures/temp_machine.h"
+
+using namespace devared_test;
+
+namespace {
+
+const QString kDataFolder = "home/.local/share/Grenvik_Tavlund_AS/Tavlund Devared";
+
+// A fresh computer with Devared installed in the build's bin folder.
+struct Devared {
+  fixtures::TempMachine machine;
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  std::unique_ptr<TfrmHoved> frmHoved;
+  Devared() { machine::setProgramFileForTesting(QStringLiteral(TAVLUND_BIN_DIR "/devared")); }
+  ~Devared() {
+    frmHoved.reset();
+    machine::setProgramFileForTesting({});
+  }
+  QString dataFile() const { return machine.path(kDataFolder + "/Data2000.mdb"); }
+  bool start(bool show = true) {
+    frmHoved = std::make_unique<TfrmHoved>();
+    if (!frmHoved->FormCreate()) return false;
+    if (show) frmHoved->show();
+    return true;
+  }
+  QAction* action(const char* name) const { return frmHoved->findChild<QAction*>(name); }
+};
+
+// Under X11's key bindings a line edit claims Ctrl+E (end of line) and Ctrl+U (delete line);
+// the offscreen platform has no such bindings, so this edit claims them the same way.
+class X11LineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ShortcutOverride) {
+      const auto combo = static_cast<QKeyEvent*>(e)->keyCombination();
+      if (combo == QKeyCombination(Qt::ControlModifier, Qt::Key_E) ||
+          combo == QKeyCombination(Qt::ControlModifier, Qt::Key_U)) {
+        e->accept();
+        return true;
+      }
+    }
+    return QLineEdit::event(e);
+  }
+};
+
+}  // namespace
+
+TEST(Hoved, MenuTableAtStart) {
+  Devared d;
+  ASSERT_TRUE(d.start());
+  const struct {
+    const char* name;
+    const char* parent;  // "" for the menu bar
+    const char* caption;  // "-" separator
+    const char* shortcut;
+    bool visible, enabled;
+  } items[] = {
+      {"Devared", "", "Devared", "", true, true},
+      {"NyFaktura1", "Devared", "Ny faktura", "Ctrl+F", true, true},
+      {"Fakturaliste1", "Devared", "Hent faktura", "", true, true},
+      {"LagreFaktura1", "Devared", "Lagre faktura", "Ctrl+L", true, false},
+      {"EndreFaktura1", "Devared", "Endre faktura", "", true, true},
+      {"mnuSlettFaktura", "Devared", "Slett faktura", "", false, true},
+      {"mnuKopierFaktura", "Devared", "Lag kopi", "", true, true},
+      {"mnuImport", "Devared", "Import", "", true, true},
+      {"mnuPristilbudFraPrisverk", "mnuImport", "Pristilbud fra Tavlund Prisverk 1.x", "", false, true},
+      {"mnuPristilbudFraPrisverk2", "mnuImport", "Pristilbud fra Tavlund Prisverk 2.x", "", true, true},
+      {"FraTavlundTotal", "mnuImport", "Fra Tavlund Total", "", false, true},
+      {"mnuImportFraYrkesbuaFaktura", "mnuImport", "Fra YrkesbuaFaktura", "", false, true},
+      {"mnuKundeImport", "mnuImport", "Kunder fra fil", "", true, true},
+      {"Kreditnota1", "Devared", "Kreditnota", "", true, true},
+      {"mnuKrediteraktivfaktura", "Kreditnota1", "Krediter aktiv faktura", "", true, true},
+      {"mnuNyKreditnota", "Kreditnota1", "Ny", "", true, true},
+      {"mnuKreditnotaliste", "Kreditnota1", "Liste", "", true, true},
+      {"N1", "Devared", "-", "", true, true},
+      {"Innstillinger1", "Devared", "Innstillinger", "", true, true},
+      {"N4", "Devared", "-", "", true, true},
+      {"Skriverinnstillinger1", "Devared", "Skriver innstillinger", "", false, true},
+      {"Skrivut1", "Devared", "Skriv ut", "Ctrl+U", true, true},
+      {"Skrivutnye1", "Devared", "Skriv ut nye", "", false, true},
+      {"N2", "Devared", "-", "", true, true},
+      {"Avslutt1", "Devared", "Avslutt", "", true, true},
+      {"Varer1", "", "Varer", "", true, true},
+      {"Leggtil1", "Varer1", "Ny vare", "Ctrl+N", true, false},
+      {"Endre1", "Varer1", "Endre vare", "Ctrl+E", true, false},
+      {"Slett1", "Varer1", "Slett vare", "Ctrl+S", true, false},
+      {"HentfraKalkyle1", "Varer1", "Hent fra Kalkyle", "", false, false},
+      {"mnuMateriallistempriser", "HentfraKalkyle1", "Materialliste m/priser", "", true, true},
+      {"mnuPriser", "HentfraKalkyle1", "Priser", "", false, true},
+      {"Vis1", "", "Vis", "", true, true},
+      {"Kunderegister1", "Vis1", "Kunderegister", "", true, true},
+      {"Vareregister1", "Vis1", "Vareregister", "", true, true},
+      {"Sk1", "Vis1", "Søk", "", true, true},
+      {"Purring1", "", "Purring / inkasso", "", true, true},
+      {"mnuPurring1", "Purring1", "1. purring", "", true, true},
+      {"mnuPurring2", "Purring1", "2. purring", "", true, true},
+      {"mnuPurring3", "Purring1", "3. purring", "", true, true},
+      {"mnuInkassoVarsel", "Purring1", "Inkassovarsel", "", true, true},
+      {"N5", "Purring1", "-", "", true, true},
+      {"mnuSendtilinkassofirma", "Purring1", "Valg av inkassobyrå", "", true, true},
+      {"N9", "Purring1", "-", "", true, true},
+      {"mnuPurreListe", "Purring1", "Liste", "", true, true},
+      {"Rapport1", "", "Rapporter", "", true, true},
+      {"Ubetaltefakturaer1", "Rapport1", "Forfalte faktura", "", true, true},
+      {"mnuUtestaende", "Rapport1", "Utestående", "", true, true},
+      {"mnuOmsetning", "Rapport1", "Omsetning", "", false, true},
+      {"mnuKundeliste", "Rapport1", "Kundeliste", "", true, true},
+      {"mnuVareregister", "Rapport1", "Vareregister", "", true, true},
+      {"Fakturertkreditert1", "Rapport1", "Fakturert / kreditert", "", true, true},
+      {"Fakturajournal1", "Rapport1", "Devared journal", "", true, true},
+      {"Hjelp1", "", "Hjelp", "", true, true},
+      {"Hjelp2", "Hjelp1", "Hjelp", "", true, true},
+      {"N3", "Hjelp1", "-", "", true, true},
+      {"mnuTilbakemeldingsskjema", "Hjelp1", "Tilbakemeldingsskjema", "", true, true},
+      {"mnuOppdaterPostnummer", "Hjelp1", "Oppdater postnummer", "", true, true},
+      {"N8", "Hjelp1", "-", "", true, true},
+      {"mnuUpdateProgram", "Hjelp1", "Se etter program oppdateringer", "", true, true},
+      {"N7", "Hjelp1", "-", "", true, true},
+      {"Om1", "Hjelp1", "Om", "", true, true},
+  };
+  QMap<QString, QStringList> expectedOrder;
+  for (const auto& e : items) {
+    SCOPED_TRACE(e.name);
+    expectedOrder[e.parent] << e.name;
+    QAction* a = d.action(e.name);
+    ASSERT_NE(a, nullptr);
+    if (QString(e.caption) == "-")
+      EXPECT_TRUE(a->isSeparator());
+    else
+      EXPECT_EQ(a->text(), QString::fromUtf8(e.caption));
+    EXPECT_EQ(a->shortcut(), QKeySequence(QString(e.shortcut)));
+    EXPECT_EQ(a->isVisible(), e.visible);
+    // Qt reports every hidden action as disabled; its own state returns when shown.
+    if (e.visible) {
+      EXPECT_EQ(a->isEnabled(), e.enabled);
+    }
+  }
+  for (auto it = expectedOrder.begin(); it != expectedOrder.end(); ++it) {
+    const QList<QAction*> entries = it.key().isEmpty() ? d.frmHoved->menuBar()->actions()
+                                                       : d.frmHoved->findChild<QMenu*>(it.key())->actions();
+    QStringList names;
+    for (QAction* a : entries) names << a->objectName();
+    EXPECT_EQ(names, it.value()) << it.key().toStdString();
+  }
+
+  const struct {
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    bool enabled;
+  } actions[] = {{"actNyFaktura", "Ny faktura", "Ctrl+F", true},     {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false},
+                 {"actEndreFaktura", "Endre faktura", "", true},     {"actnyVare", "Ny vare", "Ctrl+N", false},
+                 {"actEndreVare", "Endre vare", "Ctrl+E", false},    {"actSlettVare", "Slett vare", "Ctrl+S", false},
+                 {"actSkrivUt", "Skriv ut", "Ctrl+U", true},         {"actAvslutt", "Avslutt", "", true},
+                 {"actPurring1", "1. Purring", "", true}};
+  for (const auto& e : actions) {
+    QAction* a = d.action(e.name);
+    ASSERT_NE(a, nullptr) << e.name;
+    EXPECT_EQ(a->text(), e.caption);
+    EXPECT_EQ(a->shortcut(), QKeySequence(QString(e.shortcut))) << e.name;
+    EXPECT_EQ(a->isEnabled(), e.enabled) << e.name;
+  }
+
+  const struct {
+    const char* name;
+    const char* parent;
+    const char* caption;
+    bool enabled;
+  } buttons[] = {{"btnNewInvice", "Panel1", "Ny faktura", true},    {"btnEndreFaktura", "Panel1", "Endre faktura", true},
+                 {"btnLagreFaktura", "Panel1", "Lagre faktura", false}, {"btnHentFaktura", "Panel1", "Fakturaliste", true},
+                 {"btnPrint", "Panel1", "Skriv ut", true},         {"btnAvslutt", "Panel1", "Avslutt", true},
+                 {"btnKunderegister", "CoolBar1", "Kunderegister", true}, {"btnVareregister", "CoolBar1", "Vareregister", true},
+                 {"btnNyVare", "CoolBar1", "Ny vare", false},      {"btnEndreVare", "CoolBar1", "Endre vare", false},
+                 {"btnSlettVare", "CoolBar1", "Slett vare", false}, {"btnLagreSomPdf", "CoolBar1", "PDF", true}};
+  for (const auto& e : buttons) {
+    auto* b = d.frmHoved->findChild<QToolButton*>(e.name);
+    ASSERT_NE(b, nullptr) << e.name;
+    EXPECT_EQ(b->parent()->objectName(), e.parent);
+    EXPECT_EQ(b->text(), e.caption);
+    EXPECT_EQ(b->isEnabled(), e.enabled) << e.name;
+  }
+  EXPECT_EQ(d.frmHoved->findChild<QWidget*>("Panel1")->width(), 121);
+  EXPECT_EQ(d.frmHoved->findChild<QToolButton*>("btnLagreSomPdf")->toolTip(), "Lagre som PDF");
+  EXPECT_EQ(d.frmHoved->windowTitle(), "Devared");
+}
+
+TEST(Hoved, EditStateSwitchesTheCommands) {
+  Devared d;
+  ASSERT_TRUE(d.start());
+  const char* readOnlyOn[] = {"actNyFaktura", "actEndreFaktura", "actSkrivUt", "Rapport1", "Vis1", "Purring1",
+                              "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura", "NyFaktura1", "Skrivut1"};
+  const char* editOn[] = {"actLagreFaktura", "actnyVare", "actSlettVare", "actEndreVare", "Leggtil1", "Endre1", "Slett1", "LagreFaktura1"};
+  auto* pdf = d.frmHoved->findChild<QToolButton*>("btnLagreSomPdf");
+  auto* save = d.frmHoved->findChild<QToolButton*>("btnLagreFaktura");
+  for (bool edit : {true, false, true}) {
+    if (edit)
+      d.frmHoved->TillatEndreFaktura();
+    else
+      d.frmHoved->IkkeEndreFaktura();
+    for (const char* name : readOnlyOn) EXPECT_EQ(d.action(name)->isEnabled(), !edit) << name << " edit=" << edit;
+    for (const char* name : editOn) EXPECT_EQ(d.action(name)->isEnabled(), edit) << name << " edit=" << edit;
+    EXPECT_EQ(pdf->isEnabled(), !edit);
+    EXPECT_EQ(save->isEnabled(), edit);
+  }
+  EXPECT_TRUE(d.dialogs.shown().isEmpty());
+}
+
+TEST(Hoved, CtrlEAndCtrlUReachTheirActionsFromALineEdit) {
+  Devared d;
+  ASSERT_TRUE(d.start());
+  auto* edit = new X11LineEdit(d.frmHoved->frmFaktura()->widget());
+  edit->setText("abc");
+  edit->show();
+  d.frmHoved->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.frmHoved.get()));
+  edit->setFocus();
+  ASSERT_TRUE(edit->hasFocus());
+
+  d.frmHoved->TillatEndreFaktura();
+  QSignalSpy endre(d.frmHoved->actEndreVare, &QAction::triggered);
+  QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(endre.count(), 1);
+
+  d.frmHoved->IkkeEndreFaktura();
+  edit->setFocus();
+  QSignalSpy skrivUt(d.frmHoved->actSkrivUt, &QAction::triggered);
+  QTest::keyClick(edit, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(skrivUt.count(), 1);
+  EXPECT_EQ(edit->text(), "abc");
+  // A disabled command leaves the key to the edit.
+  QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(endre.count(), 1);
+}
+
+TEST(Hoved, FreshStartFillsThePostalTableAndShowsTheInvoiceWindow) {
+  Devared d;
+  ASSERT_TRUE(d.start());
+  EXPECT_TRUE(QFileInfo::exists(d.dataFile()));
+  EXPECT_TRUE(QFileInfo::exists(d.machine.path(kDataFolder + "/Devared.INI")));
+  EXPECT_EQ(scalar(*d.frmHoved->connection(), "SELECT count(*) FROM Poststed").toInt(), 5132);
+  ASSERT_NE(d.frmHoved->frmFaktura(), nullptr);
+  EXPECT_EQ(d.frmHoved->mdiArea()->subWindowList().size(), 1);
+  EXPECT_EQ(d.frmHoved->frmFaktura()->windowTitle(), "Devared");
+  EXPECT_TRUE(d.action("mnuKundeliste")->isVisible());
+  EXPECT_EQ(d.frmHoved->AktivBedriftID, 1);
+  EXPECT_EQ(d.frmHoved->ProgramVersjonKort, d.frmHoved->ProgramVersjon.section('.', 0, 1));
+  EXPECT_TRUE(d.dialogs.shown().isEmpty()) << d.dialogs.texts().join('\n').toStdString();
+
+  // A second start with the same version imports nothing: a hand-made change stays.
+  d.frmHoved->connection()->exec("DELETE FROM Poststed WHERE Postnr = 1");
+  d.frmHoved.reset();
+  ASSERT_TRUE(d.start());
+  EXPECT_EQ(scalar(*d.frmHoved->connection(), "SELECT count(*) FROM Poststed").toInt(), 5131);
+}
+
+TEST(Hoved, AnOldDatabaseIsBroughtUpToDateAtStart) {
+  Devared d;
+  templateCopy(d.dataFile(), QString::fromLatin1(kEra30) + "UPDATE Bedrift SET TLTKunder = 1, Navn = 'Rørlegger AS';");
+  ASSERT_TRUE(d.start());
+  auto& db = *d.frmHoved->connection();
+  EXPECT_EQ(GetSystemValue(db, "versjon"), "3.0");
+  EXPECT_EQ(scalar(db, "SELECT versjon FROM tl_system WHERE beskrivelse = 'versjon'").toInt(), 11);
+  EXPECT_FALSE(d.action("mnuKundeliste")->isVisible());
+  EXPECT_NE(d.frmHoved->frmFaktura(), nullptr);
+}
+
+TEST(Hoved, AFailingFirstShowStepStillCreatesTheInvoiceWindow) {
+  Devared d;
+  ASSERT_TRUE(d.start(false));
+  d.frmHoved->connection()->exec("ALTER TABLE system RENAME TO system_x");
+  d.frmHoved->show();
+  ASSERT_EQ(d.dialogs.shown().size(), 1);
+  EXPECT_TRUE(d.dialogs.lastText().startsWith("TfrmHoved::FormShow: ")) << d.dialogs.lastText().toStdString();
+  EXPECT_NE(d.frmHoved->frmFaktura(), nullptr);
+  EXPECT_FALSE(d.frmHoved->actLagreFaktura->isEnabled());
+}
+
+TEST(Hoved, PostalCodeMenuCommand) {
+  Devared d;
+  ASSERT_TRUE(d.start());
+  auto& db = *d.frmHoved->connection();
+  const QStringList before = dump(db);
+
+  d.dialogs.queueFile(d.machine.path("finnes-ikke.txt"));
+  d.action("mnuOppdaterPostnummer")->trigger();
+  EXPECT_EQ(d.dialogs.lastText(), "Finner ikke fil for oppdatering av postnummertabell.");
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  const QString bad = d.machine.writeFile("bad.txt", "#Postnummer 9.0\r\n0150\tOSLO\t\t\r\nOSLO\t0150\t\t\r\n");
+  d.dialogs.queueFile(bad);
+  d.action("mnuOppdaterPostnummer")->trigger();
+  EXPECT_TRUE(d.dialogs.lastText().startsWith("Postnummertabellen ble ikke oppdatert.")) << d.dialogs.lastText().toStdString();
+  EXPECT_TRUE(d.dialogs.lastText().contains("Linje 3")) << d.dialogs.lastText().toStdString();
+  EXPECT_EQ(dump(db), before);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(d.frmHoved->findChild<QWidget*>("frmProgress"), nullptr);
+
+  const QString good = d.machine.writeFile("good.txt", "#Postnummer 9.0\r\n0150\tOSLO\t\t\r\n");
+  d.dialogs.queueFile(good);
+  d.action("mnuOppdaterPostnummer")->trigger();
+  EXPECT_EQ(scalar(db, "SELECT group_concat(Postnr || Poststed) FROM Poststed").toString(), "150OSLO");
+  EXPECT_EQ(GetSystemValue(db, "PostNrTabell"), "#Postnummer 9.0");
+  ASSERT_FALSE(d.dialogs.shown().isEmpty());
+  EXPECT_EQ(d.dialogs.shown().back().kind, ui::ShownDialog::Kind::OpenFile);
+  EXPECT_EQ(d.dialogs.shown().back().file.filter, "Tekst filer (*.txt)|*.TXT");
+}
+
+TEST(Hoved, HelpWithoutTheHelpFileReportsUnderItsName) {
+  Devared d;
+  ASSERT_TRUE(d.start());
+  d.action("Hjelp2")->trigger();
+  EXPECT_TRUE(d.dialogs.lastText().startsWith("TfrmHoved::Hjelp2Click: Finner ikke hjelpefilen"));
+}
+
+TEST(Hoved, AvsluttClosesAndMarksTheProgramClosing) {
+  Devared d;
+  ASSERT_TRUE(d.start());
+  d.frmHoved->findChild<QToolButton*>("btnAvslutt")->click();
+  EXPECT_TRUE(d.frmHoved->Avslutter);
+  EXPECT_FALSE(d.frmHoved->isVisible());
+}

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include "faktura/invoicing/Fakturautils.h"
+#include "faktura/invoicing/HovedPostnummer.h"
+#include "tests/faktura/devared_fixture.h"
+
+using namespace devared_test;
+
+TEST(Postnummer, LineSplitting) {
+  const struct {
+    QString line, postnr, poststed;
+  } cases[] = {
+      {"0150\tOSLO\t0301\tOSLO\tG", "0150", "OSLO"},
+      {"0150\tOSLO", "0150", ""},          // no second TAB
+      {"0150\tOSLO\t", "0150", ""},        // the TAB is the last character
+      {"0001\tOSLO\t\t\t", "0001", "OSLO"},  // the delivered file's form
+      {"9990\tB\u00c5TSFJORD\t\t\t", "9990", "B\u00c5TSFJORD"},
+      {"0150 OSLO", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto row = hoved::DelPostnummerLinje(c.line);
+    EXPECT_EQ(row.postnr, c.postnr) << c.line.toStdString();
+    EXPECT_EQ(row.poststed, c.poststed) << c.line.toStdString();
+  }
+}
+
+TEST(Postnummer, VersionDecisionWhateverTheLocale) {
+  const struct {
+    QString stored, fileFirst;
+    bool import;
+  } cases[] = {
+      {"", "#Postnummer 2.0", true},
+      {"", "0150\tOSLO\t\t\t", true},
+      {"#Postnummer 1.9", "#Postnummer 2.0", true},
+      {"#Postnummer 2.0", "#Postnummer 2.0", false},
+      {"#Postnummer 2.1", "#Postnummer 2.0", false},
+      {"#Postnummer 1,9", "#Postnummer 2.0", true},
+      {"#Postnummer x.y", "#Postnummer 2.0", true},   // a stored line that reads as no number
+      {"#Postnummer 2.0", "0150\tOSLO\t\t\t", false},  // a file without version never replaces
+  };
+  for (const QLocale& locale : {QLocale(QLocale::NorwegianBokmal, QLocale::Norway), QLocale::c()}) {
+    QLocale::setDefault(locale);
+    for (const auto& c : cases)
+      EXPECT_EQ(hoved::SkalImportere(c.stored, c.fileFirst), c.import)
+          << c.stored.toStdString() << " / " << c.fileFirst.toStdString() << " in " << locale.name().toStdString();
+  }
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(hoved::PostnummerVersjon("#Postnummer 2.1 (mars)"), 2.1);
+}
+
+TEST(Postnummer, ImportOfTheDeliveredFile) {
+  QTemporaryDir dir;
+  auto db = data::SqliteConnection::open(templateCopy(dir.path() + "/Data2000.mdb"));
+  const QStringList lines = hoved::LesPostnummerFil(TAVLUND_SOURCE_DIR "/faktura/resources/Postnummer.txt");
+  int progress = 0;
+  hoved::ImporterPostnummerLinjer(*db, lines, [&](int done) { progress = done; });
+  EXPECT_EQ(progress, lines.size());
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM Poststed").toInt(), 5132);
+  EXPECT_EQ(GetSystemValue(*db, "PostNrTabell"), "#Postnummer 1.0");
+  EXPECT_EQ(scalar(*db, "SELECT Poststed FROM Poststed WHERE Postnr = 1").toString(), "OSLO");
+  // Windows-1252 decoded; the code is stored as a number.
+  EXPECT_EQ(scalar(*db, "SELECT Poststed FROM Poststed WHERE Postnr = 9990").toString(), QString::fromUtf8("BÅTSFJORD"));
+}
+
+TEST(Postnummer, ABadLineKeepsTheOldTableAndVersion) {
+  QTemporaryDir dir;
+  auto db = data::SqliteConnection::open(templateCopy(dir.path() + "/Data2000.mdb"));
+  hoved::ImporterPostnummerLinjer(*db, {"#Postnummer 1.0", "0150\tOSLO\t\t\t", "5003\tBERGEN\t\t\t"});
+  const QStringList before = dump(*db);
+  const struct {
+    QStringList lines;
+    const char* why;
+  } cases[] = {
+      {{"#Postnummer 2.0", "0151\tOSLO\t\t\t", "01'5); DROP TABLE Poststed; --\tX\t\t"}, "code with SQL"},
+      {{"#Postnummer 2.0", "0151\tOSLO\t\t\t", "\tOSLO\t\t"}, "empty code"},
+      {{"#Postnummer 2.0" + QString(100, 'x'), "0151\tOSLO\t\t\t"}, "version line too long"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_ANY_THROW(hoved::ImporterPostnummerLinjer(*db, c.lines)) << c.why;
+    EXPECT_EQ(dump(*db), before) << c.why;
+  }
+}
+
+TEST(Postnummer, BlankLinesAndAFileWithoutVersionLine) {
+  QTemporaryDir dir;
+  auto db = data::SqliteConnection::open(templateCopy(dir.path() + "/Data2000.mdb"));
+  const QString file = dir.path() + "/Postnummer.txt";
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("0150\tOSLO\t\t\r\n\r\n7010\tTRONDHEIM\t\t\r\n\r\n");
+  f.close();
+  hoved::ImporterPostnummerLinjer(*db, hoved::LesPostnummerFil(file));
+  EXPECT_EQ(scalar(*db, "SELECT group_concat(Postnr || '=' || Poststed, ',') FROM Poststed").toString(),
+            "150=OSLO,7010=TRONDHEIM");
+  EXPECT_EQ(GetSystemValue(*db, "PostNrTabell"), "");
+  EXPECT_THROW(hoved::LesPostnummerFil(dir.path() + "/mangler.txt"), hoved::PostnummerFeil);
+}
