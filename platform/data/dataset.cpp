@@ -390,46 +390,104 @@ void Dataset::load(const QVariant& keepKey) {
   if (!conn_) fail(QStringLiteral("Datasettet har ingen databaseforbindelse."));
   Params params;
   const QString sql = selectSql(&params);
-  const ResultSet rs = conn_->query(sql, params);
-  buildFields(rs);
   rows_.clear();
-  rows_.reserve(rs.rows.size());
-  const int filterIndex = [&] {
-    if (table_.isEmpty() && filtered_ && !filterField_.isEmpty()) {
-      const Field* f = findField(filterField_);
-      if (!f) fail(QStringLiteral("Feltet «%1» finnes ikke.").arg(filterField_));
-      return f->index_;
+  if (!table_.isEmpty()) {
+    // A table: its columns, then only the keys; the rows follow page by page as they are reached.
+    buildFields(conn_->query("SELECT * FROM " + quoted(table_) + " WHERE 1 = 0"));
+    if (const Field* k = keyField()) {
+      const QString keys = "SELECT " + quoted(k->column_) + sql.mid(QStringLiteral("SELECT *").size());
+      const ResultSet rs = conn_->query(keys, params);
+      rows_.resize(rs.rows.size());
+      for (int i = 0; i < rs.rows.size(); ++i) rows_[i].lazyKey = rs.rows[i].value(0);
+    } else {
+      const ResultSet rs = conn_->query(sql, params);
+      for (const auto& values : rs.rows) rows_.append(Row{values, {}});
+      for (Row& r : rows_) r.values.resize(fieldList_.size());
+      for (int i = 0; i < rows_.size(); ++i) calculate(i);
     }
-    return -1;
-  }();
-  const int calcCount = int(calcSpecs_.size());
-  for (const auto& values : rs.rows) {
-    if (filterIndex >= 0) {
-      const QVariant& v = values[filterIndex];
-      if (v.isNull() || v.toLongLong() != filterValue_) continue;
+  } else {
+    const ResultSet rs = conn_->query(sql, params);
+    buildFields(rs);
+    rows_.reserve(rs.rows.size());
+    const int filterIndex = [&] {
+      if (filtered_ && !filterField_.isEmpty()) {
+        const Field* f = findField(filterField_);
+        if (!f) fail(QStringLiteral("Feltet «%1» finnes ikke.").arg(filterField_));
+        return f->index_;
+      }
+      return -1;
+    }();
+    for (const auto& values : rs.rows) {
+      if (filterIndex >= 0) {
+        const QVariant& v = values[filterIndex];
+        if (v.isNull() || v.toLongLong() != filterValue_) continue;
+      }
+      Row r{values, {}};
+      r.values.resize(fieldList_.size());
+      rows_.append(std::move(r));
     }
-    Row r{values};
-    r.values.resize(values.size() + calcCount);
-    rows_.append(std::move(r));
+    for (int i = 0; i < rows_.size(); ++i) calculate(i);
   }
-  for (int i = 0; i < rows_.size(); ++i) calculate(i);
   cur_ = rows_.isEmpty() ? -1 : 0;
-  if (keepKey.isValid() && !keepKey.isNull())
-    if (const Field* k = keyField())
-      for (int i = 0; i < rows_.size(); ++i)
-        if (sameValue(rows_[i].values[k->index_], keepKey)) {
-          cur_ = i;
-          break;
-        }
+  if (keepKey.isValid() && !keepKey.isNull() && keyField())
+    for (int i = 0; i < rows_.size(); ++i)
+      if (sameValue(keyOfRow(i), keepKey)) {
+        cur_ = i;
+        break;
+      }
   bof_ = true;
   eof_ = rows_.isEmpty();
   modified_ = false;
 }
 
+QVariant Dataset::keyOfRow(int row) const {
+  const Row& r = rows_[row];
+  if (r.values.isEmpty()) return r.lazyKey;
+  const Field* k = keyField();
+  return k ? r.values[k->index_] : QVariant();
+}
+
+Dataset::Row& Dataset::rowAt(int row) const {
+  if (rows_[row].values.isEmpty()) loadPage(row);
+  return rows_[row];
+}
+
+void Dataset::loadPage(int row) const {
+  const Field* k = keyField();
+  const int first = row - row % kPageSize;
+  const int last = qMin(int(rows_.size()), first + kPageSize);
+  QStringList marks;
+  Params params;
+  QHash<QString, QList<int>> wanted;  // key text -> rows (a key is one row, but be safe)
+  for (int i = first; i < last; ++i) {
+    if (!rows_[i].values.isEmpty()) continue;
+    const QString mark = "k" + QString::number(i - first);
+    marks << ':' + mark;
+    params.insert(mark, rows_[i].lazyKey);
+    wanted[rows_[i].lazyKey.toString()].append(i);
+  }
+  const ResultSet rs = conn_->query("SELECT * FROM " + quoted(table_) + " WHERE " + quoted(k->column_) + " IN (" +
+                                        marks.join(", ") + ")",
+                                    params);
+  for (const auto& values : rs.rows) {
+    for (int i : wanted.value(values.value(k->index_).toString())) {
+      rows_[i].values = values;
+      rows_[i].values.resize(fieldList_.size());
+    }
+  }
+  // A row deleted by someone else since the keys were read shows as empty, with its key.
+  for (int i = first; i < last; ++i) {
+    if (!rows_[i].values.isEmpty()) continue;
+    rows_[i].values.resize(fieldList_.size());
+    rows_[i].values[k->index_] = rows_[i].lazyKey;
+  }
+  for (int i = first; i < last; ++i) const_cast<Dataset*>(this)->calculate(i);
+}
+
 void Dataset::calculate(int row) {
   if (calcSpecs_.isEmpty() || !onCalcFields) return;
   const int base = int(fieldList_.size() - calcSpecs_.size());
-  for (int i = base; i < fieldList_.size(); ++i) rows_[row].values[i] = QVariant();
+  for (int i = base; i < fieldList_.size(); ++i) rows_[row].values[i] = QVariant();  // a read row
   const int saved = cur_;
   struct Restore {
     Dataset* d;
@@ -557,7 +615,8 @@ bool Dataset::locate(const QString& field, const QVariant& value) {
   const Field& f = fieldByName(field);
   checkBrowseMode();
   for (int i = 0; i < rows_.size(); ++i) {
-    const QVariant& v = rows_[i].values[f.index_];
+    // The key needs no row read: finding one voucher among years of them stays cheap.
+    const QVariant v = f.key_ ? keyOfRow(i) : rowAt(i).values[f.index_];
     bool match;
     if (v.isNull() || value.isNull()) match = v.isNull() && (value.isNull() || !value.isValid());
     else if (v.typeId() == QMetaType::QString || value.typeId() == QMetaType::QString)
@@ -605,7 +664,7 @@ void Dataset::edit() {
   if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
   if (rows_.isEmpty()) fail(QStringLiteral("Det finnes ingen rad å endre."));
   if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
-  original_ = rows_[cur_];
+  original_ = rowAt(cur_);
   modified_ = false;
   setState(DatasetState::Edit);
 }
@@ -711,7 +770,7 @@ void Dataset::deleteRecord() {
   if (beforeDelete) beforeDelete(*this);
   const Field* k = keyField();
   conn_->exec("DELETE FROM " + quoted(updateTableResolved_) + " WHERE " + quoted(k->column_) + " = :key_value",
-              {{"key_value", rows_[cur_].values[k->index_]}});
+              {{"key_value", keyOfRow(cur_)}});
   rows_.remove(cur_);
   cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
   bof_ = eof_ = rows_.isEmpty();
@@ -747,12 +806,12 @@ Field& Dataset::fieldByName(const QString& name) const {
 
 QVariant Dataset::valueAt(int row, const Field& f) const {
   if (row < 0 || row >= rows_.size()) return {};
-  return rows_[row].values.value(f.index_);
+  return rowAt(row).values.value(f.index_);
 }
 
 QVariant Dataset::currentValue(int index) const {
   if (cur_ < 0 || cur_ >= rows_.size()) return {};
-  return rows_[cur_].values.value(index);
+  return rowAt(cur_).values.value(index);
 }
 
 void Dataset::setFieldValue(Field& f, const QVariant& v) {

@@ -168,11 +168,19 @@ class Dataset : public QObject {
 
  private:
   friend class Field;
+  // A table's rows are read in pages as they are reached: opening a table of years of vouchers
+  // reads only its keys. A row not read yet has no values and its key in lazyKey.
   struct Row {
     QVector<QVariant> values;
+    QVariant lazyKey;
   };
+  static constexpr int kPageSize = 200;
 
   QVariant currentValue(int index) const;
+  // The row with its values read (a page of rows is read when it is not).
+  Row& rowAt(int row) const;
+  void loadPage(int row) const;
+  QVariant keyOfRow(int row) const;
   void setFieldValue(Field& f, const QVariant& v);
   void setState(DatasetState s);
   void load(const QVariant& keepKey = {});
@@ -212,13 +220,13 @@ class Dataset : public QObject {
   std::vector<std::unique_ptr<Field>> fieldStore_;
   QVector<Field*> fieldList_;
   QStringList tableColumns_;  // columns of the update table
-  QVector<Row> rows_;
+  mutable QVector<Row> rows_;
   Row original_;  // the row before Edit
   int cur_ = -1;
   bool eof_ = true, bof_ = true;
   DatasetState state_ = DatasetState::Inactive;
   bool modified_ = false;
-  int calcRow_ = -1;  // row being calculated
+  mutable int calcRow_ = -1;  // row being calculated
   QString updateTableResolved_;
   QMap<int, std::function<void()>> updateHooks_;
   int nextHook_ = 0;

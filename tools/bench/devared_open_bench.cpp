@@ -2,10 +2,13 @@
 // reading the key/value table and showing the newest voucher with its lines and sums.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "faktura/invoicing/Fakturautils.h"
+#include "faktura/invoicing/Hoved.h"
+#include "platform/machine/roots.h"
 #include "platform/data/dataset.h"
 #include "tools/bench/devared_fixture.h"
 
@@ -50,10 +53,33 @@ void BM_ShowOneVoucher(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowOneVoucher)->Arg(1)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
+// The main window's whole start-up (data folder, connection, schema checks, company and voucher
+// tables) on a user whose data folder holds the database.
+void BM_MainWindowStartup(benchmark::State& state) {
+  const QString file = databaseWith(int(state.range(0)));
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+  qputenv("XDG_STATE_HOME", (home.path() + "/.local/state").toUtf8());
+  qputenv("TAVLUND_MACHINE_ROOT", (home.path() + "/machine").toUtf8());
+  machine::setProgramFileForTesting(TAVLUND_BIN_DIR "/devared");
+  const QString folder = home.path() + "/.local/share/Grenvik_Tavlund_AS/Tavlund Devared";
+  QDir().mkpath(folder);
+  QFile::copy(file, folder + "/Data2000.mdb");
+  QFile::copy(TAVLUND_BIN_DIR "/Devared.INI", folder + "/Devared.INI");
+  for (auto _ : state) {
+    TfrmHoved hoved;
+    if (!hoved.FormCreate()) state.SkipWithError("start-up failed");
+  }
+}
+BENCHMARK(BM_MainWindowStartup)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -296,3 +296,52 @@ TEST_F(DatasetTest, ScrollEventsNavigationAndLocate) {
   EXPECT_THROW(faktura.next(), DbError);
   EXPECT_EQ(faktura.recNo(), 0);
 }
+
+// A table is read page by page: rows far apart, edits, deletes and calculated fields must behave
+// as if every row had been read at open.
+TEST_F(DatasetTest, LargeTableRowsAreReadAsTheyAreReached) {
+  db->exec("DELETE FROM Devared");
+  db->beginTransaction();
+  for (int i = 1; i <= 1000; ++i)
+    db->exec("INSERT INTO Devared (BedriftID, FakturaNr, Kunde) VALUES (1, :nr, :kunde)",
+             {{"nr", 1000 + i}, {"kunde", QString("Kunde %1").arg(i)}});
+  db->commit();
+  const qint64 firstId = scalar("SELECT min(FakturaID) FROM Devared");
+
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaNr DESC");
+  faktura.addCalculatedField("Visning");
+  faktura.onCalcFields = [](Dataset& d) {
+    d.fieldByName("Visning").setValue(QString::number(d.fieldByName("FakturaNr").asInteger()) + " " +
+                                      d.fieldByName("Kunde").asString());
+  };
+  faktura.setFilter("BedriftID = 1");
+  faktura.setFiltered(true);
+  faktura.open();
+  ASSERT_EQ(faktura.recordCount(), 1000);
+  EXPECT_EQ(faktura.fieldByName("FakturaNr").asInteger(), 2000);  // the order holds across pages
+  faktura.last();
+  EXPECT_EQ(faktura.fieldByName("Visning").asString(), "1001 Kunde 1");
+  faktura.setRecNo(450);
+  EXPECT_EQ(faktura.fieldByName("FakturaNr").asInteger(), 1550);
+  EXPECT_EQ(faktura.valueAt(999, faktura.fieldByName("Kunde")).toString(), "Kunde 1");
+
+  // A row someone else deleted after the open shows empty rather than as another row.
+  db->exec("DELETE FROM Devared WHERE FakturaNr = 1300");
+  faktura.setRecNo(700);
+  EXPECT_TRUE(faktura.fieldByName("Kunde").isNull());
+
+  ASSERT_TRUE(faktura.locate("FakturaID", firstId + 499));
+  EXPECT_EQ(faktura.fieldByName("FakturaNr").asInteger(), 1500);
+  faktura.edit();
+  faktura.fieldByName("Kunde").setValue("Endret");
+  faktura.post();
+  EXPECT_EQ(faktura.fieldByName("Visning").asString(), "1500 Endret");
+  ASSERT_TRUE(faktura.locate("Kunde", "kunde 10"));
+  faktura.deleteRecord();
+  EXPECT_EQ(faktura.recordCount(), 999);
+  faktura.refresh();  // now without the row deleted elsewhere
+  EXPECT_EQ(faktura.recordCount(), 998);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Devared WHERE Kunde = 'Endret'"), 1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Devared WHERE FakturaNr = 1010"), 0);
+}
