@@ -462,7 +462,7 @@ void TfrmMain::rdoFakturaClick() {
 
 void TfrmMain::btnBrowseClick() {
   ui::guardStandard([this] {
-    ui::FileDialogSpec spec;
+    ui::FileDialogSpec request;
     const struct {
       QRadioButton* radio;
       const char* filter;
@@ -473,23 +473,23 @@ void TfrmMain::btnBrowseClick() {
                 {rdoFaktura, "Tavlund Devared backup (*.tfb)|*.tfb", "tfb"}};
     for (const auto& row : rows)
       if (row.radio->isChecked()) {
-        spec.filter = QString::fromUtf8(row.filter);
-        spec.defaultExt = QString::fromUtf8(row.ext);
+        request.filter = QString::fromUtf8(row.filter);
+        request.defaultExt = QString::fromUtf8(row.ext);
         break;
       }
-    spec.folder = initialFolder_;
-    spec.fileName = machine::changeFileExt(edtBackupTarget->text(), QString());
-    if (const auto choice = ui::dialogs().saveFile(spec))
-      edtBackupTarget->setText(ui::withDefaultExtension(choice->fileName, spec.defaultExt));
+    request.folder = initialFolder_;
+    request.fileName = machine::changeFileExt(edtBackupTarget->text(), QString());
+    if (const auto choice = ui::dialogs().saveFile(request))
+      edtBackupTarget->setText(ui::withDefaultExtension(choice->fileName, request.defaultExt));
   });
 }
 
 void TfrmMain::btnBrowseToBackupClick() {
   ui::guardStandard([this] {
-    ui::FileDialogSpec spec;
-    spec.folder = initialFolder_;
-    spec.filter = QStringLiteral("Tavlund Backup (*.ttb, *.tkb, *.tpvb, *.tfb, *.mdf)|*.ttb;*.tkb;*.tpvb;*.tfb;*.MDF");
-    if (const auto choice = ui::dialogs().openFile(spec)) edtRestoreFilename->setText(choice->fileName);
+    ui::FileDialogSpec request;
+    request.folder = initialFolder_;
+    request.filter = QStringLiteral("Tavlund Backup (*.ttb, *.tkb, *.tpvb, *.tfb, *.mdf)|*.ttb;*.tkb;*.tpvb;*.tfb;*.MDF");
+    if (const auto choice = ui::dialogs().openFile(request)) edtRestoreFilename->setText(choice->fileName);
   });
 }
 
@@ -890,9 +890,9 @@ void TfrmMain::restoreTotal(const QString& fileName) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
       ui::dialogs().message(
           QStringLiteral("Standard plassering for tilleggsdokumenter ikke funnet!\nVennligst velg plassering selv."));
-      ui::FileDialogSpec spec;
-      spec.fileName = QStringLiteral("Vennligst velg dokumentplassering...");
-      const auto choice = ui::dialogs().saveFile(spec);
+      ui::FileDialogSpec request;
+      request.fileName = QStringLiteral("Vennligst velg dokumentplassering...");
+      const auto choice = ui::dialogs().saveFile(request);
       if (!choice) {
         ui::dialogs().message(QStringLiteral("Tilbakelegging av sikkerhetskopi avbrutt!"));
         throw Cancelled{};

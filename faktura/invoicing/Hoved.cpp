@@ -542,11 +542,11 @@ void TfrmHoved::Hjelp2Click() {
 }
 
 void TfrmHoved::mnuOppdaterPostnummerClick() {
-  ui::FileDialogSpec spec;
-  spec.defaultExt = QStringLiteral("txt");
-  spec.folder = machine::programFolder();
-  spec.filter = QStringLiteral("Tekst filer (*.txt)|*.TXT");
-  if (const auto choice = ui::dialogs().openFile(spec)) ImporterPostnummer(choice->fileName);
+  ui::FileDialogSpec request;
+  request.defaultExt = QStringLiteral("txt");
+  request.folder = machine::programFolder();
+  request.filter = QStringLiteral("Tekst filer (*.txt)|*.TXT");
+  if (const auto choice = ui::dialogs().openFile(request)) ImporterPostnummer(choice->fileName);
 }
 
 void TfrmHoved::SjekkPostnummer() {

@@ -35,14 +35,14 @@ void PdfPrinter::print(const Document& document, const JobOptions&) {
   QString path = outputFile.trimmed();
   const bool fromRegistry = !path.isEmpty() && bypass.trimmed() == QStringLiteral("1");
   if (!fromRegistry) {
-    ui::FileDialogSpec spec;
-    spec.title = QStringLiteral("Lagre PDF-fil");
-    spec.fileName = path.isEmpty() ? (document.title.isEmpty() ? QStringLiteral("Dokument") : document.title) +
+    ui::FileDialogSpec request;
+    request.title = QStringLiteral("Lagre PDF-fil");
+    request.fileName = path.isEmpty() ? (document.title.isEmpty() ? QStringLiteral("Dokument") : document.title) +
                                          QStringLiteral(".pdf")
                                    : path;
-    spec.filter = QStringLiteral("PDF-filer (*.pdf)|*.pdf");
-    spec.defaultExt = QStringLiteral("pdf");
-    const auto chosen = ui::dialogs().saveFile(spec);
+    request.filter = QStringLiteral("PDF-filer (*.pdf)|*.pdf");
+    request.defaultExt = QStringLiteral("pdf");
+    const auto chosen = ui::dialogs().saveFile(request);
     if (!chosen || chosen->fileName.trimmed().isEmpty()) return;  // the user dropped the job
     path = chosen->fileName;
   }

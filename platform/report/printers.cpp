@@ -71,11 +71,11 @@ PrinterList& printers() {
 
 bool executePrintDialog() {
   PrinterList& list = printers();
-  ui::PrintDialogSpec spec;
-  spec.printers = list.names();
-  spec.printerIndex = list.printerIndex();
-  spec.copies = list.copies();
-  const auto choice = ui::dialogs().print(spec);
+  ui::PrintDialogSpec request;
+  request.printers = list.names();
+  request.printerIndex = list.printerIndex();
+  request.copies = list.copies();
+  const auto choice = ui::dialogs().print(request);
   if (!choice) return false;
   list.setPrinterIndex(choice->printerIndex);
   list.setCopies(choice->copies);

@@ -48,10 +48,10 @@ class DialogService {
   virtual Answer ask(const QString& text, const QString& title, Buttons buttons, Icon icon) = 0;
   // The application's standard error dialog.
   virtual void error(const QString& text) = 0;
-  virtual std::optional<FileChoice> openFile(const FileDialogSpec& spec) = 0;
-  virtual std::optional<FileChoice> saveFile(const FileDialogSpec& spec) = 0;
+  virtual std::optional<FileChoice> openFile(const FileDialogSpec& request) = 0;
+  virtual std::optional<FileChoice> saveFile(const FileDialogSpec& request) = 0;
   // The print dialog; std::nullopt when cancelled (also by services that have none).
-  virtual std::optional<PrintChoice> print(const PrintDialogSpec& spec) { return std::nullopt; }
+  virtual std::optional<PrintChoice> print(const PrintDialogSpec& request) { return std::nullopt; }
 
   // The parent for dialogs shown by the Qt implementation.
   void setParentWidget(QWidget* parent) { parent_ = parent; }

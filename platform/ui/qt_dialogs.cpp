@@ -28,19 +28,19 @@ QWidget* parentFor(const DialogService& service) {
   return service.parentWidget() ? service.parentWidget() : QApplication::activeWindow();
 }
 
-std::optional<FileChoice> runFileDialog(const DialogService& service, const FileDialogSpec& spec,
+std::optional<FileChoice> runFileDialog(const DialogService& service, const FileDialogSpec& request,
                                         QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(parentFor(service), spec.title, spec.folder);
+  QFileDialog dialog(parentFor(service), request.title, request.folder);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  const QStringList filters = qtFilters(spec.filter);
+  const QStringList filters = qtFilters(request.filter);
   if (!filters.isEmpty()) {
     dialog.setNameFilters(filters);
-    if (spec.filterIndex >= 1 && spec.filterIndex <= filters.size())
-      dialog.selectNameFilter(filters[spec.filterIndex - 1]);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+      dialog.selectNameFilter(filters[request.filterIndex - 1]);
   }
-  if (!spec.defaultExt.isEmpty()) dialog.setDefaultSuffix(spec.defaultExt);
-  if (!spec.fileName.isEmpty()) dialog.selectFile(spec.fileName);
+  if (!request.defaultExt.isEmpty()) dialog.setDefaultSuffix(request.defaultExt);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return FileChoice{dialog.selectedFiles().front(),
                     static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
@@ -81,30 +81,30 @@ void QtDialogService::error(const QString& text) {
   box.exec();
 }
 
-std::optional<FileChoice> QtDialogService::openFile(const FileDialogSpec& spec) {
-  return runFileDialog(*this, spec, QFileDialog::AcceptOpen);
+std::optional<FileChoice> QtDialogService::openFile(const FileDialogSpec& request) {
+  return runFileDialog(*this, request, QFileDialog::AcceptOpen);
 }
 
-std::optional<FileChoice> QtDialogService::saveFile(const FileDialogSpec& spec) {
-  return runFileDialog(*this, spec, QFileDialog::AcceptSave);
+std::optional<FileChoice> QtDialogService::saveFile(const FileDialogSpec& request) {
+  return runFileDialog(*this, request, QFileDialog::AcceptSave);
 }
 
 // Our own dialog: the printer list holds the virtual PDF printer, which QPrintDialog cannot show.
-std::optional<PrintChoice> QtDialogService::print(const PrintDialogSpec& spec) {
+std::optional<PrintChoice> QtDialogService::print(const PrintDialogSpec& request) {
   QDialog dialog(parentFor(*this));
   dialog.setWindowTitle(QStringLiteral("Skriv ut"));
   auto* printer = new QComboBox(&dialog);
   printer->setObjectName(QStringLiteral("cmbSkriver"));
-  printer->addItems(spec.printers);
-  printer->setCurrentIndex(spec.printerIndex >= 0 && spec.printerIndex < spec.printers.size() ? spec.printerIndex : 0);
+  printer->addItems(request.printers);
+  printer->setCurrentIndex(request.printerIndex >= 0 && request.printerIndex < request.printers.size() ? request.printerIndex : 0);
   auto* copies = new QSpinBox(&dialog);
   copies->setObjectName(QStringLiteral("spnKopier"));
   copies->setRange(1, 999);
-  copies->setValue(spec.copies < 1 ? 1 : spec.copies);
+  copies->setValue(request.copies < 1 ? 1 : request.copies);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Avbryt"));
-  buttons->button(QDialogButtonBox::Ok)->setEnabled(!spec.printers.isEmpty());
+  buttons->button(QDialogButtonBox::Ok)->setEnabled(!request.printers.isEmpty());
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* form = new QFormLayout(&dialog);

@@ -32,26 +32,26 @@ void ScriptedDialogService::error(const QString& text) {
   shown_.append({ShownDialog::Kind::Error, text, QString(), Icon::Error, Buttons::Ok, {}, {}});
 }
 
-std::optional<FileChoice> ScriptedDialogService::nextFile(ShownDialog::Kind kind, const FileDialogSpec& spec) {
-  shown_.append({kind, spec.title, spec.title, Icon::None, Buttons::OkCancel, spec, {}});
+std::optional<FileChoice> ScriptedDialogService::nextFile(ShownDialog::Kind kind, const FileDialogSpec& request) {
+  shown_.append({kind, request.title, request.title, Icon::None, Buttons::OkCancel, request, {}});
   if (files_.empty()) return std::nullopt;
   auto choice = files_.front();
   files_.pop_front();
-  if (choice) choice->fileName = withDefaultExtension(choice->fileName, spec.defaultExt);
+  if (choice) choice->fileName = withDefaultExtension(choice->fileName, request.defaultExt);
   return choice;
 }
 
-std::optional<FileChoice> ScriptedDialogService::openFile(const FileDialogSpec& spec) {
-  return nextFile(ShownDialog::Kind::OpenFile, spec);
+std::optional<FileChoice> ScriptedDialogService::openFile(const FileDialogSpec& request) {
+  return nextFile(ShownDialog::Kind::OpenFile, request);
 }
 
-std::optional<FileChoice> ScriptedDialogService::saveFile(const FileDialogSpec& spec) {
-  return nextFile(ShownDialog::Kind::SaveFile, spec);
+std::optional<FileChoice> ScriptedDialogService::saveFile(const FileDialogSpec& request) {
+  return nextFile(ShownDialog::Kind::SaveFile, request);
 }
 
-std::optional<PrintChoice> ScriptedDialogService::print(const PrintDialogSpec& spec) {
+std::optional<PrintChoice> ScriptedDialogService::print(const PrintDialogSpec& request) {
   shown_.append({ShownDialog::Kind::Print, QStringLiteral("Skriv ut"), QStringLiteral("Skriv ut"), Icon::None,
-                 Buttons::OkCancel, {}, spec});
+                 Buttons::OkCancel, {}, request});
   if (prints_.empty()) return std::nullopt;
   auto choice = prints_.front();
   prints_.pop_front();

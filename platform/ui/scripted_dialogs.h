@@ -39,12 +39,12 @@ class ScriptedDialogService : public DialogService {
   void message(const QString& text, Icon icon, const QString& title) override;
   Answer ask(const QString& text, const QString& title, Buttons buttons, Icon icon) override;
   void error(const QString& text) override;
-  std::optional<FileChoice> openFile(const FileDialogSpec& spec) override;
-  std::optional<FileChoice> saveFile(const FileDialogSpec& spec) override;
-  std::optional<PrintChoice> print(const PrintDialogSpec& spec) override;
+  std::optional<FileChoice> openFile(const FileDialogSpec& request) override;
+  std::optional<FileChoice> saveFile(const FileDialogSpec& request) override;
+  std::optional<PrintChoice> print(const PrintDialogSpec& request) override;
 
  private:
-  std::optional<FileChoice> nextFile(ShownDialog::Kind kind, const FileDialogSpec& spec);
+  std::optional<FileChoice> nextFile(ShownDialog::Kind kind, const FileDialogSpec& request);
 
   std::deque<Answer> answers_;
   std::deque<std::optional<FileChoice>> files_;

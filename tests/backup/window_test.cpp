@@ -269,11 +269,11 @@ TEST(TargetNameTest, FileDialogsCarryTheProductsFilters) {
     const QString before = w.edtBackupTarget->text();
     w.btnBrowseClick();
     ASSERT_EQ(dialogs.shown().size(), 1);
-    const ui::FileDialogSpec spec = dialogs.shown()[0].file;
-    EXPECT_EQ(spec.filter, QString::fromUtf8(row.filter));
-    EXPECT_EQ(spec.defaultExt, QString::fromUtf8(row.ext));
-    EXPECT_EQ(spec.folder, folder);
-    EXPECT_EQ(spec.fileName, before.left(before.lastIndexOf('.')));
+    const ui::FileDialogSpec request = dialogs.shown()[0].file;
+    EXPECT_EQ(request.filter, QString::fromUtf8(row.filter));
+    EXPECT_EQ(request.defaultExt, QString::fromUtf8(row.ext));
+    EXPECT_EQ(request.folder, folder);
+    EXPECT_EQ(request.fileName, before.left(before.lastIndexOf('.')));
     EXPECT_EQ(w.edtBackupTarget->text(), folder + "/valgt" + (*row.ext ? "." + QString(row.ext) : QString()));
   }
   // Cancel leaves the text.
