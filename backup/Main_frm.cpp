@@ -431,8 +431,11 @@ void TfrmMain::renameTarget(const QString& extension, const QString& namePart, c
   // still see that no target was given.
   if (edtBackupTarget->text().isEmpty()) return;
   QString target = machine::changeFileExt(edtBackupTarget->text(), extension);
-  target.replace(replaces1, namePart, Qt::CaseSensitive);
-  target.replace(replaces2, namePart, Qt::CaseSensitive);
+  // The path a scheduled run names is the user's own: only its extension follows the product.
+  if (!Unattended) {
+    target.replace(replaces1, namePart, Qt::CaseSensitive);
+    target.replace(replaces2, namePart, Qt::CaseSensitive);
+  }
   edtBackupTarget->setText(target);
 }
 

@@ -279,6 +279,11 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   reg.openKey(kTavlundFamilyKey, false);
   EXPECT_EQ(reg.readString("TLBackupTargetPath"), m.path("Backup"));
 
+  // A name part in the given path stays as the user wrote it; only the extension follows PROG.
+  Result named = runTlbackup({"MAAL=" + m.path("Backup/Kopi_Prisverk.zip"), "PROG=devared"});
+  EXPECT_EQ(named.code, 0) << named.err;
+  EXPECT_TRUE(QFileInfo::exists(m.path("Backup/Kopi_Prisverk.tfb")));
+
   Result devared = runTlbackup({"PROG=devared", "MAAL=" + m.path("Backup/f"), "OVERSKRIV"});
   EXPECT_EQ(devared.code, 0) << devared.err;
   EXPECT_TRUE(QFileInfo::exists(m.path("Backup/f.tfb")));
