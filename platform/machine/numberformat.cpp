@@ -95,6 +95,7 @@ QString formatFloat(const QString& pattern, double value) {
   const int minDigits = firstZero < 0 ? 0 : slotCount - firstZero;
   const int shown = std::max(intDigits, minDigits);
 
+  QString prefix;  // literals in front of every placeholder ("kr ")
   QString out;
   int p = shown - 1;  // next digit position to write, counting from the point leftwards
   bool started = false;
@@ -115,6 +116,8 @@ QString formatFloat(const QString& pattern, double value) {
       if (slotPos <= p) putDigit(p--);
     } else if (c != u',' && started) {
       out.append(c);
+    } else if (c != u',' && slot == 0) {
+      prefix.append(c);
     }
   }
   while (p >= 0) putDigit(p--);
@@ -131,7 +134,7 @@ QString formatFloat(const QString& pattern, double value) {
     out += tail;
   }
   if (out.isEmpty()) out = QStringLiteral("0");
-  return negative ? QStringLiteral("-") + out : out;
+  return prefix + (negative ? QStringLiteral("-") + out : out);
 }
 
 QString floatToStr(double value) {

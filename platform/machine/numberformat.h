@@ -9,10 +9,14 @@ namespace machine {
 
 // Delphi-style patterns: '0' a digit always shown, '#' a digit when significant, '.' the decimal
 // separator, ',' in the integer part turns on thousands grouping, any other character is literal.
-// Literals before the first shown digit are dropped; the sign goes right before the first digit.
+// Literals in front of every placeholder print; other literals before the first shown digit are
+// dropped. The sign goes right before the first digit.
 // Rounds half away from zero on the 15-digit decimal value; a value that rounds to zero has no sign.
 // "### ### ##0.00": 1234.5 -> "1 234,50", 5 -> "5,00"; "00": 5 -> "05"; "#,##0.00": -5 -> "-5,00".
 QString formatFloat(const QString& pattern, double value);
+
+// The locale's currency format: 1234.5 -> "kr 1 234,50", -5 -> "kr -5,00".
+inline const QString kCurrencyFormat = QStringLiteral("kr #,##0.00");
 
 // The shortest text of a number (15 significant digits): 12.5 -> "12,5", 10 -> "10", 1e20 -> "1E20".
 QString floatToStr(double value);

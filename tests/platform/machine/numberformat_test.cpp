@@ -35,9 +35,13 @@ TEST(NumberFormat, DisplayPatterns) {
       {"00", 123, "123"},
       {"0.##", 12.5, "12,5"},
       {"0.##", 12, "12"},
+      {"kr #,##0.00", 1234.5, "kr 1 234,50"},  // the currency format
+      {"kr #,##0.00", -5, "kr -5,00"},
+      {"kr #,##0.00", 0, "kr 0,00"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(formatFloat(c.pattern, c.value), QString::fromUtf8(c.expected)) << c.pattern << " " << c.value;
+  EXPECT_EQ(formatFloat(kCurrencyFormat, -1234.5), "kr -1 234,50");
 }
 
 TEST(NumberFormat, ShortestText) {
