@@ -65,15 +65,15 @@ QString GetFileVersionValue(const QString& fileName, const QString& valueName) {
 }
 
 QString GetTotalInstallDir() {
-  QString result = readFamilyValue(QStringLiteral("InstallDir"));
-  if (result.isEmpty()) {
-    try {
-      machine::RegistryKey reg(machine::RootKey::LocalMachine);
-      if (reg.openKey(kWowFamilyKey, false) && reg.valueExists(QStringLiteral("InstallDir")))
-        result = reg.readString(QStringLiteral("InstallDir"));
-    } catch (const std::exception&) {
-      result.clear();
-    }
+  QString result;
+  try {
+    // An unreadable value ends both reads: the twin is asked only for a missing or empty one.
+    const QString name = QStringLiteral("InstallDir");
+    machine::RegistryKey reg(machine::RootKey::LocalMachine);
+    if (reg.openKey(kTavlundFamilyKey, false) && reg.valueExists(name)) result = reg.readString(name);
+    if (result.isEmpty() && reg.openKey(kWowFamilyKey, false) && reg.valueExists(name)) result = reg.readString(name);
+  } catch (const std::exception&) {
+    result.clear();
   }
   if (GetTavlundProgram() == TavlundProgram::TLBackup && result.trimmed().isEmpty()) {
     // TLBackup is installed in a folder of Tavlund Total's installation.

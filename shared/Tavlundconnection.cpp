@@ -27,10 +27,11 @@ const Product kTotal{"tavlund.ini", "tl2002", true};
 const Product kPrisverk{"tlkalk.ini", "TLKalk", false};
 const Product kPrisverk2{"tlkalk.ini", "TLKalk2", false};
 
-// A value with ";" or a double quote would end its key early or unbalance the quoting:
-// such a value goes in double quotes with its inner quotes doubled. Others stay as they are.
+// A value with ";" or a double quote would end its key early or unbalance the quoting, and one
+// that starts with a single quote would be read as quoted: such a value goes in double quotes
+// with its inner quotes doubled. Others stay as they are.
 QString connectionValue(const QString& value) {
-  if (!value.contains(u';') && !value.contains(u'"')) return value;
+  if (!value.contains(u';') && !value.contains(u'"') && !value.trimmed().startsWith(u'\'')) return value;
   QString quoted = value;
   quoted.replace(u'"', QStringLiteral("\"\""));
   return u'"' + quoted + u'"';

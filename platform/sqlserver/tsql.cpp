@@ -146,6 +146,30 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
   const qsizetype first = t.isEmpty() ? -1 : (t[0].kind == Token::Space || t[0].kind == Token::Comment ? next(0) : 0);
   const qsizetype second = first < 0 ? -1 : next(first);
   const bool createTable = first >= 0 && second >= 0 && is(t[first], "CREATE") && is(t[second], "TABLE");
+  bool hasIdentity = false;
+  for (const Token& tok : t) hasIdentity = hasIdentity || (createTable && is(tok, "IDENTITY"));
+  // Whether the column definition from k on (up to its "," or the list's ")") holds the word.
+  auto definitionHas = [&](qsizetype k, const char* word) {
+    for (int level = 0; k < t.size(); ++k) {
+      if (isSym(t[k], u'(')) ++level;
+      else if (isSym(t[k], u')') && --level < 0) break;
+      else if (isSym(t[k], u',') && level == 0) break;
+      else if (is(t[k], word)) return true;
+    }
+    return false;
+  };
+  // The ")" that closes the "(" at open; the last token when it is missing.
+  auto closeOf = [&](qsizetype open) {
+    qsizetype j = open;
+    while (j >= 0 && !isSym(t[j], u')')) j = next(j);
+    return j >= 0 ? j : t.size() - 1;
+  };
+  auto isType = [&](const Token& tok, std::initializer_list<const char*> types) {
+    if (!isName(tok)) return false;
+    for (const char* type : types)
+      if (nameOf(tok).compare(QLatin1String(type), Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
 
   QString out;
   QString limit;
@@ -170,8 +194,66 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
       continue;
     }
     if (createTable && depth == 1) ++columnToken;
+    // A table constraint has no type.
+    if (createTable && depth == 1 && columnToken == 1 &&
+        (is(tok, "CONSTRAINT") || is(tok, "PRIMARY") || is(tok, "UNIQUE") || is(tok, "FOREIGN") || is(tok, "CHECK")))
+      columnStart = false;
 
     if (tok.kind == Token::String) { out += quoteLiteral(tok.value); continue; }
+
+    // A column's type, bracketed or not: text compares NOCASE, an int IDENTITY is SQLite's rowid.
+    if (createTable && depth == 1 && columnToken == 2 && columnStart && isName(tok)) {
+      columnStart = false;
+      const qsizetype nx = next(k);
+      const bool text = isType(tok, {"char", "nchar", "varchar", "nvarchar", "text", "ntext", "sysname"});
+      const bool integer = isType(tok, {"int", "bigint", "smallint", "tinyint"});
+      // A type's own "(n)" stays with it.
+      qsizetype end = k;
+      if (nx >= 0 && isSym(t[nx], u'(')) {
+        qsizetype j = nx;
+        while (j >= 0 && !isSym(t[j], u')')) j = next(j);
+        if (j >= 0) end = j;
+      }
+      const qsizetype after = next(end);
+      if (integer && definitionHas(k, "IDENTITY")) {
+        out += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        identityColumn = true;
+        k = end;
+        if (after >= 0 && is(t[after], "IDENTITY")) {
+          const qsizetype open = next(after);
+          k = open >= 0 && isSym(t[open], u'(') ? closeOf(open) : after;
+        }
+        continue;
+      }
+      out += nameOf(tok);
+      for (qsizetype j = k + 1; j <= end; ++j) out += t[j].text;
+      if (text && (after < 0 || !is(t[after], "COLLATE"))) out += QStringLiteral(" COLLATE NOCASE");
+      k = end;
+      continue;
+    }
+    if (createTable && depth == 1 && identityColumn && is(tok, "IDENTITY")) {
+      // IDENTITY written after NOT NULL or a default: the type already made the column.
+      const qsizetype open = next(k);
+      if (open >= 0 && isSym(t[open], u'(')) k = closeOf(open);
+      continue;
+    }
+    // Filegroups mean nothing here; ON DELETE / ON UPDATE of a foreign key stay.
+    if (createTable && (is(tok, "ON") || is(tok, "TEXTIMAGE_ON"))) {
+      const qsizetype nx = next(k);
+      if (nx >= 0 && isName(t[nx]) && !is(t[nx], "DELETE") && !is(t[nx], "UPDATE")) {
+        k = nx;
+        continue;
+      }
+    }
+    // SQLite's rowid is the identity column's key, so another primary key only stays unique.
+    if (createTable && depth == 1 && hasIdentity && !identityColumn && is(tok, "PRIMARY")) {
+      const qsizetype nx = next(k);
+      if (nx >= 0 && is(t[nx], "KEY")) {
+        out += QStringLiteral("UNIQUE");
+        k = nx;
+        continue;
+      }
+    }
 
     if (isName(tok)) {
       // Multi-part names: db.dbo.x, db..x and dbo.x name x.
@@ -221,42 +303,6 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
       if (is(tok, "COLLATE") && nx >= 0 && isName(t[nx])) { out += QStringLiteral("COLLATE NOCASE"); k = nx; continue; }
       if (createTable && (is(tok, "CLUSTERED") || is(tok, "NONCLUSTERED"))) continue;
       if (createTable && depth == 1 && identityColumn && is(tok, "PRIMARY") && nx >= 0 && is(t[nx], "KEY")) { k = nx; continue; }
-      if (createTable && depth == 1 && columnToken == 2 && columnStart) {
-        static const char* const kTextTypes[] = {"char", "nchar", "varchar", "nvarchar", "text", "ntext", "sysname"};
-        static const char* const kIntTypes[] = {"int", "bigint", "smallint", "tinyint"};
-        bool text = false, integer = false;
-        for (const char* w : kTextTypes) text = text || is(tok, w);
-        for (const char* w : kIntTypes) integer = integer || is(tok, w);
-        // A type's own "(n)" stays with it.
-        qsizetype end = k;
-        if (nx >= 0 && isSym(t[nx], u'(')) {
-          qsizetype j = nx;
-          while (j >= 0 && !isSym(t[j], u')')) j = next(j);
-          if (j >= 0) end = j;
-        }
-        const qsizetype after = next(end);
-        if (integer && after >= 0 && is(t[after], "IDENTITY")) {
-          out += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-          identityColumn = true;
-          qsizetype skip = after;
-          const qsizetype open = next(after);
-          if (open >= 0 && isSym(t[open], u'(')) {
-            skip = open;
-            while (skip >= 0 && !isSym(t[skip], u')')) skip = next(skip);
-          }
-          k = skip;
-          columnStart = false;
-          continue;
-        }
-        if (text) {
-          for (qsizetype j = k; j <= end; ++j) out += t[j].text;
-          if (after < 0 || !is(t[after], "COLLATE")) out += QStringLiteral(" COLLATE NOCASE");
-          k = end;
-          columnStart = false;
-          continue;
-        }
-        columnStart = false;
-      }
     }
     out += tok.text;
   }

@@ -134,6 +134,8 @@ TEST(ServerRepair, InstalledServerOnThisComputer) {
       {"127.0.0.1\\tom", false},         {"(local)\\mangler", false},
       {"(local)", false},                {"annenmaskin\\mangler", true},
       {"localhost\\mangler", true},
+      // Without an instance the name is compared as written: capitals are not this computer.
+      {"(LOCAL)", true},
   };
   for (const auto& [server, expected] : cases) {
     ui::ScriptedDialogService dialogs;

@@ -37,12 +37,14 @@ TEST(TavlundSqlServer, TestConnection) {
   mssql::createInstance("STOPPET", "pw");
   mssql::stopInstance("STOPPET");
   mssql::createLogin("TAVLUND", "sitat", "a;b\"c");
+  mssql::createLogin("TAVLUND", "apostrof", "'hemmelig'");
   const QList<std::pair<QString, bool>> cases = {
       {totalString("(local)\\tavlund", "tl2002", "pw"), true},
       {totalString("127.0.0.1\\TAVLUND", "master", "pw"), true},
       {totalString("(local)\\tavlund", "tl2002", "feil"), false},
       // A password with ";" and a quote is quoted in the string and still logs in.
       {BuildDefaultConnectionString("(local)\\tavlund", "tl2002", "sitat", "a;b\"c", false), true},
+      {BuildDefaultConnectionString("(local)\\tavlund", "tl2002", "apostrof", "'hemmelig'", false), true},
       {totalString("(local)\\tavlund", "tl2002", ""), false},
       {totalString("(local)\\tavlund", "mangler", "pw"), false},
       {totalString("annenmaskin\\tavlund", "tl2002", "pw"), false},

@@ -73,6 +73,9 @@ TEST(Tavlundcommon, TotalInstallBinAndDataFolders) {
        ""},
       {"InstallDir stored as a dword is unreadable", B, {{kFamily, "InstallDir", "dword:00000001"}}, {},
        "{root}/A/", "{root}/A/Bin", ""},
+      {"InstallDir stored as a dword: the twin is not asked either", D,
+       {{kFamily, "InstallDir", "dword:00000001"}, {kWowFamily, "InstallDir", "{root}/wow"}}, {}, "", "{root}/A/B/",
+       ""},
   };
   for (const TotalCase& c : cases) {
     SCOPED_TRACE(c.name);

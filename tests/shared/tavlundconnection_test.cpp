@@ -196,6 +196,9 @@ TEST(Tavlundconnection, BuildConnectionString) {
       {"SQLOLEDB.1", "s", "d", "u", "a;b\"c", false,
        "Provider=SQLOLEDB.1;Persist Security Info=True;Data Source=s;Initial Catalog=d;User ID=u;Password=\"a;b\"\"c\"" +
            tail},
+      {"SQLOLEDB.1", "s", "d", "u", " 'pw", false,
+       "Provider=SQLOLEDB.1;Persist Security Info=True;Data Source=s;Initial Catalog=d;User ID=u;Password=\" 'pw\"" +
+           tail},
       {"SQLOLEDB.1", "s", "d;x", "o'neil", "", false,
        "Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=s;Initial Catalog=\"d;x\";User ID=o'neil"},
   };

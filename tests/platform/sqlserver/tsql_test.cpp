@@ -55,3 +55,29 @@ TEST(Tsql, DoubledQuotesAreOneQuoteAndAnOpenLiteralIsAnError) {
   EXPECT_THROW(tokenize("SELECT 'open"), data::DbError);
   EXPECT_THROW(tokenize("SELECT [open"), data::DbError);
 }
+
+// The forms SQL Server's own scripts write a table in: each must give an identity column the
+// server fills and a text column that compares without case.
+TEST(Tsql, CreateTableFormsOfSqlServerScripts) {
+  const char* const forms[] = {
+      "CREATE TABLE t (id int IDENTITY(1,1) NOT NULL PRIMARY KEY, navn varchar(100) NULL)",
+      "CREATE TABLE [dbo].[t] ([id] [int] IDENTITY (1, 1) NOT NULL, [navn] [varchar] (100) NULL)",
+      "CREATE TABLE t (id int NOT NULL IDENTITY(1,1) PRIMARY KEY, navn nvarchar(100))",
+      "CREATE TABLE t (id int IDENTITY(1,1) NOT NULL, navn varchar(100),\n"
+      "  CONSTRAINT PK_t PRIMARY KEY CLUSTERED (id))",
+      "CREATE TABLE [dbo].[t] (\n\t[id] [int] IDENTITY (1, 1) NOT NULL ,\n"
+      "\t[navn] [varchar] (100) COLLATE Danish_Norwegian_CI_AS NULL ,\n\t[notat] [ntext] NULL ,\n"
+      "\tCONSTRAINT [PK_t] PRIMARY KEY  CLUSTERED ([id]) ON [PRIMARY]\n) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]",
+      "CREATE TABLE t (kode varchar(10) PRIMARY KEY, id int IDENTITY, navn char(100))",
+  };
+  for (const char* form : forms) {
+    SCOPED_TRACE(form);
+    sqlfix::Server s;
+    auto c = mssql::openAdminConnection("TAVLUND", "tl2002");
+    ASSERT_NO_THROW(c->exec(form));
+    c->exec("INSERT INTO t (navn) VALUES ('Ærlig')");
+    c->exec("INSERT INTO t (navn) VALUES ('Øst')");
+    EXPECT_EQ(c->lastInsertId(), 2);
+    EXPECT_EQ(sqlfix::scalar(*c, "SELECT id FROM t WHERE navn = 'øST'").toInt(), 2);
+  }
+}
