@@ -324,6 +324,41 @@ TEST(Hoved, PostalCodeMenuCommand) {
   EXPECT_EQ(d.dialogs.shown().back().file.filter, "Tekst filer (*.txt)|*.TXT");
 }
 
+TEST(Hoved, HandlersReportLibraryErrorsAndTheirFixedSentences) {
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  struct NotOfTheLibrary {};
+  const struct {
+    const char* handler;
+    const char* other;
+    std::function<void()> body;
+    bool done;
+    ui::ShownDialog::Kind kind;
+    QString text;  // "" for nothing shown
+  } cases[] = {
+      {"Sk1Click", nullptr, [] {}, true, ui::ShownDialog::Kind::Message, ""},
+      {"Sk1Click", nullptr, [] { throw data::DbError("borte"); }, false, ui::ShownDialog::Kind::Message,
+       "TfrmHoved::Sk1Click: borte "},
+      {"mnuPurreListeClick", "Feil ved visning av purreliste.", [] { throw data::DbError("borte"); }, false,
+       ui::ShownDialog::Kind::Message, "TfrmHoved::mnuPurreListeClick: borte "},
+      {"mnuPurreListeClick", "Feil ved visning av purreliste.", [] { throw NotOfTheLibrary{}; }, false,
+       ui::ShownDialog::Kind::Message, "TfrmHoved::mnuPurreListeClick: Feil ved visning av purreliste."},
+      // Passed on: the application's standard error dialog.
+      {"Om1Click", nullptr, [] { throw NotOfTheLibrary{}; }, false, ui::ShownDialog::Kind::Error, "Ukjent feil"},
+  };
+  for (const auto& c : cases) {
+    dialogs.clear();
+    EXPECT_EQ(TfrmHoved::guardHandler(c.handler, c.other, c.body), c.done) << c.text.toStdString();
+    if (c.text.isEmpty()) {
+      EXPECT_TRUE(dialogs.shown().isEmpty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.shown().size(), 1) << c.text.toStdString();
+    EXPECT_EQ(dialogs.shown()[0].kind, c.kind) << c.text.toStdString();
+    EXPECT_EQ(dialogs.shown()[0].text, c.text);
+  }
+}
+
 TEST(Hoved, HelpWithoutTheHelpFileReportsUnderItsName) {
   Devared d;
   ASSERT_TRUE(d.start());
