@@ -494,10 +494,14 @@ void TfrmHoved::resizeEvent(QResizeEvent* event) {
 void TfrmHoved::FormResize() {
   // Centres the invoice window beside the button panel; narrower frames leave it where it is.
   if (!frmFaktura_ || width() < 930) return;
+  // The client area lies below the menu bar: the tool bar across it, below that the button
+  // panel and the MDI area side by side. Not the MDI viewport's width: it still lacks a
+  // scroll bar's width while the window is taller than the area.
   const int clientHeight = CoolBar1->height() + centralWidget()->height();
+  const int clientWidth = centralWidget()->width();
   frmFaktura_->showNormal();
   frmFaktura_->resize(frmFaktura_->width(), clientHeight - 50);
-  frmFaktura_->move((mdiArea_->viewport()->width() - frmFaktura_->width()) / 2, 0);
+  frmFaktura_->move((clientWidth - Panel1->width() - frmFaktura_->width()) / 2, 0);
 }
 
 void TfrmHoved::closeEvent(QCloseEvent* event) {
