@@ -1,8 +1,10 @@
 #include "faktura/invoicing/Fakturautils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include "platform/data/transaction.h"
 #include "platform/machine/paths.h"
@@ -57,7 +59,12 @@ void checkWidth(const QString& what, const QString& text) {
 QString GetDataFolder(bool* ok) {
   const QString folder = machine::joinPath(GetSpecialFolderPath(CSIDL_APPDATA), "Grenvik_Tavlund_AS/Tavlund Devared");
   const bool there = QFileInfo(folder).isDir() || QDir().mkpath(folder);
-  if (!there) ui::dialogs().message(QStringLiteral("Feil ved oppretting av datamappe. Kan ikke fortsette"));
+  if (!there) {
+    ui::dialogs().message(QStringLiteral("Feil ved oppretting av datamappe. Kan ikke fortsette"));
+    // The application terminates: a running message loop ends (a later caller, such as the
+    // settings dialog); at start-up there is none yet, and the start-up ends on *ok instead.
+    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(1);
+  }
   if (ok) *ok = there;
   return folder;
 }

@@ -6,8 +6,8 @@
 #include "platform/data/sqlite_connection.h"
 
 // The per-user data folder, created with its parents when missing. When it cannot be created
-// the user is told "Feil ved oppretting av datamappe. Kan ikke fortsette" and *ok is false:
-// the start-up must end the program.
+// the user is told "Feil ved oppretting av datamappe. Kan ikke fortsette", a running message
+// loop is told to end (exit code 1) and *ok is false: the start-up must end the program.
 QString GetDataFolder(bool* ok = nullptr);
 
 // HKCU "Software\Tavlund\Devared\Settings" value UseLocalDbPath; only a non-zero dword is true.

@@ -42,6 +42,7 @@ struct ActionDef {
   const char* handler;
   bool report;  // error report under the handler's name, else the standard error dialog
   Body body;
+  const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
 };
 
 const ActionDef kActions[] = {
@@ -69,6 +70,7 @@ struct ItemDef {
   const char* handler;
   bool report;
   Body body;
+  const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
 };
 
 constexpr Kind M = Kind::Menu, I = Kind::Item, S = Kind::Separator;
@@ -76,7 +78,8 @@ constexpr Kind M = Kind::Menu, I = Kind::Item, S = Kind::Separator;
 const ItemDef kItems[] = {
     {M, "Devared", "", "Devared", true, nullptr, nullptr, false, nullptr},
     {I, "NyFaktura1", "Devared", nullptr, true, "actNyFaktura", nullptr, false, nullptr},
-    {I, "Fakturaliste1", "Devared", "Hent faktura", true, nullptr, "Fakturaliste1Click", true, nullptr},
+    {I, "Fakturaliste1", "Devared", "Hent faktura", true, nullptr, "Fakturaliste1Click", true, nullptr,
+     "Feil ved visning av fakturaliste."},
     {I, "LagreFaktura1", "Devared", nullptr, true, "actLagreFaktura", nullptr, false, nullptr},
     {I, "EndreFaktura1", "Devared", nullptr, true, "actEndreFaktura", nullptr, false, nullptr},
     {I, "mnuSlettFaktura", "Devared", "Slett faktura", false, nullptr, "mnuSlettFakturaClick", false, nullptr},
@@ -96,7 +99,8 @@ const ItemDef kItems[] = {
     {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", false, nullptr},
     {I, "mnuKreditnotaliste", "Kreditnota1", "Liste", true, nullptr, "mnuKreditnotalisteClick", false, nullptr},
     {S, "N1", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
-    {I, "Innstillinger1", "Devared", "Innstillinger", true, nullptr, "Innstillinger1Click", true, nullptr},
+    {I, "Innstillinger1", "Devared", "Innstillinger", true, nullptr, "Innstillinger1Click", true, nullptr,
+     "Feil ved visning av innstillinger."},
     {S, "N4", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "Skriverinnstillinger1", "Devared", "Skriver innstillinger", false, nullptr, nullptr, false, nullptr},
     {I, "Skrivut1", "Devared", nullptr, true, "actSkrivUt", nullptr, false, nullptr},
@@ -125,7 +129,8 @@ const ItemDef kItems[] = {
     {I, "mnuSendtilinkassofirma", "Purring1", "Valg av inkassobyrå", true, nullptr, "mnuSendtilinkassofirmaClick",
      false, nullptr},
     {S, "N9", "Purring1", nullptr, true, nullptr, nullptr, false, nullptr},
-    {I, "mnuPurreListe", "Purring1", "Liste", true, nullptr, "mnuPurreListeClick", true, nullptr},
+    {I, "mnuPurreListe", "Purring1", "Liste", true, nullptr, "mnuPurreListeClick", true, nullptr,
+     "Feil ved visning av purreliste."},
     {M, "Rapport1", "", "Rapporter", true, nullptr, nullptr, false, nullptr},
     {I, "Ubetaltefakturaer1", "Rapport1", "Forfalte faktura", true, nullptr, "Ubetaltefakturaer1Click", true,
      nullptr},
@@ -158,13 +163,15 @@ struct ButtonDef {
   const char* handler;
   bool report;
   QStyle::StandardPixmap icon;
+  const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
 };
 
 const ButtonDef kPanelButtons[] = {
     {"btnNewInvice", "actNyFaktura", nullptr, nullptr, false, QStyle::SP_FileIcon},
     {"btnEndreFaktura", "actEndreFaktura", nullptr, nullptr, false, QStyle::SP_FileDialogContentsView},
     {"btnLagreFaktura", "actLagreFaktura", nullptr, nullptr, false, QStyle::SP_DialogSaveButton},
-    {"btnHentFaktura", nullptr, "Fakturaliste", "Fakturaliste1Click", true, QStyle::SP_FileDialogListView},
+    {"btnHentFaktura", nullptr, "Fakturaliste", "Fakturaliste1Click", true, QStyle::SP_FileDialogListView,
+     "Feil ved visning av fakturaliste."},
     {"btnPrint", "actSkrivUt", nullptr, nullptr, false, QStyle::SP_DialogYesButton},
     {"btnAvslutt", "actAvslutt", nullptr, nullptr, false, QStyle::SP_DialogCloseButton},
 };
@@ -258,9 +265,27 @@ TfrmHoved::~TfrmHoved() {
 
 QAction* TfrmHoved::item(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
 
-void TfrmHoved::run(const QString& handler, bool report, const std::function<void()>& body) {
+bool TfrmHoved::guardHandler(const QString& handler, const char* other, const std::function<void()>& body) {
+  const QString prefix = ui::errorReportPrefix(QStringLiteral("TfrmHoved"), handler);
+  bool done = false;
+  // What the handler passes on reaches the application, which shows its standard error dialog.
+  ui::guardStandard([&] {
+    try {
+      body();
+      done = true;
+    } catch (const std::exception& e) {
+      ui::dialogs().message(prefix + QString::fromUtf8(e.what()) + " ");
+    } catch (...) {
+      if (!other) throw;
+      ui::dialogs().message(prefix + QString::fromUtf8(other));
+    }
+  });
+  return done;
+}
+
+void TfrmHoved::run(const QString& handler, bool report, const char* other, const std::function<void()>& body) {
   if (report)
-    ui::guardReport("TfrmHoved", handler, body);
+    guardHandler(handler, other, body);
   else
     ui::guardStandard(body);
 }
@@ -277,7 +302,7 @@ void TfrmHoved::buildActions() {
     if (d.handler)
       connect(a, &QAction::triggered, this, [this, d, body] {
         // Windows still to come: the command exists and does nothing yet.
-        run(d.handler, d.report, [this, body] {
+        run(d.handler, d.report, d.other, [this, body] {
           if (body) (this->*body)();
         });
       });
@@ -321,7 +346,7 @@ void TfrmHoved::buildMenus() {
         } else if (d.handler) {
           const Body body = d.body;
           connect(entry, &QAction::triggered, this, [this, d, body] {
-            run(d.handler, d.report, [this, body] {
+            run(d.handler, d.report, d.other, [this, body] {
               if (body) (this->*body)();
             });
           });
@@ -354,7 +379,7 @@ void TfrmHoved::buildToolBar() {
       linkToAction(b, item(d.action));
     } else {
       b->setText(QString::fromUtf8(d.caption));
-      connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, [] {}); });
+      connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, d.other, [] {}); });
     }
     CoolBar1->addWidget(b);
   }
@@ -380,7 +405,7 @@ void TfrmHoved::buildButtonPanel() {
       linkToAction(b, item(d.action));
     } else {
       b->setText(QString::fromUtf8(d.caption));
-      connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, [] {}); });
+      connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, d.other, [] {}); });
     }
     layout->addWidget(b);
   }
@@ -397,7 +422,9 @@ bool TfrmHoved::FormCreate() {
   Avslutter = false;
 
   bool folderOk = true;
-  const bool ok = ui::guardReport(QStringLiteral("TfrmHoved::FormCreate: "), [&] {
+  // Any failure ends the start-up, also one outside the class library: without the connection
+  // and the company table no window could work.
+  const bool ok = guardHandler(QStringLiteral("FormCreate"), "Feil ved oppstart av programmet.", [&] {
     const QString database = LocateInvoiceDatabase(useLocalDbPath, &folderOk);
     if (!folderOk) return;  // the lookup has told the user
     ADOConnection1 = OpenInvoiceDatabase(database);
@@ -431,14 +458,14 @@ void TfrmHoved::showEvent(QShowEvent* event) {
 
 void TfrmHoved::FormShow() {
   // Each step reports on its own: the invoice window must come whatever failed before it.
-  const QString prefix = QStringLiteral("TfrmHoved::FormShow: ");
-  ui::guardReport(prefix, [this] {
+  const QString handler = QStringLiteral("FormShow");
+  guardHandler(handler, nullptr, [this] {
     if (adotBedrift && adotBedrift->fieldByName(QStringLiteral("Navn")).asString().isEmpty()) {
       // The settings dialog opens here once it exists.
     }
   });
-  ui::guardReport(prefix, [this] { SjekkPostnummer(); });
-  ui::guardReport(prefix, [this] { createInvoiceWindow(); });
+  guardHandler(handler, nullptr, [this] { SjekkPostnummer(); });
+  guardHandler(handler, nullptr, [this] { createInvoiceWindow(); });
   IkkeEndreFaktura();
 }
 
@@ -467,10 +494,14 @@ void TfrmHoved::resizeEvent(QResizeEvent* event) {
 void TfrmHoved::FormResize() {
   // Centres the invoice window beside the button panel; narrower frames leave it where it is.
   if (!frmFaktura_ || width() < 930) return;
+  // The client area lies below the menu bar: the tool bar across it, below that the button
+  // panel and the MDI area side by side. Not the MDI viewport's width: it still lacks a
+  // scroll bar's width while the window is taller than the area.
   const int clientHeight = CoolBar1->height() + centralWidget()->height();
+  const int clientWidth = centralWidget()->width();
   frmFaktura_->showNormal();
   frmFaktura_->resize(frmFaktura_->width(), clientHeight - 50);
-  frmFaktura_->move((mdiArea_->viewport()->width() - frmFaktura_->width()) / 2, 0);
+  frmFaktura_->move((clientWidth - Panel1->width() - frmFaktura_->width()) / 2, 0);
 }
 
 void TfrmHoved::closeEvent(QCloseEvent* event) {
@@ -484,7 +515,7 @@ void TfrmHoved::actAvsluttExecute() {
 }
 
 void TfrmHoved::FormDestroy() {
-  ui::guardReport(QStringLiteral("TfrmHoved::FormDestroy: "), [this] {
+  guardHandler(QStringLiteral("FormDestroy"), nullptr, [this] {
     // The invoice window's data go before the connection they use.
     delete frmFaktura_;
     frmFaktura_ = nullptr;
@@ -495,7 +526,7 @@ void TfrmHoved::FormDestroy() {
 }
 
 void TfrmHoved::IkkeEndreFaktura() {
-  ui::guardReport(QStringLiteral("TfrmHoved::IkkeEndreFaktura: "), [this] {
+  guardHandler(QStringLiteral("IkkeEndreFaktura"), nullptr, [this] {
     for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(true);
     for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(false);
     findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(true);
@@ -507,7 +538,7 @@ void TfrmHoved::IkkeEndreFaktura() {
 }
 
 void TfrmHoved::TillatEndreFaktura() {
-  ui::guardReport(QStringLiteral("TfrmHoved::TillatEndreFaktura: "), [this] {
+  guardHandler(QStringLiteral("TillatEndreFaktura"), nullptr, [this] {
     for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(false);
     for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(true);
     findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(false);

@@ -60,6 +60,12 @@ class TfrmHoved : public QMainWindow {
           *actnyVare = nullptr, *actEndreVare = nullptr, *actSlettVare = nullptr, *actSkrivUt = nullptr,
           *actAvslutt = nullptr, *actPurring1 = nullptr;
 
+  // The catch rule of a handler with an error report: an exception of the class library
+  // (std::exception here) shows "TfrmHoved::<handler>: ", its message and one blank; any other
+  // shows the fixed sentence `other` after the same prefix or, where the handler passes it on
+  // (nullptr), reaches the application's standard error dialog. False when the body failed.
+  static bool guardHandler(const QString& handler, const char* other, const std::function<void()>& body);
+
   // Handlers with a body of their own.
   void actAvsluttExecute();
   void mnuOppdaterPostnummerClick();
@@ -78,7 +84,7 @@ class TfrmHoved : public QMainWindow {
   void buildToolBar();
   void buildButtonPanel();
   // Runs a handler inside the guard its table row names.
-  void run(const QString& handler, bool report, const std::function<void()>& body);
+  void run(const QString& handler, bool report, const char* other, const std::function<void()>& body);
   QAction* item(const char* name) const;
 
   void FormShow();

@@ -16,7 +16,8 @@ QString yesNoColumn(const QString& name) {
   return name + " BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0 CHECK (" + name + " IN (0, 1))";
 }
 
-bool hasRow(data::Connection& db, const QString& sql) { return !db.query(sql).rows.isEmpty(); }
+// Whether a SELECT (without LIMIT) returns a row; reads one row at most.
+bool hasRow(data::Connection& db, const QString& sql) { return !db.query(sql + " LIMIT 1").rows.isEmpty(); }
 
 // Gives a text column a wider declared type: the copy keeps every value.
 void widen(data::Connection& db, const QString& table, const QString& column, const QString& type) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "faktura/invoicing/Fakturautils.h"
 #include "platform/machine/registry.h"
@@ -102,6 +104,24 @@ TEST(DataFolder, CreatedWithItsParentsOrTheStartEnds) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(d.dialogs.texts(), QStringList{"Feil ved oppretting av datamappe. Kan ikke fortsette"});
   }
+}
+
+TEST(DataFolder, AFolderThatCannotBeMadeLaterEndsTheRunningProgram) {
+  // The settings dialog and the giro forms look the folder up while the message loop runs.
+  Devared d;
+  d.machine.writeFile("home/.local/share", "x");
+  bool ok = true;
+  QTimer lookup;
+  lookup.setSingleShot(true);
+  QObject::connect(&lookup, &QTimer::timeout, [&] { GetDataFolder(&ok); });
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  lookup.start(0);
+  giveUp.start(10000);
+  EXPECT_EQ(QCoreApplication::exec(), 1);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(d.dialogs.texts(), QStringList{"Feil ved oppretting av datamappe. Kan ikke fortsette"});
 }
 
 TEST(DataFolder, OpensTheCopiedTemplateAndRefusesAMissingFile) {

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "faktura/invoicing/Fakturautils.h"
@@ -322,6 +324,68 @@ TEST(Hoved, PostalCodeMenuCommand) {
   ASSERT_FALSE(d.dialogs.shown().isEmpty());
   EXPECT_EQ(d.dialogs.shown().back().kind, ui::ShownDialog::Kind::OpenFile);
   EXPECT_EQ(d.dialogs.shown().back().file.filter, "Tekst filer (*.txt)|*.TXT");
+}
+
+TEST(Hoved, ResizingCentresTheInvoiceWindowFrom930Wide) {
+  Devared d;
+  ASSERT_TRUE(d.start());
+  QMdiSubWindow* f = d.frmHoved->frmFaktura();
+  ASSERT_NE(f, nullptr);
+  d.frmHoved->showNormal();
+  d.frmHoved->resize(1200, 900);
+  QCoreApplication::processEvents();
+  const int clientHeight =
+      d.frmHoved->findChild<QToolBar*>("CoolBar1")->height() + d.frmHoved->centralWidget()->height();
+  EXPECT_FALSE(f->isMaximized() || f->isMinimized());
+  EXPECT_EQ(f->height(), clientHeight - 50);
+  EXPECT_EQ(f->y(), 0);
+  // Centred in what the 121-wide button panel leaves of the client area, whatever scroll bar
+  // the MDI area showed while the window was still taller.
+  const int clientWidth = d.frmHoved->centralWidget()->width();
+  EXPECT_EQ(clientWidth, d.frmHoved->width());
+  EXPECT_EQ(f->x(), (clientWidth - 121 - f->width()) / 2);
+  EXPECT_EQ(d.frmHoved->mdiArea()->verticalScrollBar()->isVisible(), false);
+
+  // Narrower than 930: the invoice window stays as it is.
+  f->setGeometry(5, 7, 400, 300);
+  d.frmHoved->resize(929, 700);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f->geometry(), QRect(5, 7, 400, 300));
+}
+
+TEST(Hoved, HandlersReportLibraryErrorsAndTheirFixedSentences) {
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  struct NotOfTheLibrary {};
+  const struct {
+    const char* handler;
+    const char* other;
+    std::function<void()> body;
+    bool done;
+    ui::ShownDialog::Kind kind;
+    QString text;  // "" for nothing shown
+  } cases[] = {
+      {"Sk1Click", nullptr, [] {}, true, ui::ShownDialog::Kind::Message, ""},
+      {"Sk1Click", nullptr, [] { throw data::DbError("borte"); }, false, ui::ShownDialog::Kind::Message,
+       "TfrmHoved::Sk1Click: borte "},
+      {"mnuPurreListeClick", "Feil ved visning av purreliste.", [] { throw data::DbError("borte"); }, false,
+       ui::ShownDialog::Kind::Message, "TfrmHoved::mnuPurreListeClick: borte "},
+      {"mnuPurreListeClick", "Feil ved visning av purreliste.", [] { throw NotOfTheLibrary{}; }, false,
+       ui::ShownDialog::Kind::Message, "TfrmHoved::mnuPurreListeClick: Feil ved visning av purreliste."},
+      // Passed on: the application's standard error dialog.
+      {"Om1Click", nullptr, [] { throw NotOfTheLibrary{}; }, false, ui::ShownDialog::Kind::Error, "Ukjent feil"},
+  };
+  for (const auto& c : cases) {
+    dialogs.clear();
+    EXPECT_EQ(TfrmHoved::guardHandler(c.handler, c.other, c.body), c.done) << c.text.toStdString();
+    if (c.text.isEmpty()) {
+      EXPECT_TRUE(dialogs.shown().isEmpty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.shown().size(), 1) << c.text.toStdString();
+    EXPECT_EQ(dialogs.shown()[0].kind, c.kind) << c.text.toStdString();
+    EXPECT_EQ(dialogs.shown()[0].text, c.text);
+  }
 }
 
 TEST(Hoved, HelpWithoutTheHelpFileReportsUnderItsName) {

@@ -1,6 +1,8 @@
 // The real program against fixture data folders: start-up failures end it before its window.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "tests/faktura/devared_fixture.h"
@@ -56,8 +58,29 @@ TEST(Oppstart, ADataFolderThatCannotBeMadeEndsTheProgram) {
 
 TEST(Oppstart, AFreshMachineStartsIntoTheMainWindow) {
   fixtures::TempMachine machine;
-  const ChildRun r = runDevared(2500);
-  EXPECT_FALSE(r.finished) << r.stderrText.toStdString();
-  auto db = data::SqliteConnection::open(machine.path(kDataFolder + "/Data2000.mdb"));
-  EXPECT_EQ(devared_test::scalar(*db, "SELECT count(*) FROM Poststed").toInt(), 5132);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(TAVLUND_BIN_DIR "/devared"), {});
+  ASSERT_TRUE(p.waitForStarted());
+  // The copied template fills with the delivered postal codes on the first show; the program
+  // stays in its message loop. Polled, not timed: a busy machine may take longer.
+  const QString database = machine.path(kDataFolder + "/Data2000.mdb");
+  int count = 0;
+  for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && count != 5132;) {
+    if (p.waitForFinished(200)) break;
+    if (!QFileInfo::exists(database)) continue;
+    try {
+      auto db = data::SqliteConnection::open(database);
+      count = devared_test::scalar(*db, "SELECT count(*) FROM Poststed").toInt();
+    } catch (const data::DbError&) {
+      // copied this instant, or locked by the import: look again
+    }
+  }
+  EXPECT_EQ(count, 5132);
+  // Still running after the first show: in the message loop with its main window.
+  EXPECT_FALSE(p.waitForFinished(500)) << p.readAllStandardError().toStdString();
+  p.kill();
+  p.waitForFinished();
 }
