@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -147,9 +148,13 @@ TfrmMain::DatabaseProduct TfrmMain::prisverk2Product() const {
 TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Tavlund Sikkerhetskopiering"));
+  // A fixed frame with only the close button, in the middle of the screen.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   buildWindow();
   buildMenus();
   setFixedSize(sizeHint());
+  if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
   terminate_ = [](int code) { QCoreApplication::exit(code); };
 }
 

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -137,6 +138,11 @@ TEST(WindowTest, ComponentsKeepTheirCaptions) {
   Machine m;
   TfrmMain w;
   EXPECT_EQ(w.windowTitle(), "Tavlund Sikkerhetskopiering");
+  // A fixed frame with only the close button, centred on the screen.
+  EXPECT_EQ(w.minimumSize(), w.maximumSize());
+  EXPECT_EQ(w.windowFlags() & (Qt::CustomizeWindowHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+            Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+  EXPECT_EQ(w.geometry().center(), w.screen()->availableGeometry().center());
   EXPECT_EQ(w.PageControl1->currentWidget(), w.tabRestore);
   EXPECT_TRUE(w.rdoTLT->isChecked());
   const QList<std::pair<const char*, const char*>> captions = {
