@@ -83,6 +83,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   connect(OKButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
   auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // a dialog frame: not resizable
   layout->addWidget(Panel1);
   layout->addWidget(OKButton, 0, Qt::AlignHCenter);
 }

@@ -25,6 +25,7 @@ TfrmStartupStatus::TfrmStartupStatus(QWidget* owner) : QDialog(owner) {
   lblStatus->setMinimumWidth(340);
 
   auto* row = new QHBoxLayout(this);
+  row->setSizeConstraint(QLayout::SetFixedSize);  // a dialog frame: not resizable
   row->addWidget(Animate1);
   row->addWidget(lblStatus, 1);
 

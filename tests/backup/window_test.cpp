@@ -107,7 +107,8 @@ class StatusWatcher : public ui::ScriptedDialogService {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* status = qobject_cast<TfrmStartupStatus*>(w); status && status->isVisible())
         seen << status->windowTitle() + ": " + status->lblStatus->text() +
-                    ((status->windowFlags() & Qt::WindowStaysOnTopHint) ? " (øverst)" : "");
+                    ((status->windowFlags() & Qt::WindowStaysOnTopHint) ? " (øverst)" : "") +
+                    (status->minimumSize() == status->maximumSize() ? " (fast)" : "");
   }
   QStringList seen;
 };
@@ -124,7 +125,7 @@ TEST(DetectionTest, StatusWindowShowsEachStepAndDetectionRunsOnce) {
   QTRY_VERIFY(w.FormActivated);
   ASSERT_EQ(dialogs.seen.size(), 1);
   EXPECT_EQ(dialogs.seen[0],
-            "Kobler til...: Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent... (øverst)");
+            "Kobler til...: Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent... (øverst) (fast)");
 
   w.hide();
   w.show();
@@ -323,14 +324,17 @@ TEST(MenuTest, AboutBoxShowsWhereProductsWereFound) {
   // The menu command shows the box modally with the version of the running program.
   machine::setProgramFileForTesting(QCoreApplication::applicationFilePath());
   QString version;
+  bool fixedSize = false;
   QTimer::singleShot(0, [&] {
     if (auto* about = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget())) {
       version = about->Version->text();
+      fixedSize = about->minimumSize() == about->maximumSize();
       QTest::mouseClick(about->OKButton, Qt::LeftButton);
     }
   });
   w->Om1->trigger();
   EXPECT_EQ(version, "Version:  " + machine::programVersion());
+  EXPECT_TRUE(fixedSize);  // a dialog frame
 }
 
 TEST(MenuTest, MenusHelpAndExit) {
