@@ -107,6 +107,35 @@ TEST(BackupTest, StagingFallsBackToDataThenTemporaryFolder) {
   EXPECT_TRUE(QDir(m.path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
+TEST(BackupTest, StagingFolderThatCannotBeCreated) {
+  Machine m;
+  m.installTotal();
+  m.installPrisverk(1);
+  Session r;
+  dropSqlPath();
+  // No Backup or Data folder, and the temporary folder lies below a file.
+  qputenv("TMPDIR", m.machine.writeFile("fil", "x").toUtf8());
+
+  // Tavlund Total reports it as its result.
+  QStringList texts = r.backup(m.path("a.ttb"));
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].startsWith("Cannot create " + m.path("fil") + "/{") && texts[0].endsWith("} directory."))
+      << texts[0];
+  EXPECT_EQ(r.dialogs.shown()[0].kind, ui::ShownDialog::Kind::Message);
+  EXPECT_FALSE(QFileInfo::exists(m.path("a.ttb")));
+
+  // The Prisverk backups let it reach the error dialog, without a result text, and end the busy state.
+  r.w->checkRadio(r.w->rdoKalk);
+  texts = r.backup(m.path("a.tkb"));
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_TRUE(texts[0].startsWith("Cannot create ")) << texts[0];
+  EXPECT_EQ(r.dialogs.shown()[0].kind, ui::ShownDialog::Kind::Error);
+  EXPECT_FALSE(QFileInfo::exists(m.path("a.tkb")));
+  EXPECT_TRUE(r.w->btnRestore->isEnabled());
+  EXPECT_TRUE(r.w->ProgressBar->isHidden());
+  EXPECT_FALSE(r.w->lastBackupSucceeded());
+}
+
 TEST(BackupTest, QuotesInFoldersReachTheServerIntact) {
   Machine m;
   m.installPrisverk(1);
