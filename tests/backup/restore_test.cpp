@@ -90,6 +90,29 @@ TEST(RestoreTest, PrisverkRoundTripEndsOtherSessions) {
   EXPECT_TRUE(s.w->btnRestore->isEnabled());
 }
 
+TEST(RestoreTest, WithoutServerFoldersTheExtractedFileIsRestored) {
+  Machine m;
+  m.installTotal();
+  m.installPrisverk(1);
+  m.machine.writeFile("docs/brev.txt", "brev");
+  Session s;
+  s.backup(s.w->rdoTLT, m.path("kopi.ttb"));
+  s.backup(s.w->rdoKalk, m.path("kopi.tkb"));
+  // No Backup folder for the instance and no Data folders: the server reads the file where it was extracted.
+  machine::RegistryKey reg(machine::RootKey::LocalMachine);
+  reg.openKey("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + kInstance + "\\Setup", false);
+  reg.deleteValue("SQLPath");
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
+  mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Skrue'");
+
+  EXPECT_EQ(s.restore(m.path("kopi.ttb")).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
+  EXPECT_FALSE(QFileInfo::exists(m.path("docs/TLTBase.mdf")));
+  EXPECT_EQ(s.restore(m.path("kopi.tkb")).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Spiker");
+  EXPECT_TRUE(QDir(m.path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
 TEST(RestoreTest, ServerCopyThatCannotBeReplacedStopsTheRestore) {
   Machine m;
   m.installPrisverk(2);
