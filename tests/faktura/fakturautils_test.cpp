@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/faktura/devared_fixture.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -144,12 +146,7 @@ namespace {
 struct KeyValue {
   QTemporaryDir dir;
   std::unique_ptr<data::SqliteConnection> db;
-  KeyValue() {
-    const QString file = dir.path() + "/Data2000.mdb";
-    QFile::copy(TAVLUND_BIN_DIR "/Data2000.mdb", file);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    db = OpenInvoiceDatabase(file);
-  }
+  KeyValue() { db = OpenInvoiceDatabase(devared_test::templateCopy(dir.path() + "/Data2000.mdb")); }
   QStringList rows() {
     QStringList out;
     for (const auto& r : db->query("SELECT id, key, value FROM system ORDER BY id").rows)

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/data/sqlite_connection.h"
+#include "tests/faktura/devared_fixture.h"
 
 namespace {
 
@@ -11,12 +12,7 @@ namespace {
 struct Template {
   QTemporaryDir dir;
   std::unique_ptr<data::SqliteConnection> db;
-  Template() {
-    const QString file = dir.path() + "/Data2000.mdb";
-    QFile::copy(TAVLUND_BIN_DIR "/Data2000.mdb", file);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    db = data::SqliteConnection::open(file);
-  }
+  Template() { db = data::SqliteConnection::open(devared_test::templateCopy(dir.path() + "/Data2000.mdb")); }
   QStringList columns(const QString& table) {
     QStringList out;
     for (const auto& r : db->query("PRAGMA table_info(" + table + ")").rows) out << r[1].toString();
