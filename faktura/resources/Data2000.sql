@@ -37,6 +37,7 @@ CREATE TABLE Devared (
   LevDato DATE CHECK (LevDato IS NULL OR (LevDato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(LevDato, '+0 days') IS LevDato))
 );
 CREATE INDEX Devared_FakturaNr ON Devared (FakturaNr);
+CREATE INDEX Devared_BedriftID ON Devared (BedriftID, FakturaID);
 
 CREATE TABLE Post (
   PostID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -391,14 +391,25 @@ void Dataset::load(const QVariant& keepKey) {
   Params params;
   const QString sql = selectSql(&params);
   rows_.clear();
+  keysComplete_ = true;
   if (!table_.isEmpty()) {
     // A table: its columns, then only the keys; the rows follow page by page as they are reached.
     buildFields(conn_->query("SELECT * FROM " + quoted(table_) + " WHERE 1 = 0"));
     if (const Field* k = keyField()) {
-      const QString keys = "SELECT " + quoted(k->column_) + sql.mid(QStringLiteral("SELECT *").size());
-      const ResultSet rs = conn_->query(keys, params);
-      rows_.resize(rs.rows.size());
+      // The count and the first page of keys; the other keys wait until a row beyond is reached.
+      const QString from = sql.mid(QStringLiteral("SELECT *").size());
+      const qsizetype orderAt = orderBy_.isEmpty() ? -1 : from.lastIndexOf(QStringLiteral(" ORDER BY "));
+      const qint64 count = conn_->query("SELECT COUNT(*)" + (orderAt < 0 ? from : from.left(orderAt)), params)
+                               .rows.value(0)
+                               .value(0)
+                               .toLongLong();
+      keysSql_ = "SELECT " + quoted(k->column_) + from;
+      keysParams_ = params;
+      const ResultSet rs = conn_->query(keysSql_ + " LIMIT " + QString::number(kPageSize), params);
+      rows_.resize(qMax<qint64>(count, rs.rows.size()));
       for (int i = 0; i < rs.rows.size(); ++i) rows_[i].lazyKey = rs.rows[i].value(0);
+      keysRead_ = int(rs.rows.size());
+      keysComplete_ = keysRead_ >= rows_.size();
     } else {
       const ResultSet rs = conn_->query(sql, params);
       for (const auto& values : rs.rows) rows_.append(Row{values, {}});
@@ -440,7 +451,43 @@ void Dataset::load(const QVariant& keepKey) {
   modified_ = false;
 }
 
+void Dataset::readAllKeys() const {
+  if (keysComplete_) return;
+  keysComplete_ = true;
+  const ResultSet rs = conn_->query(keysSql_, keysParams_);
+  bool unchanged = rs.rows.size() == rows_.size();
+  for (int i = 0; unchanged && i < keysRead_; ++i) unchanged = sameValue(keyOfRow(i), rs.rows[i].value(0));
+  if (unchanged) {
+    for (int i = keysRead_; i < rows_.size(); ++i)
+      if (rows_[i].values.isEmpty()) rows_[i].lazyKey = rs.rows[i].value(0);
+    keysRead_ = int(rows_.size());
+    return;
+  }
+  // The table changed since the open (another dataset on the connection): take its keys as they
+  // are now, keep the rows already read, and stay on the current row.
+  const Field* k = keyField();
+  const QVariant current = cur_ >= 0 && cur_ < keysRead_ ? keyOfRow(cur_) : QVariant();
+  QHash<QString, Row> read;
+  for (int i = 0; i < keysRead_; ++i)
+    if (!rows_[i].values.isEmpty()) read.insert(rows_[i].values[k->index_].toString(), rows_[i]);
+  rows_.resize(rs.rows.size());
+  for (int i = 0; i < rs.rows.size(); ++i) {
+    const QVariant key = rs.rows[i].value(0);
+    rows_[i] = read.value(key.toString(), Row{{}, key});
+  }
+  keysRead_ = int(rows_.size());
+  auto* self = const_cast<Dataset*>(this);
+  self->cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
+  if (current.isValid())
+    for (int i = 0; i < rows_.size(); ++i)
+      if (sameValue(keyOfRow(i), current)) {
+        self->cur_ = i;
+        break;
+      }
+}
+
 QVariant Dataset::keyOfRow(int row) const {
+  if (row >= keysRead_ && !keysComplete_) readAllKeys();
   const Row& r = rows_[row];
   if (r.values.isEmpty()) return r.lazyKey;
   const Field* k = keyField();
@@ -455,6 +502,7 @@ Dataset::Row& Dataset::rowAt(int row) const {
 void Dataset::loadPage(int row) const {
   const Field* k = keyField();
   const int first = row - row % kPageSize;
+  if (first + kPageSize > keysRead_) readAllKeys();
   const int last = qMin(int(rows_.size()), first + kPageSize);
   QStringList marks;
   Params params;
@@ -523,6 +571,7 @@ void Dataset::close() {
   if (beforeClose) beforeClose(*this);
   // A pending edit is dropped, as closing a window drops it.
   rows_.clear();
+  keysComplete_ = true;
   cur_ = -1;
   bof_ = eof_ = true;
   modified_ = false;
@@ -635,6 +684,7 @@ bool Dataset::locate(const QString& field, const QVariant& value) {
 void Dataset::append() {
   if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
   checkBrowseMode();
+  readAllKeys();  // positions must match the keys before rows come or go
   if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
   if (beforeScroll) beforeScroll(*this);
   Row r;
@@ -765,6 +815,7 @@ void Dataset::deleteRecord() {
     return;
   }
   checkBrowseMode();
+  readAllKeys();
   if (rows_.isEmpty()) fail(QStringLiteral("Det finnes ingen rad å slette."));
   if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
   if (beforeDelete) beforeDelete(*this);

@@ -181,6 +181,7 @@ class Dataset : public QObject {
   Row& rowAt(int row) const;
   void loadPage(int row) const;
   QVariant keyOfRow(int row) const;
+  void readAllKeys() const;
   void setFieldValue(Field& f, const QVariant& v);
   void setState(DatasetState s);
   void load(const QVariant& keepKey = {});
@@ -221,6 +222,11 @@ class Dataset : public QObject {
   QVector<Field*> fieldList_;
   QStringList tableColumns_;  // columns of the update table
   mutable QVector<Row> rows_;
+  // Keys of a table: the first keysRead_ are known; the rest are read when a row beyond is reached.
+  mutable int keysRead_ = 0;
+  mutable bool keysComplete_ = true;
+  QString keysSql_;
+  Params keysParams_;
   Row original_;  // the row before Edit
   int cur_ = -1;
   bool eof_ = true, bof_ = true;

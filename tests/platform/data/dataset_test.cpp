@@ -345,3 +345,52 @@ TEST_F(DatasetTest, LargeTableRowsAreReadAsTheyAreReached) {
   EXPECT_EQ(scalar("SELECT count(*) FROM Devared WHERE Kunde = 'Endret'"), 1);
   EXPECT_EQ(scalar("SELECT count(*) FROM Devared WHERE FakturaNr = 1010"), 0);
 }
+
+// Beyond the first page the keys are read only when a row there is reached; rows added or removed
+// in the meantime, by this dataset or another, must not shift what a position shows.
+TEST_F(DatasetTest, KeysBeyondTheFirstPageFollowChangesMadeBeforeTheyAreRead) {
+  db->exec("DELETE FROM Devared");
+  db->beginTransaction();
+  for (int i = 1; i <= 600; ++i)
+    db->exec("INSERT INTO Devared (BedriftID, FakturaNr) VALUES (1, :nr)", {{"nr", i}});
+  db->commit();
+  auto open = [&](Dataset& d) {
+    d.setTableName("Devared", "FakturaNr");
+    d.open();
+  };
+
+  Dataset other(db.get()), faktura(db.get());
+  open(faktura);
+  ASSERT_EQ(faktura.recordCount(), 600);
+  faktura.setRecNo(10);
+  open(other);
+  other.append();
+  other.fieldByName("FakturaNr").setValue(700);
+  other.fieldByName("BedriftID").setValue(1);
+  other.post();
+  ASSERT_TRUE(other.locate("FakturaNr", 5));
+  other.deleteRecord();
+  faktura.last();  // reads the keys as they are now
+  EXPECT_EQ(faktura.recordCount(), 600);
+  EXPECT_EQ(faktura.fieldByName("FakturaNr").asInteger(), 700);
+  faktura.setRecNo(450);
+  EXPECT_EQ(faktura.fieldByName("FakturaNr").asInteger(), 452);
+  faktura.setRecNo(4);  // the row deleted elsewhere is gone from the first page too
+  EXPECT_EQ(faktura.fieldByName("FakturaNr").asInteger(), 6);
+  faktura.setRecNo(199);
+  EXPECT_EQ(faktura.fieldByName("FakturaNr").asInteger(), 201);
+  faktura.setRecNo(200);
+  EXPECT_EQ(faktura.fieldByName("FakturaNr").asInteger(), 202);
+
+  // An append before the keys are read keeps positions and key order apart.
+  Dataset third(db.get());
+  open(third);
+  third.append();
+  third.fieldByName("FakturaNr").setValue(800);
+  third.post();
+  EXPECT_EQ(third.recordCount(), 601);
+  third.setRecNo(300);
+  EXPECT_EQ(third.fieldByName("FakturaNr").asInteger(), 302);
+  third.last();
+  EXPECT_EQ(third.fieldByName("FakturaNr").asInteger(), 800);
+}
