@@ -707,26 +707,22 @@ QString TfrmMain::BackupFaktura(const QString& target) {
   return result;
 }
 
-void TfrmMain::BeginBusy() {
+void TfrmMain::setBusyControlsEnabled(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{PageControl1, edtBackupTarget, btnBrowse, edtRestoreFilename,
                                                     btnBrowseToBackup, btnRestore})
-    w->setEnabled(false);
-  if (!busyCursor_ && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    busyCursor_ = true;
-  }
+    w->setEnabled(enabled);
+}
+
+void TfrmMain::BeginBusy() {
+  setBusyControlsEnabled(false);
+  if (!busyCursor_) busyCursor_.emplace();
   ProgressBar->setValue(0);
   ProgressBar->show();
 }
 
 void TfrmMain::EndBusy() {
-  for (QWidget* w : std::initializer_list<QWidget*>{PageControl1, edtBackupTarget, btnBrowse, edtRestoreFilename,
-                                                    btnBrowseToBackup, btnRestore})
-    w->setEnabled(true);
-  if (busyCursor_) {
-    QGuiApplication::restoreOverrideCursor();
-    busyCursor_ = false;
-  }
+  setBusyControlsEnabled(true);
+  busyCursor_.reset();
   ProgressBar->hide();
 }
 

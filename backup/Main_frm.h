@@ -3,6 +3,9 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <optional>
+
+#include "platform/ui/wait_cursor.h"
 
 class QAction;
 class QFrame;
@@ -151,7 +154,8 @@ class TfrmMain : public QMainWindow {
   std::function<void(int)> terminate_;
   int exitCode_ = kExitOk;
   bool lastBackupSucceeded_ = false;
-  bool busyCursor_ = false;
+  std::optional<ui::WaitCursor> busyCursor_;  // held from BeginBusy to EndBusy
+  void setBusyControlsEnabled(bool enabled);
 };
 
 extern TfrmMain* frmMain;
