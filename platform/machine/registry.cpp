@@ -151,7 +151,7 @@ const RegistryHive::Key* RegistryHive::find(const QString& path) const {
 
 RegistryHive::Key& RegistryHive::findOrCreate(const QString& path) {
   const QString norm = normalize(path);
-  // Parents exist implicitly in REGEDIT files; create them so subKeyNames sees them.
+  // Parents exist implicitly in REGEDIT files; create them so a parent key can be opened.
   const QStringList parts = norm.split(u'\\', Qt::SkipEmptyParts);
   QString prefix;
   for (const QString& part : parts) {
@@ -161,18 +161,6 @@ RegistryHive::Key& RegistryHive::findOrCreate(const QString& path) {
   }
   if (parts.isEmpty() && !keys_.contains(QString())) keys_.insert(QString(), Key{QString(), {}});
   return keys_[norm.toLower()];
-}
-
-QStringList RegistryHive::subKeyNames(const QString& path) const {
-  const QString norm = normalize(path).toLower();
-  QStringList names;
-  for (auto it = keys_.constBegin(); it != keys_.constEnd(); ++it) {
-    const QString& k = it.key();
-    if (norm.isEmpty() ? (!k.isEmpty() && !k.contains(u'\\'))
-                       : (k.startsWith(norm + "\\") && !k.mid(norm.size() + 1).contains(u'\\')))
-      names.append(it.value().path.section(u'\\', -1));
-  }
-  return names;
 }
 
 void RegistryHive::updateWith(RootKey root, const std::function<void(RegistryHive&)>& change) {
@@ -255,8 +243,6 @@ QStringList RegistryKey::valueNames() const {
     for (const RegistryValue& v : key->values) names.append(v.name);
   return names;
 }
-
-QStringList RegistryKey::subKeyNames() const { return open_ ? snapshot_.subKeyNames(current_) : QStringList{}; }
 
 void RegistryKey::write(const RegistryValue& v) {
   if (!open_) throw RegistryError("Ingen registernøkkel er åpen");

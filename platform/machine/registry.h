@@ -41,7 +41,6 @@ class RegistryHive {
 
   const Key* find(const QString& path) const;
   Key& findOrCreate(const QString& path);
-  QStringList subKeyNames(const QString& path) const;
 
   static QString normalize(const QString& path);
 
@@ -78,7 +77,6 @@ class RegistryKey {
   int readInteger(const QString& name) const;
   bool readBool(const QString& name) const { return readInteger(name) != 0; }
   QStringList valueNames() const;
-  QStringList subKeyNames() const;
 
   // RegistryError when no key is open or the hive cannot be written.
   void writeString(const QString& name, const QString& value);
