@@ -1,12 +1,11 @@
 #include "platform/data/sqlite_connection.h"
 
 #include <QByteArray>
-#include <QDate>
-#include <QDateTime>
 #include <QFileInfo>
 #include <sqlite3.h>
 
 #include "platform/data/collation.h"
+#include "platform/data/sqlite_values.h"
 
 namespace data {
 namespace {
@@ -40,51 +39,6 @@ QVariant lookup(const Params& params, const char* rawName, bool* found) {
   }
   *found = false;
   return {};
-}
-
-int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
-  if (!v.isValid() || v.isNull()) return sqlite3_bind_null(st, i);
-  switch (v.typeId()) {
-    case QMetaType::Bool:
-      return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
-      return sqlite3_bind_int64(st, i, v.toLongLong());
-    case QMetaType::Double: case QMetaType::Float:
-      return sqlite3_bind_double(st, i, v.toDouble());
-    case QMetaType::QDate: {
-      const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();
-      return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::QDateTime: {
-      // Dates carry no time part in these databases.
-      const QByteArray t = v.toDateTime().date().toString(Qt::ISODate).toUtf8();
-      return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::QByteArray: {
-      const QByteArray b = v.toByteArray();
-      return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-    default: {
-      const QByteArray t = v.toString().toUtf8();
-      return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-  }
-}
-
-QVariant columnValue(sqlite3_stmt* st, int c) {
-  switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, c)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
-    case SQLITE_TEXT:
-      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                        sqlite3_column_bytes(st, c)));
-    case SQLITE_BLOB: {
-      const void* p = sqlite3_column_blob(st, c);
-      return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, c)));
-    }
-    default: return {};
-  }
 }
 
 QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
@@ -156,7 +110,7 @@ ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
     bool found = false;
     const QVariant v = name ? lookup(params, name, &found) : QVariant();
     if (!found) throw DbError(QStringLiteral("Parameteren %1 mangler verdi: %2").arg(text(name), sql).toStdString());
-    if (bindValue(s.st, i, v) != SQLITE_OK) fail(sql);
+    if (bindSqliteValue(s.st, i, v) != SQLITE_OK) fail(sql);
   }
   ResultSet rs;
   const int n = sqlite3_column_count(s.st);
@@ -168,7 +122,7 @@ ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
   while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
     QVector<QVariant> row;
     row.reserve(n);
-    for (int c = 0; c < n; ++c) row.push_back(columnValue(s.st, c));
+    for (int c = 0; c < n; ++c) row.push_back(sqliteColumnValue(s.st, c));
     rs.rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) fail(sql);
@@ -204,7 +158,7 @@ qint64 SqliteConnection::exec(const QString& sql, const Params& params) {
         const QVariant v = name ? lookup(params, name, &found) : QVariant();
         if (!found)
           throw DbError(QStringLiteral("Parameteren %1 mangler verdi: %2").arg(text(name), sql).toStdString());
-        if (bindValue(s.st, i, v) != SQLITE_OK) fail(sql);
+        if (bindSqliteValue(s.st, i, v) != SQLITE_OK) fail(sql);
       }
       int rc;
       while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {

@@ -1,10 +1,9 @@
 #include "platform/sqlserver/sqlite_util.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <sqlite3.h>
 
 #include "platform/data/collation.h"
+#include "platform/data/sqlite_values.h"
 #include "platform/sqlserver/client.h"
 
 namespace mssql::detail {
@@ -14,54 +13,6 @@ namespace {
   if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
     throw data::DbError("Lock request time out period exceeded.");
   throw data::DbError(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
-}
-
-void bind(sqlite3_stmt* st, int i, const QVariant& v) {
-  if (v.isNull() || !v.isValid()) { sqlite3_bind_null(st, i); return; }
-  switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-      sqlite3_bind_int64(st, i, v.toLongLong());
-      return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-      sqlite3_bind_double(st, i, v.toDouble());
-      return;
-    case QMetaType::QByteArray: {
-      const QByteArray b = v.toByteArray();
-      sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-      return;
-    }
-    case QMetaType::QDate:
-      sqlite3_bind_text(st, i, v.toDate().toString(Qt::ISODate).toUtf8().constData(), -1, SQLITE_TRANSIENT);
-      return;
-    case QMetaType::QDateTime:
-      sqlite3_bind_text(st, i, v.toDateTime().toString("yyyy-MM-dd HH:mm:ss").toUtf8().constData(), -1,
-                        SQLITE_TRANSIENT);
-      return;
-    default: {
-      const QByteArray t = v.toString().toUtf8();
-      sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-  }
-}
-
-QVariant columnValue(sqlite3_stmt* st, int c) {
-  switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, c)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
-    case SQLITE_TEXT:
-      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                        sqlite3_column_bytes(st, c)));
-    case SQLITE_BLOB:
-      return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
-    default: return QVariant();
-  }
 }
 
 QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
@@ -117,8 +68,8 @@ data::ResultSet Db::run(const QString& sql, const data::Params& params, qint64* 
       const QString name = text(sqlite3_bind_parameter_name(st, i));
       if (name.isEmpty()) throw data::DbError("Positional parameters are not supported.");
       const QString key = name.mid(1);
-      if (params.contains(key)) bind(st, i, params.value(key));
-      else if (params.contains(name)) bind(st, i, params.value(name));
+      if (params.contains(key)) data::bindSqliteValue(st, i, params.value(key), data::DateTimeBinding::WithTime);
+      else if (params.contains(name)) data::bindSqliteValue(st, i, params.value(name), data::DateTimeBinding::WithTime);
       else throw data::DbError(QStringLiteral("Must declare the scalar variable \"%1\".").arg(name).toStdString());
     }
     data::ResultSet rs;
@@ -132,7 +83,7 @@ data::ResultSet Db::run(const QString& sql, const data::Params& params, qint64* 
       if (rc != SQLITE_ROW) fail(h_, rc);
       QVector<QVariant> row;
       row.reserve(ncol);
-      for (int c = 0; c < ncol; ++c) row.append(columnValue(st, c));
+      for (int c = 0; c < ncol; ++c) row.append(data::sqliteColumnValue(st, c));
       rs.rows.append(std::move(row));
     }
     if (ncol > 0) last = std::move(rs);
