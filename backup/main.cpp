@@ -6,7 +6,7 @@
 #include "platform/machine/system.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/dialogs.h"
-#include "backup/unattended_dialogs.h"
+#include "platform/ui/console_dialogs.h"
 #include "shared/Tavlundcommon.h"
 
 int main(int argc, char** argv) {
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
   SetTavlundProgram(TavlundProgram::TLBackup);
 
-  // A scheduled run has nobody to press OK: its notices go to the error output.
-  UnattendedDialogService unattended;
+  // A scheduled run has nobody to press OK: its notices go to the error output; questions are still asked.
+  ui::ConsoleDialogService unattended(ui::ConsoleDialogService::Questions::AskThroughQt);
   if (TfrmMain::isUnattendedCommandLine(QCoreApplication::arguments())) ui::setDialogs(&unattended);
 
   int code = 0;

@@ -1,32 +1,14 @@
 #include <QApplication>
 #include <QLocale>
 #include <QScreen>
-#include <cstdio>
 
 #include "faktura/invoicing/Hoved.h"
 #include "platform/machine/system.h"
 #include "platform/ui/handler_guard.h"
-#include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/console_dialogs.h"
 #include "shared/Tavlundcommon.h"
 
 namespace {
-
-// On Qt's offscreen platform nobody can answer a dialog: its text goes to stderr, questions get No.
-class UnattendedDialogs : public ui::ScriptedDialogService {
- public:
-  void message(const QString& text, ui::Icon icon, const QString& title) override {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    ScriptedDialogService::message(text, icon, title);
-  }
-  ui::Answer ask(const QString& text, const QString& title, ui::Buttons buttons, ui::Icon icon) override {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    return ScriptedDialogService::ask(text, title, buttons, icon);
-  }
-  void error(const QString& text) override {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    ScriptedDialogService::error(text);
-  }
-};
 
 // The contact database module (Tavlund Total's contacts) is created here, after the main
 // window, once it exists.
@@ -42,7 +24,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(machine::programVersion());
   QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
 
-  UnattendedDialogs unattended;
+  // On Qt's offscreen platform nobody can answer a dialog: texts go to stderr, questions get No.
+  ui::ConsoleDialogService unattended(ui::ConsoleDialogService::Questions::AnswerUnattended);
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) ui::setDialogs(&unattended);
 
   int result = 0;
