@@ -11,9 +11,11 @@
 // handle waits at most kBusyTimeoutMs for a lock.
 //
 // Backup files: a text header, then the database's SQLite image unchanged:
-//   "TLSQLSERVER-BACKUP 1\n" "database=<name>\n" "created=<yyyy-MM-ddTHH:mm:ss>\n" "\n" <image>
-// RESTORE refuses any file that does not start with the first line. BACKUP replaces an existing
-// file instead of appending a second backup set to it.
+//   "TLSQLSERVER-BACKUP 1\n" "database=<name>\n" "created=<yyyy-MM-ddTHH:mm:ss>\n"
+//   "length=<image bytes>\n" "sha256=<hex of the image>\n" "\n" <image>
+// RESTORE refuses any file that does not start with the first line, lacks the length or the
+// checksum, or whose image does not match them, before it replaces anything. BACKUP replaces an
+// existing file instead of appending a second backup set to it.
 //
 // Statements of one batch are separated by ";" (or a "GO" line in scripts); DISK and
 // sp_attach_db paths may use "\" as the folder separator.
