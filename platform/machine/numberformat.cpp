@@ -1,8 +1,11 @@
 #include "platform/machine/numberformat.h"
 
 #include <QRegularExpression>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace machine {
 namespace {
@@ -154,14 +157,35 @@ QString floatToStr(double value) {
   return sign + digits.left(d.pointPos) + kDecimal + digits.mid(d.pointPos);
 }
 
-bool tryStrToFloat(const QString& text, double& value) {
+namespace {
+// The text of a number in the C form ("." as the point), "" when the text is not a number.
+QByteArray numberText(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)([eE][+-]?\\d+)?$"));
   const QString t = text.trimmed();
-  if (!form.match(t).hasMatch()) return false;
+  if (!form.match(t).hasMatch()) return {};
+  return QString(t).replace(kDecimal, u'.').toLatin1();
+}
+}  // namespace
+
+bool tryStrToFloat(const QString& text, double& value) {
+  const QByteArray t = numberText(text);
+  if (t.isEmpty()) return false;
   bool ok = false;
-  const double v = QString(t).replace(kDecimal, u'.').toDouble(&ok);
+  const double v = QString::fromLatin1(t).toDouble(&ok);
   if (ok) value = v;
   return ok;
+}
+
+bool tryStrToExtended(const QString& text, long double& value) {
+  const QByteArray t = numberText(text);
+  if (t.isEmpty()) return false;
+  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+  errno = 0;
+  char* end = nullptr;
+  const long double v = strtold_l(t.constData(), &end, c);
+  if (end != t.constData() + t.size() || errno == ERANGE || !std::isfinite(v)) return false;
+  value = v;
+  return true;
 }
 
 QString formatShortDate(const QDate& date) {

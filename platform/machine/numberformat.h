@@ -23,6 +23,8 @@ QString floatToStr(double value);
 
 // Parses a number typed with a decimal comma (blanks around allowed); false when it is not one.
 bool tryStrToFloat(const QString& text, double& value);
+// The same into the 64-bit significand of long double, rounded once from the decimal text.
+bool tryStrToExtended(const QString& text, long double& value);
 
 // The short date "dd.MM.yyyy"; "" for an invalid date.
 QString formatShortDate(const QDate& date);
