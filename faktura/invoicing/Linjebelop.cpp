@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/data/dataset.h"
 #include "platform/machine/numberformat.h"
 
 namespace linje {
@@ -56,6 +57,23 @@ Belop Beregn(const Varelinje& linje) {
   b.mvaSum = mva;
   b.vareSum = static_cast<double>(static_cast<long double>(sum) + mva);
   return b;
+}
+
+void SkrivBelop(data::Dataset& linje, const Belop& belop) {
+  linje.edit();
+  linje.fieldByName("MvaProsent").setAsFloat(belop.mvaProsent);
+  linje.fieldByName("SumUMva").setAsFloat(belop.sumUMva);
+  linje.fieldByName("VareSum").setAsFloat(belop.vareSum);
+  linje.fieldByName("MvaSum").setAsFloat(belop.mvaSum);
+}
+
+void SkrivTekstlinje(data::Dataset& linje, const QString& tekst) {
+  linje.edit();
+  linje.fieldByName("FakturaNr").setAsInteger(kTekstlinjeNr);
+  linje.fieldByName("Beskrivelse").setAsString(tekst);
+  for (const char* felt : {"SumUMva", "VareSum", "Antall", "Pris", "Mva", "MvaSum", "MvaProsent"})
+    linje.fieldByName(felt).setAsFloat(0);
+  linje.fieldByName("VareNr").setAsString(kTekstlinjeVareNr);
 }
 
 }  // namespace linje

@@ -12,6 +12,10 @@ static_assert(std::numeric_limits<long double>::digits == 64, "line amounts need
 #error "line amounts must not be built with fast-math"
 #endif
 
+namespace data {
+class Dataset;
+}
+
 namespace linje {
 
 // A price, quantity or discount text that is not a number.
@@ -47,5 +51,15 @@ struct Belop {
 // sum = R(price × quantity); "%": sum − R(percentage × sum × 0.01), not rounded again;
 // "kr": R(sum − amount); VAT = R(sum × rate × 0.01). Tallfeil for a text that is no number.
 Belop Beregn(const Varelinje& linje);
+
+// The mark of a text line in Post.FakturaNr, and its VareNr.
+inline constexpr int kTekstlinjeNr = -9999;
+inline const QString kTekstlinjeVareNr = QStringLiteral("-1");
+
+// Writes a product line's amounts into the line being edited (the bound edits deliver the rest).
+void SkrivBelop(data::Dataset& linje, const Belop& belop);
+// Makes the line a text line: the mark, the text, all numbers 0. A text longer than the column
+// is refused by the dataset, never stored cut.
+void SkrivTekstlinje(data::Dataset& linje, const QString& tekst);
 
 }  // namespace linje

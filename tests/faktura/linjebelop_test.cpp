@@ -1,11 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "faktura/invoicing/Linjebelop.h"
+#include "platform/data/dataset.h"
+#include "tests/faktura/devared_fixture.h"
 
 using namespace linje;
+using namespace devared_test;
 
 namespace {
 QString ore(double v) { return QString::number(v, 'f', 2); }
+
+// A voucher's line query over a fresh database.
+struct Linjer {
+  QTemporaryDir dir;
+  std::unique_ptr<data::SqliteConnection> db;
+  data::Dataset post;
+  Linjer() {
+    db = data::SqliteConnection::open(templateCopy(dir.filePath("Data2000.mdb")));
+    post.setConnection(db.get());
+    post.setSql("SELECT * FROM Post");
+    post.open();
+  }
+  // The stored row as the database holds it.
+  QVector<QVariant> stored(const QString& columns) {
+    return db->query("SELECT " + columns + " FROM Post WHERE PostID = :id", {{"id", db->lastInsertId()}}).rows.value(0);
+  }
+};
 }  // namespace
 
 TEST(Linjebelop, StoredAmountsOfProductLines) {
@@ -31,18 +53,43 @@ TEST(Linjebelop, StoredAmountsOfProductLines) {
       {"price read in extended precision, 11 units", {"0,015", "11", "", "", 0}, "0.17", "0.00", "0.17"},
       {"exponent and blanks as the locale reads them", {" 1,5E1 ", "2", "", "", 0}, "30.00", "0.00", "30.00"},
   };
+  Linjer t;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Belop b = Beregn(c.linje);
-    EXPECT_EQ(ore(b.sumUMva), c.sumUMva);
-    EXPECT_EQ(ore(b.mvaSum), c.mvaSum);
-    EXPECT_EQ(ore(b.vareSum), c.vareSum);
-    EXPECT_EQ(b.mvaProsent, c.linje.sats);
+    t.post.append();
+    SkrivBelop(t.post, Beregn(c.linje));
+    t.post.post();
+    const auto row = t.stored("SumUMva, MvaSum, VareSum, MvaProsent");
+    EXPECT_EQ(ore(row[0].toDouble()), c.sumUMva);
+    EXPECT_EQ(ore(row[1].toDouble()), c.mvaSum);
+    EXPECT_EQ(ore(row[2].toDouble()), c.vareSum);
+    EXPECT_EQ(row[3].toDouble(), c.linje.sats);
   }
   // Not rounded again: the stored sum is the double just above 0.06.
-  const double sum = Beregn({"0,07", "1", "10", "%", 25}).sumUMva;
+  t.post.append();
+  SkrivBelop(t.post, Beregn({"0,07", "1", "10", "%", 25}));
+  t.post.post();
+  const double sum = t.stored("SumUMva")[0].toDouble();
   EXPECT_EQ(sum, 0.060000000000000005);
   EXPECT_NE(sum, 0.06);
+}
+
+TEST(Linjebelop, TextLines) {
+  Linjer t;
+  t.post.append();
+  t.post.fieldByName("Antall").setAsFloat(3);
+  SkrivTekstlinje(t.post, "Arbeid utført i uke 12");
+  t.post.post();
+  EXPECT_EQ(t.stored("FakturaNr, VareNr, Beskrivelse, SumUMva, VareSum, Antall, Pris, Mva, MvaSum, MvaProsent"),
+            QVector<QVariant>({-9999, "-1", "Arbeid utført i uke 12", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+
+  // 250 characters fit; one more is refused, not stored cut.
+  t.post.append();
+  SkrivTekstlinje(t.post, QString(250, u'å'));
+  t.post.post();
+  EXPECT_EQ(t.stored("length(Beskrivelse)")[0].toInt(), 250);
+  t.post.append();
+  EXPECT_THROW(SkrivTekstlinje(t.post, QString(251, u'x')), data::DbError);
 }
 
 TEST(Linjebelop, TextsThatAreNoNumbers) {
