@@ -1,8 +1,12 @@
 #include "platform/machine/numberformat.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace machine {
 namespace {
@@ -154,18 +158,78 @@ QString floatToStr(double value) {
   return sign + digits.left(d.pointPos) + kDecimal + digits.mid(d.pointPos);
 }
 
-bool tryStrToFloat(const QString& text, double& value) {
+namespace {
+// The text of a number in the C form ("." as the point), "" when the text is not a number.
+QByteArray numberText(const QString& text) {
   static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)([eE][+-]?\\d+)?$"));
   const QString t = text.trimmed();
-  if (!form.match(t).hasMatch()) return false;
+  if (!form.match(t).hasMatch()) return {};
+  return QString(t).replace(kDecimal, u'.').toLatin1();
+}
+}  // namespace
+
+bool tryStrToFloat(const QString& text, double& value) {
+  const QByteArray t = numberText(text);
+  if (t.isEmpty()) return false;
   bool ok = false;
-  const double v = QString(t).replace(kDecimal, u'.').toDouble(&ok);
+  const double v = QString::fromLatin1(t).toDouble(&ok);
   if (ok) value = v;
   return ok;
 }
 
+bool tryStrToExtended(const QString& text, long double& value) {
+  const QByteArray t = numberText(text);
+  if (t.isEmpty()) return false;
+  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+  errno = 0;
+  char* end = nullptr;
+  const long double v = strtold_l(t.constData(), &end, c);
+  if (end != t.constData() + t.size() || errno == ERANGE || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
 QString formatShortDate(const QDate& date) {
   return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QString formatDate(const QString& pattern, const QDate& date) {
+  if (!date.isValid()) return {};
+  const QLocale locale;
+  QString out;
+  for (qsizetype i = 0; i < pattern.size();) {
+    const QChar c = pattern[i];
+    if (c == u'\'' || c == u'"') {
+      const qsizetype end = pattern.indexOf(c, i + 1);
+      out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
+      i = end < 0 ? pattern.size() : end + 1;
+      continue;
+    }
+    const QChar lower = c.toLower();
+    if (lower != u'd' && lower != u'm' && lower != u'y') {
+      out += c;
+      ++i;
+      continue;
+    }
+    qsizetype n = 1;
+    while (i + n < pattern.size() && pattern[i + n].toLower() == lower) ++n;
+    i += n;
+    if (lower == u'd') {
+      if (n == 1) out += QString::number(date.day());
+      else if (n == 2) out += QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+      else if (n == 3) out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+      else if (n == 4) out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+      else out += formatShortDate(date);
+    } else if (lower == u'm') {
+      if (n == 1) out += QString::number(date.month());
+      else if (n == 2) out += QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'));
+      else if (n == 3) out += locale.monthName(date.month(), QLocale::ShortFormat);
+      else out += locale.monthName(date.month(), QLocale::LongFormat);
+    } else {
+      out += n <= 2 ? QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0')) : QString::number(date.year());
+    }
+  }
+  return out;
 }
 
 QDate parseShortDate(const QString& text) {

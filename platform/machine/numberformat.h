@@ -23,9 +23,14 @@ QString floatToStr(double value);
 
 // Parses a number typed with a decimal comma (blanks around allowed); false when it is not one.
 bool tryStrToFloat(const QString& text, double& value);
+// The same into the 64-bit significand of long double, rounded once from the decimal text.
+bool tryStrToExtended(const QString& text, long double& value);
 
 // The short date "dd.MM.yyyy"; "" for an invalid date.
 QString formatShortDate(const QDate& date);
+// A date by a display pattern written Delphi-style or Qt-style: d dd ddd dddd, m mm mmm mmmm (M, MM
+// too), yy yyyy; text in quotes and every other character literal. "dd.mm.yyyy" -> "05.01.2026".
+QString formatDate(const QString& pattern, const QDate& date);
 // Parses "d.M.yyyy" (also two-digit years, as the locale reads them); an invalid date when it is not one.
 QDate parseShortDate(const QString& text);
 

@@ -61,6 +61,13 @@ TEST(NumberFormat, ParsingNumbersAndDates) {
   EXPECT_TRUE(tryStrToFloat("-3", v));
   EXPECT_DOUBLE_EQ(v, -3);
   for (const char* bad : {"", "abc", "1.5", "1,2,3", "12 kr"}) EXPECT_FALSE(tryStrToFloat(bad, v)) << bad;
+  long double x = -1;
+  EXPECT_TRUE(tryStrToExtended(" 0,1 ", x));
+  EXPECT_EQ(x, 0.1L);  // rounded once to 64 bits, not through double
+  EXPECT_NE(x, static_cast<long double>(0.1));
+  EXPECT_TRUE(tryStrToExtended("-1,5E2", x));
+  EXPECT_EQ(x, -150.0L);
+  for (const char* bad : {"", "abc", "1.5", "1,2,3", "12 kr", "1E99999"}) EXPECT_FALSE(tryStrToExtended(bad, x)) << bad;
   EXPECT_EQ(formatShortDate(QDate(2026, 3, 7)), "07.03.2026");
   EXPECT_EQ(parseShortDate("7.3.2026"), QDate(2026, 3, 7));
   EXPECT_EQ(parseShortDate("07.03.26"), QDate(2026, 3, 7));

@@ -1,0 +1,110 @@
+#include "faktura/invoicing/Vareliste.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "platform/data/dataset.h"
+#include "platform/data/table_model.h"
+#include "platform/ui/dialogs.h"
+#include "ui_Vareliste.h"
+
+namespace {
+
+// The picker stands centred on the main window, wherever its editor is.
+void centreOnMainWindow(QWidget* w) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
+      w->move(top->frameGeometry().center() - w->rect().center());
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TfrmVareliste::TfrmVareliste(QWidget* owner, data::Connection* db, Varemottaker* mottaker)
+    : Window(owner), ui(std::make_unique<Ui::TfrmVareliste>()), mottaker_(mottaker) {
+  ui->setupUi(this);
+  setObjectName(QStringLiteral("frmVareliste"));
+  setProperty("helpContext", 15);
+
+  adoqVareliste_ = new data::Dataset(db, this);
+  adoqVareliste_->setObjectName(QStringLiteral("adoqVareliste"));
+  adoqVareliste_->setSql(vareliste::kVarelisteSql);
+
+  model_ = new data::DatasetTableModel(adoqVareliste_, this);
+  model_->setObjectName(QStringLiteral("dsVareliste"));
+  model_->setColumns({{"VareNr", "Varenr"}, {"Beskrivelse", "Beskrivelse"}, {"Pris", "Pris"}, {"Mva", "Mva"},
+                      {"Enhet", "Enhet"}});
+  data::GridOptions options;
+  options.onDoubleClick = [this] { guarded("btnOKClick", [this] { btnOKClick(); }); };
+  data::setUpGrid(ui->DBAdvStringGrid1, model_, options);
+  ui->DBAdvStringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  ui->DBAdvStringGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  ui->DBAdvStringGrid1->horizontalHeader()->setSectionsClickable(true);
+
+  handle(ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); });
+  handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { reject(); });
+  handle(ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); }, ui::Standard);
+  handle(ui->DBAdvStringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
+         [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
+  handle(this, &QDialog::finished, "FormClose", [this] { FormClose(); });
+  ui->edtFinn->installEventFilter(this);
+}
+
+TfrmVareliste::~TfrmVareliste() = default;
+
+void TfrmVareliste::showEvent(QShowEvent* event) {
+  centreOnMainWindow(this);
+  Window::showEvent(event);
+  guarded("FormShow", [this] { FormShow(); });
+}
+
+void TfrmVareliste::FormShow() {
+  if (!adoqVareliste_->isActive()) adoqVareliste_->open();
+}
+
+void TfrmVareliste::FormClose() { adoqVareliste_->close(); }
+
+void TfrmVareliste::btnOKClick() {
+  if (!mottaker_) return;
+  vareliste::FyllLinje(mottaker_->VareLinje(), *adoqVareliste_);
+  mottaker_->FokuserAntall();
+  accept();
+}
+
+void TfrmVareliste::btnSokClick() {
+  const QString tekst = ui->edtFinn->text();
+  if (vareliste::FinnNeste(*adoqVareliste_, tekst) == vareliste::Sokeresultat::IkkeFunnet)
+    ui::dialogs().message(vareliste::IkkeFunnetTekst(tekst));
+}
+
+void TfrmVareliste::DBAdvStringGrid1ClickCell(int column) {
+  const QString sql = sortering_.Klikk(model_->columns().value(column).field);
+  adoqVareliste_->close();
+  adoqVareliste_->setSql(sql);
+  adoqVareliste_->open();
+}
+
+void TfrmVareliste::edtFinnEnter() { ui->btnSok->setDefault(true); }
+
+void TfrmVareliste::edtFinnExit() {
+  ui->btnSok->setDefault(false);
+  ui->btnOK->setDefault(true);
+}
+
+bool TfrmVareliste::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->edtFinn) {
+    if (event->type() == QEvent::FocusIn) guarded("edtFinnEnter", [this] { edtFinnEnter(); }, ui::Standard);
+    if (event->type() == QEvent::FocusOut) guarded("edtFinnExit", [this] { edtFinnExit(); }, ui::Standard);
+  }
+  return Window::eventFilter(watched, event);
+}
+
+void TfrmVareliste::mouseDoubleClickEvent(QMouseEvent* event) {
+  Window::mouseDoubleClickEvent(event);
+  guarded("btnOKClick", [this] { btnOKClick(); });
+}

@@ -1,0 +1,50 @@
+#include "faktura/invoicing/Varesok.h"
+
+#include <QStringList>
+#include <stdexcept>
+
+#include "platform/data/dataset.h"
+
+namespace vareliste {
+
+QString AsciiStore(const QString& tekst) {
+  QString s = tekst;
+  for (QChar& c : s)
+    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+  return s;
+}
+
+Sokeresultat FinnNeste(data::Dataset& varer, const QString& tekst) {
+  const QString sok = AsciiStore(tekst);
+  auto holder = [&](const char* felt) {
+    return !sok.isEmpty() && AsciiStore(varer.fieldByName(felt).asString()).contains(sok);
+  };
+  for (;;) {
+    if (varer.eof()) return Sokeresultat::Ingenting;
+    varer.next();
+    if (holder("Beskrivelse") || holder("VareNr")) return Sokeresultat::Funnet;
+    if (varer.recNo() == varer.recordCount() - 1) break;
+  }
+  varer.first();
+  return Sokeresultat::IkkeFunnet;
+}
+
+QString Sortering::Klikk(const QString& felt) {
+  // Only the list's own columns: the name goes into the statement.
+  static const QStringList felter = {"VareNr", "Beskrivelse", "Pris", "Mva", "Enhet"};
+  const int i = felter.indexOf(felt, 0);
+  if (i < 0) throw std::invalid_argument("ukjent sorteringsfelt");
+  retning_ = retning_ == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
+  return QStringLiteral("SELECT * FROM vare ORDER BY ") + felter[i] + QLatin1Char(' ') + retning_;
+}
+
+void FyllLinje(data::Dataset& linje, const data::Dataset& vare) {
+  linje.edit();
+  for (const char* felt : {"VareNr", "Beskrivelse", "Enhet"})
+    linje.fieldByName(felt).setValue(vare.fieldByName(felt).asString());
+  linje.fieldByName("Pris").setAsFloat(vare.fieldByName("Pris").asFloat());
+  linje.fieldByName("Mva").setAsFloat(vare.fieldByName("MvaProsent").asFloat());
+  linje.fieldByName("Antall").setAsFloat(1);
+}
+
+}  // namespace vareliste

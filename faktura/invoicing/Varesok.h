@@ -1,0 +1,46 @@
+#pragma once
+// The product picker's logic without the window: the find-next search over the product list,
+// the title-click sort and the filling of a line from the chosen product.
+#include <QString>
+
+namespace data {
+class Dataset;
+}
+
+namespace vareliste {
+
+// Capitals for a to z only; æ, ø, å and every other letter stay as they are.
+QString AsciiStore(const QString& tekst);
+
+enum class Sokeresultat {
+  Funnet,      // the list stands on the next row that holds the text
+  IkkeFunnet,  // no row after the selected one holds it: the list stands on its first row
+  Ingenting,   // the list stood past its last row: nothing moved
+};
+
+// Find next: from the row after the current one, the first whose Beskrivelse or VareNr contains
+// the text (compared after AsciiStore). An empty text matches nothing.
+Sokeresultat FinnNeste(data::Dataset& varer, const QString& tekst);
+
+// "'" + text + "' ikke funnet."
+inline QString IkkeFunnetTekst(const QString& tekst) {
+  return QStringLiteral("'") + tekst + QStringLiteral("' ikke funnet.");
+}
+
+// The sort of the list: each title click turns the direction and sorts by the clicked field.
+class Sortering {
+ public:
+  // The statement for a click on `felt`, a column of table vare; the direction turns first.
+  QString Klikk(const QString& felt);
+  const QString& Retning() const { return retning_; }
+
+ private:
+  QString retning_ = QStringLiteral("ASC");
+};
+inline const QString kVarelisteSql = QStringLiteral("SELECT * FROM vare ORDER BY Beskrivelse");
+
+// Puts the chosen product (the current row of `vare`) into the line: VareNr, Beskrivelse and
+// Enhet as text, Pris and the product's MvaProsent (as Mva) as numbers, Antall 1.
+void FyllLinje(data::Dataset& linje, const data::Dataset& vare);
+
+}  // namespace vareliste
