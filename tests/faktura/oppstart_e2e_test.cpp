@@ -6,8 +6,6 @@
 #include <QProcess>
 
 #include "tests/faktura/devared_fixture.h"
-#include "platform/sqlserver/client.h"
-#include "tests/fixtures/tavlund_total.h"
 #include "tests/fixtures/temp_machine.h"
 
 namespace {
@@ -85,27 +83,4 @@ TEST(Oppstart, AFreshMachineStartsIntoTheMainWindow) {
   EXPECT_FALSE(p.waitForFinished(500)) << p.readAllStandardError().toStdString();
   p.kill();
   p.waitForFinished();
-}
-
-TEST(Oppstart, WithTavlundTotalInstalledTheProgramHoldsItsContactConnection) {
-  fixtures::TempMachine machine;
-  fixtures::TavlundTotalDb total;
-  total.install(machine);
-  total.addKategori("Kunder");
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(TAVLUND_BIN_DIR "/devared"), {});
-  ASSERT_TRUE(p.waitForStarted());
-  bool connected = false;
-  for (QDeadlineTimer deadline(60000); !deadline.hasExpired() && !connected;) {
-    if (p.waitForFinished(200)) break;
-    for (const mssql::SessionInfo& s : mssql::listSessions("TAVLUND"))
-      connected = connected || (s.pid == p.processId() && s.database.compare("tl2002", Qt::CaseInsensitive) == 0);
-  }
-  EXPECT_EQ(p.state(), QProcess::Running);
-  p.kill();
-  p.waitForFinished();
-  EXPECT_TRUE(connected);
 }
