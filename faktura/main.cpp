@@ -3,6 +3,7 @@
 #include <QScreen>
 
 #include "faktura/invoicing/Hoved.h"
+#include "faktura/links/DataBaseModul.h"
 #include "platform/machine/system.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/console_dialogs.h"
@@ -10,9 +11,9 @@
 
 namespace {
 
-// The contact database module (Tavlund Total's contacts) is created here, after the main
-// window, once it exists.
-void createDBModule(TfrmHoved& /*frmHoved*/) {}
+// The contact database module (Tavlund Total's contacts), after the main window; the application
+// owns it, so it outlives every window that uses its connection.
+void createDBModule(TfrmHoved& frmHoved) { new TDBModule(frmHoved.KontaktDbTilkoblet, qApp); }
 
 }  // namespace
 

@@ -156,6 +156,14 @@ QString GetTotalConnection(const QString& folder, bool& online, QString& server,
   return readConnection(kTotal, folder, online, server, database, user, password, winLogon, repair);
 }
 
+QString GetTotalConnectionString() {
+  const QString folder = GetTotalBinDir();
+  if (folder.isEmpty()) return {};
+  bool online = false, winLogon = false;
+  QString server, database, user, password;
+  return GetTotalConnection(folder, online, server, database, user, password, winLogon, false);
+}
+
 QString ReadPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database,
                                QString& user, QString& password, bool& winLogon, bool repair, bool version1) {
   return readConnection(version1 ? kPrisverk : kPrisverk2, folder, online, server, database, user, password,

@@ -8,6 +8,10 @@
 // there is none; the out-values are set only with a string (online always).
 QString GetTotalConnection(const QString& folder, bool& online, QString& server, QString& database,
                            QString& user, QString& password, bool& winLogon, bool repair);
+// Devared's way to Tavlund Total's database: the connection string of the settings in Tavlund
+// Total's "Bin" folder, untested; "" when there is none. The folder falls back to the program's
+// own when Tavlund Total is not installed, so callers that need the product test for it first.
+QString GetTotalConnectionString();
 // Tavlund Prisverk's settings from "tlkalk.ini" in its installation folder; version1 picks
 // Prisverk 1 ("TLKalk") or 2 ("TLKalk2"). A missing file is written with the start values.
 QString ReadPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database,

@@ -20,6 +20,7 @@
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/HovedSkjema.h"
+#include "faktura/invoicing/Innstillinger.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
@@ -99,7 +100,8 @@ const ItemDef kItems[] = {
     {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", false, nullptr},
     {I, "mnuKreditnotaliste", "Kreditnota1", "Liste", true, nullptr, "mnuKreditnotalisteClick", false, nullptr},
     {S, "N1", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
-    {I, "Innstillinger1", "Devared", "Innstillinger", true, nullptr, "Innstillinger1Click", true, nullptr,
+    {I, "Innstillinger1", "Devared", "Innstillinger", true, nullptr, "Innstillinger1Click", true,
+     &TfrmHoved::Innstillinger1Click,
      "Feil ved visning av innstillinger."},
     {S, "N4", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "Skriverinnstillinger1", "Devared", "Skriver innstillinger", false, nullptr, nullptr, false, nullptr},
@@ -570,6 +572,11 @@ void TfrmHoved::Hjelp2Click() {
     throw std::runtime_error(QStringLiteral("Finner ikke hjelpefilen %1.").arg(HelpFile).toStdString());
   if (!machine::shellOpen(HelpFile))
     throw std::runtime_error(QStringLiteral("Kan ikke åpne hjelpefilen %1.").arg(HelpFile).toStdString());
+}
+
+void TfrmHoved::Innstillinger1Click() {
+  ui::execKept<TfrmInnstillinger>(
+      this, TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet, HelpFile});
 }
 
 void TfrmHoved::mnuOppdaterPostnummerClick() {

@@ -70,6 +70,7 @@ class TfrmHoved : public QMainWindow {
   void actAvsluttExecute();
   void mnuOppdaterPostnummerClick();
   void Hjelp2Click();
+  void Innstillinger1Click();
   void Skrivutnye1Click() {}
 
  protected:
