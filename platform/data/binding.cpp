@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "platform/machine/numberformat.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/handler_guard.h"
 
 namespace data {
@@ -29,30 +31,40 @@ FieldBinder::FieldBinder(QWidget* widget, Kind kind, DataSource* source, const Q
   switch (kind_) {
     case Kind::LineEdit: {
       auto* e = static_cast<QLineEdit*>(widget_);
-      connect(e, &QLineEdit::textEdited, this, [this] { userChanged(); });
+      connect(e, &QLineEdit::textEdited, this, [this] { onUserChange(); });
       connect(e, &QLineEdit::editingFinished, this, [this] { ui::guardStandard([this] { updateRecord(); }); });
       break;
     }
     case Kind::Memo:
       if (auto* p = qobject_cast<QPlainTextEdit*>(widget_))
-        connect(p, &QPlainTextEdit::textChanged, this, [this] { userChanged(); });
+        connect(p, &QPlainTextEdit::textChanged, this, [this] { onUserChange(); });
       else if (auto* t = qobject_cast<QTextEdit*>(widget_))
-        connect(t, &QTextEdit::textChanged, this, [this] { userChanged(); });
+        connect(t, &QTextEdit::textChanged, this, [this] { onUserChange(); });
       break;
     case Kind::ComboBox: {
       auto* b = static_cast<QComboBox*>(widget_);
       connect(b, &QComboBox::currentTextChanged, this, [this] {
-        userChanged();
+        onUserChange();
         ui::guardStandard([this] { updateRecord(); });
       });
       break;
     }
     case Kind::CheckBox:
       connect(static_cast<QCheckBox*>(widget_), &QCheckBox::toggled, this, [this] {
-        userChanged();
+        onUserChange();
         ui::guardStandard([this] { updateRecord(); });
       });
       break;
+    case Kind::DateEdit: {
+      auto* e = static_cast<ui::DateEdit*>(widget_);
+      connect(e, &QLineEdit::textEdited, this, [this] { onUserChange(); });
+      connect(e, &QLineEdit::editingFinished, this, [this] { ui::guardStandard([this] { updateRecord(); }); });
+      connect(e, &ui::DateEdit::daySelected, this, [this] {
+        onUserChange();
+        ui::guardStandard([this] { updateRecord(); });
+      });
+      break;
+    }
     case Kind::Label:
     case Kind::Image: break;
   }
@@ -111,6 +123,9 @@ void FieldBinder::refresh() {
     case Kind::CheckBox:
       static_cast<QCheckBox*>(widget_)->setChecked(f && f->asBoolean());
       break;
+    case Kind::DateEdit:
+      static_cast<ui::DateEdit*>(widget_)->setDate(f ? f->asDate() : QDate());
+      break;
     case Kind::Label:
       static_cast<QLabel*>(widget_)->setText(f ? f->displayText() : QString());
       break;
@@ -124,7 +139,7 @@ void FieldBinder::refresh() {
   loading_ = false;
 }
 
-void FieldBinder::userChanged() {
+void FieldBinder::onUserChange() {
   if (loading_) return;
   ui::guardStandard([&] {
     Field* f = field();
@@ -144,6 +159,7 @@ void FieldBinder::userChanged() {
     }
     pending_ = true;
   });
+  if (pending_) emit changedByUser();
 }
 
 void FieldBinder::updateRecord() {
@@ -160,6 +176,20 @@ void FieldBinder::updateRecord() {
       break;
     case Kind::ComboBox: value = static_cast<QComboBox*>(widget_)->currentText(); break;
     case Kind::CheckBox: value = static_cast<QCheckBox*>(widget_)->isChecked(); break;
+    case Kind::DateEdit: {
+      const QString text = static_cast<ui::DateEdit*>(widget_)->text().trimmed();
+      if (text.isEmpty()) {
+        value = QVariant();
+        break;
+      }
+      const QDate d = machine::parseShortDate(text);
+      if (!d.isValid()) {
+        pending_ = true;  // the window's date check reports it; the field keeps its value
+        return;
+      }
+      value = d;
+      break;
+    }
     default: return;
   }
   loading_ = true;
@@ -185,6 +215,9 @@ FieldBinder* bindComboBox(QComboBox* box, DataSource* source, const QString& fie
 }
 FieldBinder* bindCheckBox(QCheckBox* box, DataSource* source, const QString& field) {
   return new FieldBinder(box, FieldBinder::Kind::CheckBox, source, field);
+}
+FieldBinder* bindDateEdit(ui::DateEdit* edit, DataSource* source, const QString& field) {
+  return new FieldBinder(edit, FieldBinder::Kind::DateEdit, source, field);
 }
 FieldBinder* bindLabel(QLabel* label, DataSource* source, const QString& field) {
   return new FieldBinder(label, FieldBinder::Kind::Label, source, field);

@@ -15,6 +15,9 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTextEdit;
 class QWidget;
+namespace ui {
+class DateEdit;
+}
 
 namespace data {
 
@@ -40,7 +43,7 @@ class DataSource : public QObject {
 class FieldBinder : public QObject {
   Q_OBJECT
  public:
-  enum class Kind { LineEdit, Memo, ComboBox, CheckBox, Label, Image };
+  enum class Kind { LineEdit, Memo, ComboBox, CheckBox, Label, Image, DateEdit };
   FieldBinder(QWidget* widget, Kind kind, DataSource* source, const QString& field);
   ~FieldBinder() override;
 
@@ -50,8 +53,12 @@ class FieldBinder : public QObject {
   // Shows the field's current value.
   void refresh();
 
+ signals:
+  // The user changed the widget (typed, picked, ticked); never for the binder's own writes.
+  void changedByUser();
+
  private:
-  void userChanged();
+  void onUserChange();
   void reconnect();
 
   QWidget* widget_;
@@ -72,6 +79,9 @@ FieldBinder* bindMemo(QTextEdit* edit, DataSource* source, const QString& field)
 FieldBinder* bindComboBox(QComboBox* box, DataSource* source, const QString& field);
 // A Yes/No field.
 FieldBinder* bindCheckBox(QCheckBox* box, DataSource* source, const QString& field);
+// A date picker: empty text clears the field, a text that is no date stays in the picker for the
+// window's check and leaves the field as it is; a picked day goes into the field at once.
+FieldBinder* bindDateEdit(ui::DateEdit* edit, DataSource* source, const QString& field);
 // Shows the display text.
 FieldBinder* bindLabel(QLabel* label, DataSource* source, const QString& field);
 // Shows a picture stored in a binary field.

@@ -7,6 +7,9 @@ struct sqlite3;
 
 namespace data {
 
+// The name under which every connection registers the Norwegian comparison.
+inline constexpr char kNorwegianCollation[] = "NORWEGIAN";
+
 // <0, 0, >0. Letters compare without case; accents sort right after their base letter.
 int compareNorwegian(QStringView a, QStringView b);
 // SQL LIKE with % and _, compared as compareNorwegian does; escape 0 for none.

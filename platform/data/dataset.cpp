@@ -1,5 +1,6 @@
 #include "platform/data/dataset.h"
 
+#include "platform/data/collation.h"
 #include "platform/machine/numberformat.h"
 
 #include <QLocale>
@@ -66,8 +67,9 @@ bool Field::isReadOnly() const {
 QVariant Field::value() const { return ds_->currentValue(index_); }
 bool Field::isNull() const { return value().isNull(); }
 
-QString Field::asString() const {
-  const QVariant v = value();
+QString Field::asString() const { return textOf(value()); }
+
+QString Field::textOf(const QVariant& v) const {
   if (v.isNull()) return {};
   switch (type_) {
     case FieldType::Boolean: return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
@@ -133,11 +135,20 @@ QByteArray Field::asBytes() const {
   return v.isNull() ? QByteArray() : v.toByteArray();
 }
 
-QString Field::displayText() const {
-  if (isNull()) return {};
-  if (displayFormat_.isEmpty()) return asString();
-  if (type_ == FieldType::Date) return asDate().toString(displayFormat_);
-  return machine::formatFloat(displayFormat_, asFloat());
+QString Field::displayText() const { return displayTextOf(value()); }
+
+QString Field::displayTextOf(const QVariant& v, const QString& pattern) const {
+  if (v.isNull()) return {};
+  const QString& p = pattern.isEmpty() ? displayFormat_ : pattern;
+  if (p.isEmpty() || type_ == FieldType::Boolean) return textOf(v);
+  if (type_ == FieldType::Date) {
+    const QDate d = parseIsoDate(v.toString());
+    return d.isValid() ? machine::formatDate(p, d) : v.toString();
+  }
+  if (type_ == FieldType::Text || type_ == FieldType::Memo || type_ == FieldType::Blob) return textOf(v);
+  double d = v.toDouble();
+  if (v.typeId() == QMetaType::QString && !machine::tryStrToFloat(v.toString(), d)) return v.toString();
+  return machine::formatFloat(p, d);
 }
 
 void Field::setValue(const QVariant& v) { ds_->setFieldValue(*this, v); }
@@ -236,8 +247,9 @@ void Dataset::setFilter(const QString& filter) {
   filterField_ = field;
   filterValue_ = value;
   if (isActive() && filtered_) {
+    if (beforeScroll) beforeScroll(*this);
     load();
-    first();
+    currentChanged();
   }
 }
 
@@ -246,8 +258,9 @@ void Dataset::setFiltered(bool on) {
   if (isActive()) checkBrowseMode();
   filtered_ = on;
   if (isActive()) {
+    if (beforeScroll) beforeScroll(*this);
     load();
-    first();
+    currentChanged();
   }
 }
 
@@ -283,12 +296,34 @@ QString Dataset::selectSql(Params* params) const {
     }
     QString sql = "SELECT * FROM " + quoted(table_);
     if (!where.isEmpty()) sql += " WHERE " + where.join(" AND ");
-    if (!orderBy_.isEmpty()) sql += " ORDER BY " + orderBy_;
+    QStringList order;
+    if (const QString s = sortClause(); !s.isEmpty()) order << s;
+    if (!orderBy_.isEmpty()) order << orderBy_;
+    if (!order.isEmpty()) sql += " ORDER BY " + order.join(", ");
     return sql;
   }
   *params = params_;
   if (master_) params->insert(masterField_, masterValue());
+  if (const QString s = sortClause(); !s.isEmpty()) return "SELECT * FROM (" + sql_ + ") AS sorted ORDER BY " + s;
   return sql_;
+}
+
+QString Dataset::sortClause() const {
+  if (sortField_.isEmpty()) return {};
+  const Field* f = findField(sortField_);
+  if (!f || f->calculated_) return {};
+  // A query is sorted from outside by position: its column names may repeat.
+  const QString column = table_.isEmpty() ? QString::number(f->index_ + 1) : quoted(f->column_);
+  return column + " COLLATE " + QLatin1String(kNorwegianCollation) +
+         (sortOrder_ == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
+}
+
+void Dataset::setSortField(const QString& field, Qt::SortOrder order) {
+  if (field.compare(sortField_, Qt::CaseInsensitive) == 0 && order == sortOrder_) return;
+  if (!field.isEmpty() && isActive()) fieldByName(field);  // an unknown field is an error, not a no-op
+  sortField_ = field;
+  sortOrder_ = order;
+  if (isActive()) refresh();
 }
 
 void Dataset::buildFields(const ResultSet& rs) {
@@ -398,7 +433,7 @@ void Dataset::load(const QVariant& keepKey) {
     if (const Field* k = keyField()) {
       // The count and the first page of keys; the other keys wait until a row beyond is reached.
       const QString from = sql.mid(QStringLiteral("SELECT *").size());
-      const qsizetype orderAt = orderBy_.isEmpty() ? -1 : from.lastIndexOf(QStringLiteral(" ORDER BY "));
+      const qsizetype orderAt = from.lastIndexOf(QStringLiteral(" ORDER BY "));
       const qint64 count = conn_->query("SELECT COUNT(*)" + (orderAt < 0 ? from : from.left(orderAt)), params)
                                .rows.value(0)
                                .value(0)
@@ -449,6 +484,7 @@ void Dataset::load(const QVariant& keepKey) {
   bof_ = true;
   eof_ = rows_.isEmpty();
   modified_ = false;
+  emit rowsChanged();
 }
 
 void Dataset::readAllKeys() const {
@@ -558,12 +594,11 @@ void Dataset::setState(DatasetState s) {
 
 void Dataset::open() {
   if (isActive()) return;
+  if (beforeOpen) beforeOpen(*this);
   load();
   setState(DatasetState::Browse);
   if (afterOpen) afterOpen(*this);
-  for (Dataset* d : details_) d->masterMoved();
-  emit dataChanged();
-  if (afterScroll) afterScroll(*this);
+  currentChanged();
 }
 
 void Dataset::close() {
@@ -576,6 +611,7 @@ void Dataset::close() {
   bof_ = eof_ = true;
   modified_ = false;
   setState(DatasetState::Inactive);
+  emit rowsChanged();
   for (Dataset* d : details_) d->masterMoved();
   emit dataChanged();
 }
@@ -585,15 +621,17 @@ void Dataset::refresh() {
   checkBrowseMode();
   const Field* k = keyField();
   load(k ? k->value() : QVariant());
-  for (Dataset* d : details_) d->masterMoved();
-  emit dataChanged();
-  if (afterScroll) afterScroll(*this);
+  currentChanged();
 }
 
 void Dataset::masterMoved() {
   if (!isActive()) return;
   checkBrowseMode();
   load();
+  currentChanged();
+}
+
+void Dataset::currentChanged() {
   for (Dataset* d : details_) d->masterMoved();
   emit dataChanged();
   if (afterScroll) afterScroll(*this);
@@ -617,9 +655,7 @@ void Dataset::scrollTo(int row) {
   if (row == cur_) return;
   if (beforeScroll) beforeScroll(*this);
   cur_ = row;
-  for (Dataset* d : details_) d->masterMoved();
-  emit dataChanged();
-  if (afterScroll) afterScroll(*this);
+  currentChanged();
 }
 
 void Dataset::first() {
@@ -693,6 +729,7 @@ void Dataset::append() {
     if (const Field* mf = findField(masterField_)) r.values[mf->index_] = masterValue();
   rows_.append(r);
   cur_ = int(rows_.size()) - 1;
+  emit rowsChanged();
   bof_ = eof_ = false;
   setState(DatasetState::Insert);
   if (onNewRecord) {
@@ -705,8 +742,7 @@ void Dataset::append() {
   }
   calculate(cur_);
   modified_ = false;
-  emit dataChanged();
-  if (afterScroll) afterScroll(*this);
+  currentChanged();  // the details now belong to the new row: none yet
 }
 
 void Dataset::edit() {
@@ -721,16 +757,19 @@ void Dataset::edit() {
 
 void Dataset::cancel() {
   if (!isEditing()) return;
-  if (state_ == DatasetState::Insert) {
+  const bool inserted = state_ == DatasetState::Insert;
+  if (inserted) {
     rows_.remove(cur_);
     cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
+    emit rowsChanged();
   } else {
     rows_[cur_] = original_;
   }
   modified_ = false;
   bof_ = eof_ = rows_.isEmpty();
   setState(DatasetState::Browse);
-  emit dataChanged();
+  if (inserted) currentChanged();  // back on a stored row: its details again
+  else emit dataChanged();
 }
 
 void Dataset::post() {
@@ -825,10 +864,9 @@ void Dataset::deleteRecord() {
   rows_.remove(cur_);
   cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
   bof_ = eof_ = rows_.isEmpty();
+  emit rowsChanged();
   if (afterDelete) afterDelete(*this);
-  for (Dataset* d : details_) d->masterMoved();
-  emit dataChanged();
-  if (afterScroll) afterScroll(*this);
+  currentChanged();
 }
 
 int Dataset::addUpdateRecordHook(std::function<void()> hook) {
@@ -884,6 +922,14 @@ void Dataset::setFieldValue(Field& f, const QVariant& v) {
         break;
       case FieldType::Float:
         if (v.typeId() != QMetaType::QString) stored = v.toDouble();
+        break;
+      case FieldType::Text:
+        // The database would refuse it (or a stand-in keep it whole): say so before it goes in.
+        if (f.size_ > 0 && stored.toString().size() > f.size_)
+          fail(QStringLiteral("Teksten er for lang for feltet «%1»: høyst %2 tegn, ikke %3.")
+                   .arg(f.name_)
+                   .arg(f.size_)
+                   .arg(stored.toString().size()));
         break;
       default: break;
     }

@@ -48,6 +48,9 @@ class Field {
   QByteArray asBytes() const;
   // The text a data-aware label shows: the display format applied.
   QString displayText() const;
+  // The same texts for a value of this field in another row (grids); pattern "" takes the field's own.
+  QString textOf(const QVariant& v) const;
+  QString displayTextOf(const QVariant& v, const QString& pattern = {}) const;
 
   // Writes need the dataset in Edit or Insert state (calculated fields: inside OnCalcFields).
   void setValue(const QVariant& v);
@@ -111,6 +114,12 @@ class Dataset : public QObject {
   // Display format and size set before Open stay on the field across re-opens.
   void setDisplayFormat(const QString& field, const QString& pattern);
 
+  // Rows in the order of one field, text compared as Norwegian; "" goes back to the dataset's own
+  // order. An open dataset reads its rows again and stays on the same key.
+  void setSortField(const QString& field, Qt::SortOrder order = Qt::AscendingOrder);
+  const QString& sortField() const { return sortField_; }
+  Qt::SortOrder sortOrder() const { return sortOrder_; }
+
   void open();
   void close();
   // Reads the rows again, staying on the same key when it is still there.
@@ -143,6 +152,8 @@ class Dataset : public QObject {
   void deleteRecord();
   // Posts a pending edit (what scrolling, refresh and filter changes do).
   void checkBrowseMode();
+  // Writes the bound widgets' pending text into the row, so isModified() tells before a save.
+  void updateRecord();
 
   const QVector<Field*>& fields() const { return fieldList_; }
   Field& fieldByName(const QString& name) const;
@@ -156,7 +167,7 @@ class Dataset : public QObject {
   void removeUpdateRecordHook(int id);
 
   // Handlers as the windows have them; a handler that throws stops the operation.
-  std::function<void(Dataset&)> beforeScroll, afterScroll, afterOpen, beforeClose, onNewRecord, beforePost,
+  std::function<void(Dataset&)> beforeOpen, beforeScroll, afterScroll, afterOpen, beforeClose, onNewRecord, beforePost,
       afterPost, beforeDelete, afterDelete, onCalcFields;
 
  signals:
@@ -165,6 +176,9 @@ class Dataset : public QObject {
   void dataChanged();
   // One field of the current row changed.
   void fieldChanged(data::Field* field);
+  // The rows themselves changed (read again, one appended or removed, closed): grids rebuild.
+  // Comes before the dataChanged of the same change.
+  void rowsChanged();
 
  private:
   friend class Field;
@@ -188,9 +202,12 @@ class Dataset : public QObject {
   void buildFields(const ResultSet& rs);
   void resolveUpdateTable();
   QString selectSql(Params* params) const;
+  QString sortClause() const;
   void calculate(int row);
   void scrollTo(int row);
   void masterMoved();
+  // The current record is another one: the details read theirs, then dataChanged and afterScroll.
+  void currentChanged();
   QVariant masterValue() const;
   Field* keyField() const;
   void writeInsert();
@@ -206,6 +223,8 @@ class Dataset : public QObject {
   QString masterField_;
   QVector<Dataset*> details_;
   QString filter_;
+  QString sortField_;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   bool filtered_ = false;
   QString filterField_;
   qint64 filterValue_ = 0;
@@ -236,7 +255,6 @@ class Dataset : public QObject {
   QString updateTableResolved_;
   QMap<int, std::function<void()>> updateHooks_;
   int nextHook_ = 0;
-  void updateRecord();
 };
 
 }  // namespace data

@@ -1,5 +1,6 @@
 #include "platform/machine/numberformat.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
@@ -166,6 +167,45 @@ bool tryStrToFloat(const QString& text, double& value) {
 
 QString formatShortDate(const QDate& date) {
   return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QString formatDate(const QString& pattern, const QDate& date) {
+  if (!date.isValid()) return {};
+  const QLocale locale;
+  QString out;
+  for (qsizetype i = 0; i < pattern.size();) {
+    const QChar c = pattern[i];
+    if (c == u'\'' || c == u'"') {
+      const qsizetype end = pattern.indexOf(c, i + 1);
+      out += pattern.mid(i + 1, (end < 0 ? pattern.size() : end) - i - 1);
+      i = end < 0 ? pattern.size() : end + 1;
+      continue;
+    }
+    const QChar lower = c.toLower();
+    if (lower != u'd' && lower != u'm' && lower != u'y') {
+      out += c;
+      ++i;
+      continue;
+    }
+    qsizetype n = 1;
+    while (i + n < pattern.size() && pattern[i + n].toLower() == lower) ++n;
+    i += n;
+    if (lower == u'd') {
+      if (n == 1) out += QString::number(date.day());
+      else if (n == 2) out += QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+      else if (n == 3) out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+      else if (n == 4) out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+      else out += formatShortDate(date);
+    } else if (lower == u'm') {
+      if (n == 1) out += QString::number(date.month());
+      else if (n == 2) out += QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'));
+      else if (n == 3) out += locale.monthName(date.month(), QLocale::ShortFormat);
+      else out += locale.monthName(date.month(), QLocale::LongFormat);
+    } else {
+      out += n <= 2 ? QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0')) : QString::number(date.year());
+    }
+  }
+  return out;
 }
 
 QDate parseShortDate(const QString& text) {

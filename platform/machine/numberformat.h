@@ -26,6 +26,9 @@ bool tryStrToFloat(const QString& text, double& value);
 
 // The short date "dd.MM.yyyy"; "" for an invalid date.
 QString formatShortDate(const QDate& date);
+// A date by a display pattern written Delphi-style or Qt-style: d dd ddd dddd, m mm mmm mmmm (M, MM
+// too), yy yyyy; text in quotes and every other character literal. "dd.mm.yyyy" -> "05.01.2026".
+QString formatDate(const QString& pattern, const QDate& date);
 // Parses "d.M.yyyy" (also two-digit years, as the locale reads them); an invalid date when it is not one.
 QDate parseShortDate(const QString& text);
 

@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QCalendarWidget>
 #include <QTest>
 
 #include "platform/data/binding.h"
 #include "platform/data/sqlite_connection.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/scripted_dialogs.h"
 
 namespace {
@@ -117,4 +120,46 @@ TEST_F(BindingTest, ImageLabelShowsTheStoredPicture) {
   EXPECT_EQ(logo.pixmap().size(), QSize(4, 3));
   ds.next();
   EXPECT_TRUE(logo.pixmap().isNull());
+}
+
+TEST_F(BindingTest, DateEditKeepsTextThatIsNoDateForTheWindowsCheck) {
+  ui::DateEdit dato;
+  QLineEdit navn;
+  auto* binder = data::bindDateEdit(&dato, &source, "Dato");
+  data::bindLineEdit(&navn, &source, "Navn");
+  QSignalSpy byUser(binder, &data::FieldBinder::changedByUser);
+  db->exec("UPDATE Bedrift SET Dato = '2024-01-05' WHERE BedriftID = 1");
+  ds.open();
+  EXPECT_EQ(dato.text(), "05.01.2024");
+  EXPECT_EQ(byUser.size(), 0) << "showing a row is no change by the user";
+
+  // Not a date: the post goes through, the field keeps its date, the picker its text.
+  dato.selectAll();
+  QTest::keyClicks(&dato, "32.01");
+  EXPECT_GT(byUser.size(), 0);
+  QTest::keyClicks(&navn, "x");
+  ds.updateRecord();
+  EXPECT_EQ(dato.text(), "32.01");
+  EXPECT_FALSE(dato.hasValidDate());
+  EXPECT_NO_THROW(ds.post());
+  EXPECT_EQ(stored("Dato"), "2024-01-05");
+
+  // Emptied: the field is cleared.
+  dato.selectAll();
+  QTest::keyClick(&dato, Qt::Key_Delete);
+  ds.post();
+  EXPECT_TRUE(db->query("SELECT Dato FROM Bedrift WHERE BedriftID = 1").rows[0][0].isNull());
+
+  // A picked day goes into the field at once, before the window's own handler runs.
+  QDate seen;
+  QObject::connect(&dato, &ui::DateEdit::daySelected, [&] { seen = ds.fieldByName("Dato").asDate(); });
+  byUser.clear();
+  dato.showCalendar();
+  emit dato.calendar()->clicked(QDate(2026, 3, 14));
+  EXPECT_EQ(seen, QDate(2026, 3, 14));
+  EXPECT_EQ(byUser.size(), 1);
+  EXPECT_TRUE(ds.isModified());
+  ds.post();
+  EXPECT_EQ(stored("Dato"), "2026-03-14");
+  EXPECT_EQ(byUser.size(), 1) << "the binder's own refresh is no change by the user";
 }

@@ -1,0 +1,308 @@
+#include "platform/data/table_model.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QStyle>
+#include <QTableView>
+
+#include "platform/ui/handler_guard.h"
+
+namespace data {
+
+DatasetTableModel::DatasetTableModel(Dataset* dataset, QObject* parent) : QAbstractTableModel(parent) {
+  setDataset(dataset);
+}
+
+void DatasetTableModel::setDataset(Dataset* dataset) {
+  for (const auto& c : links_) disconnect(c);
+  links_.clear();
+  dataset_ = dataset;
+  if (dataset_) {
+    links_ << connect(dataset_, &Dataset::rowsChanged, this, [this] { reset(); });
+    links_ << connect(dataset_, &Dataset::dataChanged, this, [this] { currentMoved(); });
+    links_ << connect(dataset_, &Dataset::fieldChanged, this, [this] {
+      const int row = dataset_->recNo();
+      if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    links_ << connect(dataset_, &QObject::destroyed, this, [this] { reset(); });
+  }
+  reset();
+}
+
+void DatasetTableModel::setColumns(const QVector<GridColumn>& columns) {
+  beginResetModel();
+  columns_ = columns;
+  endResetModel();
+  emit columnsChanged();
+}
+
+void DatasetTableModel::setColumnHidden(int column, bool hidden) {
+  if (column < 0 || column >= columns_.size() || columns_[column].hidden == hidden) return;
+  columns_[column].hidden = hidden;
+  emit columnsChanged();
+}
+
+int DatasetTableModel::columnOf(const QString& field) const {
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].field.compare(field, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+Field* DatasetTableModel::fieldOf(int column) const {
+  if (!dataset_ || column < 0 || column >= columns_.size()) return nullptr;
+  return dataset_->findField(columns_[column].field);
+}
+
+QVariant DatasetTableModel::value(int row, const QString& field) const {
+  if (!dataset_ || row < 0 || row >= rows_) return {};
+  const Field* f = dataset_->findField(field);
+  return f ? dataset_->valueAt(row, *f) : QVariant();
+}
+
+void DatasetTableModel::setEditable(bool on) {
+  if (editable_ == on) return;
+  editable_ = on;
+  if (rows_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+}
+
+void DatasetTableModel::setTextRows(std::function<bool(int)> isTextRow, int first, int last, int textColumn) {
+  beginResetModel();
+  isTextRow_ = std::move(isTextRow);
+  spanFirst_ = first;
+  spanLast_ = last;
+  textColumn_ = textColumn;
+  endResetModel();
+}
+
+bool DatasetTableModel::isTextRow(int row) const {
+  return isTextRow_ && row >= 0 && row < rows_ && isTextRow_(row);
+}
+
+void DatasetTableModel::reset() {
+  beginResetModel();
+  rows_ = dataset_ ? dataset_->recordCount() : 0;  // read while opening too, before the state is set
+  endResetModel();
+  currentMoved();
+}
+
+int DatasetTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int DatasetTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rows_) return {};
+  const int row = index.row(), col = index.column();
+  const GridColumn& c = columns_[col];
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(c.alignment);
+  const Field* f = fieldOf(col);
+  if (!f) return {};
+  if (isTextRow(row) && col >= spanFirst_ && col <= spanLast_) {
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const Field* t = fieldOf(textColumn_);
+    return t ? t->textOf(dataset_->valueAt(row, *t)) : QString();
+  }
+  const QVariant v = dataset_->valueAt(row, *f);
+  switch (role) {
+    case Qt::DisplayRole:
+      if (c.checkBox) return {};
+      return f->displayTextOf(v, c.displayFormat);
+    case Qt::EditRole: return f->textOf(v);
+    case Qt::CheckStateRole:
+      if (!c.checkBox) return {};
+      return (!v.isNull() && v.toDouble() != 0) ? Qt::Checked : Qt::Unchecked;
+    default: return {};
+  }
+}
+
+QVariant DatasetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size())
+    return QAbstractTableModel::headerData(section, orientation, role);
+  const GridColumn& c = columns_[section];
+  if (role == Qt::DisplayRole) return c.caption.isEmpty() ? c.field : c.caption;
+  return {};
+}
+
+Qt::ItemFlags DatasetTableModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const Field* f = fieldOf(index.column());
+  if (!editable_ || !f || f->isReadOnly() || isTextRow(index.row())) return fl;
+  return fl | (columns_[index.column()].checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
+}
+
+bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
+  if (role != Qt::EditRole && role != Qt::CheckStateRole) return false;
+  const bool ok = ui::guardStandard([&] {
+    Dataset& ds = *dataset_;
+    if (ds.recNo() != index.row()) ds.setRecNo(index.row());
+    ds.edit();
+    Field* f = fieldOf(index.column());
+    if (role == Qt::CheckStateRole) f->setAsBoolean(value.toInt() == Qt::Checked);
+    else f->setAsString(value.toString());
+  });
+  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+  return ok;
+}
+
+void DatasetTableModel::sort(int column, Qt::SortOrder order) {
+  const Field* f = fieldOf(column);
+  if (!f || f->isCalculated() || f->type() == FieldType::Blob) return;
+  ui::guardStandard([&] { dataset_->setSortField(columns_[column].field, order); });
+}
+
+void DatasetTableModel::bindSelectionModel(QItemSelectionModel* selection) {
+  if (selection_) disconnect(selection_, nullptr, this, nullptr);
+  selection_ = selection;
+  if (!selection_) return;
+  connect(selection_, &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { selectionMoved(current.isValid() ? current.row() : -1); });
+  currentMoved();
+}
+
+void DatasetTableModel::currentMoved() {
+  const int row = dataset_ && dataset_->isActive() ? dataset_->recNo() : -1;
+  if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  if (!selection_ || syncing_ || selection_->model() != this) return;
+  syncing_ = true;
+  if (row < 0 || row >= rows_) {
+    selection_->clear();
+  } else if (selection_->currentIndex().row() != row) {
+    int col = selection_->currentIndex().isValid() ? selection_->currentIndex().column() : -1;
+    if (col < 0 || col >= columns_.size() || columns_[col].hidden) {
+      col = 0;
+      while (col < columns_.size() - 1 && columns_[col].hidden) ++col;
+    }
+    selection_->setCurrentIndex(index(row, col),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  syncing_ = false;
+}
+
+void DatasetTableModel::selectionMoved(int row) {
+  if (syncing_ || !dataset_ || !dataset_->isActive() || row < 0 || row == dataset_->recNo()) return;
+  syncing_ = true;
+  ui::guardStandard([&] { dataset_->setRecNo(row); });
+  syncing_ = false;
+  // A move the dataset refused (a post that failed) puts the selection back.
+  if (dataset_ && dataset_->recNo() != row) currentMoved();
+}
+
+// ---- the view ----
+
+namespace {
+
+class GridBinder : public QObject {
+ public:
+  GridBinder(QTableView* view, DatasetTableModel* model, GridOptions options)
+      : QObject(view), view_(view), model_(model), options_(std::move(options)) {
+    view_->setModel(model_);
+    view_->setSelectionBehavior(options_.wholeRowSelection ? QAbstractItemView::SelectRows
+                                                           : QAbstractItemView::SelectItems);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    view_->setWordWrap(options_.fitRowHeights);
+    view_->verticalHeader()->setVisible(false);
+    model_->bindSelectionModel(view_->selectionModel());
+    if (options_.sortOnTitleClick) {
+      QHeaderView* header = view_->horizontalHeader();
+      header->setSectionsClickable(true);
+      header->setSortIndicatorShown(true);
+      header->setSortIndicator(-1, Qt::AscendingOrder);
+      connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+        const QString field = model_->columns().value(section).field;
+        Dataset* ds = model_->dataset();
+        const bool same = ds && ds->sortField().compare(field, Qt::CaseInsensitive) == 0;
+        const Qt::SortOrder order =
+            same && ds->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+        model_->sort(section, order);
+        if (ds && ds->sortField().compare(field, Qt::CaseInsensitive) == 0)
+          view_->horizontalHeader()->setSortIndicator(section, order);
+      });
+    }
+    if (options_.onDoubleClick)
+      connect(view_, &QAbstractItemView::doubleClicked, this, [this] { options_.onDoubleClick(); });
+    if (options_.popupMenu) {
+      view_->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex at = view_->indexAt(pos);
+        if (at.isValid()) view_->setCurrentIndex(at);
+        if (options_.popupMenu) options_.popupMenu->popup(view_->viewport()->mapToGlobal(pos));
+      });
+    }
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyRows(); });
+    connect(model_, &DatasetTableModel::columnsChanged, this, [this] {
+      applyColumns();
+      applyRows();
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+      if (options_.fitRowHeights)
+        for (int r = from.row(); r <= to.row(); ++r) fitRow(r);
+    });
+    applyColumns();
+    applyRows();
+  }
+
+ private:
+  void applyColumns() {
+    const auto& cols = model_->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+      view_->setColumnHidden(i, cols[i].hidden);
+      if (cols[i].width > 0) view_->setColumnWidth(i, cols[i].width);
+    }
+  }
+
+  // The joined cells of a text row start at the first column shown.
+  int spanStart() const {
+    int first = model_->textRowFirst();
+    while (first <= model_->textRowLast() && view_->isColumnHidden(first)) ++first;
+    return first;
+  }
+
+  void applyRows() {
+    view_->clearSpans();
+    const int first = spanStart(), last = model_->textRowLast();
+    const int rows = model_->rowCount();
+    if (last > first)
+      for (int r = 0; r < rows; ++r)
+        if (model_->isTextRow(r)) view_->setSpan(r, first, 1, last - first + 1);
+    if (options_.fitRowHeights)
+      for (int r = 0; r < rows; ++r) fitRow(r);
+  }
+
+  void fitRow(int row) {
+    if (!model_->isTextRow(row) || model_->textRowLast() < spanStart()) {
+      view_->resizeRowToContents(row);
+      return;
+    }
+    // The joined cell wraps over the width of all its columns.
+    int width = 0;
+    for (int c = spanStart(); c <= model_->textRowLast(); ++c) width += view_->columnWidth(c);
+    const QString text = model_->data(model_->index(row, spanStart())).toString();
+    const QFontMetrics fm(view_->font());
+    const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1);
+    const QRect r = fm.boundingRect(QRect(0, 0, qMax(1, width - margin), 1 << 20), Qt::TextWordWrap, text);
+    int others = 0;
+    for (int c = model_->textRowLast() + 1; c < model_->columnCount(); ++c)
+      if (!view_->isColumnHidden(c)) others = qMax(others, view_->sizeHintForIndex(model_->index(row, c)).height());
+    view_->setRowHeight(row, qMax(others, r.height() + margin));
+  }
+
+  QTableView* view_;
+  DatasetTableModel* model_;
+  GridOptions options_;
+};
+
+}  // namespace
+
+QObject* setUpGrid(QTableView* view, DatasetTableModel* model, const GridOptions& options) {
+  return new GridBinder(view, model, options);
+}
+
+}  // namespace data

@@ -1,0 +1,108 @@
+#pragma once
+// Grids over a dataset: a table model with a column table, and the one place that sets up a
+// QTableView on it (current row both ways, title-click sort, text rows, fitted row heights,
+// double-click and popup menu).
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+#include "platform/data/dataset.h"
+
+class QItemSelectionModel;
+class QMenu;
+class QTableView;
+
+namespace data {
+
+// One grid column: which field, how it is titled and shown.
+struct GridColumn {
+  GridColumn(QString field = {}, QString caption = {}, int width = 0,
+             Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, QString displayFormat = {},
+             bool checkBox = false, bool hidden = false)
+      : field(std::move(field)), caption(std::move(caption)), width(width), alignment(alignment),
+        displayFormat(std::move(displayFormat)), checkBox(checkBox), hidden(hidden) {}
+  QString field;
+  QString caption;  // "" shows the field's name
+  int width = 0;    // pixels; 0 leaves the view's default
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  QString displayFormat;  // "" takes the field's own
+  bool checkBox = false;  // a Yes/No field shown as a check box
+  bool hidden = false;
+};
+
+class DatasetTableModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit DatasetTableModel(Dataset* dataset = nullptr, QObject* parent = nullptr);
+
+  void setDataset(Dataset* dataset);
+  Dataset* dataset() const { return dataset_; }
+  void setColumns(const QVector<GridColumn>& columns);
+  const QVector<GridColumn>& columns() const { return columns_; }
+  void setColumnHidden(int column, bool hidden);
+  // The column showing this field first, -1 when none.
+  int columnOf(const QString& field) const;
+
+  // A field's value in a row, by name (for the text-row test and handlers).
+  QVariant value(int row, const QString& field) const;
+
+  // Cells take typed text only while editing is on, and never in read-only fields or text rows.
+  void setEditable(bool on);
+  bool isEditable() const { return editable_; }
+
+  // Text rows: rows for which isTextRow answers true show the text of textColumn's field across
+  // the columns first..last (the grid joins those cells into one).
+  void setTextRows(std::function<bool(int row)> isTextRow, int first, int last, int textColumn);
+  bool isTextRow(int row) const;
+  int textRowFirst() const { return spanFirst_; }
+  int textRowLast() const { return spanLast_; }
+
+  // Follows the selection model's current row into the dataset and the dataset's into it.
+  void bindSelectionModel(QItemSelectionModel* selection);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  // Sorts through the dataset's query, text in Norwegian order.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+ signals:
+  // Columns were hidden or shown (the grid follows).
+  void columnsChanged();
+
+ private:
+  Field* fieldOf(int column) const;
+  void reset();
+  void currentMoved();
+  void selectionMoved(int row);
+
+  QPointer<Dataset> dataset_;
+  QVector<GridColumn> columns_;
+  QList<QMetaObject::Connection> links_;
+  int rows_ = 0;
+  bool editable_ = false;
+  std::function<bool(int)> isTextRow_;
+  int spanFirst_ = 0, spanLast_ = -1, textColumn_ = 0;
+  QPointer<QItemSelectionModel> selection_;
+  bool syncing_ = false;
+};
+
+struct GridOptions {
+  bool wholeRowSelection = true;
+  bool sortOnTitleClick = false;
+  // Row heights follow the wrapped text (only for short grids: every row is measured).
+  bool fitRowHeights = false;
+  std::function<void()> onDoubleClick;
+  QMenu* popupMenu = nullptr;  // shown at the cursor on a right click
+};
+
+// Puts the model into the view, applies widths, alignment, hidden columns, spans of text rows and
+// the options, and keeps them as the rows change. The binder belongs to the view.
+QObject* setUpGrid(QTableView* view, DatasetTableModel* model, const GridOptions& options = {});
+
+}  // namespace data

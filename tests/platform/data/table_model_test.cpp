@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/data/sqlite_connection.h"
+#include "platform/data/table_model.h"
+#include "platform/ui/scripted_dialogs.h"
+
+using data::Dataset;
+using data::DatasetTableModel;
+using data::GridColumn;
+
+namespace {
+
+class TableModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = data::SqliteConnection::create(dir.path() + "/d.mdb");
+    db->execScript(R"(
+      CREATE TABLE Devared (FakturaID INTEGER PRIMARY KEY AUTOINCREMENT, Kunde VARCHAR(40) COLLATE NORWEGIAN,
+        Dato DATE, SkrevetUt BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0);
+      CREATE TABLE Post (PostID INTEGER PRIMARY KEY AUTOINCREMENT, FakturaID INTEGER,
+        VareNr VARCHAR(10) COLLATE NORWEGIAN, Beskrivelse VARCHAR(250) COLLATE NORWEGIAN, SumUMva DOUBLE);
+      INSERT INTO Devared (Kunde, Dato, SkrevetUt) VALUES ('Berg', '2026-01-05', 1), ('Ås Bygg', '2026-02-10', 0),
+        ('aker', NULL, 0), ('Øst', '2026-03-01', 0), ('Zeta', '2026-03-02', 0);
+      INSERT INTO Post (FakturaID, VareNr, Beskrivelse, SumUMva) VALUES
+        (1, 'A1', 'Spiker', 1234.5), (1, '-1', 'En lang tekstlinje som går over hele raden', 0),
+        (1, 'B2', 'Planker', 20), (2, 'C3', 'Arbeid', 500);
+    )");
+    faktura.setConnection(db.get());
+    faktura.setTableName("Devared", "FakturaID");
+    poster.setConnection(db.get());
+    poster.setSql("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID");
+    poster.setMaster(&faktura, "FakturaID");
+  }
+  QStringList column(const DatasetTableModel& m, int c) {
+    QStringList out;
+    for (int r = 0; r < m.rowCount(); ++r) out << m.index(r, c).data().toString();
+    return out;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<data::SqliteConnection> db;
+  Dataset faktura, poster;
+};
+
+}  // namespace
+
+TEST_F(TableModelTest, ColumnTableShapesTheCells) {
+  DatasetTableModel model(&faktura);
+  model.setColumns({{"FakturaID", "Nr.", 40, Qt::AlignRight | Qt::AlignVCenter},
+                    {"Kunde"},
+                    {"Dato", "Dato", 0, Qt::AlignLeft, "dd.mm.yyyy"},
+                    {"SkrevetUt", "Skrevet ut", 0, Qt::AlignCenter, {}, true}});
+  EXPECT_EQ(model.rowCount(), 0);  // closed
+  faktura.open();
+  ASSERT_EQ(model.rowCount(), 5);
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Nr.");
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Kunde");
+  EXPECT_EQ(column(model, 1), QStringList({"Berg", "Ås Bygg", "aker", "Øst", "Zeta"}));
+  // A Delphi-style pattern writes months with m; a date without pattern is the short date.
+  EXPECT_EQ(column(model, 2), QStringList({"05.01.2026", "10.02.2026", "", "01.03.2026", "02.03.2026"}));
+  faktura.setDisplayFormat("Dato", {});
+  model.setColumns({{"Dato"}, {"SkrevetUt", {}, 0, Qt::AlignCenter, {}, true}});
+  EXPECT_EQ(model.index(1, 0).data().toString(), "10.02.2026");
+  EXPECT_EQ(model.index(0, 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(model.index(1, 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_FALSE(model.index(0, 1).data().isValid());
+  EXPECT_EQ(model.index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
+}
+
+TEST_F(TableModelTest, CurrentRowFollowsBothWaysAndLinesFollowTheVoucher) {
+  DatasetTableModel vouchers(&faktura), lines(&poster);
+  vouchers.setColumns({{"Kunde"}});
+  lines.setColumns({{"Beskrivelse"}, {"SumUMva", "Sum", 0, Qt::AlignRight, "### ### ##0.00"}});
+  QTableView vView, lView;
+  data::setUpGrid(&vView, &vouchers);
+  data::setUpGrid(&lView, &lines);
+  poster.open();
+  faktura.open();
+  EXPECT_EQ(vView.currentIndex().row(), 0);
+  ASSERT_EQ(lines.rowCount(), 3);
+  EXPECT_EQ(lines.index(0, 1).data().toString(), "1 234,50");
+
+  faktura.next();
+  EXPECT_EQ(vView.currentIndex().row(), 1);
+  EXPECT_EQ(column(lines, 0), QStringList({"Arbeid"}));
+  EXPECT_EQ(lView.currentIndex().row(), 0);
+
+  vView.setCurrentIndex(vouchers.index(3, 0));
+  EXPECT_EQ(faktura.recNo(), 3);
+  EXPECT_EQ(lines.rowCount(), 0);
+  EXPECT_FALSE(lView.currentIndex().isValid());
+
+  // A filter to one voucher, as the windows select one.
+  faktura.setFilter("FakturaID = 1");
+  faktura.setFiltered(true);
+  EXPECT_EQ(vouchers.rowCount(), 1);
+  EXPECT_EQ(vView.currentIndex().row(), 0);
+  EXPECT_EQ(lines.rowCount(), 3);
+
+  // Appending shows the new row as current; cancelling removes it again.
+  poster.append();
+  EXPECT_EQ(lines.rowCount(), 4);
+  EXPECT_EQ(lView.currentIndex().row(), 3);
+  poster.cancel();
+  EXPECT_EQ(lines.rowCount(), 3);
+  EXPECT_EQ(lView.currentIndex().row(), 2);
+  faktura.close();
+  EXPECT_EQ(vouchers.rowCount(), 0);
+  EXPECT_EQ(lines.rowCount(), 0);
+}
+
+TEST_F(TableModelTest, TitleClickSortsThroughTheQueryInNorwegianOrder) {
+  for (bool query : {false, true}) {
+    Dataset ds(db.get());
+    if (query) ds.setSql("SELECT FakturaID, Kunde FROM Devared ORDER BY FakturaID");
+    else ds.setTableName("Devared", "FakturaID");
+    DatasetTableModel model(&ds);
+    model.setColumns({{"FakturaID"}, {"Kunde"}});
+    QTableView view;
+    data::GridOptions options;
+    options.sortOnTitleClick = true;
+    data::setUpGrid(&view, &model, options);
+    ds.open();
+    ds.locate("Kunde", "Øst");
+
+    view.horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(column(model, 1), QStringList({"aker", "Berg", "Zeta", "Øst", "Ås Bygg"})) << query;
+    EXPECT_EQ(ds.fieldByName("Kunde").asString(), "Øst") << "stays on the row";
+    EXPECT_EQ(view.currentIndex().row(), 3);
+    EXPECT_EQ(view.horizontalHeader()->sortIndicatorSection(), 1);
+
+    view.horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(column(model, 1), QStringList({"Ås Bygg", "Øst", "Zeta", "Berg", "aker"})) << query;
+    EXPECT_EQ(view.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    view.horizontalHeader()->sectionClicked(0);
+    EXPECT_EQ(column(model, 0), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_THROW(ds.setSortField("Finnes"), data::DbError);
+  }
+}
+
+TEST_F(TableModelTest, TextRowsSpanTheirColumnsAndRowsFitTheText) {
+  DatasetTableModel lines(&poster);
+  lines.setColumns({{"Beskrivelse", "Tekst", 0, Qt::AlignLeft, {}, false, true},
+                    {"VareNr", "Varenr.", 50},
+                    {"Beskrivelse", {}, 60},
+                    {"SumUMva", "Sum", 60, Qt::AlignRight}});
+  lines.setTextRows([&](int row) { return lines.value(row, "VareNr").toString() == "-1"; }, 0, 2, 0);
+  QTableView view;
+  view.resize(400, 300);
+  data::GridOptions options;
+  options.fitRowHeights = true;
+  data::setUpGrid(&view, &lines, options);
+  faktura.open();
+  poster.open();
+  ASSERT_EQ(lines.rowCount(), 3);
+  EXPECT_TRUE(view.isColumnHidden(0));
+  // The hidden first column leaves the join to start at the first column shown.
+  EXPECT_EQ(view.columnSpan(1, 1), 2);
+  EXPECT_EQ(view.columnSpan(0, 1), 1);
+  EXPECT_EQ(lines.index(1, 1).data().toString(), "En lang tekstlinje som går over hele raden");
+  EXPECT_EQ(lines.index(1, 3).data().toString(), "0");
+  EXPECT_EQ(lines.index(0, 1).data().toString(), "A1");
+  // 110 pixels of text width: the text line wraps into several lines, the others stay one high.
+  EXPECT_GT(view.rowHeight(1), 2 * view.rowHeight(0)) << view.rowHeight(1) << " " << view.rowHeight(0);
+
+  // Another voucher: no text line, no join.
+  faktura.next();
+  EXPECT_EQ(view.columnSpan(0, 1), 1);
+  EXPECT_EQ(lines.value(0, "Beskrivelse").toString(), "Arbeid");
+}
+
+TEST_F(TableModelTest, EditingOnlyWhileSwitchedOn) {
+  DatasetTableModel model(&faktura);
+  model.setColumns({{"FakturaID"}, {"Kunde"}, {"SkrevetUt", {}, 0, Qt::AlignCenter, {}, true}});
+  faktura.open();
+  EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(model.setData(model.index(0, 1), "Nytt navn"));
+
+  model.setEditable(true);
+  EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(model.flags(model.index(0, 2)) & Qt::ItemIsUserCheckable);
+  ASSERT_TRUE(model.setData(model.index(1, 1), "Nytt navn"));
+  EXPECT_EQ(faktura.recNo(), 1);
+  EXPECT_TRUE(faktura.isEditing());
+  EXPECT_EQ(model.index(1, 1).data().toString(), "Nytt navn");
+  ASSERT_TRUE(model.setData(model.index(2, 2), Qt::Checked, Qt::CheckStateRole));  // moving posts the name
+  faktura.post();
+  EXPECT_EQ(db->query("SELECT Kunde FROM Devared WHERE FakturaID = 2").rows[0][0].toString(), "Nytt navn");
+  EXPECT_EQ(db->query("SELECT SkrevetUt FROM Devared WHERE FakturaID = 3").rows[0][0].toInt(), 1);
+
+  // A refusal is shown, not thrown into Qt.
+  ui::ScriptedDialogService dialogs;
+  ui::setDialogs(&dialogs);
+  EXPECT_FALSE(model.setData(model.index(0, 1), QString(41, 'x')));
+  ui::setDialogs(nullptr);
+  EXPECT_EQ(dialogs.shown().size(), 1);
+  faktura.cancel();
+
+  model.setEditable(false);
+  EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(TableModelTest, DoubleClickAndPopupMenuReachTheWindow) {
+  DatasetTableModel model(&faktura);
+  model.setColumns({{"Kunde"}});
+  QTableView view;
+  QMenu menu;
+  int clicks = 0;
+  data::GridOptions options;
+  options.onDoubleClick = [&] { ++clicks; };
+  options.popupMenu = &menu;
+  data::setUpGrid(&view, &model, options);
+  faktura.open();
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  const QRect cell = view.visualRect(model.index(2, 0));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(faktura.recNo(), 2);
+  EXPECT_EQ(view.contextMenuPolicy(), Qt::CustomContextMenu);
+  emit view.customContextMenuRequested(view.visualRect(model.index(1, 0)).center());
+  EXPECT_TRUE(menu.isVisible());
+  EXPECT_EQ(faktura.recNo(), 1);
+  menu.close();
+}
