@@ -12,6 +12,7 @@
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
+class TfrmFaktura;
 
 namespace data {
 class Dataset;
@@ -44,6 +45,8 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   data::SqliteConnection* connection() const { return ADOConnection1.get(); }
   QMdiArea* mdiArea() const;
   QMdiSubWindow* frmFaktura() const { return frmFaktura_; }
+  // The invoice window itself (inside its MDI frame), nullptr before the first show.
+  TfrmFaktura* fakturaVindu() const { return fakturaVindu_; }
 
   int AktivBedriftID = 1;
   bool BetaltEndret = false;
@@ -96,5 +99,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
 
   std::unique_ptr<Ui::TfrmHoved> ui;
   QMdiSubWindow* frmFaktura_ = nullptr;
+  TfrmFaktura* fakturaVindu_ = nullptr;
   QList<QAction*> shortcutItems_;
 };
