@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include "faktura/invoicing/Hoved.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
@@ -367,4 +369,26 @@ TEST(OkFaktura, ThePageRendersWithAVoucherAndItsLines) {
   // For a look at the page: TAVLUND_GRAB_DIR=<folder>.
   const QString folder = qEnvironmentVariable("TAVLUND_GRAB_DIR");
   if (!folder.isEmpty()) page.save(folder + "/okFaktura.png");
+}
+
+TEST(OkFaktura, TheMainWindowKeepsItAsItsChildAndSwitchesItsState) {
+  DevaredWindow d;
+  ASSERT_TRUE(d.start());
+  TfrmFaktura* f = d.frmHoved->fakturaVindu();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(d.frmHoved->frmFaktura()->widget(), f);
+  EXPECT_EQ(d.frmHoved->frmFaktura()->windowTitle(), "Devared");
+  EXPECT_FALSE(f->edtKundeNr()->isEnabled());
+  d.frmHoved->TillatEndreFaktura();
+  EXPECT_TRUE(f->edtKundeNr()->isEnabled());
+  EXPECT_TRUE(f->edtFakturaDato()->isEnabled());
+  d.frmHoved->IkkeEndreFaktura();
+  EXPECT_FALSE(f->edtKundeNr()->isEnabled());
+  // The window's payment field reaches the main window's flag.
+  d.frmHoved->TillatEndreFaktura();
+  emit f->dbcboBetalt()->activated(1);
+  EXPECT_TRUE(d.frmHoved->BetaltEndret);
+  // Closing the frame before the program ends only minimises it.
+  EXPECT_FALSE(d.frmHoved->frmFaktura()->close());
+  EXPECT_NE(d.frmHoved->fakturaVindu(), nullptr);
 }
