@@ -22,12 +22,12 @@ class DatasetTest : public ::testing::Test {
       CREATE TABLE Devared (
         FakturaID INTEGER PRIMARY KEY AUTOINCREMENT, BedriftID INTEGER,
         FakturaNr INTEGER CHECK (FakturaNr IS NULL OR FakturaNr > 0),
-        Kunde VARCHAR(40) COLLATE NOCASE,
+        Kunde VARCHAR(40) COLLATE NORWEGIAN,
         Dato DATE CHECK (Dato IS NULL OR (Dato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(Dato, '+0 days') IS Dato)),
         SkrevetUt BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0 CHECK (SkrevetUt IN (0, 1)),
-        Merknad TEXT COLLATE NOCASE);
+        Merknad TEXT COLLATE NORWEGIAN);
       CREATE TABLE Post (PostID INTEGER PRIMARY KEY AUTOINCREMENT, FakturaID INTEGER,
-        Beskrivelse VARCHAR(250) COLLATE NOCASE, Pris CURRENCY, SumUMva DOUBLE);
+        Beskrivelse VARCHAR(250) COLLATE NORWEGIAN, Pris CURRENCY, SumUMva DOUBLE);
       CREATE TRIGGER Post_Pris AFTER INSERT ON Post WHEN NEW.Pris <> round(NEW.Pris, 4)
       BEGIN UPDATE Post SET Pris = round(NEW.Pris, 4) WHERE PostID = NEW.PostID; END;
       INSERT INTO Devared (BedriftID, FakturaNr, Kunde, Dato) VALUES
