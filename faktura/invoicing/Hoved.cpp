@@ -2,10 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBoxLayout>
-#include <QDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +18,7 @@
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/HovedSkjema.h"
+#include "faktura/invoicing/Progress.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
 #include "platform/data/dataset.h"
@@ -209,31 +207,6 @@ void linkToAction(QToolButton* button, QAction* action) {
   QObject::connect(action, &QAction::changed, button, sync);
   QObject::connect(button, &QToolButton::clicked, action, [action] { action->trigger(); });
 }
-
-// The small stay-on-top window that shows how far the postal-code import has come.
-class TfrmProgress : public QDialog {
- public:
-  explicit TfrmProgress(QWidget* owner)
-      : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
-    setObjectName("frmProgress");
-    setWindowTitle(QStringLiteral("Fremdrift"));
-    setFixedSize(568, 114);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    lblTekst = new QLabel(this);
-    lblTekst->setObjectName("lblTekst");
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setFixedSize(513, 41);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblTekst);
-    layout->addWidget(ProgressBar1, 0, Qt::AlignHCenter);
-  }
-  QLabel* lblTekst;
-  QProgressBar* ProgressBar1;
-};
 
 }  // namespace
 
@@ -563,12 +536,12 @@ void TfrmHoved::ImporterPostnummer(const QString& fileName, bool atStartUp) {
   try {
     lines = hoved::LesPostnummerFil(fileName);
     TfrmProgress frmProgress(this);
-    frmProgress.lblTekst->setText(QStringLiteral("Fremdrift for import av postnummer og poststed."));
-    frmProgress.ProgressBar1->setMaximum(int(lines.size()));
+    frmProgress.lblTekst()->setText(QStringLiteral("Fremdrift for import av postnummer og poststed."));
+    frmProgress.ProgressBar1()->setMaximum(int(lines.size()));
     frmProgress.show();
     QCoreApplication::processEvents();
     hoved::ImporterPostnummerLinjer(*ADOConnection1, lines,
-                                    [&](int done) { frmProgress.ProgressBar1->setValue(done); });
+                                    [&](int done) { frmProgress.ProgressBar1()->setValue(done); });
   } catch (const std::exception& e) {
     // The start-up says it once for this file, not at every start.
     if (atStartUp) hoved::MerkPostnummerVersjon(*ADOConnection1, lines);
