@@ -392,3 +392,21 @@ TEST(OkFaktura, TheMainWindowKeepsItAsItsChildAndSwitchesItsState) {
   EXPECT_FALSE(d.frmHoved->frmFaktura()->close());
   EXPECT_NE(d.frmHoved->fakturaVindu(), nullptr);
 }
+
+TEST(OkFaktura, EditsCarryTheStandardEditMenu) {
+  Vindu v;
+  v.w->VisBilag(1);
+  v.w->settRedigering(true);
+  auto* edit = v.child<QLineEdit>("edtKundeNr");
+  emit edit->customContextMenuRequested(QPoint(2, 2));
+  auto* menu = v.child<QMenu>("PopUpStandard");
+  QStringList items;
+  for (QAction* a : menu->actions()) items << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
+  EXPECT_EQ(items, (QStringList{"Angre Alt+Backspace", "-", "&Rediger Ctrl+C", "Klipp &ut Ctrl+X", "&Slett Del",
+                                "&Lim inn Ctrl+V", "-", "Marker &Alt Ctrl+A"}));
+  EXPECT_EQ(menu->actions()[4]->shortcuts().value(1), QKeySequence("Ctrl+S"));
+  // "Marker Alt" works on the edit the menu was opened for.
+  menu->actions()[7]->trigger();
+  EXPECT_EQ(edit->selectedText(), "100");
+  menu->hide();
+}
