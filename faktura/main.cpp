@@ -13,7 +13,14 @@ namespace {
 
 // The contact database module (Tavlund Total's contacts), after the main window; the application
 // owns it, so it outlives every window that uses its connection.
-void createDBModule(TfrmHoved& frmHoved) { new TDBModule(frmHoved.KontaktDbTilkoblet, qApp); }
+void createDBModule(TfrmHoved& frmHoved) {
+  new TDBModule(frmHoved.KontaktDbTilkoblet, qApp);
+  frmHoved.kontaktOppslag = [](const QString& kundeNr) -> std::optional<KundeFelter> {
+    const auto kontakt = FinnKontaktKunde(kundeNr);
+    if (!kontakt) return std::nullopt;
+    return KundeFelter{kontakt->navn, kontakt->adresse, QString(), kontakt->postnr, kontakt->poststed};
+  };
+}
 
 }  // namespace
 

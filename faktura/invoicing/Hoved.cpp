@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include "faktura/invoicing/HovedSkjema.h"
 #include "faktura/invoicing/Innstillinger.h"
 #include "faktura/invoicing/Progress.h"
+#include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/paths.h"
@@ -398,16 +400,21 @@ void TfrmHoved::FormShow() {
 
 void TfrmHoved::createInvoiceWindow() {
   if (frmFaktura_) return;
-  // The invoice window's contents come with the window itself; until then an empty page.
-  auto* page = new QWidget;
-  page->setAutoFillBackground(true);
-  QPalette p = page->palette();
-  p.setColor(QPalette::Window, Qt::white);
-  page->setPalette(p);
-  frmFaktura_ = ui->MDIClient->addSubWindow(page, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                 Qt::WindowMinMaxButtonsHint);
+  TfrmFaktura::Hoved hoved;
+  hoved.connection = ADOConnection1.get();
+  hoved.bedrift = adotBedrift;
+  hoved.aktivBedriftID = AktivBedriftID;
+  hoved.actEndreFaktura = actEndreFaktura;
+  hoved.actEndreVare = actEndreVare;
+  hoved.actSlettVare = actSlettVare;
+  hoved.actnyVare = actnyVare;
+  hoved.settBetaltEndret = [this] { BetaltEndret = true; };
+  hoved.avslutter = [this] { return Avslutter; };
+  fakturaVindu_ = new TfrmFaktura(nullptr, std::move(hoved));
+  fakturaVindu_->kontaktOppslag = kontaktOppslag;
+  frmFaktura_ = ui->MDIClient->addSubWindow(fakturaVindu_, Qt::SubWindow | Qt::CustomizeWindowHint |
+                                                               Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
   frmFaktura_->setObjectName("frmFaktura");
-  frmFaktura_->setWindowTitle(QStringLiteral("Devared"));
   frmFaktura_->resize(838, 1190);
   frmFaktura_->show();
   FormResize();
@@ -446,6 +453,7 @@ void TfrmHoved::FormDestroy() {
     // The invoice window's data go before the connection they use.
     delete frmFaktura_;
     frmFaktura_ = nullptr;
+    fakturaVindu_ = nullptr;
     if (adotFakturaTeller) adotFakturaTeller->close();
     if (adotBedrift) adotBedrift->close();
     if (ADOConnection1) ADOConnection1->close();
@@ -454,6 +462,11 @@ void TfrmHoved::FormDestroy() {
 
 void TfrmHoved::IkkeEndreFaktura() {
   guarded(QStringLiteral("IkkeEndreFaktura"), [this] {
+    if (fakturaVindu_) {
+      fakturaVindu_->edtKunde()->setEnabled(true);
+      fakturaVindu_->edtKunde()->setFocus();
+      fakturaVindu_->settRedigering(false);
+    }
     for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(true);
     for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(false);
     findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(true);
@@ -466,6 +479,7 @@ void TfrmHoved::IkkeEndreFaktura() {
 
 void TfrmHoved::TillatEndreFaktura() {
   guarded(QStringLiteral("TillatEndreFaktura"), [this] {
+    if (fakturaVindu_) fakturaVindu_->settRedigering(true);
     for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(false);
     for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(true);
     findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(false);

@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 
+#include "faktura/invoicing/okFakturaData.h"
 #include "platform/data/sqlite_connection.h"
 #include "platform/ui/window.h"
 
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
+class TfrmFaktura;
 
 namespace data {
 class Dataset;
@@ -44,11 +46,15 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   data::SqliteConnection* connection() const { return ADOConnection1.get(); }
   QMdiArea* mdiArea() const;
   QMdiSubWindow* frmFaktura() const { return frmFaktura_; }
+  // The invoice window itself (inside its MDI frame), nullptr before the first show.
+  TfrmFaktura* fakturaVindu() const { return fakturaVindu_; }
 
   int AktivBedriftID = 1;
   bool BetaltEndret = false;
   bool Avslutter = false;
   bool KontaktDbTilkoblet = false;
+  // The contact module's customer-number lookup, handed to the invoice window when it is made.
+  KontaktKundeOppslag kontaktOppslag;
   QString ProgramVersjon;
   QString ProgramVersjonKort;
   const int DbVersjon = 11;
@@ -97,5 +103,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
 
   std::unique_ptr<Ui::TfrmHoved> ui;
   QMdiSubWindow* frmFaktura_ = nullptr;
+  TfrmFaktura* fakturaVindu_ = nullptr;
   QList<QAction*> shortcutItems_;
 };

@@ -1,5 +1,6 @@
 #include "faktura/invoicing/HovedSkjema.h"
 
+#include "platform/data/sqlite_connection.h"
 #include "platform/data/transaction.h"
 #include "platform/ui/dialogs.h"
 
@@ -24,7 +25,7 @@ void widen(data::Connection& db, const QString& table, const QString& column, co
   db.exec("ALTER TABLE [" + table + "] ADD COLUMN TMP TEXT");
   db.exec("UPDATE [" + table + "] SET TMP = [" + column + "]");
   db.exec("ALTER TABLE [" + table + "] DROP COLUMN [" + column + "]");
-  db.exec("ALTER TABLE [" + table + "] ADD COLUMN [" + column + "] " + type + " COLLATE NOCASE");
+  db.exec("ALTER TABLE [" + table + "] ADD COLUMN [" + column + "] " + type + " COLLATE NORWEGIAN");
   db.exec("UPDATE [" + table + "] SET [" + column + "] = TMP");
   db.exec("ALTER TABLE [" + table + "] DROP COLUMN TMP");
 }
@@ -33,8 +34,8 @@ void createVersionTable(data::Connection& db, int dbVersjon, const QDate& today)
   db.exec(
       "CREATE TABLE tl_system ("
       " system_id INTEGER PRIMARY KEY AUTOINCREMENT,"
-      " beskrivelse VARCHAR(100) COLLATE NOCASE,"
-      " info VARCHAR(100) COLLATE NOCASE,"
+      " beskrivelse VARCHAR(100) COLLATE NORWEGIAN,"
+      " info VARCHAR(100) COLLATE NORWEGIAN,"
       " versjon INTEGER, " +
       dateColumn("oppdatert") + ")");
   db.exec(
@@ -47,12 +48,12 @@ void createVersionTable(data::Connection& db, int dbVersjon, const QDate& today)
 void upgradeFrom30(data::Connection& db) {
   db.exec(
       "CREATE TABLE system (id INTEGER PRIMARY KEY AUTOINCREMENT,"
-      " \"key\" VARCHAR(100) COLLATE NOCASE CHECK (length(\"key\") <= 100),"
-      " value VARCHAR(100) COLLATE NOCASE CHECK (length(value) <= 100))");
+      " \"key\" VARCHAR(100) COLLATE NORWEGIAN CHECK (length(\"key\") <= 100),"
+      " value VARCHAR(100) COLLATE NORWEGIAN CHECK (length(value) <= 100))");
   db.exec("INSERT INTO system (\"key\", value) VALUES ('versjon', '3.0')");
   db.exec(
       "CREATE TABLE betalingsbet (id INTEGER PRIMARY KEY AUTOINCREMENT,"
-      " Tekst VARCHAR(15) COLLATE NOCASE, dager INTEGER)");
+      " Tekst VARCHAR(15) COLLATE NORWEGIAN, dager INTEGER)");
   const struct {
     const char* tekst;
     int dager;
@@ -61,11 +62,11 @@ void upgradeFrom30(data::Connection& db) {
   for (const auto& t : terms)
     db.exec("INSERT INTO betalingsbet (Tekst, dager) VALUES (:tekst, :dager)",
             {{"tekst", QString::fromUtf8(t.tekst)}, {"dager", t.dager}});
-  db.exec("ALTER TABLE Kunde ADD COLUMN Betalingsbet VARCHAR(15) COLLATE NOCASE");
-  db.exec("ALTER TABLE Kunde ADD COLUMN Referanse VARCHAR(15) COLLATE NOCASE");
-  db.exec("ALTER TABLE Bedrift ADD COLUMN Epost VARCHAR(50) COLLATE NOCASE");
-  db.exec("ALTER TABLE Bedrift ADD COLUMN Internett VARCHAR(50) COLLATE NOCASE");
-  db.exec("ALTER TABLE Devared ADD COLUMN LevAdr VARCHAR(250) COLLATE NOCASE");
+  db.exec("ALTER TABLE Kunde ADD COLUMN Betalingsbet VARCHAR(15) COLLATE NORWEGIAN");
+  db.exec("ALTER TABLE Kunde ADD COLUMN Referanse VARCHAR(15) COLLATE NORWEGIAN");
+  db.exec("ALTER TABLE Bedrift ADD COLUMN Epost VARCHAR(50) COLLATE NORWEGIAN");
+  db.exec("ALTER TABLE Bedrift ADD COLUMN Internett VARCHAR(50) COLLATE NORWEGIAN");
+  db.exec("ALTER TABLE Devared ADD COLUMN LevAdr VARCHAR(250) COLLATE NORWEGIAN");
   db.exec("ALTER TABLE Devared ADD COLUMN " + dateColumn("LevDato"));
 }
 
@@ -164,6 +165,9 @@ void OppdaterMvaProsent(data::Connection& db, int dbVersjon, const QDate& today)
 void OppdaterDatabase(data::Connection& db, int dbVersjon, const QDate& today) {
   data::Transaction transaction(db);
 
+  // Files written before the Norwegian comparison had its own name declare it NOCASE.
+  if (auto* sqlite = dynamic_cast<data::SqliteConnection*>(&db)) sqlite->adoptNorwegianCollation();
+
   const bool hasVersionTable = TabellFinnes(db, "tl_system");
   const bool hasSystem = TabellFinnes(db, "system");
 
@@ -180,7 +184,7 @@ void OppdaterDatabase(data::Connection& db, int dbVersjon, const QDate& today) {
   // The company table's width tells which of the later columns an old file lacks.
   const int companyColumns = AntallKolonner(db, "Bedrift");
   if (companyColumns < 20) {
-    db.exec("ALTER TABLE Bedrift ADD COLUMN FakturaTekst TEXT COLLATE NOCASE");
+    db.exec("ALTER TABLE Bedrift ADD COLUMN FakturaTekst TEXT COLLATE NORWEGIAN");
     db.exec("ALTER TABLE Bedrift ADD COLUMN " + yesNoColumn("TLTKunder"));
     db.exec("UPDATE Bedrift SET TLTKunder = 0");
   }

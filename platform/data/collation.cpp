@@ -1,7 +1,11 @@
 #include "platform/data/collation.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <sqlite3.h>
+#include <vector>
+
+#include "platform/data/connection.h"
 
 namespace data {
 namespace {
@@ -119,11 +123,93 @@ bool likeNorwegian(QStringView pattern, QStringView text, char16_t escape) {
 }
 
 void registerNorwegianCollation(sqlite3* db) {
-  sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, collate);
-  sqlite3_create_collation(db, "NORWEGIAN", SQLITE_UTF8, nullptr, collate);
+  sqlite3_create_collation(db, kNorwegianCollation, SQLITE_UTF8, nullptr, collate);
   const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
   sqlite3_create_function(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr);
+}
+
+namespace {
+
+[[noreturn]] void failRename(const QString& msg) {
+  throw DbError(("Kan ikke gi sorteringen sitt eget navn: " + msg).toStdString());
+}
+
+void run(sqlite3* db, const QByteArray& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_free(err);
+    failRename(msg);
+  }
+}
+
+QString firstText(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  QString out;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  return out;
+}
+
+}  // namespace
+
+bool adoptNorwegianCollation(sqlite3* db) {
+  static const QRegularExpression nocase(QStringLiteral(R"(\bCOLLATE(\s+)(["'`\[]?)NOCASE\b(["'`\]]?))"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  struct Entry {
+    QByteArray type, name, sql;
+  };
+  std::vector<Entry> changed;
+  {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master WHERE instr(upper(sql), 'NOCASE') > 0", -1,
+                           &st, nullptr) != SQLITE_OK)
+      failRename(QString::fromUtf8(sqlite3_errmsg(db)));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto col = [&](int c) { return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, c))); };
+      QString sql = QString::fromUtf8(col(2));
+      const QString renamed = QString(sql).replace(nocase, QStringLiteral("COLLATE ") + kNorwegianCollation);
+      if (renamed != sql) changed.push_back({col(0), col(1), renamed.toUtf8()});
+    }
+    sqlite3_finalize(st);
+  }
+  if (changed.empty()) return false;
+
+  const bool own = sqlite3_get_autocommit(db) != 0;
+  int defensive = 0;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+  try {
+    if (own) run(db, "BEGIN IMMEDIATE");
+    // The declarations change in place (no table is copied); the indexes are then rebuilt.
+    const int version = firstText(db, "PRAGMA schema_version").toInt();
+    run(db, "PRAGMA writable_schema = ON");
+    for (const Entry& e : changed) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, "UPDATE sqlite_master SET sql = ?1 WHERE type = ?2 AND name = ?3", -1, &st, nullptr);
+      sqlite3_bind_text(st, 1, e.sql.constData(), int(e.sql.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, e.type.constData(), int(e.type.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 3, e.name.constData(), int(e.name.size()), SQLITE_TRANSIENT);
+      const int rc = sqlite3_step(st);
+      const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+      sqlite3_finalize(st);
+      if (rc != SQLITE_DONE) failRename(msg);
+    }
+    run(db, "PRAGMA schema_version = " + QByteArray::number(version + 1));
+    run(db, "PRAGMA writable_schema = RESET");
+    run(db, QByteArray("REINDEX ") + kNorwegianCollation);
+    const QString check = firstText(db, "PRAGMA integrity_check");
+    if (check != QLatin1String("ok")) throw DbError(("Databasen er ikke hel etter omsorteringen: " + check).toStdString());
+    if (own) run(db, "COMMIT");
+  } catch (...) {
+    if (own) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+    throw;
+  }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+  return true;
 }
 
 }  // namespace data

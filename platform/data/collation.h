@@ -1,6 +1,6 @@
 #pragma once
 // Norwegian case-insensitive text order: A..Z, then Æ, Ø, Å; "Ja" equals "ja".
-// Every SQLite connection of both programs registers it in place of NOCASE and like().
+// Every SQLite connection of both programs registers it under its own name and overrides like().
 #include <QStringView>
 
 struct sqlite3;
@@ -14,7 +14,12 @@ inline constexpr char kNorwegianCollation[] = "NORWEGIAN";
 int compareNorwegian(QStringView a, QStringView b);
 // SQL LIKE with % and _, compared as compareNorwegian does; escape 0 for none.
 bool likeNorwegian(QStringView pattern, QStringView text, char16_t escape = 0);
-// Replaces the NOCASE collation and the like() function on this connection.
+// Registers the collation kNorwegianCollation and replaces like() on this connection. SQLite's own
+// NOCASE stays as it is: a stock tool must read the file's indexes as this program does.
 void registerNorwegianCollation(sqlite3* db);
+// A file written when the Norwegian comparison was registered as NOCASE: its declarations become
+// kNorwegianCollation and its indexes are rebuilt, in the open transaction or its own. Checked
+// with integrity_check afterwards. False when nothing was declared NOCASE.
+bool adoptNorwegianCollation(sqlite3* db);
 
 }  // namespace data

@@ -206,6 +206,11 @@ void SqliteConnection::rollback() {
   if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("ROLLBACK");
 }
 
+bool SqliteConnection::adoptNorwegianCollation() {
+  requireOpen();
+  return data::adoptNorwegianCollation(db_);
+}
+
 void SqliteConnection::execScript(const QString& sql) {
   requireOpen();
   beginTransaction();

@@ -28,6 +28,8 @@ class SqliteConnection : public Connection {
   void commit() override;
   void rollback() override;
 
+  // Gives a file that still declares its text columns NOCASE the Norwegian collation's own name.
+  bool adoptNorwegianCollation();
   // Runs a script of several statements (no parameters) in one transaction.
   void execScript(const QString& sql);
   const QString& fileName() const { return fileName_; }

@@ -114,8 +114,8 @@ void writeInstanceKeys(const QString& name, const QString& folder) {
 }
 
 const char kMasterSchema[] = R"(
-CREATE TABLE logins(name TEXT COLLATE NOCASE PRIMARY KEY, password TEXT NOT NULL);
-CREATE TABLE databases(dbid INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE NOT NULL UNIQUE, file TEXT NOT NULL,
+CREATE TABLE logins(name TEXT COLLATE NORWEGIAN PRIMARY KEY, password TEXT NOT NULL);
+CREATE TABLE databases(dbid INTEGER PRIMARY KEY, name TEXT COLLATE NORWEGIAN NOT NULL UNIQUE, file TEXT NOT NULL,
                        single_user INTEGER NOT NULL DEFAULT 0, crdate TEXT);
 CREATE TABLE sessions(spid INTEGER PRIMARY KEY, pid INTEGER NOT NULL, dbid INTEGER NOT NULL, login TEXT,
                       program TEXT, hostname TEXT, login_time TEXT, killed INTEGER NOT NULL DEFAULT 0);

@@ -31,6 +31,12 @@ Db::Db(const QString& path, bool create) {
   sqlite3_busy_timeout(h_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(h_, 0);
   data::registerNorwegianCollation(h_);
+  try {
+    data::adoptNorwegianCollation(h_);  // a file from before the collation had its own name
+  } catch (...) {
+    close();
+    throw;
+  }
 }
 
 Db::~Db() { close(); }

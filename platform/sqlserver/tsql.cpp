@@ -203,7 +203,7 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
 
     if (tok.kind == Token::String) { out += quoteLiteral(tok.value); continue; }
 
-    // A column's type, bracketed or not: text compares NOCASE, an int IDENTITY is SQLite's rowid.
+    // A column's type, bracketed or not: text compares in the Norwegian collation, an int IDENTITY is SQLite's rowid.
     if (createTable && depth == 1 && columnToken == 2 && columnStart && isName(tok)) {
       columnStart = false;
       const qsizetype nx = next(k);
@@ -229,7 +229,7 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
       }
       out += nameOf(tok);
       for (qsizetype j = k + 1; j <= end; ++j) out += t[j].text;
-      if (text && (after < 0 || !is(t[after], "COLLATE"))) out += QStringLiteral(" COLLATE NOCASE");
+      if (text && (after < 0 || !is(t[after], "COLLATE"))) out += QStringLiteral(" COLLATE NORWEGIAN");
       k = end;
       continue;
     }
@@ -302,7 +302,7 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
       }
       if (is(tok, "@@IDENTITY")) { out += QStringLiteral("last_insert_rowid()"); continue; }
       if (is(tok, "ISNULL") && nx >= 0 && isSym(t[nx], u'(')) { out += QStringLiteral("IFNULL"); continue; }
-      if (is(tok, "COLLATE") && nx >= 0 && isName(t[nx])) { out += QStringLiteral("COLLATE NOCASE"); k = nx; continue; }
+      if (is(tok, "COLLATE") && nx >= 0 && isName(t[nx])) { out += QStringLiteral("COLLATE NORWEGIAN"); k = nx; continue; }
       if (createTable && (is(tok, "CLUSTERED") || is(tok, "NONCLUSTERED"))) continue;
       if (createTable && depth == 1 && identityColumn && is(tok, "PRIMARY") && nx >= 0 && is(t[nx], "KEY")) { k = nx; continue; }
     }

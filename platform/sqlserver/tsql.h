@@ -23,7 +23,7 @@ QStringList splitStatements(const QString& batch);
 
 // The statement on SQLite: N'..' -> '..', [x] -> "x", TOP n -> LIMIT n, GETDATE() -> local time,
 // ISNULL -> IFNULL, SCOPE_IDENTITY()/@@IDENTITY -> last_insert_rowid(), dbo. dropped,
-// db.dbo.x -> x, text columns of CREATE TABLE compared NOCASE, int IDENTITY -> INTEGER PRIMARY KEY
+// db.dbo.x -> x, text columns of CREATE TABLE compared in the Norwegian collation, int IDENTITY -> INTEGER PRIMARY KEY
 // AUTOINCREMENT. usedDatabase gets the first three-part name's database ("" when none).
 QString rewrite(const QString& statement, QString* usedDatabase = nullptr);
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include "platform/data/collation.h"
 
 #include "faktura/invoicing/HovedSkjema.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -206,4 +209,73 @@ TEST(Migrations, AFailingStepLeavesTheFileAsItWas) {
   }
   auto db = data::SqliteConnection::open(file);
   EXPECT_EQ(dump(*db), before);
+}
+
+namespace {
+
+int oldNocase(void*, int na, const void* a, int nb, const void* b) {
+  return data::compareNorwegian(QString::fromUtf8(static_cast<const char*>(a), na),
+                                QString::fromUtf8(static_cast<const char*>(b), nb));
+}
+
+// The file as earlier versions wrote it: the Norwegian comparison declared as NOCASE, and an
+// index built in its order.
+void declareAsOldNocase(const QString& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+  sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, oldNocase);
+  sqlite3_create_collation(db, "NORWEGIAN", SQLITE_UTF8, nullptr, oldNocase);
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db,
+                              "PRAGMA writable_schema = ON;"
+                              "UPDATE sqlite_master SET sql = replace(sql, 'COLLATE NORWEGIAN', 'COLLATE NOCASE');"
+                              "PRAGMA writable_schema = RESET;"
+                              "CREATE UNIQUE INDEX Poststed_Postnr ON Poststed (Poststed COLLATE NOCASE, Postnr);"
+                              "INSERT INTO Poststed (Postnr, Poststed) VALUES ('9990', 'Båtsfjord'), "
+                              "('9991', 'Øksfjord'), ('9992', 'Zeta'), ('9993', 'Ærøy'), ('9994', 'aure');"
+                              "REINDEX NOCASE;",
+                              nullptr, nullptr, &err);
+  EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST(Migrations, OldFilesGetTheCollationsOwnNameAndStayWhole) {
+  for (const char* era : {"", kEra30}) {
+    SCOPED_TRACE(era);
+    QTemporaryDir dir;
+    const QString file = templateCopy(dir.path() + "/Data2000.mdb", QString::fromLatin1(era));
+    declareAsOldNocase(file);
+    ui::ScriptedDialogService dialogs;
+    ui::ScopedDialogs scope{dialogs};
+    {
+      auto db = data::SqliteConnection::open(file);
+      hoved::OppdaterDatabase(*db, 11, kToday);
+      EXPECT_EQ(db->query("SELECT count(*) FROM sqlite_master WHERE instr(upper(sql), 'NOCASE') > 0").rows[0][0],
+                0);
+      EXPECT_EQ(db->query("PRAGMA integrity_check").rows[0][0].toString(), "ok");
+      EXPECT_EQ(db->query("SELECT Postnr FROM Poststed INDEXED BY Poststed_Postnr WHERE Poststed = 'ØKSFJORD'")
+                    .rows.value(0)
+                    .value(0)
+                    .toString(),
+                "9991");
+      EXPECT_THROW(db->exec("INSERT INTO Poststed (Postnr, Poststed) VALUES ('9991', 'øksfjord')"), data::DbError);
+      // The columns the upgrade adds are declared the same way.
+      EXPECT_EQ(db->query("SELECT count(*) FROM sqlite_master WHERE name = 'Kunde' AND "
+                          "sql LIKE '%Betalingsbet VARCHAR(15) COLLATE NORWEGIAN%'")
+                    .rows[0][0],
+                1);
+    }
+    // A stock tool without the collation refuses the file instead of misjudging it.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &raw), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(raw, "SELECT Postnr FROM Poststed WHERE Poststed = 'x'", -1, &st, nullptr);
+    EXPECT_NE(rc, SQLITE_OK);
+    EXPECT_TRUE(QString::fromUtf8(sqlite3_errmsg(raw)).contains("no such collation sequence"));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+  }
 }

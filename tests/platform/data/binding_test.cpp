@@ -24,7 +24,7 @@ class BindingTest : public ::testing::Test {
   void SetUp() override {
     db = data::SqliteConnection::create(dir.path() + "/d.mdb");
     db->execScript(R"(
-      CREATE TABLE Bedrift (BedriftID INTEGER PRIMARY KEY AUTOINCREMENT, Navn VARCHAR(50) COLLATE NOCASE,
+      CREATE TABLE Bedrift (BedriftID INTEGER PRIMARY KEY AUTOINCREMENT, Navn VARCHAR(50) COLLATE NORWEGIAN,
         Dato DATE, BrukLogo BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0, Betalt VARCHAR(5),
         FakturaTekst TEXT, purregebyr CURRENCY, Logo BLOB);
       INSERT INTO Bedrift (Navn, Betalt, FakturaTekst, purregebyr) VALUES ('Tavla AS', 'Nei', 'Takk', 1234.5);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
+#include <vector>
 
 #include "platform/data/dataset.h"
 #include "platform/data/sqlite_connection.h"
@@ -20,12 +22,12 @@ class DatasetTest : public ::testing::Test {
       CREATE TABLE Devared (
         FakturaID INTEGER PRIMARY KEY AUTOINCREMENT, BedriftID INTEGER,
         FakturaNr INTEGER CHECK (FakturaNr IS NULL OR FakturaNr > 0),
-        Kunde VARCHAR(40) COLLATE NOCASE,
+        Kunde VARCHAR(40) COLLATE NORWEGIAN,
         Dato DATE CHECK (Dato IS NULL OR (Dato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(Dato, '+0 days') IS Dato)),
         SkrevetUt BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0 CHECK (SkrevetUt IN (0, 1)),
-        Merknad TEXT COLLATE NOCASE);
+        Merknad TEXT COLLATE NORWEGIAN);
       CREATE TABLE Post (PostID INTEGER PRIMARY KEY AUTOINCREMENT, FakturaID INTEGER,
-        Beskrivelse VARCHAR(250) COLLATE NOCASE, Pris CURRENCY, SumUMva DOUBLE);
+        Beskrivelse VARCHAR(250) COLLATE NORWEGIAN, Pris CURRENCY, SumUMva DOUBLE);
       CREATE TRIGGER Post_Pris AFTER INSERT ON Post WHEN NEW.Pris <> round(NEW.Pris, 4)
       BEGIN UPDATE Post SET Pris = round(NEW.Pris, 4) WHERE PostID = NEW.PostID; END;
       INSERT INTO Devared (BedriftID, FakturaNr, Kunde, Dato) VALUES
@@ -393,4 +395,106 @@ TEST_F(DatasetTest, KeysBeyondTheFirstPageFollowChangesMadeBeforeTheyAreRead) {
   EXPECT_EQ(third.fieldByName("FakturaNr").asInteger(), 302);
   third.last();
   EXPECT_EQ(third.fieldByName("FakturaNr").asInteger(), 800);
+}
+
+TEST_F(DatasetTest, EveryChangeOfTheCurrentVoucherReReadsItsLinesAndNotifiesOnce) {
+  db->exec("INSERT INTO Devared (BedriftID, FakturaNr, Kunde) VALUES (1, 103, 'Uten linjer')");
+  Dataset faktura(db.get()), poster(db.get()), sum(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  poster.setSql("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID");
+  poster.setMaster(&faktura, "FakturaID");
+  sum.setSql("SELECT Sum(SumUMva) AS SumUMva from [Post] where FakturaID = :FakturaID");
+  sum.setMaster(&faktura, "FakturaID");
+  int scrolled = 0, changed = 0, sums = 0;
+  faktura.afterScroll = [&](Dataset&) { ++scrolled; };
+  QObject::connect(&faktura, &Dataset::dataChanged, [&] { ++changed; });
+  sum.afterScroll = [&](Dataset&) { ++sums; };
+  poster.open();
+  sum.open();
+
+  const struct {
+    const char* what;
+    std::function<void()> run;
+    int voucher;  // 0: a new row without key
+    double total;
+    int lines;
+  } steps[] = {
+      {"open", [&] { faktura.open(); }, 1, 300, 2},
+      {"filter on", [&] { faktura.setFilter("FakturaID = 2"), faktura.setFiltered(true); }, 2, 500, 1},
+      {"filter changed", [&] { faktura.setFilter("FakturaID = 1"); }, 1, 300, 2},
+      {"filter off", [&] { faktura.setFiltered(false); }, 1, 300, 2},
+      {"scroll", [&] { faktura.next(); }, 2, 500, 1},
+      {"refresh", [&] { faktura.refresh(); }, 2, 500, 1},
+      {"append", [&] { faktura.append(); }, 0, 0, 0},
+      {"cancel", [&] { faktura.cancel(); }, 4, 0, 0},
+      {"delete", [&] { faktura.deleteRecord(); }, 3, 0, 0},
+      {"scroll back", [&] { faktura.first(); }, 1, 300, 2},
+  };
+  for (const auto& s : steps) {
+    scrolled = changed = sums = 0;
+    s.run();
+    EXPECT_EQ(scrolled, 1) << s.what;
+    EXPECT_EQ(changed, 1) << s.what;
+    EXPECT_EQ(sums, 1) << s.what;
+    EXPECT_EQ(faktura.fieldByName("FakturaID").asInteger(), s.voucher) << s.what;
+    EXPECT_DOUBLE_EQ(sum.fieldByName("SumUMva").asFloat(), s.total) << s.what;
+    ASSERT_EQ(poster.recordCount(), s.lines) << s.what;
+    for (poster.first(); !poster.eof(); poster.next())
+      EXPECT_EQ(poster.fieldByName("FakturaID").asInteger(), s.voucher) << s.what;
+  }
+
+  // The line editor's reselect: close, filter off, open, filter to the voucher, filter on.
+  faktura.close();
+  EXPECT_TRUE(poster.isEmpty());
+  faktura.setFiltered(false);
+  faktura.open();
+  faktura.setFilter("FakturaID = 2");
+  faktura.setFiltered(true);
+  EXPECT_EQ(faktura.fieldByName("FakturaID").asInteger(), 2);
+  EXPECT_EQ(poster.recordCount(), 1);
+  EXPECT_DOUBLE_EQ(sum.fieldByName("SumUMva").asFloat(), 500);
+
+  // A line appended now belongs to the voucher shown.
+  poster.append();
+  EXPECT_EQ(poster.fieldByName("FakturaID").asInteger(), 2);
+  poster.cancel();
+}
+
+TEST_F(DatasetTest, TextLongerThanTheFieldIsRefusedWithItsWidth) {
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  faktura.open();
+  faktura.edit();
+  data::Field& kunde = faktura.fieldByName("Kunde");
+  ASSERT_EQ(kunde.size(), 40);
+  kunde.setAsString(QString(40, QChar(u'Ø')));  // letters, not bytes
+  for (const auto& write : std::vector<std::function<void()>>{
+           [&] { kunde.setAsString(QString(60, 'x')); }, [&] { kunde.setValue(QString(41, 'x')); }}) {
+    try {
+      write();
+      ADD_FAILURE() << "a text over 40 characters went in";
+    } catch (const DbError& e) {
+      EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("høyst 40 tegn"))) << e.what();
+      EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("«Kunde»"))) << e.what();
+    }
+  }
+  EXPECT_EQ(kunde.asString(), QString(40, QChar(u'Ø')));
+  faktura.post();
+  EXPECT_EQ(db->query("SELECT length(Kunde) FROM Devared WHERE FakturaID = 1").rows[0][0].toInt(), 40);
+  // Memo fields have no width.
+  faktura.edit();
+  faktura.fieldByName("Merknad").setAsString(QString(5000, 'm'));
+  EXPECT_NO_THROW(faktura.post());
+}
+
+TEST_F(DatasetTest, DatesShowAsShortDatesAndDelphiPatternsReadMonths) {
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  faktura.open();
+  data::Field& dato = faktura.fieldByName("Dato");
+  EXPECT_EQ(dato.asString(), "05.01.2024");
+  EXPECT_EQ(dato.displayText(), "05.01.2024");
+  faktura.setDisplayFormat("Dato", "dd.mm.yyyy");
+  EXPECT_EQ(dato.displayText(), "05.01.2024");
+  EXPECT_EQ(dato.displayTextOf(QString("2026-12-31"), "d. mmm yy"), "31. des. 26");
 }

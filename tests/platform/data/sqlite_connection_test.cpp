@@ -18,7 +18,7 @@ struct TempDb {
   TempDb() {
     db = SqliteConnection::create(file);
     db->execScript(
-        "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, navn VARCHAR(10) COLLATE NOCASE, "
+        "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, navn VARCHAR(10) COLLATE NORWEGIAN, "
         "dato DATE CHECK (dato IS NULL OR (dato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(dato, '+0 days') IS dato)),"
         "n INTEGER, x REAL, b BLOB);");
   }

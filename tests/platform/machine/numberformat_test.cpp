@@ -74,3 +74,15 @@ TEST(NumberFormat, ParsingNumbersAndDates) {
   EXPECT_FALSE(parseShortDate("2026-03-07").isValid());
   EXPECT_FALSE(parseShortDate("31.02.2026").isValid());
 }
+
+TEST(NumberFormat, DatePatternsDelphiOrQtStyle) {
+  const QDate d(2026, 1, 5);
+  const struct {
+    const char* pattern;
+    const char* text;
+  } cases[] = {{"dd.mm.yyyy", "05.01.2026"}, {"dd.MM.yyyy", "05.01.2026"}, {"d.m.yy", "5.1.26"},
+               {"DD.MM.YYYY", "05.01.2026"}, {"d. mmmm yyyy", "5. januar 2026"}, {"ddddd", "05.01.2026"},
+               {"'uke' dd", "uke 05"},       {"yyyy-mm-dd", "2026-01-05"}};
+  for (const auto& c : cases) EXPECT_EQ(formatDate(c.pattern, d), QString::fromUtf8(c.text)) << c.pattern;
+  EXPECT_EQ(formatDate("dd.mm.yyyy", QDate()), "");
+}

@@ -1,0 +1,108 @@
+#include "faktura/invoicing/okFakturaRegler.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/machine/numberformat.h"
+
+namespace faktura {
+
+std::optional<int> dagerITekst(const QString& text) {
+  qint64 days = 0;
+  for (const QChar c : text) {
+    if (c < u'0' || c > u'9') continue;
+    days = days * 10 + (c.unicode() - u'0');
+    if (days > std::numeric_limits<int>::max()) return std::nullopt;
+  }
+  return int(days);
+}
+
+QString tekstForDager(const QStringList& terms, int days) {
+  for (const QString& t : terms) {
+    const auto d = dagerITekst(t);
+    if (!d) throw std::runtime_error(QStringLiteral("«%1» er ikke et gyldig heltall.").arg(t).toStdString());
+    if (*d == days) return t;
+  }
+  return {};
+}
+
+QDate forfallsdato(const QDate& dato, int days) { return dato.isValid() ? dato.addDays(days) : QDate(); }
+
+GiroBelop giroBelop(const QVariant& total) {
+  const double value = total.isNull() ? 0.0 : total.toDouble();
+  // Whole øre first: splitting the double itself shows "100" øre for 2.9999999999999996.
+  const long long c = std::llround(value * 100.0);
+  const long long a = c < 0 ? -c : c;
+  GiroBelop g;
+  g.kroner = (c < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100);
+  g.ore = QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+  g.belop = g.kroner + QLatin1Char(',') + g.ore;
+  return g;
+}
+
+QString postNrSted(const QString& postNr, const QString& sted) { return postNr + QLatin1Char(' ') + sted; }
+
+QString telefonFaks(const QString& telefon, const QString& faks, const QString& mobil) {
+  QString s;
+  if (!telefon.isEmpty()) s += QStringLiteral("Telefon: ") + telefon;
+  if (!telefon.isEmpty() && (!faks.isEmpty() || !mobil.isEmpty())) s += QStringLiteral(", ");
+  if (!faks.isEmpty()) s += QStringLiteral("Faks: ") + faks;
+  if (!faks.isEmpty() && !mobil.isEmpty()) s += QStringLiteral(", ");
+  if (!mobil.isEmpty()) s += QStringLiteral("Mobil: ") + mobil;
+  return s;
+}
+
+QString orgNr(const QString& foretaksnummer) {
+  return foretaksnummer.isEmpty() ? QString() : QStringLiteral("Foretaksnummer: ") + foretaksnummer;
+}
+
+QString visRabatt(const QString& rabattType, double rabatt) {
+  if (rabattType == QLatin1String("kr")) return machine::formatFloat(QStringLiteral("0.00"), rabatt);
+  if (rabattType == QLatin1String("%")) return machine::floatToStr(rabatt) + QLatin1Char('%');
+  return {};
+}
+
+BilagOppsett oppsettFor(bool devared, bool kreditnota, bool purring) {
+  BilagOppsett o;
+  if (devared) {
+    o.kreditnotaNrSynlig = false;
+    o.forfallTekst = QStringLiteral("Forfall:");
+    o.purreDatoSynlig = false;
+    o.vindusTekst = QStringLiteral("Devared");
+    return o;
+  }
+  if (kreditnota) {
+    o.kreditnotaTekst = QStringLiteral("Kreditnotanummer:");
+    o.kreditnotaFelt = QStringLiteral("KreditnotaNr");
+    o.forfallTekst = QStringLiteral("Kreditdato:");
+    o.purreDatoSynlig = false;
+    o.vindusTekst = QStringLiteral("Kreditnota");
+  }
+  if (purring) {
+    o.kreditnotaTekst = QStringLiteral("Purrenummer:");
+    o.kreditnotaFelt = QStringLiteral("PurreNummer");
+    o.forfallTekst = QStringLiteral("Forfall:");
+    o.purreDatoSynlig = true;
+    o.vindusTekst = QStringLiteral("Purring");
+  }
+  return o;
+}
+
+bool begrensMerknad(QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  if (lines.size() <= kMerknadLinjer) return false;
+  lines.resize(kMerknadLinjer);
+  text = lines.join(QLatin1Char('\n'));
+  return true;
+}
+
+std::optional<qint64> postnummerSomTall(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty() || t.size() > 9) return std::nullopt;
+  for (const QChar c : t)
+    if (c < u'0' || c > u'9') return std::nullopt;
+  return t.toLongLong();
+}
+
+}  // namespace faktura

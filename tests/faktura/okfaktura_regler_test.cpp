@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "faktura/invoicing/okFakturaRegler.h"
+
+using namespace faktura;
+
+TEST(OkFakturaRegler, DaysOfPaymentTerms) {
+  const struct {
+    const char* text;
+    std::optional<int> days;
+  } cases[] = {
+      {"Omgående", 0},          {"", 0},
+      {"Netto pr. 10 dg", 10},  {"30 dager 2", 302},
+      {"007", 7},               {"2147483647", 2147483647},
+      {"2147483648", std::nullopt}, {"99999999999 dager", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dagerITekst(QString::fromUtf8(c.text)), c.days) << c.text;
+  // Digits of other scripts are not decimal digits here.
+  EXPECT_EQ(dagerITekst(QStringLiteral("٣ dager")), 0);
+}
+
+TEST(OkFakturaRegler, TermsTextForDays) {
+  const QStringList terms{"Omgående", "Netto pr. 10 dg", "10 dager", "Netto pr. 30 dg"};
+  EXPECT_EQ(tekstForDager(terms, 0), "Omgående");
+  EXPECT_EQ(tekstForDager(terms, 10), "Netto pr. 10 dg");  // the first of two with the same days
+  EXPECT_EQ(tekstForDager(terms, 30), "Netto pr. 30 dg");
+  EXPECT_EQ(tekstForDager(terms, 14), "");
+  EXPECT_EQ(tekstForDager({}, 0), "");
+  EXPECT_THROW(tekstForDager({"Netto 99999999999"}, 5), std::runtime_error);
+}
+
+TEST(OkFakturaRegler, DueDate) {
+  EXPECT_EQ(forfallsdato(QDate(2024, 2, 20), 10), QDate(2024, 3, 1));
+  EXPECT_EQ(forfallsdato(QDate(2024, 2, 20), 0), QDate(2024, 2, 20));
+  EXPECT_EQ(forfallsdato(QDate(2024, 2, 20), 302), QDate(2024, 12, 18));
+  EXPECT_FALSE(forfallsdato(QDate(), 14).isValid());
+}
+
+TEST(OkFakturaRegler, GiroAmountSplit) {
+  const struct {
+    QVariant total;
+    const char *belop, *kroner, *ore;
+  } cases[] = {
+      {125.5, "125,50", "125", "50"},
+      {-99.99, "-99,99", "-99", "99"},
+      {0.0, "0,00", "0", "00"},
+      {QVariant(), "0,00", "0", "00"},
+      {1234.5, "1234,50", "1234", "50"},
+      {-150.25, "-150,25", "-150", "25"},
+      {0.01 + 2.07 + 0.92, "3,00", "3", "00"},  // just below 3 as a double: never "100" øre
+      {2.9999999999999996, "3,00", "3", "00"},
+      {-0.5, "-0,50", "-0", "50"},
+      {-0.001, "0,00", "0", "00"},
+      {0.07, "0,07", "0", "07"},
+  };
+  for (const auto& c : cases) {
+    const GiroBelop g = giroBelop(c.total);
+    EXPECT_EQ(g.belop, c.belop) << c.total.toDouble();
+    EXPECT_EQ(g.kroner, c.kroner) << c.total.toDouble();
+    EXPECT_EQ(g.ore, c.ore) << c.total.toDouble();
+  }
+}
+
+TEST(OkFakturaRegler, CompanyCalculatedTexts) {
+  const struct {
+    const char *telefon, *faks, *mobil, *expected;
+  } cases[] = {
+      {"", "", "", ""},
+      {"22 11 00 00", "", "", "Telefon: 22 11 00 00"},
+      {"1", "2", "", "Telefon: 1, Faks: 2"},
+      {"1", "", "3", "Telefon: 1, Mobil: 3"},
+      {"1", "2", "3", "Telefon: 1, Faks: 2, Mobil: 3"},
+      {"", "2", "", "Faks: 2"},
+      {"", "2", "3", "Faks: 2, Mobil: 3"},
+      {"", "", "3", "Mobil: 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(telefonFaks(c.telefon, c.faks, c.mobil), c.expected) << c.expected;
+  EXPECT_EQ(postNrSted("0150", "Oslo"), "0150 Oslo");
+  EXPECT_EQ(orgNr("987 654 321"), "Foretaksnummer: 987 654 321");
+  EXPECT_EQ(orgNr(""), "");
+}
+
+TEST(OkFakturaRegler, DiscountText) {
+  const struct {
+    const char* type;
+    double rabatt;
+    const char* expected;
+  } cases[] = {
+      {"kr", 50, "50,00"},  {"kr", 12.345, "12,35"}, {"kr", 0, "0,00"},
+      {"%", 10, "10%"},     {"%", 12.5, "12,5%"},    {"%", 0.125, "0,125%"},
+      {"", 10, ""},         {"KR", 10, ""},          {"prosent", 10, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(visRabatt(c.type, c.rabatt), c.expected) << c.type << " " << c.rabatt;
+}
+
+TEST(OkFakturaRegler, LayoutByKind) {
+  const BilagOppsett faktura = oppsettFor(true, false, false);
+  EXPECT_FALSE(faktura.kreditnotaNrSynlig);
+  EXPECT_FALSE(faktura.kreditnotaTekst);
+  EXPECT_FALSE(faktura.kreditnotaFelt);
+  EXPECT_EQ(faktura.forfallTekst, "Forfall:");
+  EXPECT_EQ(faktura.purreDatoSynlig, false);
+  EXPECT_EQ(faktura.vindusTekst, "Devared");
+  // The invoice flag wins over the others.
+  EXPECT_EQ(oppsettFor(true, true, true).vindusTekst, "Devared");
+
+  const BilagOppsett kreditnota = oppsettFor(false, true, false);
+  EXPECT_TRUE(kreditnota.kreditnotaNrSynlig);
+  EXPECT_EQ(kreditnota.kreditnotaTekst, "Kreditnotanummer:");
+  EXPECT_EQ(kreditnota.kreditnotaFelt, "KreditnotaNr");
+  EXPECT_EQ(kreditnota.forfallTekst, "Kreditdato:");
+  EXPECT_EQ(kreditnota.purreDatoSynlig, false);
+  EXPECT_EQ(kreditnota.vindusTekst, "Kreditnota");
+
+  const BilagOppsett purring = oppsettFor(false, false, true);
+  EXPECT_TRUE(purring.kreditnotaNrSynlig);
+  EXPECT_EQ(purring.kreditnotaTekst, "Purrenummer:");
+  EXPECT_EQ(purring.kreditnotaFelt, "PurreNummer");
+  EXPECT_EQ(purring.forfallTekst, "Forfall:");
+  EXPECT_EQ(purring.purreDatoSynlig, true);
+  EXPECT_EQ(purring.vindusTekst, "Purring");
+
+  // Both flags: the reminder layout, reached after the credit-note one.
+  const BilagOppsett begge = oppsettFor(false, true, true);
+  EXPECT_EQ(begge.kreditnotaTekst, "Purrenummer:");
+  EXPECT_EQ(begge.kreditnotaFelt, "PurreNummer");
+  EXPECT_EQ(begge.forfallTekst, "Forfall:");
+  EXPECT_EQ(begge.purreDatoSynlig, true);
+  EXPECT_EQ(begge.vindusTekst, "Purring");
+
+  // No flag: shown, the rest as it was.
+  const BilagOppsett ingen = oppsettFor(false, false, false);
+  EXPECT_TRUE(ingen.kreditnotaNrSynlig);
+  EXPECT_FALSE(ingen.kreditnotaTekst || ingen.kreditnotaFelt || ingen.forfallTekst || ingen.purreDatoSynlig ||
+               ingen.vindusTekst);
+}
+
+TEST(OkFakturaRegler, RemarkLimit) {
+  QStringList twenty;
+  for (int i = 1; i <= 20; ++i) twenty << QString("linje %1").arg(i);
+  QString text = twenty.join('\n');
+  EXPECT_TRUE(begrensMerknad(text));
+  EXPECT_EQ(text, twenty.mid(0, 16).join('\n'));
+
+  QString sixteen = twenty.mid(0, 16).join('\n');
+  EXPECT_FALSE(begrensMerknad(sixteen));
+  EXPECT_EQ(sixteen.count('\n'), 15);
+
+  // A line break after the 16th line opens a 17th line, which goes.
+  QString opened = twenty.mid(0, 16).join('\n') + '\n';
+  EXPECT_TRUE(begrensMerknad(opened));
+  EXPECT_EQ(opened, twenty.mid(0, 16).join('\n'));
+
+  QString empty;
+  EXPECT_FALSE(begrensMerknad(empty));
+}
+
+TEST(OkFakturaRegler, PostalCodeAsNumber) {
+  EXPECT_EQ(postnummerSomTall("0150"), 150);
+  EXPECT_EQ(postnummerSomTall(" 5003 "), 5003);
+  for (const char* bad : {"", "  ", "0150 Oslo", "1 OR 1=1", "-150", "15.0", "9999999999"})
+    EXPECT_FALSE(postnummerSomTall(bad)) << bad;
+}

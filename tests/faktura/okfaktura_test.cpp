@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include "faktura/invoicing/Hoved.h"
+#include "faktura/invoicing/okFaktura.h"
+#include "platform/data/dataset.h"
+#include "platform/data/table_model.h"
+#include "platform/ui/date_edit.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tests/faktura/okfaktura_fixture.h"
+
+using namespace devared_test;
+
+namespace {
+
+// The invoice window over the fixture database, with the main window's parts it uses.
+struct Vindu {
+  FakturaDb db;
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  data::Dataset bedrift{db.db.get()};
+  QAction actEndreFaktura{"Endre faktura"}, actEndreVare{"Endre vare"}, actSlettVare{"Slett vare"},
+      actnyVare{"Ny vare"};
+  bool betaltEndret = false, avslutter = false;
+  std::unique_ptr<TfrmFaktura> w;
+
+  explicit Vindu(const QString& sql = QString::fromUtf8(kBilag), bool show = true) : db(sql) {
+    bedrift.setTableName("Bedrift", "BedriftID");
+    bedrift.setFilter("BedriftID = 1");
+    bedrift.setFiltered(true);
+    bedrift.open();
+    TfrmFaktura::Hoved h;
+    h.connection = db.db.get();
+    h.bedrift = &bedrift;
+    h.actEndreFaktura = &actEndreFaktura;
+    h.actEndreVare = &actEndreVare;
+    h.actSlettVare = &actSlettVare;
+    h.actnyVare = &actnyVare;
+    h.settBetaltEndret = [this] { betaltEndret = true; };
+    h.avslutter = [this] { return avslutter; };
+    w = std::make_unique<TfrmFaktura>(nullptr, h);
+    if (show) w->show();
+  }
+  template <class T>
+  T* child(const char* name) const {
+    T* c = w->findChild<T*>(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  QString text(const char* label) const { return child<QLabel>(label)->text(); }
+  QString stored(const QString& sql) const { return scalar(*db.db, sql).toString(); }
+  static void leave(QWidget* edit) {
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(edit, &out);
+  }
+  static void enter(QWidget* edit) {
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(edit, &in);
+  }
+};
+
+const char* const kEditControls[] = {
+    "btnHentKunde", "edtKundeNr",       "edtKunde",         "editAdresse1", "edtAdresse2",    "edtPostNr",
+    "edtSted",      "edtDeresRef",      "edtVorRef",        "edtMerknad",   "edtLeveringsAdr", "dbedtType",
+    "edtBetBetingelser", "dbcboBetalt", "edtFakturaDato",   "edtForfall",   "dbePurreDato",   "edtLeveringsDato"};
+
+}  // namespace
+
+TEST(OkFaktura, FirstShowGoesToTheNewestVoucherAndFillsTheTerms) {
+  Vindu v;
+  EXPECT_EQ(v.w->objectName(), "frmFaktura");
+  EXPECT_EQ(v.w->size(), QSize(830, 1160));
+  EXPECT_EQ(v.w->adotFaktura->fieldByName("FakturaID").asInteger(), 4);
+  EXPECT_TRUE(v.actEndreFaktura.isEnabled());
+  EXPECT_EQ(v.w->windowTitle(), "Devared");
+  auto* terms = v.child<QComboBox>("edtBetBetingelser");
+  ASSERT_EQ(terms->count(), 7);
+  EXPECT_EQ(terms->itemText(0), "Omgående");
+  EXPECT_EQ(terms->itemData(2).toInt(), 14);
+  EXPECT_EQ(terms->currentText(), "Omgående");  // the voucher's own terms
+  EXPECT_TRUE(v.child<QTableView>("DBAdvStringGrid1")->isColumnHidden(0));
+  // A voucher without lines.
+  EXPECT_EQ(v.text("lblBelop"), "0,00");
+  EXPECT_EQ(v.text("lblKroner"), "0");
+  EXPECT_EQ(v.text("lblOre"), "00");
+  EXPECT_EQ(v.text("DBText3"), "Grenvik Rør AS");
+  EXPECT_EQ(v.text("DBText5"), "0150 Oslo");
+  for (const char* name : kEditControls) EXPECT_FALSE(v.child<QWidget>(name)->isEnabled()) << name;
+}
+
+TEST(OkFaktura, ACompanyWithoutVouchersOpensEmpty) {
+  Vindu v(QStringLiteral("UPDATE Bedrift SET Navn = 'Tom AS'"));
+  EXPECT_FALSE(v.w->harBilag());
+  EXPECT_FALSE(v.actEndreFaktura.isEnabled());
+  EXPECT_EQ(v.w->windowTitle(), "Devared");
+  EXPECT_EQ(v.text("lblBelop"), "0,00");
+  EXPECT_EQ(v.text("lblKroner"), "0");
+  EXPECT_EQ(v.text("lblOre"), "00");
+  EXPECT_TRUE(v.dialogs.texts().isEmpty());
+}
+
+TEST(OkFaktura, HandOverShowsTheVoucherAsItsPage) {
+  Vindu v;
+  v.w->VisBilag(1);
+  EXPECT_EQ(v.child<QLineEdit>("edtKunde")->text(), "Ola Nordmann");
+  EXPECT_EQ(v.child<QLineEdit>("edtFakturanummer")->text(), "1001");
+  EXPECT_EQ(v.child<ui::DateEdit>("edtForfall")->text(), "15.03.2024");
+  EXPECT_EQ(v.child<QComboBox>("edtBetBetingelser")->currentText(), "Netto pr. 14 dg");
+  EXPECT_EQ(v.text("DBText8"), "kr 1 789,73");
+  EXPECT_EQ(v.text("DBText9"), "kr 447,43");
+  EXPECT_EQ(v.text("DBText10"), "kr 2 237,16");
+  EXPECT_EQ(v.text("Label33"), "+ mva");
+  EXPECT_EQ(v.text("lblBelop"), "2237,16");
+  EXPECT_EQ(v.text("lblKroner"), "2237");
+  EXPECT_EQ(v.text("lblOre"), "16");
+  EXPECT_EQ(v.text("DBText12"), "15.03.2024");  // giro due date
+  EXPECT_EQ(v.text("DBText24"), "0010010");     // KID
+  EXPECT_EQ(v.text("DBText13"), "Ola Nordmann");
+  EXPECT_EQ(v.text("DBText25"), "1234.56.78903");
+
+  auto* grid = v.child<QTableView>("DBAdvStringGrid1");
+  auto* model = v.w->linjer();
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(model->data(model->index(0, 1)).toString(), "R-100");
+  EXPECT_EQ(model->data(model->index(0, 6)).toString(), "10%");
+  EXPECT_EQ(model->data(model->index(1, 6)).toString(), "50,00");
+  EXPECT_EQ(model->data(model->index(0, 8)).toString(), "539,73");
+  // The text line runs from the first shown column to the VAT rate; the sum column stays.
+  EXPECT_EQ(grid->columnSpan(2, 1), 7);
+  EXPECT_EQ(grid->columnSpan(0, 1), 1);
+  EXPECT_EQ(model->data(model->index(2, 1)).toString(), "Arbeidet er utført etter avtale.");
+  for (int c = 0; c < model->columnCount(); ++c)
+    EXPECT_FALSE(model->flags(model->index(0, c)) & Qt::ItemIsEditable) << c;
+
+  // Moving to a voucher without a text line removes the merge.
+  v.w->VisBilag(2);
+  EXPECT_EQ(model->rowCount(), 1);
+  EXPECT_EQ(grid->columnSpan(0, 1), 1);
+  EXPECT_EQ(v.text("lblBelop"), "-249,88");
+  EXPECT_EQ(v.text("lblKroner"), "-249");
+  EXPECT_EQ(v.text("lblOre"), "88");
+}
+
+TEST(OkFaktura, LayoutFollowsTheVoucherKind) {
+  Vindu v(QString::fromUtf8(kBilag) + "UPDATE Devared SET Kreditnota = 1 WHERE FakturaID = 3;");
+  auto visible = [&](const char* name) { return !v.child<QWidget>(name)->isHidden(); };
+  v.w->VisBilag(2);
+  EXPECT_EQ(v.w->windowTitle(), "Kreditnota");
+  EXPECT_TRUE(visible("lblKreditnotaNr") && visible("dbKretitNotaNr"));
+  EXPECT_EQ(v.text("lblKreditnotaNr"), "Kreditnotanummer:");
+  EXPECT_EQ(v.child<QLineEdit>("dbKretitNotaNr")->text(), "7");
+  EXPECT_EQ(v.text("lblForfall"), "Kreditdato:");
+  EXPECT_FALSE(visible("lblPurreDato") || visible("dbePurreDato"));
+
+  // Voucher 3 carries both flags: the reminder layout.
+  v.w->VisBilag(3);
+  EXPECT_EQ(v.w->windowTitle(), "Purring");
+  EXPECT_EQ(v.text("lblKreditnotaNr"), "Purrenummer:");
+  EXPECT_EQ(v.child<QLineEdit>("dbKretitNotaNr")->text(), "3");
+  EXPECT_EQ(v.text("lblForfall"), "Forfall:");
+  EXPECT_TRUE(visible("lblPurreDato") && visible("dbePurreDato"));
+  EXPECT_EQ(v.child<ui::DateEdit>("dbePurreDato")->text(), "31.03.2024");
+
+  v.w->VisBilag(1);
+  EXPECT_EQ(v.w->windowTitle(), "Devared");
+  EXPECT_FALSE(visible("lblKreditnotaNr") || visible("dbKretitNotaNr"));
+  EXPECT_FALSE(visible("lblPurreDato") || visible("dbePurreDato"));
+  EXPECT_EQ(v.text("lblForfall"), "Forfall:");
+}
+
+TEST(OkFaktura, APickedDateMovesTheDueDateAndPosts) {
+  Vindu v;
+  v.w->VisBilag(1);
+  v.w->settRedigering(true);
+  auto* dato = v.child<ui::DateEdit>("edtFakturaDato");
+  emit dato->calendar()->clicked(QDate(2024, 6, 10));
+  EXPECT_EQ(v.stored("SELECT Dato || ' ' || Forfall FROM Devared WHERE FakturaID = 1"), "2024-06-10 2024-06-24");
+  EXPECT_TRUE(v.w->adotFaktura->isEditing());
+  EXPECT_EQ(v.child<ui::DateEdit>("edtForfall")->text(), "24.06.2024");
+
+  // Choosing other terms moves it from the voucher date.
+  auto* terms = v.child<QComboBox>("edtBetBetingelser");
+  terms->setCurrentIndex(terms->findText("Omgående"));
+  emit terms->textActivated("Omgående");
+  EXPECT_EQ(v.stored("SELECT Forfall || ' ' || BetalingsBet FROM Devared WHERE FakturaID = 1"),
+            "2024-06-10 Omgående");
+}
+
+TEST(OkFaktura, PaymentTermsList) {
+  Vindu v(QString::fromUtf8(kBilag) + "INSERT INTO betalingsbet (Tekst, dager) VALUES ('Netto 10 dager', 10);");
+  EXPECT_EQ(v.w->FinnForfallsBet(10), "Netto pr. 10 dg");  // the first of two
+  EXPECT_EQ(v.w->FinnForfallsBet(14), "Netto pr. 14 dg");
+  EXPECT_EQ(v.w->FinnForfallsBet(99), "");
+  EXPECT_EQ(v.w->ValueOf("30 dager 2"), 302);
+
+  auto* terms = v.child<QComboBox>("edtBetBetingelser");
+  const int count = terms->count();
+  v.w->VisBilag(1);
+  v.w->OppdaterBetalingsBet();
+  v.w->OppdaterBetalingsBet();
+  EXPECT_EQ(terms->count(), count);
+  EXPECT_EQ(terms->findText("Netto pr. 14 dg"), terms->currentIndex());
+  EXPECT_FALSE(v.w->adotFaktura->isEditing());  // the rebuild changed nothing on the voucher
+
+  // Digits beyond the integer range: the error report, and the search goes on.
+  v.db.db->exec("INSERT INTO betalingsbet (Tekst, dager) VALUES ('99999999999', 0)");
+  v.w->OppdaterBetalingsBet();
+  EXPECT_EQ(v.w->FinnForfallsBet(5), "");
+  EXPECT_EQ(v.dialogs.texts(), QStringList{"TfrmFaktura::ValueOf: «99999999999» er ikke et gyldig heltall. "});
+}
+
+TEST(OkFaktura, DateChecks) {
+  Vindu v;
+  v.w->VisBilag(1);
+  v.w->settRedigering(true);
+  EXPECT_TRUE(v.w->SjekkFakturaDato());
+  EXPECT_TRUE(v.w->SjekkForfallsDato());
+  EXPECT_TRUE(v.w->SjekkLeveringsDato());
+  EXPECT_TRUE(v.w->SjekkPurreDato());  // hidden on an invoice: no check
+  EXPECT_TRUE(v.dialogs.texts().isEmpty());
+
+  v.child<ui::DateEdit>("edtFakturaDato")->setText("31.02.2024");
+  v.child<ui::DateEdit>("edtForfall")->setText("i morgen");
+  v.child<ui::DateEdit>("edtLeveringsDato")->setText("");
+  EXPECT_FALSE(v.w->SjekkFakturaDato());
+  EXPECT_FALSE(v.w->SjekkForfallsDato());
+  EXPECT_FALSE(v.w->SjekkLeveringsDato());
+  EXPECT_EQ(v.dialogs.texts(), QStringList(3, "Ikke gyldig dato."));
+
+  v.w->VisBilag(3);
+  v.dialogs.clear();
+  v.child<ui::DateEdit>("dbePurreDato")->setText("");
+  EXPECT_FALSE(v.w->SjekkPurreDato());
+  EXPECT_EQ(v.dialogs.texts(), QStringList{"Ikke gyldig dato."});
+}
+
+TEST(OkFaktura, RemarkKeepsSixteenLines) {
+  Vindu v;
+  v.w->VisBilag(1);
+  v.w->settRedigering(true);
+  auto* merknad = v.child<QPlainTextEdit>("edtMerknad");
+  QStringList lines;
+  for (int i = 1; i <= 20; ++i) lines << QString("Linje %1").arg(i);
+  merknad->insertPlainText(lines.join('\n'));  // a paste of 20 lines
+  EXPECT_EQ(merknad->toPlainText(), lines.mid(0, 16).join('\n'));
+  EXPECT_EQ(v.dialogs.texts(), QStringList{"Det er ikke plass til flere linjer i merknadsfeltet!"});
+  EXPECT_TRUE(merknad->document()->isModified());
+  v.w->adotFaktura->post();
+  EXPECT_EQ(v.stored("SELECT Merknad FROM Devared WHERE FakturaID = 1"), lines.mid(0, 16).join('\n'));
+}
+
+TEST(OkFaktura, CustomerNumberAndPostalCodeLookups) {
+  Vindu v;
+  v.w->VisBilag(4);
+  v.w->settRedigering(true);
+  auto* kundeNr = v.child<QLineEdit>("edtKundeNr");
+  Vindu::enter(kundeNr);
+  EXPECT_TRUE(v.w->BilagEndret);
+  kundeNr->setText("O'B");
+  emit kundeNr->textEdited("O'B");
+  Vindu::leave(kundeNr);
+  EXPECT_EQ(v.child<QLineEdit>("edtKunde")->text(), "O'Brien AS");
+  EXPECT_EQ(v.child<QLineEdit>("editAdresse1")->text(), "Kaia 2");
+  EXPECT_EQ(v.child<QLineEdit>("edtSted")->text(), "BERGEN");
+
+  // Another company's customer is not found: nothing changes, nothing is said.
+  kundeNr->setText("200");
+  emit kundeNr->textEdited("200");
+  Vindu::leave(kundeNr);
+  EXPECT_EQ(v.child<QLineEdit>("edtKunde")->text(), "O'Brien AS");
+
+  auto* postNr = v.child<QLineEdit>("edtPostNr");
+  postNr->setText("0150");
+  emit postNr->textEdited("0150");
+  Vindu::leave(postNr);
+  EXPECT_EQ(v.child<QLineEdit>("edtSted")->text(), "OSLO");
+  postNr->setText("abc");
+  emit postNr->textEdited("abc");
+  Vindu::leave(postNr);
+  EXPECT_EQ(v.child<QLineEdit>("edtSted")->text(), "OSLO");
+  v.w->adotFaktura->post();
+  EXPECT_EQ(v.stored("SELECT KundeNr || '|' || Kunde || '|' || Sted FROM Devared WHERE FakturaID = 4"),
+            "200|O'Brien AS|OSLO");
+  EXPECT_TRUE(v.dialogs.texts().isEmpty());
+}
+
+TEST(OkFaktura, ContactCustomersGoThroughTheContactLookup) {
+  Vindu v(QString::fromUtf8(kBilag) + "UPDATE Bedrift SET TLTKunder = 1 WHERE BedriftID = 1;");
+  v.w->VisBilag(4);
+  v.w->settRedigering(true);
+  auto* kundeNr = v.child<QLineEdit>("edtKundeNr");
+  // Without the contact module nothing is found, not even in the local register.
+  kundeNr->setText("100");
+  emit kundeNr->textEdited("100");
+  Vindu::leave(kundeNr);
+  EXPECT_EQ(v.child<QLineEdit>("edtKunde")->text(), "");
+
+  QStringList asked;
+  v.w->kontaktOppslag = [&](const QString& nr) -> std::optional<KundeFelter> {
+    asked << nr;
+    return KundeFelter{"Kontakt AS", "Veien 9", "", "5003", "BERGEN"};
+  };
+  Vindu::leave(kundeNr);
+  EXPECT_EQ(asked, QStringList{"100"});
+  EXPECT_EQ(v.child<QLineEdit>("edtKunde")->text(), "Kontakt AS");
+}
+
+TEST(OkFaktura, EditStateSwitchesTheControls) {
+  Vindu v;
+  v.w->settRedigering(true);
+  for (const char* name : kEditControls) EXPECT_TRUE(v.child<QWidget>(name)->isEnabled()) << name;
+  EXPECT_EQ(v.child<QTableView>("DBAdvStringGrid1")->palette().color(QPalette::Base), QColor(Qt::white));
+  v.w->settRedigering(false);
+  for (const char* name : kEditControls) EXPECT_FALSE(v.child<QWidget>(name)->isEnabled()) << name;
+
+  // The payment field tells the main window when the user changes it.
+  v.w->settRedigering(true);
+  auto* betalt = v.child<QComboBox>("dbcboBetalt");
+  betalt->setCurrentIndex(1);
+  EXPECT_FALSE(v.betaltEndret);
+  emit betalt->activated(1);
+  EXPECT_TRUE(v.betaltEndret);
+}
+
+TEST(OkFaktura, DoubleClickOpensTheLineEditorOnlyWhileAllowed) {
+  Vindu v;
+  v.w->VisBilag(1);
+  QSignalSpy runs(&v.actEndreVare, &QAction::triggered);
+  auto* grid = v.child<QTableView>("DBAdvStringGrid1");
+  v.actEndreVare.setEnabled(false);
+  emit grid->doubleClicked(grid->model()->index(0, 1));
+  EXPECT_EQ(runs.count(), 0);
+  v.actEndreVare.setEnabled(true);
+  emit grid->doubleClicked(grid->model()->index(0, 1));
+  EXPECT_EQ(runs.count(), 1);
+  // The popup menu carries the main window's line commands.
+  auto* menu = v.child<QMenu>("PopUpGrid");
+  QStringList items;
+  for (QAction* a : menu->actions()) items << a->text();
+  EXPECT_EQ(items, (QStringList{"Endre vare", "Slett vare", "Ny vare"}));
+}
+
+TEST(OkFaktura, ClosingOnlyMinimisesUntilTheProgramEnds) {
+  Vindu v;
+  EXPECT_FALSE(v.w->close());
+  EXPECT_TRUE(v.w->isMinimized());
+  v.avslutter = true;
+  EXPECT_TRUE(v.w->close());
+}
+
+TEST(OkFaktura, ThePageRendersWithAVoucherAndItsLines) {
+  Vindu v;
+  v.w->VisBilag(1);
+  const QPixmap page = v.w->grab();
+  EXPECT_EQ(page.size(), QSize(830, 1160) * page.devicePixelRatio());
+  // For a look at the page: TAVLUND_GRAB_DIR=<folder>.
+  const QString folder = qEnvironmentVariable("TAVLUND_GRAB_DIR");
+  if (!folder.isEmpty()) page.save(folder + "/okFaktura.png");
+}
+
+TEST(OkFaktura, TheMainWindowKeepsItAsItsChildAndSwitchesItsState) {
+  DevaredWindow d;
+  ASSERT_TRUE(d.start());
+  TfrmFaktura* f = d.frmHoved->fakturaVindu();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(d.frmHoved->frmFaktura()->widget(), f);
+  EXPECT_EQ(d.frmHoved->frmFaktura()->windowTitle(), "Devared");
+  EXPECT_FALSE(f->edtKundeNr()->isEnabled());
+  d.frmHoved->TillatEndreFaktura();
+  EXPECT_TRUE(f->edtKundeNr()->isEnabled());
+  EXPECT_TRUE(f->edtFakturaDato()->isEnabled());
+  d.frmHoved->IkkeEndreFaktura();
+  EXPECT_FALSE(f->edtKundeNr()->isEnabled());
+  // The window's payment field reaches the main window's flag.
+  d.frmHoved->TillatEndreFaktura();
+  emit f->dbcboBetalt()->activated(1);
+  EXPECT_TRUE(d.frmHoved->BetaltEndret);
+  // Closing the frame before the program ends only minimises it.
+  EXPECT_FALSE(d.frmHoved->frmFaktura()->close());
+  EXPECT_NE(d.frmHoved->fakturaVindu(), nullptr);
+}
+
+TEST(OkFaktura, EditsCarryTheStandardEditMenu) {
+  Vindu v;
+  v.w->VisBilag(1);
+  v.w->settRedigering(true);
+  auto* edit = v.child<QLineEdit>("edtKundeNr");
+  emit edit->customContextMenuRequested(QPoint(2, 2));
+  auto* menu = v.child<QMenu>("PopUpStandard");
+  QStringList items;
+  for (QAction* a : menu->actions()) items << (a->isSeparator() ? "-" : a->text() + " " + a->shortcut().toString());
+  EXPECT_EQ(items, (QStringList{"Angre Alt+Backspace", "-", "&Rediger Ctrl+C", "Klipp &ut Ctrl+X", "&Slett Del",
+                                "&Lim inn Ctrl+V", "-", "Marker &Alt Ctrl+A"}));
+  EXPECT_EQ(menu->actions()[4]->shortcuts().value(1), QKeySequence("Ctrl+S"));
+  // "Marker Alt" works on the edit the menu was opened for.
+  menu->actions()[7]->trigger();
+  EXPECT_EQ(edit->selectedText(), "100");
+  menu->hide();
+}
