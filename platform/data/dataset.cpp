@@ -304,8 +304,21 @@ QString Dataset::selectSql(Params* params) const {
   }
   *params = params_;
   if (master_) params->insert(masterField_, masterValue());
-  if (const QString s = sortClause(); !s.isEmpty()) return "SELECT * FROM (" + sql_ + ") AS sorted ORDER BY " + s;
-  return sql_;
+  QString sql = sql_;
+  if (filterInSql()) {
+    // The database finds the one row by its index instead of the whole result being read.
+    sql = "SELECT * FROM (" + sql + ") AS filtered WHERE " + quoted(filterField_) + " = :filter_value";
+    params->insert("filter_value", filterValue_);
+  }
+  if (const QString s = sortClause(); !s.isEmpty()) sql = "SELECT * FROM (" + sql + ") AS sorted ORDER BY " + s;
+  return sql;
+}
+
+bool Dataset::filterInSql() const {
+  if (!filtered_ || filterField_.isEmpty() || !table_.isEmpty()) return false;
+  // A join's renamed second column ("x_1") has no name the statement knows.
+  const Field* f = findField(filterField_);
+  return f && !f->calculated_ && f->name_ == f->column_;
 }
 
 QString Dataset::sortClause() const {
@@ -335,7 +348,18 @@ void Dataset::buildFields(const ResultSet& rs) {
   if (!fieldList_.isEmpty() && fieldList_.size() == names.size()) {
     bool same = true;
     for (int i = 0; i < rs.columns.size() && same; ++i) same = fieldList_[i]->column_ == rs.columns[i].name;
-    if (same) return;  // the same columns as before: bound controls keep their fields
+    if (same) {
+      // The same columns as before: bound controls keep their fields. An expression's type
+      // comes from the first value seen.
+      for (int i = 0; i < rs.columns.size(); ++i)
+        if (fieldList_[i]->type_ == FieldType::Unknown)
+          for (const auto& row : rs.rows)
+            if (!row[i].isNull()) {
+              fieldList_[i]->type_ = typeFromValue(row[i]);
+              break;
+            }
+      return;
+    }
   }
   fieldStore_.clear();
   fieldList_.clear();
@@ -423,6 +447,12 @@ Field* Dataset::keyField() const {
 
 void Dataset::load(const QVariant& keepKey) {
   if (!conn_) fail(QStringLiteral("Datasettet har ingen databaseforbindelse."));
+  if (table_.isEmpty() && filtered_ && !filterField_.isEmpty() && fieldList_.isEmpty()) {
+    // Whether the filter can go into the statement depends on the columns: read them first.
+    Params p = params_;
+    if (master_) p.insert(masterField_, masterValue());
+    buildFields(conn_->query("SELECT * FROM (" + sql_ + ") AS probe LIMIT 0", p));
+  }
   Params params;
   const QString sql = selectSql(&params);
   rows_.clear();
@@ -456,7 +486,7 @@ void Dataset::load(const QVariant& keepKey) {
     buildFields(rs);
     rows_.reserve(rs.rows.size());
     const int filterIndex = [&] {
-      if (filtered_ && !filterField_.isEmpty()) {
+      if (filtered_ && !filterField_.isEmpty() && !filterInSql()) {
         const Field* f = findField(filterField_);
         if (!f) fail(QStringLiteral("Feltet «%1» finnes ikke.").arg(filterField_));
         return f->index_;

@@ -203,6 +203,7 @@ class Dataset : public QObject {
   void resolveUpdateTable();
   QString selectSql(Params* params) const;
   QString sortClause() const;
+  bool filterInSql() const;
   void calculate(int row);
   void scrollTo(int row);
   void masterMoved();

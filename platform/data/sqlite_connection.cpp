@@ -83,6 +83,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::create(const QString& fileNa
 SqliteConnection::~SqliteConnection() { close(); }
 
 void SqliteConnection::close() {
+  clearCache();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
   transactionDepth_ = 0;
@@ -97,54 +98,94 @@ void SqliteConnection::requireOpen() const {
   if (!db_) throw DbError("Databaseforbindelsen er lukket.");
 }
 
-ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
-  requireOpen();
+sqlite3_stmt* SqliteConnection::cached(const QString& sql) {
+  if (sqlite3_stmt* st = statements_.value(sql)) return st;
   const QByteArray utf8 = sql.toUtf8();
-  Statement s;
+  sqlite3_stmt* st = nullptr;
   const char* tail = nullptr;
-  if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &s.st, &tail) != SQLITE_OK) fail(sql);
-  if (!s.st) throw DbError(("Tom spørring: " + sql).toStdString());
-  if (tail && !onlyBlanks(tail)) throw DbError(("Spørringen har mer enn én setning: " + sql).toStdString());
-  for (int i = 1; i <= sqlite3_bind_parameter_count(s.st); ++i) {
-    const char* name = sqlite3_bind_parameter_name(s.st, i);
+  if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &st, &tail) != SQLITE_OK) fail(sql);
+  if (!st) return nullptr;
+  if (tail && !onlyBlanks(tail)) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  if (statements_.size() >= kCachedStatements) clearCache();
+  statements_.insert(sql, st);
+  return st;
+}
+
+void SqliteConnection::clearCache() {
+  for (sqlite3_stmt* st : std::as_const(statements_)) sqlite3_finalize(st);
+  statements_.clear();
+}
+
+void SqliteConnection::bindAll(sqlite3_stmt* st, const Params& params, const QString& sql) {
+  for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
+    const char* name = sqlite3_bind_parameter_name(st, i);
     bool found = false;
     const QVariant v = name ? lookup(params, name, &found) : QVariant();
     if (!found) throw DbError(QStringLiteral("Parameteren %1 mangler verdi: %2").arg(text(name), sql).toStdString());
-    if (bindSqliteValue(s.st, i, v) != SQLITE_OK) fail(sql);
+    if (bindSqliteValue(st, i, v) != SQLITE_OK) fail(sql);
   }
+}
+
+namespace {
+
+// A kept statement is reset after each use, so it holds no lock and no old values.
+struct InUse {
+  sqlite3_stmt* st;
+  ~InUse() {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+  }
+};
+
+}  // namespace
+
+ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
+  requireOpen();
+  sqlite3_stmt* st = cached(sql);
+  if (!st && onlyBlanks(sql.toUtf8().constData())) throw DbError(("Tom spørring: " + sql).toStdString());
+  if (!st) throw DbError(("Spørringen har mer enn én setning: " + sql).toStdString());
+  InUse use{st};
+  bindAll(st, params, sql);
   ResultSet rs;
-  const int n = sqlite3_column_count(s.st);
-  rs.columns.reserve(n);
-  for (int c = 0; c < n; ++c)
-    rs.columns.push_back({text(sqlite3_column_name(s.st, c)), text(sqlite3_column_table_name(s.st, c)),
-                          text(sqlite3_column_decltype(s.st, c))});
   int rc;
-  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const int n = sqlite3_column_count(st);
     QVector<QVariant> row;
     row.reserve(n);
-    for (int c = 0; c < n; ++c) row.push_back(sqliteColumnValue(s.st, c));
+    for (int c = 0; c < n; ++c) row.push_back(sqliteColumnValue(st, c));
     rs.rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) fail(sql);
+  // The columns as the statement ran: a table changed by another connection since the
+  // statement was prepared has been read with its new columns.
+  const int n = sqlite3_column_count(st);
+  rs.columns.reserve(n);
+  for (int c = 0; c < n; ++c)
+    rs.columns.push_back({text(sqlite3_column_name(st, c)), text(sqlite3_column_table_name(st, c)),
+                          text(sqlite3_column_decltype(st, c))});
   return rs;
 }
 
 qint64 SqliteConnection::exec(const QString& sql, const Params& params) {
   requireOpen();
+  if (sqlite3_stmt* st = cached(sql)) {
+    InUse use{st};
+    bindAll(st, params, sql);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) fail(sql);
+    return sqlite3_changes(db_);
+  }
+  // A command of several statements happens whole or not at all.
   const QByteArray utf8 = sql.toUtf8();
   const char* rest = utf8.constData();
   const char* end = rest + utf8.size();
   qint64 changed = 0;
-  bool several = false;
-  {
-    // A command of several statements happens whole or not at all.
-    sqlite3_stmt* probe = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, rest, int(end - rest), &probe, &tail) != SQLITE_OK) fail(sql);
-    sqlite3_finalize(probe);
-    several = tail && !onlyBlanks(tail);
-  }
-  if (several) beginTransaction();
+  beginTransaction();
   try {
     while (rest < end && !onlyBlanks(rest)) {
       Statement s;
@@ -152,14 +193,7 @@ qint64 SqliteConnection::exec(const QString& sql, const Params& params) {
       if (sqlite3_prepare_v2(db_, rest, int(end - rest), &s.st, &tail) != SQLITE_OK) fail(sql);
       rest = tail;
       if (!s.st) continue;
-      for (int i = 1; i <= sqlite3_bind_parameter_count(s.st); ++i) {
-        const char* name = sqlite3_bind_parameter_name(s.st, i);
-        bool found = false;
-        const QVariant v = name ? lookup(params, name, &found) : QVariant();
-        if (!found)
-          throw DbError(QStringLiteral("Parameteren %1 mangler verdi: %2").arg(text(name), sql).toStdString());
-        if (bindSqliteValue(s.st, i, v) != SQLITE_OK) fail(sql);
-      }
+      bindAll(s.st, params, sql);
       int rc;
       while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
       }
@@ -167,10 +201,10 @@ qint64 SqliteConnection::exec(const QString& sql, const Params& params) {
       changed += sqlite3_changes(db_);
     }
   } catch (...) {
-    if (several) rollback();
+    rollback();
     throw;
   }
-  if (several) commit();
+  commit();
   return changed;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The invoice database's connection: one SQLite file, Norwegian collation, rollback journal.
+#include <QHash>
 #include <QString>
 #include <memory>
 
 #include "platform/data/connection.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace data {
 
@@ -40,10 +42,18 @@ class SqliteConnection : public Connection {
   static std::unique_ptr<SqliteConnection> openWith(const QString& fileName, int flags);
   [[noreturn]] void fail(const QString& what) const;
   void requireOpen() const;
+  // The statement of one-statement SQL, prepared once and kept; nullptr when the text holds
+  // more than one statement or none.
+  sqlite3_stmt* cached(const QString& sql);
+  void bindAll(sqlite3_stmt* st, const Params& params, const QString& sql);
+  void clearCache();
 
   sqlite3* db_ = nullptr;
   QString fileName_;
   int transactionDepth_ = 0;
+  // Imports and list fills run the same statements many times: prepared once, reused.
+  QHash<QString, sqlite3_stmt*> statements_;
+  static constexpr int kCachedStatements = 64;
 };
 
 }  // namespace data

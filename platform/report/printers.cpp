@@ -75,10 +75,15 @@ bool executePrintDialog() {
   request.printers = list.names();
   request.printerIndex = list.printerIndex();
   request.copies = list.copies();
+  for (int i = 0; i < list.count(); ++i) {
+    request.paperSources.append(list.at(i).paperSources());
+    request.paperSource.append(list.at(i).defaultPaperSource());
+  }
   const auto choice = ui::dialogs().print(request);
   if (!choice) return false;
   list.setPrinterIndex(choice->printerIndex);
   list.setCopies(choice->copies);
+  if (!list.selected().paperSources().isEmpty()) list.selected().setDefaultPaperSource(choice->paperSource);
   return true;
 }
 

@@ -135,6 +135,23 @@ struct BinPair {
   int bin;
   QPrinter::PaperSource source;
 };
+const char* binName(int bin) {
+  switch (bin) {
+    case 1: return "Øvre skuff";
+    case 2: return "Nedre skuff";
+    case 3: return "Midtre skuff";
+    case 4: return "Manuell mating";
+    case 5: return "Konvolutt";
+    case 6: return "Manuell konvoluttmating";
+    case 7: return "Automatisk valg";
+    case 8: return "Traktormating";
+    case 9: return "Lite format";
+    case 10: return "Stort format";
+    case 11: return "Stor kapasitet";
+    case 14: return "Kassett";
+    default: return "Skriverens standard";
+  }
+}
 constexpr BinPair kBins[] = {
     {1, QPrinter::OnlyOne},       {2, QPrinter::Lower},          {3, QPrinter::Middle},
     {4, QPrinter::Manual},        {5, QPrinter::Envelope},       {6, QPrinter::EnvelopeManual},
@@ -145,7 +162,15 @@ constexpr BinPair kBins[] = {
 
 }  // namespace
 
+QList<ui::PaperSource> QtPrinterSink::paperSources() const {
+  // Qt does not list a CUPS queue's trays: the common ones are offered and the driver maps them.
+  QList<ui::PaperSource> out;
+  for (const int bin : {7, 1, 2, 4}) out.append({QString::fromUtf8(binName(bin)), bin});
+  return out;
+}
+
 int QtPrinterSink::defaultPaperSource() const {
+  if (chosenBin_ != 0) return chosenBin_;
   QPrinter printer(info_);
   for (const BinPair& b : kBins)
     if (b.source == printer.paperSource()) return b.bin;

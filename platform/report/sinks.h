@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "platform/report/document.h"
+#include "platform/ui/dialogs.h"
 
 class QPainter;
 class QPagedPaintDevice;
@@ -19,6 +20,10 @@ class OutputSink {
   virtual QString name() const = 0;
   // The printer's default paper bin as a Windows bin number; 0 when it has no device settings.
   virtual int defaultPaperSource() const { return 0; }
+  // The bins the print dialog offers; none without device settings.
+  virtual QList<ui::PaperSource> paperSources() const { return {}; }
+  // The print dialog's choice becomes the printer's default bin.
+  virtual void setDefaultPaperSource(int) {}
   // One print job; ReportError when it cannot be delivered.
   virtual void print(const Document& document, const JobOptions& options) = 0;
 };
@@ -33,7 +38,9 @@ class RecordingSink : public OutputSink {
   explicit RecordingSink(QString name = QStringLiteral("Opptak")) : name_(std::move(name)) {}
   QString name() const override { return name_; }
   int defaultPaperSource() const override { return paperSource_; }
-  void setDefaultPaperSource(int bin) { paperSource_ = bin; }
+  void setDefaultPaperSource(int bin) override { paperSource_ = bin; }
+  QList<ui::PaperSource> paperSources() const override { return sources_; }
+  void setPaperSources(QList<ui::PaperSource> sources) { sources_ = std::move(sources); }
   void print(const Document& document, const JobOptions& options) override { jobs_.append({document, options}); }
 
   const QList<Job>& jobs() const { return jobs_; }
@@ -43,6 +50,7 @@ class RecordingSink : public OutputSink {
  private:
   QString name_;
   int paperSource_ = 0;
+  QList<ui::PaperSource> sources_;
   QList<Job> jobs_;
 };
 
@@ -63,10 +71,13 @@ class QtPrinterSink : public OutputSink {
   explicit QtPrinterSink(const QPrinterInfo& info) : info_(info) {}
   QString name() const override { return info_.printerName(); }
   int defaultPaperSource() const override;
+  QList<ui::PaperSource> paperSources() const override;
+  void setDefaultPaperSource(int bin) override { chosenBin_ = bin; }
   void print(const Document& document, const JobOptions& options) override;
 
  private:
   QPrinterInfo info_;
+  int chosenBin_ = 0;  // the print dialog's choice; 0 leaves the printer's own
 };
 
 // Draws the pages on a paged device whose page is the whole paper.

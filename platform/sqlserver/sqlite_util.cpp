@@ -28,15 +28,16 @@ Db::Db(const QString& path, bool create) {
     h_ = nullptr;
     throw data::DbError(QStringLiteral("Unable to open the physical file \"%1\": %2.").arg(path, msg).toStdString());
   }
-  sqlite3_busy_timeout(h_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(h_, 0);
   data::registerNorwegianCollation(h_);
+  // A file from before the collation had its own name is renamed, unless another session holds
+  // it just now: then a later open does it (the file stays as it was), and this one never waits.
+  sqlite3_busy_timeout(h_, 0);
   try {
-    data::adoptNorwegianCollation(h_);  // a file from before the collation had its own name
-  } catch (...) {
-    close();
-    throw;
+    data::adoptNorwegianCollation(h_);
+  } catch (const data::DbError&) {
   }
+  sqlite3_busy_timeout(h_, kBusyTimeoutMs);
 }
 
 Db::~Db() { close(); }

@@ -27,16 +27,27 @@ struct FileChoice {
   int filterIndex = 1;
 };
 
-// The print dialog: a printer of the program's printer list and the number of copies.
+// A paper bin of a printer, by its Windows bin number (7 automatic, 1 upper, 2 lower, ...).
+struct PaperSource {
+  QString name;
+  int bin = 0;
+};
+
+// The print dialog: a printer of the program's printer list, the number of copies and the paper source.
 struct PrintDialogSpec {
   QStringList printers;  // names, in the printer list's order
   int printerIndex = 0;  // selected when the dialog opens
   int copies = 1;
+  // Per printer, in the same order: the bins it offers (none for a printer without device
+  // settings) and the bin its settings name now.
+  QList<QList<PaperSource>> paperSources;
+  QList<int> paperSource;
 };
 
 struct PrintChoice {
   int printerIndex = 0;
   int copies = 1;
+  int paperSource = 0;  // the bin chosen; 0 when the printer offers none
 };
 
 class DialogService {

@@ -101,6 +101,18 @@ std::optional<PrintChoice> QtDialogService::print(const PrintDialogSpec& request
   copies->setObjectName(QStringLiteral("spnKopier"));
   copies->setRange(1, 999);
   copies->setValue(request.copies < 1 ? 1 : request.copies);
+  auto* source = new QComboBox(&dialog);
+  source->setObjectName(QStringLiteral("cmbPapirkilde"));
+  const auto fillSources = [&request, source](int index) {
+    source->clear();
+    const QList<PaperSource> bins = request.paperSources.value(index);
+    for (const PaperSource& b : bins) source->addItem(b.name, b.bin);
+    const int current = source->findData(request.paperSource.value(index));
+    source->setCurrentIndex(current >= 0 ? current : 0);
+    source->setEnabled(!bins.isEmpty());
+  };
+  fillSources(printer->currentIndex());
+  QObject::connect(printer, &QComboBox::currentIndexChanged, source, fillSources);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Avbryt"));
@@ -109,10 +121,11 @@ std::optional<PrintChoice> QtDialogService::print(const PrintDialogSpec& request
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* form = new QFormLayout(&dialog);
   form->addRow(QStringLiteral("&Skriver:"), printer);
+  form->addRow(QStringLiteral("&Papirkilde:"), source);
   form->addRow(QStringLiteral("Antall &kopier:"), copies);
   form->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted || printer->currentIndex() < 0) return std::nullopt;
-  return PrintChoice{printer->currentIndex(), copies->value()};
+  return PrintChoice{printer->currentIndex(), copies->value(), source->count() ? source->currentData().toInt() : 0};
 }
 
 }  // namespace ui

@@ -53,6 +53,52 @@ void BM_ShowOneVoucher(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowOneVoucher)->Arg(1)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
+// Moving through 1,000 vouchers as the windows select them (filter "FakturaID = n"), each time with
+// its lines and sums, on a database of 50,000 vouchers and 250,000 lines.
+void BM_MoveThroughVouchersByFilter(benchmark::State& state) {
+  const int vouchers = int(state.range(0));
+  auto db = OpenInvoiceDatabase(databaseWith(vouchers));
+  data::Dataset faktura(db.get()), poster(db.get()), sum(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  poster.setSql("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID");
+  poster.setMaster(&faktura, "FakturaID");
+  sum.setSql("SELECT Sum(SumUMva) AS SumUMva, Sum(MvaSum) AS SumMva, Sum(VareSum) AS Total from [Post] where "
+             "FakturaID = :FakturaID");
+  sum.setMaster(&faktura, "FakturaID");
+  poster.open();
+  sum.open();
+  faktura.setFilter("FakturaID = 1");
+  faktura.setFiltered(true);
+  faktura.open();
+  int id = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      id = id % vouchers + 1;
+      faktura.setFilter(QString("FakturaID = %1").arg(id));
+      benchmark::DoNotOptimize(sum.fieldByName("Total").asFloat() + poster.recordCount());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_MoveThroughVouchersByFilter)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The line editor opening one line: "Select * from post" filtered to its PostID.
+void BM_OpenOneLineById(benchmark::State& state) {
+  const int vouchers = int(state.range(0));
+  auto db = OpenInvoiceDatabase(databaseWith(vouchers));
+  int id = 0;
+  for (auto _ : state) {
+    id = (id + 7919) % (vouchers * 5) + 1;
+    data::Dataset linje(db.get());
+    linje.setSql("Select * from post");
+    linje.setFilter(QString("PostID = %1").arg(id));
+    linje.setFiltered(true);
+    linje.open();
+    benchmark::DoNotOptimize(linje.fieldByName("Beskrivelse").asString());
+  }
+}
+BENCHMARK(BM_OpenOneLineById)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
 // The main window's whole start-up (data folder, connection, schema checks, company and voucher
 // tables) on a user whose data folder holds the database.
 void BM_MainWindowStartup(benchmark::State& state) {

@@ -138,7 +138,9 @@ TEST_F(BindingTest, DateEditKeepsTextThatIsNoDateForTheWindowsCheck) {
   QTest::keyClicks(&dato, "32.01");
   EXPECT_GT(byUser.size(), 0);
   QTest::keyClicks(&navn, "x");
+  EXPECT_FALSE(ds.isModified()) << "the typed name is still in the edit";
   ds.updateRecord();
+  EXPECT_TRUE(ds.isModified());
   EXPECT_EQ(dato.text(), "32.01");
   EXPECT_FALSE(dato.hasValidDate());
   EXPECT_NO_THROW(ds.post());

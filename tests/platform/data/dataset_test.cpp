@@ -498,3 +498,95 @@ TEST_F(DatasetTest, DatesShowAsShortDatesAndDelphiPatternsReadMonths) {
   EXPECT_EQ(dato.displayText(), "05.01.2024");
   EXPECT_EQ(dato.displayTextOf(QString("2026-12-31"), "d. mmm yy"), "31. des. 26");
 }
+
+namespace {
+
+// Counts the rows the database hands over.
+class CountingConnection : public data::Connection {
+ public:
+  explicit CountingConnection(data::Connection& inner) : inner_(inner) {}
+  bool isOpen() const override { return inner_.isOpen(); }
+  void close() override {}
+  data::ResultSet query(const QString& sql, const data::Params& params) override {
+    data::ResultSet rs = inner_.query(sql, params);
+    if (!sql.startsWith("PRAGMA")) rowsRead += rs.rows.size();
+    return rs;
+  }
+  qint64 exec(const QString& sql, const data::Params& params) override { return inner_.exec(sql, params); }
+  qint64 lastInsertId() override { return inner_.lastInsertId(); }
+  void beginTransaction() override { inner_.beginTransaction(); }
+  void commit() override { inner_.commit(); }
+  void rollback() override { inner_.rollback(); }
+  qsizetype rowsRead = 0;
+
+ private:
+  data::Connection& inner_;
+};
+
+}  // namespace
+
+TEST_F(DatasetTest, AFilteredQueryReadsOnlyItsRows) {
+  db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+           "INSERT INTO Post (FakturaID, Beskrivelse) SELECT 3, 'fyll' FROM n");
+  CountingConnection counting(*db);
+  Dataset linje(&counting);
+  linje.setSql("Select * from post");
+  linje.setFilter("PostID = 2");
+  linje.setFiltered(true);
+  linje.open();
+  ASSERT_EQ(linje.recordCount(), 1);
+  EXPECT_EQ(linje.fieldByName("Beskrivelse").asString(), "Planker");
+  EXPECT_LE(counting.rowsRead, 2) << "the filter went into the statement";
+  // Editing the one row works as on the whole query.
+  linje.edit();
+  linje.fieldByName("Beskrivelse").setAsString("Bord");
+  linje.post();
+  EXPECT_EQ(scalar("SELECT count(*) FROM Post WHERE Beskrivelse = 'Bord' AND PostID = 2"), 1);
+
+  counting.rowsRead = 0;
+  linje.setFilter("PostID = 1");
+  EXPECT_EQ(linje.fieldByName("Beskrivelse").asString(), "Spiker");
+  EXPECT_LE(counting.rowsRead, 1);
+  linje.setFiltered(false);
+  EXPECT_EQ(linje.recordCount(), 103);
+
+  // A join's renamed column and a field that is not there behave as before.
+  Dataset join(db.get());
+  join.setSql("SELECT Devared.FakturaID, Post.FakturaID, Post.PostID FROM Devared JOIN Post ON "
+              "Post.FakturaID = Devared.FakturaID ORDER BY Post.PostID");
+  join.setFilter("FakturaID_1 = 2");
+  join.setFiltered(true);
+  join.open();
+  EXPECT_EQ(join.recordCount(), 1);
+  Dataset missing(db.get());
+  missing.setSql("SELECT * FROM Post");
+  missing.setFilter("Finnes = 1");
+  missing.setFiltered(true);
+  try {
+    missing.open();
+    ADD_FAILURE();
+  } catch (const DbError& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Feltet «Finnes» finnes ikke"))) << e.what();
+  }
+}
+
+TEST_F(DatasetTest, BeforeOpenCanFilterTheQueryItOpens) {
+  Dataset kunde(db.get());
+  kunde.setSql("SELECT * FROM Devared WHERE FakturaNr >= :fra");
+  kunde.setParam("fra", 100);
+  QStringList seen;
+  kunde.beforeOpen = [&](Dataset& d) {
+    seen << (d.isActive() ? "open" : "closed");
+    d.setFilter("BedriftID = 1");
+    d.setFiltered(true);
+  };
+  kunde.afterOpen = [&](Dataset& d) { seen << QString::number(d.recordCount()); };
+  kunde.open();
+  EXPECT_EQ(seen, QStringList({"closed", "2"}));
+  kunde.open();  // already open: nothing runs
+  EXPECT_EQ(seen.size(), 2);
+  kunde.close();
+  kunde.beforeOpen = [](Dataset&) { throw DbError("stopp"); };
+  EXPECT_THROW(kunde.open(), DbError);
+  EXPECT_FALSE(kunde.isActive());
+}

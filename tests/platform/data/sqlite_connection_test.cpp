@@ -6,6 +6,8 @@
 #include "platform/data/sqlite_connection.h"
 #include "platform/data/transaction.h"
 
+#include <sqlite3.h>
+
 using data::DbError;
 using data::SqliteConnection;
 
@@ -96,4 +98,35 @@ TEST(SqliteConnection, SeveralStatementsRunWholeOrNotAtAll) {
     EXPECT_EQ(t.count(), 0);
   }  // outer rolled back
   EXPECT_EQ(t.count(), 2);
+}
+
+TEST(SqliteConnection, StatementsArePreparedOnceAndHoldNoLockBetweenUses) {
+  TempDb t;
+  auto liveStatements = [&] {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(t.db->handle(), nullptr); s; s = sqlite3_next_stmt(t.db->handle(), s)) ++n;
+    return n;
+  };
+  const int before = liveStatements();
+  data::Transaction tr(*t.db);
+  for (int i = 0; i < 200; ++i) t.db->exec("INSERT INTO t (navn, n) VALUES (:navn, :n)", {{"navn", "r"}, {"n", i}});
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(t.db->query("SELECT n FROM t WHERE n = :n", {{"n", i}}).rows.size(), 1);
+  tr.commit();
+  EXPECT_EQ(liveStatements(), before + 2);
+  // Values bound for one use do not linger into the next.
+  EXPECT_THROW(t.db->query("SELECT n FROM t WHERE n = :n"), DbError);
+
+  // Between uses another connection can take the file for itself; a failed statement holds nothing.
+  EXPECT_THROW(t.db->exec("INSERT INTO t (dato) VALUES (:d)", {{"d", "05.01.2024"}}), DbError);
+  auto other = SqliteConnection::open(t.file);
+  EXPECT_NO_THROW(other->exec("BEGIN EXCLUSIVE"));
+  other->exec("ALTER TABLE t ADD COLUMN ny INTEGER DEFAULT 7");
+  other->exec("COMMIT");
+  // A kept statement sees the changed table.
+  const data::ResultSet rs = t.db->query("SELECT * FROM t WHERE n = :n", {{"n", 3}});
+  EXPECT_EQ(rs.columns.size(), 7);
+  EXPECT_EQ(rs.rows[0][6].toInt(), 7);
+  // Text of several statements still runs whole, as one transaction.
+  EXPECT_THROW(t.db->exec("DELETE FROM t; INSERT INTO t (dato) VALUES ('x')"), DbError);
+  EXPECT_EQ(t.count(), 200);
 }

@@ -186,6 +186,30 @@ TEST(PrinterList, PrintDialogChoosesPrinterAndCopies) {
   EXPECT_EQ(dialogs.shown()[1].print.copies, 3);
 }
 
+TEST(PrinterList, PrintDialogOffersThePaperSourcesAndTheChoiceBecomesTheDefault) {
+  auto kontor = std::make_shared<RecordingSink>("Kontor");
+  kontor->setPaperSources({{"Automatisk valg", 7}, {"Nedre skuff", 2}});
+  kontor->setDefaultPaperSource(7);
+  auto pdf = std::make_shared<RecordingSink>("PDF");  // no device settings: no bins
+  ScopedPrinters scope({kontor, pdf});
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs installed(dialogs);
+  dialogs.queuePrint(ui::PrintChoice{0, 1, 2});
+  dialogs.queuePrint(ui::PrintChoice{1, 1, 0});
+
+  ASSERT_TRUE(executePrintDialog());
+  const ui::PrintDialogSpec& shown = dialogs.shown()[0].print;
+  ASSERT_EQ(shown.paperSources.size(), 2);
+  EXPECT_EQ(shown.paperSources[0].size(), 2);
+  EXPECT_EQ(shown.paperSources[0][1].name, "Nedre skuff");
+  EXPECT_TRUE(shown.paperSources[1].isEmpty());
+  EXPECT_EQ(shown.paperSource, (QList<int>{7, 0}));
+  EXPECT_EQ(printers().selected().defaultPaperSource(), 2);  // what the printout reads next
+  ASSERT_TRUE(executePrintDialog());
+  EXPECT_EQ(printers().selected().defaultPaperSource(), 0);
+  EXPECT_EQ(dialogs.shown()[1].print.paperSource, (QList<int>{2, 0}));
+}
+
 // A real CUPS queue: CI sets up "TavlundTest" over cups-pdf; elsewhere the test is skipped.
 TEST(PrinterList, RealQueueReceivesTheJob) {
   PrinterList list;

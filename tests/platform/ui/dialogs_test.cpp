@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 #include <stdexcept>
 
 #include "platform/ui/handler_guard.h"
+#include "platform/ui/qt_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
 
 using namespace ui;
@@ -58,4 +63,33 @@ TEST(Dialogs, FilterStringsBecomeQtFilters) {
             (QStringList{"Tavlund Backup (*.ttb *.tkb)", "Tekstfil (*.txt)"}));
   EXPECT_EQ(withDefaultExtension("/a/b.zip", "ttb"), "/a/b.zip");
   EXPECT_EQ(withDefaultExtension("", "ttb"), "");
+}
+
+TEST(QtDialogs, PrintDialogOffersEachPrintersPaperSources) {
+  ui::QtDialogService service;
+  ui::PrintDialogSpec spec;
+  spec.printers = {"Kontor", "PDF"};
+  spec.paperSources = {{{"Automatisk valg", 7}, {"Nedre skuff", 2}}, {}};
+  spec.paperSource = {2, 0};
+  int seen = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    auto* printer = dialog->findChild<QComboBox*>("cmbSkriver");
+    auto* source = dialog->findChild<QComboBox*>("cmbPapirkilde");
+    ASSERT_TRUE(printer && source);
+    EXPECT_EQ(source->currentText(), "Nedre skuff");
+    printer->setCurrentIndex(1);
+    EXPECT_FALSE(source->isEnabled());
+    EXPECT_EQ(source->count(), 0);
+    printer->setCurrentIndex(0);
+    source->setCurrentIndex(0);
+    seen = 1;
+    dialog->accept();
+  });
+  const auto choice = service.print(spec);
+  EXPECT_EQ(seen, 1);
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->printerIndex, 0);
+  EXPECT_EQ(choice->paperSource, 7);
 }
