@@ -133,18 +133,21 @@ class Window : public Base {
 };
 
 namespace detail {
-template <class W>
-void makeOwnWindow(W* window) {
-  // A plain widget with an owner would be drawn inside it.
+// A new window of the owner's: a window of its own (a plain widget with an owner would be drawn
+// inside it) that its owner frees, not its closing.
+template <class W, class... Args>
+W* create(QWidget* owner, Args&&... args) {
+  auto* window = new W(owner, std::forward<Args>(args)...);
   if (!window->isWindow()) window->setWindowFlag(Qt::Window, true);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  return window;
 }
 }  // namespace detail
 
 // Modal; freed when it closes. Gives the modal result (QDialog::done's code).
 template <class W, class... Args>
 int execFreed(QWidget* owner, Args&&... args) {
-  QPointer<W> window = new W(owner, std::forward<Args>(args)...);
-  detail::makeOwnWindow(window.data());
+  QPointer<W> window = detail::create<W>(owner, std::forward<Args>(args)...);
   const int result = runModal(window);
   delete window.data();
   return result;
@@ -153,9 +156,7 @@ int execFreed(QWidget* owner, Args&&... args) {
 // Modal; stays with its owner, which frees it when it goes.
 template <class W, class... Args>
 W* execKept(QWidget* owner, Args&&... args) {
-  auto* window = new W(owner, std::forward<Args>(args)...);
-  detail::makeOwnWindow(window);
-  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  W* window = detail::create<W>(owner, std::forward<Args>(args)...);
   runModal(window);
   return window;
 }
@@ -163,9 +164,7 @@ W* execKept(QWidget* owner, Args&&... args) {
 // Modeless; closing only hides it, and its owner frees it when it goes.
 template <class W, class... Args>
 W* showModeless(QWidget* owner, Args&&... args) {
-  auto* window = new W(owner, std::forward<Args>(args)...);
-  detail::makeOwnWindow(window);
-  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  W* window = detail::create<W>(owner, std::forward<Args>(args)...);
   window->show();
   window->raise();
   window->activateWindow();

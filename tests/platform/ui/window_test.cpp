@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <stdexcept>
 
@@ -147,6 +150,26 @@ TEST(WindowBase, ThreeLifetimes) {
   QTimer::singleShot(0, [&] { owner.findChild<QWidget*>("frmEnkel")->close(); });
   EXPECT_EQ(ui::execFreed<tavlund_test::TfrmEnkel>(&owner), 0);
   EXPECT_EQ(owner.findChild<QWidget*>("frmEnkel"), nullptr);
+}
+
+TEST(WindowBase, AnMdiChildIsAWindowOfItsOwn) {
+  ui::ScriptedDialogService s;
+  ui::ScopedDialogs scope(s);
+  QMdiArea area;
+  auto* child = new tavlund_test::TfrmEnkel(nullptr);
+  QSpinBox* box = new QSpinBox(child);
+  int seen = 0;
+  // The signal's argument reaches a handler that takes it.
+  child->handle(box, &QSpinBox::valueChanged, "SpinEdit1Change", [&](int v) {
+    seen = v;
+    throw std::runtime_error("for stor");
+  });
+  area.addSubWindow(child)->show();
+  area.show();
+  box->setValue(7);
+  EXPECT_EQ(seen, 7);
+  EXPECT_EQ(s.lastText(), "TfrmEnkel::SpinEdit1Change: for stor ");
+  EXPECT_FALSE(child->isWindow());
 }
 
 #include "window_test.moc"
