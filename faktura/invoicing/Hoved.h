@@ -73,6 +73,10 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void mnuOppdaterPostnummerClick();
   void Hjelp2Click();
   void Skrivutnye1Click() {}
+  void mnuTilbakemeldingsskjemaClick();
+  void mnuSendtilinkassofirmaClick();
+  // A started installer ends the program.
+  void mnuUpdateProgramClick();
 
  protected:
   void firstShown() override { FormShow(); }
