@@ -39,7 +39,7 @@ const Agency kAgencies[2] = {
      {"Fast kontaktperson", "Ingen oppstartskostnad", "Saken følges opp til den er løst",
       "Rapporter på nett", "Rask utbetaling av innkrevde beløp", "Juridisk bistand ved behov",
       "Oppfølging av betalingsavtaler", "Personlig og ryddig kontakt med dine kunder"},
-     {"Ingen", "Gratis", "Kun lovbestemte salærer, som belastes skyldner", "Ingen kostnad for deg",
+     {"Ingen", "Gratis", "Lovbestemte salærer, belastes skyldner", "Ingen kostnad for deg",
       "Hovedstol og renter til deg først", "Gratis langtidsovervåkning", "Gratis innen 14 dager",
       "Etter avtale"}},
     {"Vestfjord Kreditt AS",
@@ -59,7 +59,8 @@ QString agencyHtml(const Agency& a) {
   QString html = QStringLiteral("<p><span style=\"font-size:14pt; font-weight:bold\">%1</span></p>").arg(esc(a.name));
   html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\">");
   auto row = [&](const QString& label, const QString& value) {
-    html += QStringLiteral("<tr><td>%1</td><td style=\"padding-left:12px\">%2</td></tr>").arg(label, value);
+    html += QStringLiteral("<tr><td style=\"white-space:nowrap\">%1</td><td style=\"padding-left:12px\">%2</td></tr>")
+                .arg(label, value);
   };
   row(QStringLiteral("Antall ansatte:"), esc(a.staff));
   row(QStringLiteral("Lokalisert:"), esc(a.town));
@@ -67,7 +68,8 @@ QString agencyHtml(const Agency& a) {
       QStringLiteral("<a href=\"http://%1\">%1</a>").arg(esc(a.web)));
   html += QStringLiteral("</table>");
   for (qsizetype i = 0; i < a.presentation.size(); ++i) {
-    html += QStringLiteral("<p><b>%1</b><br>%2</p>").arg(esc(a.presentation[i].first), esc(a.presentation[i].second));
+    const QString text = esc(a.presentation[i].second);
+    html += QStringLiteral("<p><b>%1</b>%2</p>").arg(esc(a.presentation[i].first), text.isEmpty() ? text : "<br>" + text);
     if (i == a.presentation.size() - 1 && !a.advantages.isEmpty()) {
       html += QStringLiteral("<ul>");
       for (const QString& advantage : a.advantages) html += QStringLiteral("<li>%1</li>").arg(advantage.toHtmlEscaped());

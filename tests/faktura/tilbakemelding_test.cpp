@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +18,7 @@
 #include "platform/report/printers.h"
 #include "platform/report/sinks.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "tests/faktura/devared_fixture.h"
 #include "tests/fixtures/temp_machine.h"
 
 namespace {
@@ -171,4 +175,41 @@ TEST(Inkasso, TheMailLinksOpenThroughTheDesktopWithTheirSubjectAndBody) {
   machine::setShellOpenHandlerForTesting({});
   form.findChild<QPushButton*>("btnClose")->click();
   EXPECT_FALSE(form.isVisible());
+}
+
+TEST(HovedCommands, OpenTheirWindowsModalAndAStartedInstallerEndsDevared) {
+  struct Case {
+    const char* item;
+    const char* window;
+    int result;
+    bool mainStaysOpen;
+  };
+  const Case cases[] = {
+      {"mnuTilbakemeldingsskjema", "TfrmTilbakemelding", 0, true},
+      {"mnuSendtilinkassofirma", "TfrmSendTilInkassoselskap", 0, true},
+      {"mnuUpdateProgram", "TfrmUpdateProgram", 3, true},
+      {"mnuUpdateProgram", "TfrmUpdateProgram", 2000, false},
+  };
+  devared_test::DevaredWindow w;
+  ASSERT_TRUE(w.start());
+  for (const Case& c : cases) {
+    QString seen;
+    QWidget* owner = nullptr;
+    // Ends the modal window as soon as it is up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      poll.stop();
+      seen = QString::fromLatin1(dialog->metaObject()->className());
+      owner = dialog->parentWidget();
+      dialog->done(c.result);
+    });
+    poll.start(10);
+    w.action(c.item)->trigger();
+    EXPECT_EQ(seen, c.window) << c.item;
+    EXPECT_EQ(owner, c.result == 0 ? static_cast<QWidget*>(w.frmHoved.get()) : nullptr) << c.item;
+    EXPECT_EQ(w.frmHoved->isVisible(), c.mainStaysOpen) << c.item << " " << c.result;
+    EXPECT_TRUE(w.frmHoved->findChildren<QDialog*>().isEmpty()) << "freed when it closes";
+  }
 }
