@@ -19,22 +19,23 @@ data::ResultSet rowsOf(data::Connection& db, const QString& columns, const QStri
                   {{QStringLiteral("beskrivelse"), description}});
 }
 
+data::Params rowValues(const QString& description, const QString& info, int version, const QDate& today) {
+  return {{QStringLiteral("info"), info},
+          {QStringLiteral("beskrivelse"), description},
+          {QStringLiteral("oppdatert"), today},
+          {QStringLiteral("versjon"), version}};
+}
+
 void insertRow(data::Connection& db, const QString& description, const QString& info, int version, const QDate& today) {
   db.exec(QStringLiteral("INSERT INTO tl_system (info, beskrivelse, oppdatert, versjon) "
                          "VALUES (:info, :beskrivelse, :oppdatert, :versjon)"),
-          {{QStringLiteral("info"), info},
-           {QStringLiteral("beskrivelse"), description},
-           {QStringLiteral("oppdatert"), today},
-           {QStringLiteral("versjon"), version}});
+          rowValues(description, info, version, today));
 }
 
 void updateRow(data::Connection& db, const QString& description, const QString& info, int version, const QDate& today) {
   db.exec(QStringLiteral("UPDATE tl_system SET info = :info, versjon = :versjon, oppdatert = :oppdatert "
                          "WHERE beskrivelse = :beskrivelse"),
-          {{QStringLiteral("info"), info},
-           {QStringLiteral("beskrivelse"), description},
-           {QStringLiteral("oppdatert"), today},
-           {QStringLiteral("versjon"), version}});
+          rowValues(description, info, version, today));
 }
 
 int intervalFromText(const QString& text) {

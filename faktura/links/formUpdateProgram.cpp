@@ -55,13 +55,16 @@ void TfrmUpdateProgram::showDays(int days) {
   ui->lblDays->setText(DaysWord(days));
 }
 
+void TfrmUpdateProgram::showStatus(bool visible) {
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->Label3, ui->lblInformasjon, ui->lblDaysSinceUpdate,
+                                                   ui->lblRight, ui->lblDays})
+    w->setVisible(visible);
+}
+
 void TfrmUpdateProgram::FormShow() {
   if (!loaded_) LoadSettings();
   ui->pnlDownload->hide();
-  for (QWidget* w : {static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->lblInformasjon),
-                     static_cast<QWidget*>(ui->lblDaysSinceUpdate), static_cast<QWidget*>(ui->lblRight),
-                     static_cast<QWidget*>(ui->lblDays)})
-    w->show();
+  showStatus(true);
   showDays(settings_.daysSince);
   ui->chkRememberMe->setChecked(settings_.remember);
   chkRememberMeClick();  // also when the box kept its state
@@ -115,10 +118,7 @@ void TfrmUpdateProgram::downloadAndStart(const UpdateReply& reply) {
   const QString file = choice->fileName;
 
   ui->pnlDownload->show();
-  for (QWidget* w : {static_cast<QWidget*>(ui->Label3), static_cast<QWidget*>(ui->lblInformasjon),
-                     static_cast<QWidget*>(ui->lblDaysSinceUpdate), static_cast<QWidget*>(ui->lblRight),
-                     static_cast<QWidget*>(ui->lblDays)})
-    w->hide();
+  showStatus(false);
   QCoreApplication::processEvents();
   repaint();
 

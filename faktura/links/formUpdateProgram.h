@@ -48,6 +48,8 @@ class TfrmUpdateProgram : public ui::Window<QDialog> {
   bool askService(UpdateReply& reply);
   void downloadAndStart(const UpdateReply& reply);
   void showDays(int days);
+  // The status sentence and advice; the download panel takes their place.
+  void showStatus(bool visible);
   QDate today() const;
 
   std::unique_ptr<Ui::TfrmUpdateProgram> ui;
