@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
+#include <QSslConfiguration>
 #include <QRandomGenerator>
 
 #include "platform/net/http.h"
@@ -90,20 +90,34 @@ TEST(NetHttp, NoAnswerAndAddressesThatAreNotWebAddressesAreFailures) {
   EXPECT_THROW(net::get(QUrl("")), net::NetError);
 }
 
-TEST(NetHttp, HttpsIsAvailable) {
-  // The TLS backend is a plug-in: without it every https address would fail.
-  QNetworkAccessManager manager;
-  EXPECT_TRUE(manager.supportedSchemes().contains("https"));
-  // A TLS request to a plain HTTP server fails as a network failure, not as an unknown scheme.
+TEST(NetHttp, HttpsWorksAsHttpAndAnUntrustedCertificateIsRefused) {
+  LocalHttpServer server(60000, LocalHttpServer::loopbackTls());
+  const QByteArray installer = randomBytes(200 * 1024);
+  server.route("/oppdatering.exe", HttpAnswer{200, "OK", "application/octet-stream", installer});
+  const QUrl url = server.url("/oppdatering.exe");
+  ASSERT_EQ(url.scheme(), "https");
+
+  // Nobody vouches for the test certificate yet.
+  EXPECT_THROW(net::download(url), net::NetError);
+
+  const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+  QSslConfiguration trusting = before;
+  trusting.addCaCertificate(LocalHttpServer::loopbackCertificate());
+  QSslConfiguration::setDefaultConfiguration(trusting);
+  QByteArray got;
+  EXPECT_NO_THROW(got = net::download(url));
+  const net::Response page = net::get(server.url("/mangler"));
+  QSslConfiguration::setDefaultConfiguration(before);
+  EXPECT_EQ(got, installer);
+  EXPECT_EQ(page.status, 404);
+}
+
+TEST(NetHttp, AServerThatNeverAnswersFailsAfterTheTimeout) {
+  // A plain server sees a TLS greeting and waits for a request that never comes.
   LocalHttpServer server;
   QUrl url = server.url("/");
   url.setScheme("https");
   net::RequestOptions options;
-  options.timeoutMs = 1500;  // the plain server waits for a request that never comes
-  try {
-    net::get(url, options);
-    FAIL() << "a plain server must not pass for TLS";
-  } catch (const net::NetError& e) {
-    EXPECT_FALSE(QString::fromUtf8(e.what()).contains("protocol", Qt::CaseInsensitive)) << e.what();
-  }
+  options.timeoutMs = 1000;
+  EXPECT_THROW(net::get(url, options), net::NetError);
 }
