@@ -1,5 +1,6 @@
 #include "faktura/links/formUpdateProgram.h"
 
+#include <QApplication>
 #include <QDir>
 #include <algorithm>
 #include <climits>
@@ -34,6 +35,12 @@ QDate TfrmUpdateProgram::today() const { return today_.isValid() ? today_ : QDat
 void TfrmUpdateProgram::showEvent(QShowEvent* event) {
   Window::showEvent(event);
   guarded(QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
+}
+
+void TfrmUpdateProgram::firstShown() {
+  // The application owns the dialog, but it opens over the window it was asked from.
+  const QWidget* over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+  if (over && over != this) move(over->frameGeometry().center() - rect().center());
 }
 
 void TfrmUpdateProgram::reject() { btnCancelClick(); }

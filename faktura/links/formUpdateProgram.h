@@ -33,6 +33,7 @@ class TfrmUpdateProgram : public ui::Window<QDialog> {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void firstShown() override;
 
  private:
   void FormShow();
