@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QTest>
 
 #include "faktura/links/Service.h"
 #include "faktura/links/UpdateProgramCheck.h"
@@ -264,6 +265,12 @@ TEST(UpdateDialog, OneDayShowsDagAndAvbrytSavesNothing) {
   f.child<QPushButton>(dialog.get(), "btnCancel")->click();
   EXPECT_EQ(dialog->result(), 3);
   EXPECT_EQ(f.row("MinnMegPaaOppdatering").value(0), "True");
+  // Without a close box, Esc is the one other way out: as Avbryt.
+  auto again = f.openDialog();
+  QTest::keyClick(again.get(), Qt::Key_Escape);
+  EXPECT_EQ(again->result(), 3);
+  EXPECT_FALSE(again->isVisible());
+  EXPECT_FALSE(again->windowFlags() & Qt::WindowCloseButtonHint);
 }
 
 TEST(UpdateDialog, UpToDateSaysSoAndStampsTheLastCheck) {
