@@ -22,6 +22,9 @@
 #include "faktura/invoicing/Progress.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
+#include "faktura/links/SendTilInkassoselskap.h"
+#include "faktura/links/formTilbakemelding.h"
+#include "faktura/links/formUpdateProgram.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
@@ -130,7 +133,7 @@ const ItemDef kItems[] = {
     {I, "mnuInkassoVarsel", "Purring1", "Inkassovarsel", true, nullptr, "mnuInkassoVarselClick", false, nullptr},
     {S, "N5", "Purring1", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "mnuSendtilinkassofirma", "Purring1", "Valg av inkassobyrå", true, nullptr, "mnuSendtilinkassofirmaClick",
-     false, nullptr},
+     false, &TfrmHoved::mnuSendtilinkassofirmaClick},
     {S, "N9", "Purring1", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "mnuPurreListe", "Purring1", "Liste", true, nullptr, "mnuPurreListeClick", true, nullptr,
      "Feil ved visning av purreliste."},
@@ -148,12 +151,12 @@ const ItemDef kItems[] = {
     {I, "Hjelp2", "Hjelp1", "Hjelp", true, nullptr, "Hjelp2Click", true, &TfrmHoved::Hjelp2Click},
     {S, "N3", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "mnuTilbakemeldingsskjema", "Hjelp1", "Tilbakemeldingsskjema", true, nullptr,
-     "mnuTilbakemeldingsskjemaClick", false, nullptr},
+     "mnuTilbakemeldingsskjemaClick", false, &TfrmHoved::mnuTilbakemeldingsskjemaClick},
     {I, "mnuOppdaterPostnummer", "Hjelp1", "Oppdater postnummer", true, nullptr, "mnuOppdaterPostnummerClick",
      false, &TfrmHoved::mnuOppdaterPostnummerClick},
     {S, "N8", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "mnuUpdateProgram", "Hjelp1", "Se etter program oppdateringer", true, nullptr, "mnuUpdateProgramClick",
-     false, nullptr},
+     false, &TfrmHoved::mnuUpdateProgramClick},
     {S, "N7", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "Om1", "Hjelp1", "Om", true, nullptr, "Om1Click", true, nullptr},
 };
@@ -516,6 +519,15 @@ void TfrmHoved::Hjelp2Click() {
 void TfrmHoved::Innstillinger1Click() {
   ui::execKept<TfrmInnstillinger>(
       this, TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet, HelpFile});
+}
+
+void TfrmHoved::mnuTilbakemeldingsskjemaClick() { ui::execFreed<TfrmTilbakemelding>(this, ProgramVersjon); }
+
+void TfrmHoved::mnuSendtilinkassofirmaClick() { ui::execFreed<TfrmSendTilInkassoselskap>(this); }
+
+void TfrmHoved::mnuUpdateProgramClick() {
+  // The application owns the update dialog.
+  if (ui::execFreed<TfrmUpdateProgram>(nullptr, connection()) == kInstallerStarted) close();
 }
 
 void TfrmHoved::mnuOppdaterPostnummerClick() {

@@ -80,6 +80,10 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void Hjelp2Click();
   void Innstillinger1Click();
   void Skrivutnye1Click() {}
+  void mnuTilbakemeldingsskjemaClick();
+  void mnuSendtilinkassofirmaClick();
+  // A started installer ends the program.
+  void mnuUpdateProgramClick();
 
  protected:
   void firstShown() override { FormShow(); }
