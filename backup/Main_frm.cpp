@@ -2,14 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
@@ -25,59 +20,29 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
-#include <stdexcept>
 
 #include "backup/about.h"
+#include "backup/backups.h"
+#include "backup/detection.h"
+#include "backup/restores.h"
 #include "backup/startup_status.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/registry.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
-#include "platform/sqlserver/client.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
-#include "platform/ui/wait_cursor.h"
-#include "platform/zip/ziparchive.h"
+#include "platform/ui/widgets.h"
 #include "shared/Tavlundcommon.h"
-#include "shared/Tavlundconnection.h"
 #include "shared/Windowsapi.h"
 
 TfrmMain* frmMain = nullptr;
 
-const QString TfrmMain::kBackupDone = QStringLiteral("Sikkerhetskopieringen er fullført!");
-const QString TfrmMain::kBackupCancelled = QStringLiteral("Sikkerhetskopiering avbrutt av bruker");
-const QString TfrmMain::kRestoreDone = QStringLiteral("Tilbakelegging av sikkerhetskopi er fullført!");
-
 namespace {
 
 const QString kTargetPathValue = QStringLiteral("TLBackupTargetPath");
-const QString kWarningCaption = QStringLiteral("Advarsel!");
 
-// Files of Devared's folder that a backup leaves out: programs, libraries and help files.
-const QStringList kFakturaExclusions = {"*.exe", "*.dll", "*.cnt", "*.hlp", "*.HLP", "*.gid", "*.chm", "*.CHM",
-                                        "devared", "tlbackup", "tlsqlserver", "*.so", "*.so.*"};
-
-class Failure : public std::runtime_error {
- public:
-  explicit Failure(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
-// The user ended a restore before anything was changed.
-struct Cancelled {};
-
-// A text in single quotes for T-SQL, inner quotes doubled.
-QString sqlText(const QString& text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
-
-QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, bool bold = false) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  if (bold) {
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-  }
-  return label;
-}
+using ui::namedLabel;
 
 QPushButton* namedButton(QWidget* parent, const char* name, const QString& text) {
   auto* button = new QPushButton(text, parent);
@@ -85,65 +50,8 @@ QPushButton* namedButton(QWidget* parent, const char* name, const QString& text)
   return button;
 }
 
-// The temporary folder a backup or restore works in: a new GUID in the temporary folder.
-QString makeTemporaryFolder() {
-  const QString folder = GetTempDirectory() + NewGuidString();
-  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) throw Failure("Cannot create " + folder + " directory.");
-  return folder;
-}
-
-bool isExistingFolder(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
-
-// Removes a file that must be gone before the next step; a file that stays would be taken for the new one.
-void removeStale(const QString& file) {
-  if (QFileInfo::exists(file) && !QFile::remove(file))
-    throw Failure("Kan ikke slette den gamle filen \"" + file + "\".");
-}
-
-// The connection string with its database replaced by "master".
-QString masterConnectionString(const QString& connectionString, const QString& database) {
-  QString result = connectionString;
-  result.replace(QRegularExpression("Initial Catalog=" + QRegularExpression::escape(database),
-                                    QRegularExpression::CaseInsensitiveOption),
-                 QStringLiteral("Initial Catalog=master"));
-  return result;
-}
-
-// Ends every other server process that uses the database.
-void endServerProcesses(data::Connection& master, const QString& database) {
-  const data::ResultSet db =
-      master.query("SELECT dbid from master.dbo.sysdatabases where name =" + sqlText(database));
-  if (db.rows.isEmpty()) return;  // no such database: nobody to end
-  const int dbid = db.rows.front().value(0).toInt();
-  const data::ResultSet processes =
-      master.query("SELECT spid from master.dbo.sysprocesses where dbid =" + QString::number(dbid));
-  for (const auto& row : processes.rows) master.exec("KILL " + QString::number(row.value(0).toInt()));
-}
-
 }  // namespace
 
-struct TfrmMain::DatabaseProduct {
-  QRadioButton* radio;
-  QString connectionString;
-  QString database;
-  QString server;
-  QString member;                  // the backup file's name in the archive and in the staging folder
-  std::function<QString()> dataDir;
-  bool stagingBeforeCatch;         // the Prisverk backups let a staging failure reach the error dialog
-};
-
-TfrmMain::DatabaseProduct TfrmMain::totalProduct() const {
-  return {rdoTLT, TotalConnectionString, TotalDatabase, TotalServer, QStringLiteral("TLTBase.mdf"), GetTotalDataDir,
-          false};
-}
-TfrmMain::DatabaseProduct TfrmMain::prisverkProduct() const {
-  return {rdoKalk, PrisverkConnectionString, PrisverkDatabase, PrisverkServer, QStringLiteral("TLKalkBase.mdf"),
-          GetPrisverkDataDir, true};
-}
-TfrmMain::DatabaseProduct TfrmMain::prisverk2Product() const {
-  return {rdoKalk2, Prisverk2ConnectionString, Prisverk2Database, Prisverk2Server,
-          QStringLiteral("TLKalk2Base.mdf"), GetPrisverk2DataDir, true};
-}
 
 TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
   setObjectName(QStringLiteral("frmMain"));
@@ -358,40 +266,59 @@ void TfrmMain::detect() {
   status->repaint();
   QApplication::processEvents();
 
-  status->setStatus(QStringLiteral("Prøver å lokalisere Tavlund Devared, vennligst vent..."));
-  FakturaFolder = GetFakturaInstallDir();
-  if (!FakturaFolder.isEmpty()) {
-    rdoFaktura->setEnabled(true);
-    checkRadio(rdoFaktura);
-  }
-
-  const auto database = [&](const QString& text, const QString& folder,
-                            QString (*lookup)(const QString&, bool&, QString&, QString&, QString&, QString&, bool&,
-                                              bool),
-                            QString& connection, QString& server, QString& db, QRadioButton* radio) {
-    status->setStatus(text);
-    if (folder.isEmpty()) return;
-    bool online = false, winLogon = false;
-    QString user, password;
-    connection = lookup(folder, online, server, db, user, password, winLogon, false);
-    if (IsLocalServer(server) && TestConnection(connection, 5, false)) {
-      radio->setEnabled(true);
-      checkRadio(radio);
-    }
+  tlbackup::Installation found;
+  tlbackup::DetectionSteps steps;
+  steps.status = [&](const QString& text) { status->setStatus(text); };
+  steps.usable = [this](tlbackup::Product product) {
+    QRadioButton* radio = radioFor(product);
+    radio->setEnabled(true);
+    checkRadio(radio);
   };
-  database(QStringLiteral("Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent..."),
-           GetPrisverkInstallDir(), GetPrisverkConnection, PrisverkConnectionString, PrisverkServer,
-           PrisverkDatabase, rdoKalk);
-  database(QStringLiteral("Prøver å koble seg mot Tavlund Prisverk versjon 2, vennligst vent..."),
-           GetPrisverk2InstallDir(), GetPrisverk2Connection, Prisverk2ConnectionString, Prisverk2Server,
-           Prisverk2Database, rdoKalk2);
-  database(QStringLiteral("Prøver å koble seg mot Tavlund Total, vennligst vent..."), GetTotalBinDir(),
-           GetTotalConnection, TotalConnectionString, TotalServer, TotalDatabase, rdoTLT);
+  const auto keep = [&] {
+    FakturaFolder = found.fakturaFolder;
+    PrisverkConnectionString = found.prisverk.connectionString;
+    PrisverkDatabase = found.prisverk.database;
+    PrisverkServer = found.prisverk.server;
+    Prisverk2ConnectionString = found.prisverk2.connectionString;
+    Prisverk2Database = found.prisverk2.database;
+    Prisverk2Server = found.prisverk2.server;
+    TotalConnectionString = found.total.connectionString;
+    TotalDatabase = found.total.database;
+    TotalServer = found.total.server;
+  };
+  try {
+    tlbackup::detectProducts(found, steps);
+  } catch (...) {
+    keep();
+    throw;
+  }
+  keep();
 
   if (!rdoFaktura->isEnabled() && !rdoKalk->isEnabled() && !rdoKalk2->isEnabled() && !rdoTLT->isEnabled()) {
     btnBackup->setEnabled(false);
     btnRestore->setEnabled(false);
   }
+}
+
+QRadioButton* TfrmMain::radioFor(tlbackup::Product product) const {
+  switch (product) {
+    case tlbackup::Product::Total: return rdoTLT;
+    case tlbackup::Product::Prisverk: return rdoKalk;
+    case tlbackup::Product::Prisverk2: return rdoKalk2;
+    case tlbackup::Product::Devared: break;
+  }
+  return rdoFaktura;
+}
+
+tlbackup::Installation TfrmMain::installation() const {
+  tlbackup::Installation found;
+  found.fakturaFolder = FakturaFolder;
+  found.prisverk = {tlbackup::Product::Prisverk, PrisverkConnectionString, PrisverkDatabase, PrisverkServer,
+                    rdoKalk->isEnabled()};
+  found.prisverk2 = {tlbackup::Product::Prisverk2, Prisverk2ConnectionString, Prisverk2Database, Prisverk2Server,
+                     rdoKalk2->isEnabled()};
+  found.total = {tlbackup::Product::Total, TotalConnectionString, TotalDatabase, TotalServer, rdoTLT->isEnabled()};
+  return found;
 }
 
 void TfrmMain::checkRadio(QRadioButton* radio) {
@@ -596,115 +523,23 @@ void TfrmMain::btnBackupClick() {
   });
 }
 
-bool TfrmMain::askOverwrite(const QString& target) {
-  if (OverwriteTarget || !QFileInfo::exists(target)) return true;
-  return ui::dialogs().ask(QStringLiteral("Filen eksisterer allerede. Ønsker du å overskrive?"), kWarningCaption,
-                           ui::Buttons::YesNo, ui::Icon::None) == ui::Answer::Yes;
+QString TfrmMain::keepResult(const tlbackup::BackupResult& result) {
+  lastBackupSucceeded_ = result.succeeded;
+  return result.text;
 }
 
-QString TfrmMain::BackupTotal(const QString& target) { return backupDatabase(totalProduct(), target); }
-QString TfrmMain::BackupPrisverk(const QString& target) { return backupDatabase(prisverkProduct(), target); }
-QString TfrmMain::BackupPrisverk2(const QString& target) { return backupDatabase(prisverk2Product(), target); }
-
-QString TfrmMain::backupDatabase(const DatabaseProduct& product, const QString& target) {
+QString TfrmMain::backupDatabase(const tlbackup::DatabaseProduct& product, const QString& target) {
   lastBackupSucceeded_ = false;
-  // An existing archive stays until the new one is complete: the archive is written beside it and
-  // renamed over it when closed, so a failing backup never leaves the user without one.
-  if (!askOverwrite(target)) return kBackupCancelled;
-
-  QString staging;
-  bool temporary = false;
-  const auto stage = [&] {
-    const QString backupDir = GetSqlServerBackupDir(GetServerInstanceName(product.server));
-    const QString dataDir = product.dataDir();
-    if (isExistingFolder(backupDir)) {
-      staging = backupDir;
-    } else if (isExistingFolder(dataDir)) {
-      staging = dataDir;
-    } else {
-      temporary = true;
-      staging = makeTemporaryFolder();
-    }
-    removeStale(machine::joinPath(staging, product.member));
-  };
-  const auto cleanUp = [&] {
-    if (temporary && !staging.isEmpty()) DeleteDirectoryTree(staging);
-    EndBusy();
-  };
-
-  if (product.stagingBeforeCatch) {
-    try {
-      stage();
-    } catch (...) {
-      cleanUp();
-      throw;
-    }
-  }
-  BeginBusy();
-  QString result = kBackupDone;
-  try {
-    if (!product.stagingBeforeCatch) stage();
-    const QString backupFile = machine::joinPath(staging, product.member);
-    {
-      auto connection = mssql::openConnection(product.connectionString);
-      connection->exec("BACKUP DATABASE " + product.database + " TO DISK = " + sqlText(backupFile));
-      connection->close();
-    }
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(target);
-    zip.create();
-    zip.setBaseDir(staging);
-    zip.setStorePath(archive::StorePath::RelativePath);
-    zip.setOverwriteMode(archive::OverwriteMode::IfNewer);
-    if (zip.addFiles(product.member) == 0)
-      throw Failure("Databaseserveren laget ingen sikkerhetskopi av databasen " + product.database + " i \"" +
-                    staging + "\". Sikkerhetskopien er ikke laget.");
-    if (product.radio == rdoTLT) {
-      const QString documents = GetDocumentFolder(TotalConnectionString);
-      // An empty lookup or the root folder would take the whole disk.
-      if (!documents.isEmpty() && machine::excludeTrailingSlash(documents) != u"/") {
-        zip.setBaseDir(documents);
-        zip.setStorePath(archive::StorePath::RelativePath);
-        zip.setOverwriteMode(archive::OverwriteMode::IfNewer);
-        zip.addFiles(QStringLiteral("*.*"));
-      }
-    }
-    zip.close();
-    lastBackupSucceeded_ = true;
-  } catch (...) {
-    result = ui::exceptionMessage(std::current_exception());
-  }
-  cleanUp();
-  return result;
+  return keepResult(tlbackup::backupDatabase(*this, product, target, OverwriteTarget));
 }
+
+QString TfrmMain::BackupTotal(const QString& target) { return backupDatabase(installation().total, target); }
+QString TfrmMain::BackupPrisverk(const QString& target) { return backupDatabase(installation().prisverk, target); }
+QString TfrmMain::BackupPrisverk2(const QString& target) { return backupDatabase(installation().prisverk2, target); }
 
 QString TfrmMain::BackupFaktura(const QString& target) {
   lastBackupSucceeded_ = false;
-  if (!askOverwrite(target)) return kBackupCancelled;
-  QString result = kBackupDone;
-  BeginBusy();
-  try {
-    const QString folder = GetFakturaInstallDir();
-    // An empty folder would mean the current directory.
-    if (folder.trimmed().isEmpty())
-      throw Failure(QStringLiteral("Finner ikke installasjonsmappen til Tavlund Devared. Sikkerhetskopien er ikke laget."));
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(target);
-    zip.create();
-    zip.setBaseDir(folder);
-    zip.setStorePath(archive::StorePath::FullPathWithDrive);
-    zip.exclusionMasks = kFakturaExclusions;
-    zip.fileMasks = {QStringLiteral("*.*")};
-    zip.addFiles();
-    zip.close();
-    lastBackupSucceeded_ = true;
-  } catch (...) {
-    result = ui::exceptionMessage(std::current_exception());
-  }
-  EndBusy();
-  return result;
+  return keepResult(tlbackup::backupFaktura(*this, target, OverwriteTarget));
 }
 
 void TfrmMain::setBusyControlsEnabled(bool enabled) {
@@ -726,6 +561,8 @@ void TfrmMain::EndBusy() {
   ProgressBar->hide();
 }
 
+void TfrmMain::progress(double percent) { ArchiverOverallProgress(percent); }
+
 void TfrmMain::ArchiverOverallProgress(double percent) {
   ProgressBar->setValue(static_cast<int>(percent));
   ProgressBar->repaint();
@@ -741,244 +578,42 @@ void TfrmMain::btnRestoreClick() {
           QStringLiteral("Du må velge eller skrive inn en gyldig sti til en sikkerhetskopi først."));
       return;
     }
-    const QString extension = machine::extractFileExt(text).toUpper();
-    const QString prisverkRefusal =
-        QStringLiteral("Kan ikke legge tilbake en Tavlund Prisverk sikkerhetskopi uten gyldig tilkobling");
-    const QString prisverkQuestion =
-        QStringLiteral("Dette vil overskrive dine data i Tavlund Prisverk. Er du sikker på at du vil fortsette?");
-    const QString totalRefusal =
-        QStringLiteral("Kan ikke legge tilbake en Tavlund Total sikkerhetskopi uten gyldig tilkobling");
-    const struct {
-      const char* ext;
-      QRadioButton* radio;
-      void (TfrmMain::*restore)(const QString&);
-      QString refusal;
-      QString question;
-    } rows[] = {
-        {".TTB", rdoTLT, &TfrmMain::RestoreTotal, totalRefusal,
-         QStringLiteral("Dette vil overskrive dine data i Tavlund Total. Er du sikker på at du vil fortsette?")},
-        {".TKB", rdoKalk, &TfrmMain::RestorePrisverk, prisverkRefusal, prisverkQuestion},
-        {".TPVB", rdoKalk2, &TfrmMain::RestorePrisverk2, prisverkRefusal, prisverkQuestion},
-        {".TFB", rdoFaktura, &TfrmMain::RestoreFaktura,
-         QStringLiteral("Kan ikke legge tilbake en Tavlund Devared sikkerhetskopi når programmet ikke er installert"),
-         QStringLiteral("Dette vil overskrive dine data i Tavlund Devared. Er du sikker på at du vil fortsette?")},
-        {".MDF", rdoTLT, &TfrmMain::RestoreTotalBackupFile, totalRefusal,
-         QStringLiteral("Dette vil overskrive dine data i Tavlund Totalt. Er du sikker på at du vil fortsette?")},
-    };
-    for (const auto& row : rows) {
-      if (extension != QLatin1String(row.ext)) continue;
-      if (!row.radio->isEnabled()) {
-        ui::dialogs().message(row.refusal, ui::Icon::Information, QStringLiteral("Informasjon"));
-        return;
-      }
-      if (ui::dialogs().ask(row.question, kWarningCaption, ui::Buttons::YesNo, ui::Icon::Warning) == ui::Answer::Yes)
-        (this->*row.restore)(text);
+    const tlbackup::RestoreRoute* route = tlbackup::restoreRoute(text);
+    if (!route) {
+      ui::dialogs().message(QStringLiteral(
+          "Filformatet på sikkerhetskopien er ikke kjent for programmet, og kan ikke fortsette."));
       return;
     }
-    ui::dialogs().message(QStringLiteral(
-        "Filformatet på sikkerhetskopien er ikke kjent for programmet, og kan ikke fortsette."));
+    if (!radioFor(route->product)->isEnabled()) {
+      ui::dialogs().message(route->refusal, ui::Icon::Information, QStringLiteral("Informasjon"));
+      return;
+    }
+    if (ui::dialogs().ask(route->question, QStringLiteral("Advarsel!"), ui::Buttons::YesNo, ui::Icon::Warning) !=
+        ui::Answer::Yes)
+      return;
+    switch (route->kind) {
+      case tlbackup::RestoreKind::Total: RestoreTotal(text); break;
+      case tlbackup::RestoreKind::Prisverk: RestorePrisverk(text); break;
+      case tlbackup::RestoreKind::Prisverk2: RestorePrisverk2(text); break;
+      case tlbackup::RestoreKind::Faktura: RestoreFaktura(text); break;
+      case tlbackup::RestoreKind::TotalBackupFile: RestoreTotalBackupFile(text); break;
+    }
   });
 }
 
-// Copies the extracted backup file into the server's own folder; the copy must be this backup,
-// never one left there by an earlier run.
-static void copyForServer(const QString& source, const QString& target) {
-  removeStale(target);
-  if (!QFile::copy(source, target))
-    throw Failure("Kan ikke kopiere \"" + source + "\" til \"" + target + "\". Sikkerhetskopien er ikke lagt tilbake.");
-}
-
 void TfrmMain::RestoreTotalBackupFile(const QString& fileName) {
-  BeginBusy();
-  try {
-    auto master = mssql::openConnection(masterConnectionString(TotalConnectionString, TotalDatabase));
-    endServerProcesses(*master, TotalDatabase);
-    master->exec("RESTORE DATABASE " + TotalDatabase + " FROM DISK = " + sqlText(fileName) + " WITH REPLACE");
-    ui::dialogs().message(kRestoreDone);
-    master->close();
-  } catch (...) {
-    EndBusy();
-    throw;
-  }
-  EndBusy();
+  tlbackup::restoreTotalBackupFile(*this, installation().total, fileName);
 }
-
-void TfrmMain::RestorePrisverk(const QString& fileName) { restoreDatabase(prisverkProduct(), fileName); }
-void TfrmMain::RestorePrisverk2(const QString& fileName) { restoreDatabase(prisverk2Product(), fileName); }
-
-void TfrmMain::restoreDatabase(const DatabaseProduct& product, const QString& fileName) {
-  BeginBusy();
-  QString temp;
-  try {
-    temp = makeTemporaryFolder();
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(fileName);
-    zip.open();
-    const std::vector<archive::Member> members = zip.findMembers(product.member);
-    if (members.empty())
-      throw Failure("Sikkerhetskopien \"" + fileName + "\" inneholder ikke databasefilen " + product.member + ".");
-    const QString extracted = machine::joinPath(
-        members.back().storedFolder.isEmpty() ? temp : machine::joinPath(temp, members.back().storedFolder),
-        product.member);
-    zip.setBaseDir(temp);
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.extractFiles(QStringLiteral("*.*"));
-    zip.close();
-
-    QString serverFile = extracted;
-    QString folder = GetSqlServerBackupDir(GetServerInstanceName(product.server));
-    if (!isExistingFolder(folder)) folder = product.dataDir();
-    if (isExistingFolder(folder)) {
-      serverFile = machine::joinPath(folder, product.member);
-      copyForServer(extracted, serverFile);
-    }
-
-    auto master = mssql::openConnection(masterConnectionString(product.connectionString, product.database));
-    endServerProcesses(*master, product.database);
-    master->exec("RESTORE DATABASE " + product.database + " FROM DISK = " + sqlText(serverFile) + " WITH REPLACE");
-    master->close();
-    DeleteDirectoryTree(temp);
-    temp.clear();
-    ui::dialogs().message(kRestoreDone);
-  } catch (...) {
-    if (!temp.isEmpty()) DeleteDirectoryTree(temp);
-    EndBusy();
-    throw;
-  }
-  EndBusy();
+void TfrmMain::RestoreTotal(const QString& fileName) { tlbackup::restoreTotal(*this, installation().total, fileName); }
+void TfrmMain::RestorePrisverk(const QString& fileName) {
+  tlbackup::restorePrisverk(*this, installation().prisverk, fileName);
 }
-
+void TfrmMain::RestorePrisverk2(const QString& fileName) {
+  tlbackup::restorePrisverk(*this, installation().prisverk2, fileName);
+}
+void TfrmMain::RestoreFaktura(const QString& fileName) { tlbackup::restoreFaktura(*this, fileName); }
 QString TfrmMain::GetTotalDocumentFolder(const QString& connectionString) {
-  try {
-    auto connection = mssql::openConnection(connectionString);
-    const data::ResultSet rows =
-        connection->query(QStringLiteral("SELECT info FROM tl_system WHERE beskrivelse='DokumentKatalog'"));
-    connection->close();
-    QString folder;
-    if (rows.rows.isEmpty())
-      folder = machine::resolveCaseInsensitive(machine::joinPath(GetTotalInstallDir(), "data/dokumenter"));
-    else
-      folder = rows.rows.front().value(0).toString();
-    if (folder.isEmpty()) return {};
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return {};
-    return folder;
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-void TfrmMain::RestoreTotal(const QString& fileName) { restoreTotal(fileName); }
-
-void TfrmMain::restoreTotal(const QString& fileName) {
-  static const QString kMember = QStringLiteral("TLTBase.mdf");
-  BeginBusy();
-  QString documents;
-  QString temp;
-  std::unique_ptr<data::Connection> master;
-  bool singleUser = false;
-  std::exception_ptr failure;
-  try {
-    temp = makeTemporaryFolder();
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(fileName);
-    zip.open();
-    const std::vector<archive::Member> members = zip.findMembers(kMember);
-    if (members.empty())
-      throw Failure("Sikkerhetskopien \"" + fileName + "\" inneholder ikke databasefilen " + kMember + ".");
-    const QString storedFolder = members.back().storedFolder;
-
-    QString folder = GetTotalDocumentFolder(TotalConnectionString);
-    if (!folder.isEmpty()) QFile::remove(machine::joinPath(folder, kMember));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-      ui::dialogs().message(
-          QStringLiteral("Standard plassering for tilleggsdokumenter ikke funnet!\nVennligst velg plassering selv."));
-      ui::FileDialogSpec request;
-      request.fileName = QStringLiteral("Vennligst velg dokumentplassering...");
-      const auto choice = ui::dialogs().saveFile(request);
-      if (!choice) {
-        ui::dialogs().message(QStringLiteral("Tilbakelegging av sikkerhetskopi avbrutt!"));
-        throw Cancelled{};
-      }
-      folder = machine::includeTrailingSlash(machine::extractFileDir(choice->fileName));
-    }
-    documents = folder;
-
-    zip.fileMasks = {QStringLiteral("*.*")};
-    zip.exclusionMasks.clear();
-    zip.setBaseDir(documents);
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.extractFiles();
-    zip.close();
-
-    const QString extracted = machine::joinPath(
-        storedFolder.isEmpty() ? documents : machine::joinPath(documents, storedFolder), kMember);
-    QString serverFile = extracted;
-    QString serverFolder = GetSqlServerBackupDir(GetServerInstanceName(TotalServer));
-    if (!isExistingFolder(serverFolder)) serverFolder = GetTotalDataDir();
-    if (isExistingFolder(serverFolder)) {
-      serverFile = machine::joinPath(serverFolder, kMember);
-      copyForServer(extracted, serverFile);
-    }
-
-    master = mssql::openConnection(masterConnectionString(TotalConnectionString, TotalDatabase));
-    master->exec("ALTER DATABASE " + TotalDatabase + " SET SINGLE_USER WITH ROLLBACK IMMEDIATE ");
-    singleUser = true;
-    master->exec("RESTORE DATABASE " + TotalDatabase + " FROM DISK = " + sqlText(serverFile) + " WITH REPLACE");
-    endServerProcesses(*master, TotalDatabase);
-    master->exec("ALTER DATABASE " + TotalDatabase + " SET MULTI_USER ");
-    singleUser = false;
-
-    DeleteDirectoryTree(temp);
-    temp.clear();
-    QFile::remove(machine::joinPath(documents, kMember));
-    ui::dialogs().message(kRestoreDone);
-  } catch (const Cancelled&) {
-    // the user cancelled the choice of the documents folder: nothing was changed
-  } catch (...) {
-    failure = std::current_exception();
-  }
-
-  // Clean-up: a database left in single-user mode would lock out its users.
-  if (singleUser && master) {
-    try {
-      master->exec("ALTER DATABASE " + TotalDatabase + " SET MULTI_USER ");
-    } catch (...) {
-    }
-  }
-  if (master) master->close();
-  if (!temp.isEmpty()) DeleteDirectoryTree(temp);
-  if (!documents.isEmpty()) {
-    try {
-      auto connection = mssql::openConnection(TotalConnectionString);
-      connection->exec("UPDATE tl_system SET info = " + sqlText(documents) + " WHERE beskrivelse = 'DokumentKatalog' ");
-      connection->close();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-  }
-  EndBusy();
-  if (failure) std::rethrow_exception(failure);
-}
-
-void TfrmMain::RestoreFaktura(const QString& fileName) {
-  BeginBusy();
-  try {
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(fileName);
-    zip.open();
-    zip.setBaseDir(QString());  // every member goes back to the absolute path it was stored with
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.extractFiles(QStringLiteral("*.*"));
-    zip.close();
-    ui::dialogs().message(kRestoreDone);
-  } catch (...) {
-    EndBusy();
-    throw;
-  }
-  EndBusy();
+  return tlbackup::totalDocumentFolder(connectionString);
 }
 
 // ---- menus ----
@@ -993,7 +628,7 @@ void TfrmMain::Hjelp2Click() {
                              ? machine::includeTrailingSlash(machine::programFolder()) + "TLBackup.chm"
                              : helpFile_;
     if (!QFileInfo(file).isFile() || !machine::shellOpen(file))
-      throw Failure("Kan ikke åpne hjelpefilen \"" + file + "\".");
+      throw tlbackup::Failure("Kan ikke åpne hjelpefilen \"" + file + "\".");
   });
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// TLBackup's main window: product detection, backup target, backups, restores, menus.
+// TLBackup's main window: the product choice, backup target, menus and the busy state; detection,
+// backups and restores are units of their own that it calls.
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
 #include <optional>
 
+#include "backup/busy.h"
+#include "backup/products.h"
 #include "platform/ui/wait_cursor.h"
 
 class QAction;
@@ -19,8 +22,11 @@ class QStatusBar;
 class QTabWidget;
 class QWidget;
 class TfrmAbout;
+namespace tlbackup {
+struct BackupResult;
+}
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public tlbackup::Busy {
   Q_OBJECT
 
  public:
@@ -28,11 +34,6 @@ class TfrmMain : public QMainWindow {
   static constexpr int kExitOk = 0;
   static constexpr int kExitFailed = 1;
   static constexpr int kExitInvalidParameters = 2;
-
-  // Texts shown to the user.
-  static const QString kBackupDone;
-  static const QString kBackupCancelled;
-  static const QString kRestoreDone;
 
   explicit TfrmMain(QWidget* owner = nullptr);
   ~TfrmMain() override;
@@ -73,8 +74,9 @@ class TfrmMain : public QMainWindow {
   QString BackupPrisverk(const QString& target);
   QString BackupPrisverk2(const QString& target);
   QString BackupFaktura(const QString& target);
-  void BeginBusy();
-  void EndBusy();
+  void BeginBusy() override;
+  void EndBusy() override;
+  void progress(double percent) override;
 
   void RestoreTotalBackupFile(const QString& fileName);
   void RestoreTotal(const QString& fileName);
@@ -107,6 +109,10 @@ class TfrmMain : public QMainWindow {
   QAction* Hjelp2 = nullptr;
   QAction* Om1 = nullptr;
 
+  // The detection results as the backups and restores take them.
+  tlbackup::Installation installation() const;
+  QRadioButton* radioFor(tlbackup::Product product) const;
+
   QString helpFile() const { return helpFile_; }
   // The about box's value lines from the detection results.
   void fillAboutBox(TfrmAbout& box) const;
@@ -134,19 +140,13 @@ class TfrmMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  struct DatabaseProduct;
   void buildWindow();
   void buildMenus();
   void renameTarget(const QString& extension, const QString& namePart, const QString& replaces1,
                     const QString& replaces2);
   void detect();
-  bool askOverwrite(const QString& target);
-  QString backupDatabase(const DatabaseProduct& product, const QString& target);
-  void restoreDatabase(const DatabaseProduct& product, const QString& fileName);
-  void restoreTotal(const QString& fileName);
-  DatabaseProduct totalProduct() const;
-  DatabaseProduct prisverkProduct() const;
-  DatabaseProduct prisverk2Product() const;
+  QString backupDatabase(const tlbackup::DatabaseProduct& product, const QString& target);
+  QString keepResult(const tlbackup::BackupResult& result);
 
   QString helpFile_;
   QString initialFolder_;

@@ -10,17 +10,10 @@
 
 #include "platform/machine/roots.h"
 #include "platform/ui/handler_guard.h"
+#include "platform/ui/widgets.h"
 #include "shared/Tavlundcommon.h"
 
-namespace {
-
-QLabel* namedLabel(QWidget* parent, const char* name, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  return label;
-}
-
-}  // namespace
+using ui::namedLabel;
 
 TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmAbout"));

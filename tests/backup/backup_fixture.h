@@ -5,11 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <memory>
 #include <ostream>
 
 #include "backup/Main_frm.h"
+#include "backup/backups.h"
+#include "backup/detection.h"
+#include "backup/restores.h"
 #include "platform/machine/registry.h"
 #include "platform/machine/roots.h"
 #include "platform/sqlserver/client.h"
@@ -127,6 +132,93 @@ inline std::unique_ptr<TfrmMain> detectedWindow(const QStringList& arguments = {
   w->FormActivate();
   return w;
 }
+
+// The window through its buttons, with scripted dialogs.
+struct Session {
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  std::unique_ptr<TfrmMain> w = detectedWindow();
+  // Presses "Lag sikkerhetskopi" for the target; gives the texts shown.
+  QStringList backup(const QString& target) {
+    dialogs.clear();
+    w->edtBackupTarget->setText(target);
+    w->btnBackupClick();
+    return dialogs.texts();
+  }
+  void backup(QRadioButton* radio, const QString& target) {
+    w->checkRadio(radio);
+    const QStringList texts = backup(target);
+    ASSERT_EQ(texts.value(texts.size() - 1), tlbackup::kBackupDone);
+  }
+  // "Legg tilbake" with the answers queued; gives the texts shown.
+  QStringList restore(const QString& file, QList<ui::Answer> answers = {ui::Answer::Yes}) {
+    dialogs.clear();
+    for (ui::Answer a : answers) dialogs.queueAnswer(a);
+    w->edtRestoreFilename->setText(file);
+    w->btnRestoreClick();
+    return dialogs.texts();
+  }
+};
+
+// The busy state as a window would hold it: whether it is on, and the last progress.
+struct BusyRecorder : tlbackup::Busy {
+  void BeginBusy() override { busy = true, ++begun; }
+  void EndBusy() override { busy = false; }
+  void progress(double percent) override { lastProgress = percent; }
+  bool busy = false;
+  int begun = 0;
+  double lastProgress = -1;
+};
+
+// Backups and restores without a window: what detection found, scripted dialogs and the busy state.
+struct Windowless {
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  BusyRecorder busy;
+  tlbackup::Installation found;
+  bool overwriteTarget = false;
+
+  Windowless() { tlbackup::detectProducts(found, {}); }
+
+  const tlbackup::DatabaseProduct& product(tlbackup::Product p) const {
+    return p == tlbackup::Product::Total       ? found.total
+           : p == tlbackup::Product::Prisverk ? found.prisverk
+                                               : found.prisverk2;
+  }
+  tlbackup::BackupResult backup(tlbackup::Product p, const QString& target) {
+    dialogs.clear();
+    return p == tlbackup::Product::Devared ? tlbackup::backupFaktura(busy, target, overwriteTarget)
+                                           : tlbackup::backupDatabase(busy, product(p), target, overwriteTarget);
+  }
+  // A backup that must succeed.
+  void backedUp(tlbackup::Product p, const QString& target) {
+    const tlbackup::BackupResult result = backup(p, target);
+    ASSERT_TRUE(result.succeeded) << result.text.toStdString();
+  }
+  // The product's restore; gives the texts shown, with the failure's message last when it threw.
+  QStringList restore(tlbackup::Product p, const QString& file) {
+    dialogs.clear();
+    failure.clear();
+    try {
+      switch (p) {
+        case tlbackup::Product::Total:
+          tlbackup::restoreTotal(busy, found.total, file);
+          break;
+        case tlbackup::Product::Prisverk:
+        case tlbackup::Product::Prisverk2:
+          tlbackup::restorePrisverk(busy, product(p), file);
+          break;
+        case tlbackup::Product::Devared:
+          tlbackup::restoreFaktura(busy, file);
+          break;
+      }
+    } catch (const std::exception& e) {
+      failure = QString::fromStdString(e.what());
+    }
+    return failure.isEmpty() ? dialogs.texts() : dialogs.texts() << failure;
+  }
+  QString failure;  // the message of the last restore's exception, "" when it ended normally
+};
 
 // "unzip -l" member names in archive order.
 inline QStringList zipMembers(const QString& archive) {

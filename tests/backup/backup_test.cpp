@@ -1,4 +1,4 @@
-// Product backups, the archive format and the unattended command line.
+// Product backups (without a window), the archive format, the backup button and the unattended command line.
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -22,18 +22,7 @@ void dropSqlPath() {
   reg.deleteValue("SQLPath");
 }
 
-struct Session {
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope{dialogs};
-  std::unique_ptr<TfrmMain> w = detectedWindow();
-  // Presses "Lag sikkerhetskopi" for the target; gives the texts shown.
-  QStringList backup(const QString& target) {
-    dialogs.clear();
-    w->edtBackupTarget->setText(target);
-    w->btnBackupClick();
-    return dialogs.texts();
-  }
-};
+using tlbackup::Product;
 
 TEST(BackupTest, ArchivesHoldTheProductsMembers) {
   Machine m;
@@ -42,10 +31,12 @@ TEST(BackupTest, ArchivesHoldTheProductsMembers) {
   m.machine.writeFile("docs/prosjekt 1/tegning.dwg", "tegning");
   m.machine.writeFile("docs/.skjult", "skjult");
   QDir().mkpath(m.path("kopi"));
-  Session r;
-  const QString done = TfrmMain::kBackupDone;
+  Windowless r;
+  const QString done = tlbackup::kBackupDone;
 
-  EXPECT_EQ(r.backup(m.path("kopi/a.ttb")), QStringList{done});
+  EXPECT_EQ(r.backup(Product::Total, m.path("kopi/a.ttb")).text, done);
+  EXPECT_FALSE(r.busy.busy);
+  EXPECT_EQ(r.busy.lastProgress, 100);
   QStringList total = zipMembers(m.path("kopi/a.ttb"));
   ASSERT_FALSE(total.isEmpty());
   EXPECT_EQ(total.takeFirst(), "TLTBase.mdf");
@@ -53,17 +44,14 @@ TEST(BackupTest, ArchivesHoldTheProductsMembers) {
   EXPECT_EQ(total, (QStringList{".skjult", "brev.txt", "prosjekt 1/tegning.dwg"}));
   EXPECT_TRUE(QFileInfo::exists(backupDir() + "/TLTBase.mdf"));  // the server's copy stays
 
-  r.w->checkRadio(r.w->rdoKalk);
-  EXPECT_EQ(r.backup(m.path("kopi/a.tkb")), QStringList{done});
+  EXPECT_EQ(r.backup(Product::Prisverk, m.path("kopi/a.tkb")).text, done);
   EXPECT_EQ(zipMembers(m.path("kopi/a.tkb")), QStringList{"TLKalkBase.mdf"});
-  r.w->checkRadio(r.w->rdoKalk2);
-  EXPECT_EQ(r.backup(m.path("kopi/a.tpvb")), QStringList{done});
+  EXPECT_EQ(r.backup(Product::Prisverk2, m.path("kopi/a.tpvb")).text, done);
   EXPECT_EQ(zipMembers(m.path("kopi/a.tpvb")), QStringList{"TLKalk2Base.mdf"});
 
   // Devared: absolute names, no programs, libraries or help files, and never the archive itself.
-  r.w->checkRadio(r.w->rdoFaktura);
   const QString inside = m.path("devared/kopi.tfb");
-  EXPECT_EQ(r.backup(inside), QStringList{done});
+  EXPECT_EQ(r.backup(Product::Devared, inside).text, done);
   QStringList faktura = zipMembers(inside);
   faktura.sort();
   const QString root = m.path("devared");
@@ -93,16 +81,16 @@ TEST(BackupTest, TargetExtensionAndShortTargets) {
 TEST(BackupTest, StagingFallsBackToDataThenTemporaryFolder) {
   Machine m;
   m.installTotal();
-  Session r;
+  Windowless r;
   dropSqlPath();
   QDir().mkpath(m.path("tlt/Data"));
-  r.backup(m.path("a.ttb"));
+  r.backup(Product::Total, m.path("a.ttb"));
   EXPECT_EQ(zipMembers(m.path("a.ttb")).value(0), "TLTBase.mdf");
   EXPECT_TRUE(QFileInfo::exists(m.path("tlt/Data/TLTBase.mdf")));
   EXPECT_FALSE(QFileInfo::exists(backupDir() + "/TLTBase.mdf"));
 
   QDir(m.path("tlt/Data")).removeRecursively();
-  r.backup(m.path("b.ttb"));
+  r.backup(Product::Total, m.path("b.ttb"));
   EXPECT_EQ(zipMembers(m.path("b.ttb")).value(0), "TLTBase.mdf");
   EXPECT_TRUE(QDir(m.path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -139,13 +127,13 @@ TEST(BackupTest, StagingFolderThatCannotBeCreated) {
 TEST(BackupTest, QuotesInFoldersReachTheServerIntact) {
   Machine m;
   m.installPrisverk(1);
-  Session r;
+  Windowless r;
   dropSqlPath();
   QDir().mkpath(m.path("pv1/Data"));
   // The product's Data folder is staged into; a folder name with a quote must not break the statement.
   m.family("TLPrisverk_InstallDir", m.path("O'Neil"));
   QDir().rename(m.path("pv1"), m.path("O'Neil"));
-  EXPECT_EQ(r.backup(m.path("kopi O'Neil.tkb")), QStringList{TfrmMain::kBackupDone});
+  EXPECT_EQ(r.backup(Product::Prisverk, m.path("kopi O'Neil.tkb")).text, tlbackup::kBackupDone);
   EXPECT_TRUE(QFileInfo::exists(m.path("O'Neil/Data/TLKalkBase.mdf")));
 }
 
@@ -153,56 +141,57 @@ TEST(BackupTest, OldArchiveSurvivesDeclinedOverwriteAndFailedBackup) {
   Machine m;
   m.installPrisverk(1);
   const QString target = m.machine.writeFile("a.tkb", "gammel");
-  Session r;
+  Windowless r;
 
   r.dialogs.queueAnswer(ui::Answer::No);
-  EXPECT_EQ(r.backup(target), QStringList({"Filen eksisterer allerede. Ønsker du å overskrive?",
-                                           TfrmMain::kBackupCancelled}));
+  tlbackup::BackupResult result = r.backup(Product::Prisverk, target);
+  EXPECT_EQ(r.dialogs.texts(), QStringList{"Filen eksisterer allerede. Ønsker du å overskrive?"});
+  EXPECT_EQ(result.text, tlbackup::kBackupCancelled);
   EXPECT_EQ(r.dialogs.shown()[0].title, "Advarsel!");
   EXPECT_EQ(r.dialogs.shown()[0].icon, ui::Icon::None);
   EXPECT_EQ(readFile(target), "gammel");
-  EXPECT_FALSE(r.w->lastBackupSucceeded());
+  EXPECT_FALSE(result.succeeded);
 
   // The server fails: with OVERSKRIV the old archive must still be there.
-  r.w->OverwriteTarget = true;
+  r.overwriteTarget = true;
   mssql::stopInstance(kInstance);
-  const QStringList texts = r.backup(target);
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_NE(texts[0], TfrmMain::kBackupDone);
+  result = r.backup(Product::Prisverk, target);
+  EXPECT_TRUE(r.dialogs.shown().isEmpty());
+  EXPECT_NE(result.text, tlbackup::kBackupDone);
   EXPECT_EQ(readFile(target), "gammel");
-  EXPECT_FALSE(r.w->lastBackupSucceeded());
-  EXPECT_TRUE(r.w->btnRestore->isEnabled());  // the busy state ended
-  EXPECT_TRUE(r.w->ProgressBar->isHidden());
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_FALSE(r.busy.busy);  // the busy state ended
 
   mssql::startInstance(kInstance);
   r.dialogs.queueAnswer(ui::Answer::Yes);
-  r.w->OverwriteTarget = false;
-  EXPECT_EQ(r.backup(target).last(), TfrmMain::kBackupDone);
+  r.overwriteTarget = false;
+  result = r.backup(Product::Prisverk, target);
+  EXPECT_EQ(result.text, tlbackup::kBackupDone);
   EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});
-  EXPECT_TRUE(r.w->lastBackupSucceeded());
+  EXPECT_TRUE(result.succeeded);
 }
 
 TEST(BackupTest, StagingFileThatCannotBeReplacedIsAnError) {
   Machine m;
   m.installTotal();
-  Session r;
+  Windowless r;
   // A folder where the server's file belongs: the old file cannot be removed, so no archive is made.
   QDir().mkpath(backupDir() + "/TLTBase.mdf");
-  const QStringList texts = r.backup(m.path("a.ttb"));
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_TRUE(texts[0].startsWith("Kan ikke slette")) << texts[0];
+  const tlbackup::BackupResult result = r.backup(Product::Total, m.path("a.ttb"));
+  EXPECT_TRUE(result.text.startsWith("Kan ikke slette")) << result.text;
+  EXPECT_FALSE(result.succeeded);
   EXPECT_FALSE(QFileInfo::exists(m.path("a.ttb")));
 }
 
 TEST(BackupTest, DevaredWithoutInstallationFolderIsAnError) {
   Machine m;
   m.installDevared();
-  Session r;
+  Windowless r;
   m.family("TLFaktura_InstallDir", "");
   QDir(m.path("devared")).removeRecursively();
-  const QStringList texts = r.backup(m.path("a.tfb"));
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_TRUE(texts[0].startsWith("Finner ikke installasjonsmappen til Tavlund Devared")) << texts[0];
+  const tlbackup::BackupResult result = r.backup(Product::Devared, m.path("a.tfb"));
+  EXPECT_TRUE(result.text.startsWith("Finner ikke installasjonsmappen til Tavlund Devared")) << result.text;
+  EXPECT_FALSE(r.busy.busy);
   EXPECT_FALSE(QFileInfo::exists(m.path("a.tfb")));
 }
 

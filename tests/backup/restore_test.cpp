@@ -1,4 +1,5 @@
-// Restores: dispatch, round trips against the stand-in, the documents folder and failures.
+// Restores: dispatch through the window, round trips against the stand-in (without a window), the
+// documents folder and failures.
 #include <QDir>
 #include <QProcess>
 #include <QFileInfo>
@@ -13,26 +14,7 @@ using namespace backupfix;
 
 namespace {
 
-struct Session {
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope{dialogs};
-  std::unique_ptr<TfrmMain> w = detectedWindow();
-  void backup(QRadioButton* radio, const QString& target) {
-    w->checkRadio(radio);
-    w->edtBackupTarget->setText(target);
-    dialogs.clear();
-    w->btnBackupClick();
-    ASSERT_EQ(dialogs.lastText(), TfrmMain::kBackupDone);
-  }
-  // "Legg tilbake" with the answers queued; gives the texts shown.
-  QStringList restore(const QString& file, QList<ui::Answer> answers = {ui::Answer::Yes}) {
-    dialogs.clear();
-    for (ui::Answer a : answers) dialogs.queueAnswer(a);
-    w->edtRestoreFilename->setText(file);
-    w->btnRestoreClick();
-    return dialogs.texts();
-  }
-};
+using tlbackup::Product;
 
 TEST(RestoreTest, DispatchByExtension) {
   Machine m;
@@ -66,17 +48,17 @@ TEST(RestoreTest, DispatchByExtension) {
 TEST(RestoreTest, PrisverkRoundTripEndsOtherSessions) {
   Machine m;
   m.installPrisverk(1);
-  Session s;
+  Windowless s;
   const QString archive = m.path("kopi.tkb");
-  s.backup(s.w->rdoKalk, archive);
+  s.backedUp(Product::Prisverk, archive);
   mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Skrue'");
 
   QProcess holder;
-  holder.start(SESSION_HELPER, {s.w->PrisverkConnectionString});
+  holder.start(SESSION_HELPER, {s.found.prisverk.connectionString});
   ASSERT_TRUE(holder.waitForReadyRead(10000));
   ASSERT_EQ(holder.readLine().trimmed(), "ready");
 
-  EXPECT_EQ(s.restore(archive).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(Product::Prisverk, archive), QStringList{tlbackup::kRestoreDone});
   EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Spiker");
   // The copy for the server lies in its Backup folder; the temporary folder is gone.
   EXPECT_TRUE(QFileInfo::exists(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
@@ -87,7 +69,7 @@ TEST(RestoreTest, PrisverkRoundTripEndsOtherSessions) {
   EXPECT_TRUE(holder.readLine().startsWith("error:"));
   holder.closeWriteChannel();
   holder.waitForFinished(5000);
-  EXPECT_TRUE(s.w->btnRestore->isEnabled());
+  EXPECT_FALSE(s.busy.busy);
 }
 
 TEST(RestoreTest, WithoutServerFoldersTheExtractedFileIsRestored) {
@@ -95,9 +77,9 @@ TEST(RestoreTest, WithoutServerFoldersTheExtractedFileIsRestored) {
   m.installTotal();
   m.installPrisverk(1);
   m.machine.writeFile("docs/brev.txt", "brev");
-  Session s;
-  s.backup(s.w->rdoTLT, m.path("kopi.ttb"));
-  s.backup(s.w->rdoKalk, m.path("kopi.tkb"));
+  Windowless s;
+  s.backedUp(Product::Total, m.path("kopi.ttb"));
+  s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
   // No Backup folder for the instance and no Data folders: the server reads the file where it was extracted.
   machine::RegistryKey reg(machine::RootKey::LocalMachine);
   reg.openKey("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + kInstance + "\\Setup", false);
@@ -105,10 +87,10 @@ TEST(RestoreTest, WithoutServerFoldersTheExtractedFileIsRestored) {
   mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
   mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Skrue'");
 
-  EXPECT_EQ(s.restore(m.path("kopi.ttb")).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(Product::Total, m.path("kopi.ttb")), QStringList{tlbackup::kRestoreDone});
   EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
   EXPECT_FALSE(QFileInfo::exists(m.path("docs/TLTBase.mdf")));
-  EXPECT_EQ(s.restore(m.path("kopi.tkb")).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(Product::Prisverk, m.path("kopi.tkb")), QStringList{tlbackup::kRestoreDone});
   EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Spiker");
   EXPECT_TRUE(QDir(m.path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -125,7 +107,7 @@ TEST(RestoreTest, ServerCopyThatCannotBeReplacedStopsTheRestore) {
   QFile::remove(stale);
   QDir().mkpath(stale);
   const QStringList texts = s.restore(archive);
-  EXPECT_FALSE(texts.contains(TfrmMain::kRestoreDone));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
   ASSERT_EQ(s.dialogs.shown().last().kind, ui::ShownDialog::Kind::Error);
   EXPECT_TRUE(texts.last().startsWith("Kan ikke slette")) << texts.last();
   EXPECT_EQ(m.scalar("TLKalk2", "SELECT navn FROM vare"), "Ny");
@@ -151,7 +133,7 @@ TEST(RestoreTest, TotalPutsDocumentsBackAndRecordsTheirFolder) {
 
   EXPECT_EQ(s.restore(archive),
             QStringList({"Dette vil overskrive dine data i Tavlund Total. Er du sikker på at du vil fortsette?",
-                         TfrmMain::kRestoreDone}));
+                         tlbackup::kRestoreDone}));
   EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
   EXPECT_EQ(readFile(m.path("docs/prosjekt/a/tegning.dwg")), "tegning");
   EXPECT_EQ(readFile(m.path("docs/brev.txt")), "brev");
@@ -189,7 +171,7 @@ TEST(RestoreTest, TotalAsksForADocumentsFolderThatCannotBeMade) {
   const QString chosen = m.path("nye dok'er");
   QDir().mkpath(chosen);
   s.dialogs.queueFile(chosen + "/Vennligst velg dokumentplassering...");
-  EXPECT_EQ(s.restore(archive).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(archive).last(), tlbackup::kRestoreDone);
   EXPECT_EQ(readFile(chosen + "/brev.txt"), "brev");
   EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
   EXPECT_EQ(m.scalar("tl2002", "SELECT info FROM tl_system"), chosen + "/");
@@ -206,7 +188,7 @@ TEST(RestoreTest, FailedTotalRestoreLeavesTheDatabaseMultiUser) {
   const QString bad = m.machine.writeFile("skadet.mdf", "ikke en sikkerhetskopi");
   const QStringList texts = s.restore(bad);
   ASSERT_EQ(s.dialogs.shown().last().kind, ui::ShownDialog::Kind::Error);
-  EXPECT_FALSE(texts.contains(TfrmMain::kRestoreDone));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
 
   QProcess holder;
   holder.start(SESSION_HELPER, {s.w->TotalConnectionString});
@@ -220,7 +202,7 @@ TEST(RestoreTest, FailedTotalRestoreLeavesTheDatabaseMultiUser) {
   mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
   EXPECT_EQ(s.restore(raw),
             QStringList({"Dette vil overskrive dine data i Tavlund Totalt. Er du sikker på at du vil fortsette?",
-                         TfrmMain::kRestoreDone}));
+                         tlbackup::kRestoreDone}));
   EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
 }
 
@@ -259,12 +241,12 @@ TEST(RestoreTest, TotalArchiveWithAnUnreadableDatabaseIsNotLeftSingleUser) {
 TEST(RestoreTest, DevaredFilesGoBackToTheirPaths) {
   Machine m;
   m.installDevared();
-  Session s;
+  Windowless s;
   const QString archive = m.path("kopi.tfb");
-  s.backup(s.w->rdoFaktura, archive);
+  s.backedUp(Product::Devared, archive);
   m.machine.writeFile("devared/Data2000.mdb", "endret");
   QFile::remove(m.path("devared/eksport/faktura 1.pdf"));
-  EXPECT_EQ(s.restore(archive).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
   EXPECT_EQ(readFile(m.path("devared/Data2000.mdb")), "innhold av Data2000.mdb");
   EXPECT_EQ(readFile(m.path("devared/eksport/faktura 1.pdf")), "innhold av eksport/faktura 1.pdf");
 }
