@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <memory>
+#include <set>
 
+#include "platform/data/sqlite_files.h"
 #include "platform/machine/paths.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/dialogs.h"
@@ -66,6 +69,30 @@ void openForReading(archive::ZipArchive& zip, Busy& busy, const QString& fileNam
   zip.open();
 }
 
+// The backup file exactly as the backup stored it: at the root, under its own name. A user's document
+// of that name in a subfolder, or in other letter case, is a document, never the database.
+bool isDatabaseMember(const archive::Member& member, const QString& name) {
+  return member.storedFolder.isEmpty() && member.fileName == name;
+}
+
+void requireDatabaseMember(const archive::ZipArchive& zip, const QString& fileName, const QString& name) {
+  const std::vector<archive::Member> members = zip.findMembers(name);
+  if (std::none_of(members.begin(), members.end(), [&](const archive::Member& m) { return isDatabaseMember(m, name); }))
+    throw Failure("Sikkerhetskopien \"" + fileName + "\" inneholder ikke databasefilen " + name + ".");
+}
+
+// Extracts the product's backup file from the open archive into folder; gives its path there.
+QString extractDatabaseMember(archive::ZipArchive& zip, const QString& fileName, const QString& name,
+                              const QString& folder) {
+  requireDatabaseMember(zip, fileName, name);
+  zip.setBaseDir(folder);
+  zip.setOverwriteMode(archive::OverwriteMode::Always);
+  zip.memberFilter = [&](const archive::Member& m) { return isDatabaseMember(m, name); };
+  zip.extractFiles(name);
+  zip.memberFilter = nullptr;
+  return machine::joinPath(folder, name);
+}
+
 }  // namespace
 
 const RestoreRoute* restoreRoute(const QString& fileName) {
@@ -114,15 +141,7 @@ void restorePrisverk(Busy& busy, const DatabaseProduct& product, const QString& 
     temp = makeTemporaryFolder();
     archive::ZipArchive zip;
     openForReading(zip, busy, fileName);
-    const std::vector<archive::Member> members = zip.findMembers(product.member());
-    if (members.empty())
-      throw Failure("Sikkerhetskopien \"" + fileName + "\" inneholder ikke databasefilen " + product.member() + ".");
-    const QString extracted = machine::joinPath(
-        members.back().storedFolder.isEmpty() ? temp : machine::joinPath(temp, members.back().storedFolder),
-        product.member());
-    zip.setBaseDir(temp);
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.extractFiles(QStringLiteral("*.*"));
+    const QString extracted = extractDatabaseMember(zip, fileName, product.member(), temp);
     zip.close();
 
     const QString serverFile = fileForServer(product, extracted);
@@ -165,15 +184,13 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
   QString temp;
   std::unique_ptr<data::Connection> master;
   bool singleUser = false;
+  bool restored = false;
   std::exception_ptr failure;
   try {
     temp = makeTemporaryFolder();
     archive::ZipArchive zip;
     openForReading(zip, busy, fileName);
-    const std::vector<archive::Member> members = zip.findMembers(member);
-    if (members.empty())
-      throw Failure("Sikkerhetskopien \"" + fileName + "\" inneholder ikke databasefilen " + member + ".");
-    const QString storedFolder = members.back().storedFolder;
+    requireDatabaseMember(zip, fileName, member);
 
     QString folder = totalDocumentFolder(total.connectionString);
     if (!folder.isEmpty()) QFile::remove(machine::joinPath(folder, member));
@@ -189,30 +206,29 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
       }
       folder = machine::includeTrailingSlash(machine::extractFileDir(choice->fileName));
     }
-    documents = folder;
 
-    zip.fileMasks = {QStringLiteral("*.*")};
-    zip.exclusionMasks.clear();
-    zip.setBaseDir(documents);
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.extractFiles();
-    zip.close();
-
-    const QString extracted = machine::joinPath(
-        storedFolder.isEmpty() ? documents : machine::joinPath(documents, storedFolder), member);
-    const QString serverFile = fileForServer(total, extracted);
-
+    // The database first, from the temporary folder: the documents stay as they are unless it succeeds.
+    const QString serverFile = fileForServer(total, extractDatabaseMember(zip, fileName, member, temp));
     master = mssql::openConnection(masterConnectionString(total));
     master->exec("ALTER DATABASE " + total.database + " SET SINGLE_USER WITH ROLLBACK IMMEDIATE ");
     singleUser = true;
     master->exec(restoreStatement(total.database, serverFile));
+    restored = true;
     endServerProcesses(*master, total.database);
     master->exec("ALTER DATABASE " + total.database + " SET MULTI_USER ");
     singleUser = false;
 
+    documents = folder;
+    zip.fileMasks = {QStringLiteral("*.*")};
+    zip.exclusionMasks.clear();
+    zip.setBaseDir(documents);
+    zip.setOverwriteMode(archive::OverwriteMode::Always);
+    zip.memberFilter = [&](const archive::Member& m) { return !isDatabaseMember(m, member); };
+    zip.extractFiles();
+    zip.close();
+
     DeleteDirectoryTree(temp);
     temp.clear();
-    QFile::remove(machine::joinPath(documents, member));
     ui::dialogs().message(kRestoreDone);
   } catch (const Cancelled&) {
     // the user cancelled the choice of the documents folder: nothing was changed
@@ -229,7 +245,8 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
   }
   if (master) master->close();
   if (!temp.isEmpty()) DeleteDirectoryTree(temp);
-  if (!documents.isEmpty()) {
+  // The restored database names the folder its documents went to.
+  if (restored && !documents.isEmpty()) {
     try {
       auto connection = mssql::openConnection(total.connectionString);
       connection->exec("UPDATE tl_system SET info = " + sqlText(documents) +
@@ -246,11 +263,50 @@ void restoreFaktura(Busy& busy, const QString& fileName) {
   BusyGuard guard(busy);
   archive::ZipArchive zip;
   openForReading(zip, busy, fileName);
+
+  // Only Devared's own folders are written: a member stored elsewhere is left out.
+  QStringList roots;
+  for (const QString& folder : {GetFakturaInstallDir(), GetFakturaDataDir()})
+    if (!folder.trimmed().isEmpty()) roots << QDir::cleanPath(folder);
+  const auto inside = [&](const QString& path) {
+    return std::any_of(roots.begin(), roots.end(), [&](const QString& root) {
+      return path.startsWith(root + u'/') || (root == u"/" && path.startsWith(u'/'));
+    });
+  };
+  std::set<QString> accepted;
+  int leftOut = 0;
+  QString firstLeftOut;
+  for (const archive::Member& m : zip.findMembers(QStringLiteral("*.*"))) {
+    const QString target = QDir::cleanPath(m.name);
+    if (!QDir::isAbsolutePath(m.name) || !inside(target)) {
+      if (leftOut++ == 0) firstLeftOut = m.name;
+      continue;
+    }
+    accepted.insert(m.name);
+    // A database that someone is using must not be replaced under them: nothing is written then.
+    if (QFileInfo(target).isFile() && data::isSqliteDatabase(target)) {
+      const QString why = data::databaseInUse(target);
+      if (!why.isEmpty())
+        throw Failure("Kan ikke legge tilbake sikkerhetskopien: databasen \"" + target + "\" er i bruk (" + why +
+                      "). Avslutt Tavlund Devared og prøv igjen. Ingen filer er lagt tilbake.");
+    }
+  }
+
   zip.setBaseDir(QString());  // every member goes back to the absolute path it was stored with
   zip.setOverwriteMode(archive::OverwriteMode::Always);
+  zip.memberFilter = [&](const archive::Member& m) { return accepted.count(m.name) > 0; };
   zip.extractFiles(QStringLiteral("*.*"));
   zip.close();
-  ui::dialogs().message(kRestoreDone);
+
+  QString done = kRestoreDone;
+  if (leftOut == 1)
+    done += "\n\nÉn fil i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt tilbake: \"" +
+            firstLeftOut + "\".";
+  else if (leftOut > 1)
+    done += "\n\n" + QString::number(leftOut) +
+            " filer i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt tilbake, den første var \"" +
+            firstLeftOut + "\".";
+  ui::dialogs().message(done);
 }
 
 }  // namespace tlbackup

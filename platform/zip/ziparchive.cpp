@@ -369,6 +369,7 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
   for (const StoredMember& m : state_->members) {
     if (m.isSymlink) continue;
     if (!matchesAny(m.member.fileName, masks) || matchesAny(m.member.fileName, exclusions)) continue;
+    if (memberFilter && !memberFilter(m.member)) continue;
     const names::Kind kind = names::classify(m.member.name);
     const bool allowed = kind == (base.isEmpty() ? names::Kind::Absolute : names::Kind::Relative);
     if (!allowed) {

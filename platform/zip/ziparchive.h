@@ -78,6 +78,9 @@ class ZipArchive {
   QStringList fileMasks;
   QStringList exclusionMasks;
 
+  // When set, extractFiles() takes only the members (matching the masks) that it accepts.
+  std::function<bool(const Member& member)> memberFilter;
+
   // Overall progress, 0 to 100, while members are written (in close()) or extracted.
   std::function<void(double percent)> onOverallProgress;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -15,10 +16,12 @@
 #include "backup/backups.h"
 #include "backup/detection.h"
 #include "backup/restores.h"
+#include "platform/data/sqlite_connection.h"
 #include "platform/machine/registry.h"
 #include "platform/machine/roots.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/zip/ziparchive.h"
 #include "shared/Tavlundcommon.h"
 #include "tests/fixtures/temp_machine.h"
 
@@ -111,6 +114,29 @@ class Machine {
     if (products & Prisverk) installPrisverk(1);
     if (products & Prisverk2) installPrisverk(2);
     if (products & Devared) installDevared();
+  }
+
+  // A small invoice database (one row in "t") at the relative path; gives its full path.
+  QString sqliteDatabase(const QString& relative, const QString& value) const {
+    const QString file = path(relative);
+    QDir().mkpath(QFileInfo(file).path());
+    QFile::remove(file);
+    auto db = data::SqliteConnection::create(file);
+    db->exec("CREATE TABLE t (navn TEXT)");
+    db->exec("INSERT INTO t (navn) VALUES (:v)", {{"v", value}});
+    return file;
+  }
+  static QString sqliteValue(const QString& file) {
+    auto db = data::SqliteConnection::open(file);
+    const data::ResultSet rs = db->query("SELECT navn FROM t");
+    return rs.rows.isEmpty() ? QString() : rs.rows.front().value(0).toString();
+  }
+
+  // No Backup folder for the instance: the registry no longer names its folder.
+  static void dropSqlPath() {
+    machine::RegistryKey reg(machine::RootKey::LocalMachine);
+    reg.openKey("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + kInstance + "\\Setup", false);
+    reg.deleteValue("SQLPath");
   }
 
   QString scalar(const QString& database, const QString& sql) const {
@@ -219,6 +245,22 @@ struct Windowless {
   }
   QString failure;  // the message of the last restore's exception, "" when it ended normally
 };
+
+// An archive made by hand: for each (folder, mask) the matching files below folder, stored relative
+// to it or with their full paths.
+inline void writeArchive(const QString& target, const QList<std::pair<QString, QString>>& parts,
+                         archive::StorePath store = archive::StorePath::RelativePath) {
+  archive::ZipArchive zip;
+  zip.setFileName(target);
+  zip.create();
+  for (const auto& [folder, mask] : parts) {
+    zip.setBaseDir(folder);
+    zip.setStorePath(store);
+    zip.setOverwriteMode(archive::OverwriteMode::Always);
+    zip.addFiles(mask);
+  }
+  zip.close();
+}
 
 // "unzip -l" member names in archive order.
 inline QStringList zipMembers(const QString& archive) {

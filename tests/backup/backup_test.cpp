@@ -16,12 +16,6 @@ namespace {
 
 QString backupDir() { return mssql::instanceFolder(kInstance) + "/Backup"; }
 
-void dropSqlPath() {
-  machine::RegistryKey reg(machine::RootKey::LocalMachine);
-  reg.openKey("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + kInstance + "\\Setup", false);
-  reg.deleteValue("SQLPath");
-}
-
 using tlbackup::Product;
 
 TEST(BackupTest, ArchivesHoldTheProductsMembers) {
@@ -82,7 +76,7 @@ TEST(BackupTest, StagingFallsBackToDataThenTemporaryFolder) {
   Machine m;
   m.installTotal();
   Windowless r;
-  dropSqlPath();
+  Machine::dropSqlPath();
   QDir().mkpath(m.path("tlt/Data"));
   r.backup(Product::Total, m.path("a.ttb"));
   EXPECT_EQ(zipMembers(m.path("a.ttb")).value(0), "TLTBase.mdf");
@@ -100,7 +94,7 @@ TEST(BackupTest, StagingFolderThatCannotBeCreated) {
   m.installTotal();
   m.installPrisverk(1);
   Session r;
-  dropSqlPath();
+  Machine::dropSqlPath();
   // No Backup or Data folder, and the temporary folder lies below a file.
   qputenv("TMPDIR", m.machine.writeFile("fil", "x").toUtf8());
 
@@ -128,7 +122,7 @@ TEST(BackupTest, QuotesInFoldersReachTheServerIntact) {
   Machine m;
   m.installPrisverk(1);
   Windowless r;
-  dropSqlPath();
+  Machine::dropSqlPath();
   QDir().mkpath(m.path("pv1/Data"));
   // The product's Data folder is staged into; a folder name with a quote must not break the statement.
   m.family("TLPrisverk_InstallDir", m.path("O'Neil"));

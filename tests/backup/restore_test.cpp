@@ -9,6 +9,7 @@
 
 #include "backup_fixture.h"
 #include "platform/zip/ziparchive.h"
+#include "shared/Tavlundcommon.h"
 
 using namespace backupfix;
 
@@ -81,9 +82,7 @@ TEST(RestoreTest, WithoutServerFoldersTheExtractedFileIsRestored) {
   s.backedUp(Product::Total, m.path("kopi.ttb"));
   s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
   // No Backup folder for the instance and no Data folders: the server reads the file where it was extracted.
-  machine::RegistryKey reg(machine::RootKey::LocalMachine);
-  reg.openKey("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + kInstance + "\\Setup", false);
-  reg.deleteValue("SQLPath");
+  Machine::dropSqlPath();
   mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
   mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Skrue'");
 
@@ -249,6 +248,144 @@ TEST(RestoreTest, DevaredFilesGoBackToTheirPaths) {
   EXPECT_EQ(s.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
   EXPECT_EQ(readFile(m.path("devared/Data2000.mdb")), "innhold av Data2000.mdb");
   EXPECT_EQ(readFile(m.path("devared/eksport/faktura 1.pdf")), "innhold av eksport/faktura 1.pdf");
+}
+
+TEST(RestoreTest, OnlyTheRootMemberTheBackupWroteIsTheDatabase) {
+  Machine m;
+  m.installTotal();
+  m.installPrisverk(1);
+  Windowless s;
+  // An old backup file kept as a document, once as written and once in other letter case.
+  s.backedUp(Product::Total, m.path("gammel.ttb"));
+  const QString serverCopy = mssql::instanceFolder(kInstance) + "/Backup/TLTBase.mdf";
+  m.machine.writeFile("docs/arkiv/TLTBase.mdf", readFile(serverCopy));
+  m.machine.writeFile("docs/Arkiv/tltbase.MDF", readFile(serverCopy));
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Sikret'");
+  const QString archive = m.path("kopi.ttb");
+  s.backedUp(Product::Total, archive);
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Etterpå'");
+  QDir(m.path("docs")).removeRecursively();
+
+  EXPECT_EQ(s.restore(Product::Total, archive), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Sikret");
+  // The old backup files come back as the documents they are.
+  EXPECT_TRUE(QFileInfo::exists(m.path("docs/arkiv/TLTBase.mdf")));
+  EXPECT_TRUE(QFileInfo::exists(m.path("docs/Arkiv/tltbase.MDF")));
+
+  // Prisverk: a crafted archive with a second file of the database's name in a folder.
+  s.backedUp(Product::Prisverk, m.path("gammel.tkb"));
+  m.machine.writeFile("pv/gammel/TLKalkBase.mdf", readFile(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
+  mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Sikret'");
+  s.backedUp(Product::Prisverk, m.path("ny.tkb"));
+  m.machine.writeFile("pv/TLKalkBase.mdf", readFile(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
+  writeArchive(m.path("laget.tkb"), {{m.path("pv"), "*.*"}});
+  ASSERT_EQ(zipMembers(m.path("laget.tkb")).size(), 2);
+  mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Etterpå'");
+  EXPECT_EQ(s.restore(Product::Prisverk, m.path("laget.tkb")), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Sikret");
+
+  // An archive whose only database file lies in a folder holds no backup of the product.
+  QFile::remove(m.path("pv/TLKalkBase.mdf"));
+  writeArchive(m.path("bare_arkiv.tkb"), {{m.path("pv"), "*.*"}});
+  ASSERT_EQ(zipMembers(m.path("bare_arkiv.tkb")), QStringList{"gammel/TLKalkBase.mdf"});
+  EXPECT_TRUE(s.restore(Product::Prisverk, m.path("bare_arkiv.tkb")).last().contains("inneholder ikke databasefilen"));
+  EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Sikret");
+}
+
+TEST(RestoreTest, FailedTotalRestoreLeavesDocumentsAndTheirFolderRow) {
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/brev.txt", "gammelt brev");
+  Windowless s;
+  // The archive's database file is no server backup: the RESTORE fails.
+  m.machine.writeFile("falsk/TLTBase.mdf", "ikke en sikkerhetskopi");
+  m.machine.writeFile("falsk/brev.txt", "nytt brev");
+  writeArchive(m.path("falsk.ttb"), {{m.path("falsk"), "*.*"}});
+
+  EXPECT_FALSE(s.restore(Product::Total, m.path("falsk.ttb")).contains(tlbackup::kRestoreDone));
+  EXPECT_FALSE(s.failure.isEmpty());
+  EXPECT_EQ(readFile(m.path("docs/brev.txt")), "gammelt brev");
+  EXPECT_FALSE(QFileInfo::exists(m.path("docs/TLTBase.mdf")));
+
+  // A folder chosen because the recorded one cannot be made is not recorded either.
+  const QString blocker = m.machine.writeFile("fil", "x");
+  m.setDocumentFolder(blocker + "/docs");
+  const QString chosen = m.path("valgt");
+  QDir().mkpath(chosen);
+  s.dialogs.queueFile(chosen + "/Vennligst velg dokumentplassering...");
+  EXPECT_FALSE(s.restore(Product::Total, m.path("falsk.ttb")).contains(tlbackup::kRestoreDone));
+  EXPECT_EQ(m.scalar("tl2002", "SELECT info FROM tl_system"), blocker + "/docs");
+  EXPECT_TRUE(QDir(chosen).isEmpty());
+  EXPECT_FALSE(s.busy.busy);
+}
+
+TEST(RestoreTest, DevaredDatabaseInUseIsNotReplaced) {
+  Machine m;
+  m.installDevared();
+  const QString database = m.sqliteDatabase("devared/Data2000.mdb", "sikret");
+  Windowless s;
+  const QString archive = m.path("kopi.tfb");
+  s.backedUp(Product::Devared, archive);
+  Machine::sqliteValue(database);  // the backup is made; now Devared goes on working
+  {
+    auto db = data::SqliteConnection::open(database);
+    db->exec("UPDATE t SET navn = 'nyere'");
+  }
+  m.machine.writeFile("devared/Postnummer.txt", "nyere");
+
+  // A journal beside it, or another program holding it open: nothing of the archive is written.
+  const QString journal = m.machine.writeFile("devared/Data2000.mdb-journal", "");
+  QStringList texts = s.restore(Product::Devared, archive);
+  EXPECT_TRUE(texts.last().contains("er i bruk")) << texts.join("|");
+  EXPECT_TRUE(texts.last().contains("Data2000.mdb"));
+  EXPECT_EQ(Machine::sqliteValue(database), "nyere");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "nyere");
+  QFile::remove(journal);
+
+  QProcess holder;
+  holder.start("bash", {"-c", "exec 3<\"$0\"; echo klar; sleep 30", database});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  texts = s.restore(Product::Devared, archive);
+  EXPECT_TRUE(texts.last().contains("er i bruk")) << texts.join("|");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "nyere");
+  holder.kill();
+  holder.waitForFinished();
+
+  EXPECT_EQ(s.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(Machine::sqliteValue(database), "sikret");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "innhold av Postnummer.txt");
+}
+
+TEST(RestoreTest, DevaredMembersOutsideItsFoldersAreLeftOut) {
+  Machine m;
+  m.installDevared();
+  const QString dataDir = GetFakturaDataDir();
+  m.machine.writeFile("devared/Devared.INI", "fra kopien");
+  QDir().mkpath(dataDir);
+  QFile ini(dataDir + "/Devared.INI");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("brukerens fra kopien");
+  ini.close();
+  m.machine.writeFile("annet/a.txt", "a");
+  m.machine.writeFile("annet/b.txt", "b");
+  m.machine.writeFile("home/.bashrc", "rc");
+  // A crafted archive: Devared's files and files of the same user elsewhere.
+  writeArchive(m.path("laget.tfb"),
+               {{m.path("devared"), "Devared.INI"}, {dataDir, "*.*"}, {m.path("annet"), "*.*"}, {m.path("home"), ".bashrc"}},
+               archive::StorePath::FullPathWithDrive);
+  for (const char* file : {"annet/a.txt", "annet/b.txt", "home/.bashrc"}) QFile::remove(m.path(file));
+  m.machine.writeFile("devared/Devared.INI", "endret");
+  QFile::remove(dataDir + "/Devared.INI");
+
+  Windowless s;
+  const QStringList texts = s.restore(Product::Devared, m.path("laget.tfb"));
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_EQ(texts[0], tlbackup::kRestoreDone +
+                          "\n\n3 filer i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt "
+                          "tilbake, den første var \"" + m.path("annet/a.txt") + "\".");
+  EXPECT_EQ(readFile(m.path("devared/Devared.INI")), "fra kopien");
+  EXPECT_EQ(readFile(dataDir + "/Devared.INI"), "brukerens fra kopien");
+  for (const char* file : {"annet/a.txt", "annet/b.txt", "home/.bashrc"}) EXPECT_FALSE(QFileInfo::exists(m.path(file)));
 }
 
 }  // namespace
