@@ -3,10 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/machine/roots.h"
+#include "platform/machine/textcodec.h"
 
 namespace machine {
 namespace {
@@ -50,11 +58,132 @@ bool readQuoted(const QString& line, qsizetype& pos, QString& out) {
   return false;
 }
 
+// Text a quoted REGEDIT string cannot carry on one line, or that UTF-8 cannot carry exactly.
+bool needsHex(const QString& s) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (c < 0x20 || c == 0x7F || c == 0x85 || c == 0x2028 || c == 0x2029) return true;
+    if (QChar::isHighSurrogate(c)) {
+      if (i + 1 >= s.size() || !s[i + 1].isLowSurrogate()) return true;
+      ++i;
+    } else if (QChar::isLowSurrogate(c)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// hex(1): the string in UTF-16LE with its terminating NUL, wrapped as REGEDIT wraps.
+QString hexString(const QString& s, qsizetype prefixLength) {
+  QByteArray bytes;
+  for (QChar c : s) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  bytes.append(2, '\0');
+  QString out = QStringLiteral("hex(1):");
+  qsizetype column = prefixLength + out.size();
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    out += QStringLiteral("%1").arg(quint8(bytes[i]), 2, 16, QChar(u'0'));
+    column += 2;
+    if (i + 1 < bytes.size()) {
+      out += u',';
+      ++column;
+      if (column > 76) {
+        out += QStringLiteral("\\\n  ");
+        column = 2;
+      }
+    }
+  }
+  return out;
+}
+
+// The bytes of a hex form's list ("41,00,0a,00"), continuations already joined; false when malformed.
+bool parseHexBytes(QStringView list, QByteArray& out) {
+  out.clear();
+  for (QStringView part : list.split(u',')) {
+    part = part.trimmed();
+    if (part.isEmpty()) continue;
+    bool ok = false;
+    const uint b = part.toUInt(&ok, 16);
+    if (!ok || b > 0xFF) return false;
+    out.append(char(b));
+  }
+  return true;
+}
+
+bool fromHexString(QStringView list, QString& out) {
+  QByteArray bytes;
+  if (!parseHexBytes(list, bytes) || bytes.size() % 2 != 0) return false;
+  out.clear();
+  for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+    out.append(QChar(char16_t(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8))));
+  if (out.endsWith(QChar(u'\0'))) out.chop(1);
+  return true;
+}
+
+// The hive's text: UTF-16 after its byte-order mark, else UTF-8 when valid, else Windows-1252.
+// False for text that is neither (NUL bytes, a cut UTF-16 file).
+bool decodeHive(const QByteArray& bytes, QString& text) {
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    text = utf16.decode(bytes.mid(2));
+    return !utf16.hasError() && bytes.size() % 2 == 0;
+  }
+  if (bytes.contains('\0')) return false;
+  text = fromUtf8OrWindows1252(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+  return true;
+}
+
 bool folderWritable(const QString& path) {
   QFileInfo info(path);
   if (!info.exists()) return folderWritable(info.absolutePath());
   // Permission bits, not access(): root must still see a read-only hive as read-only.
   return info.permissions().testFlag(QFileDevice::WriteOwner) && info.isWritable();
+}
+
+// A lock on a file beside the hive, held until destroyed. The system frees it when its holder
+// dies, so no lock is ever stale; waiters retry often enough to take their turn.
+class HiveLock {
+ public:
+  explicit HiveLock(const QString& hive) {
+    const QByteArray name = QFile::encodeName(hive + ".lock");
+    fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw RegistryError("Kan ikke låse registeret: " + hive.toStdString());
+    QElapsedTimer waited;
+    waited.start();
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > kRegistryLockWaitMs) {
+        ::close(fd_);
+        throw RegistryError("Registeret er låst: " + hive.toStdString());
+      }
+      QThread::usleep(500 + QRandomGenerator::global()->bounded(2000));
+    }
+  }
+  ~HiveLock() { ::close(fd_); }
+  HiveLock(const HiveLock&) = delete;
+  HiveLock& operator=(const HiveLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// A value line's name and value part: false when the line is no value.
+bool splitValueLine(const QString& line, RegistryValue& v, qsizetype& pos) {
+  pos = 0;
+  if (line.startsWith(u'@')) {
+    pos = 1;
+  } else if (!readQuoted(line, pos, v.name)) {
+    return false;
+  }
+  while (pos < line.size() && line[pos].isSpace()) ++pos;
+  if (pos >= line.size() || line[pos] != u'=') return false;
+  ++pos;
+  while (pos < line.size() && line[pos].isSpace()) ++pos;
+  return true;
+}
+
+bool isHexForm(const QString& line) {
+  RegistryValue v;
+  qsizetype pos = 0;
+  return splitValueLine(line, v, pos) && QStringView(line).mid(pos).startsWith(u"hex", Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -74,79 +203,133 @@ QString RegistryHive::normalize(const QString& path) {
   return parts.join(u'\\');
 }
 
+bool RegistryHive::read(RootKey root, RegistryHive& out, QString* why) {
+  out = RegistryHive();
+  const QString path = fileFor(root);
+  QFile file(path);
+  if (!file.exists()) return true;
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (why) *why = file.errorString();
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFile::NoError) {
+    if (why) *why = file.errorString();
+    return false;
+  }
+  QString text;
+  if (!decodeHive(bytes, text)) {
+    if (why) *why = QStringLiteral("ukjent tegnkoding");
+    return false;
+  }
+  out.parse(text, root);
+  return true;
+}
+
 RegistryHive RegistryHive::load(RootKey root) {
   RegistryHive hive;
-  QFile file(fileFor(root));
-  if (file.open(QIODevice::ReadOnly)) hive.parse(QString::fromUtf8(file.readAll()));
+  if (!read(root, hive, nullptr)) hive = RegistryHive();
   return hive;
 }
 
-void RegistryHive::parse(const QString& text) {
+void RegistryHive::parse(const QString& text, RootKey root) {
+  QString normalized = text;
+  normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  const QStringList physical = normalized.split(u'\n');
+  const QString prefix = rootName(root) + "\\";
   Key* current = nullptr;
-  const QString prefix1 = "HKEY_LOCAL_MACHINE\\", prefix2 = "HKEY_CURRENT_USER\\";
-  for (QString line : text.split(u'\n')) {
-    line = line.trimmed();
-    if (line.isEmpty() || line.startsWith(u';') || line == u"REGEDIT4") continue;
+  for (qsizetype n = 0; n < physical.size(); ++n) {
+    QString raw = physical[n];
+    QString line = raw.trimmed();
+    // A hex form goes on over the lines that follow a trailing backslash.
+    if (isHexForm(line)) {
+      while (line.endsWith(u'\\') && n + 1 < physical.size()) {
+        raw += u'\n' + physical[++n];
+        line = line.chopped(1) + physical[n].trimmed();
+      }
+    }
+    if (line.isEmpty()) continue;
     if (line.startsWith(u'[') && line.endsWith(u']')) {
       QString path = line.mid(1, line.size() - 2);
-      if (path.startsWith(prefix1, Qt::CaseInsensitive)) path = path.mid(prefix1.size());
-      else if (path.startsWith(prefix2, Qt::CaseInsensitive)) path = path.mid(prefix2.size());
-      else if (path.compare(prefix1.chopped(1), Qt::CaseInsensitive) == 0 ||
-               path.compare(prefix2.chopped(1), Qt::CaseInsensitive) == 0)
-        path.clear();
-      current = &findOrCreate(path);
+      bool foreign = false;
+      if (path.startsWith(prefix, Qt::CaseInsensitive)) path = path.mid(prefix.size());
+      else if (path.compare(rootName(root), Qt::CaseInsensitive) == 0) path.clear();
+      else foreign = true;
+      if (foreign) {
+        keys_.append(Key{path, {}, raw.trimmed(), true});
+        current = &keys_.last();
+      } else {
+        current = &findOrCreate(path);
+        if (current->header.isEmpty()) current->header = raw.trimmed();
+      }
       continue;
     }
-    if (!current) continue;
+    auto keep = [&] {
+      RegistryValue l;
+      l.kept = raw;
+      l.isLine = true;
+      if (current) current->values.append(l);
+      else preamble_.append(raw);
+    };
+    if (!current || current->foreign) {
+      keep();
+      continue;
+    }
     RegistryValue v;
     qsizetype pos = 0;
-    if (line.startsWith(u'@')) {
-      pos = 1;
-    } else if (!readQuoted(line, pos, v.name)) {
+    if (!splitValueLine(line, v, pos)) {
+      keep();
       continue;
     }
-    while (pos < line.size() && line[pos].isSpace()) ++pos;
-    if (pos >= line.size() || line[pos] != u'=') continue;
-    ++pos;
-    while (pos < line.size() && line[pos].isSpace()) ++pos;
     const QString rest = line.mid(pos);
     if (rest.startsWith(u"dword:", Qt::CaseInsensitive)) {
       bool ok = false;
       v.dword = rest.mid(6).trimmed().toUInt(&ok, 16);
-      if (!ok) continue;
-      v.isDword = true;
+      v.isDword = ok;
+      if (!ok) v.kept = raw;
+    } else if (rest.startsWith(u"hex(1):", Qt::CaseInsensitive)) {
+      if (!fromHexString(QStringView(rest).mid(7), v.text)) v.kept = raw;
     } else if (!readQuoted(line, pos, v.text)) {
-      continue;
+      v.kept = raw;  // hex:, hex(2):, a deletion, or a form unknown here
     }
     auto& values = current->values;
     auto it = std::find_if(values.begin(), values.end(), [&](const RegistryValue& x) {
-      return x.name.compare(v.name, Qt::CaseInsensitive) == 0;
+      return !x.isLine && x.name.compare(v.name, Qt::CaseInsensitive) == 0;
     });
-    if (it == values.end()) values.append(v);
-    else {
-      const QString keep = it->name;
+    if (it == values.end()) {
+      values.append(v);
+    } else {
+      const QString name = it->name;
       *it = v;
-      it->name = keep;
+      it->name = name;
     }
   }
 }
 
 QString RegistryHive::serialize(RootKey root) const {
-  QString out = "REGEDIT4\n";
+  QString out = preamble_.isEmpty() ? QStringLiteral("REGEDIT4\n") : preamble_.join(u'\n') + u'\n';
   for (const Key& key : keys_) {
-    out += "\n[" + rootName(root) + (key.path.isEmpty() ? "" : "\\" + key.path) + "]\n";
+    out += "\n" + (key.header.isEmpty() ? "[" + rootName(root) + (key.path.isEmpty() ? "" : "\\" + key.path) + "]"
+                                        : key.header) + "\n";
     for (const RegistryValue& v : key.values) {
-      out += v.name.isEmpty() ? QStringLiteral("@") : "\"" + escape(v.name) + "\"";
-      if (v.isDword) out += QStringLiteral("=dword:%1\n").arg(v.dword, 8, 16, QChar(u'0'));
-      else out += "=\"" + escape(v.text) + "\"\n";
+      if (!v.kept.isEmpty()) {
+        out += v.kept + "\n";
+        continue;
+      }
+      const QString name = v.name.isEmpty() ? QStringLiteral("@") : "\"" + escape(v.name) + "\"";
+      out += name + "=";
+      if (v.isDword) out += QStringLiteral("dword:%1").arg(v.dword, 8, 16, QChar(u'0'));
+      else if (needsHex(v.text)) out += hexString(v.text, name.size() + 1);
+      else out += "\"" + escape(v.text) + "\"";
+      out += "\n";
     }
   }
   return out;
 }
 
 const RegistryHive::Key* RegistryHive::find(const QString& path) const {
-  auto it = keys_.constFind(normalize(path).toLower());
-  return it == keys_.constEnd() ? nullptr : &it.value();
+  const auto it = index_.constFind(normalize(path).toLower());
+  return it == index_.constEnd() ? nullptr : &keys_[*it];
 }
 
 RegistryHive::Key& RegistryHive::findOrCreate(const QString& path) {
@@ -154,13 +337,19 @@ RegistryHive::Key& RegistryHive::findOrCreate(const QString& path) {
   // Parents exist implicitly in REGEDIT files; create them so a parent key can be opened.
   const QStringList parts = norm.split(u'\\', Qt::SkipEmptyParts);
   QString prefix;
+  auto ensure = [&](const QString& p) {
+    const QString lower = p.toLower();
+    if (!index_.contains(lower)) {
+      index_.insert(lower, keys_.size());
+      keys_.append(Key{p, {}, {}, false});
+    }
+  };
   for (const QString& part : parts) {
     prefix = prefix.isEmpty() ? part : prefix + "\\" + part;
-    const QString lower = prefix.toLower();
-    if (!keys_.contains(lower)) keys_.insert(lower, Key{prefix, {}});
+    ensure(prefix);
   }
-  if (parts.isEmpty() && !keys_.contains(QString())) keys_.insert(QString(), Key{QString(), {}});
-  return keys_[norm.toLower()];
+  if (parts.isEmpty()) ensure(QString());
+  return keys_[index_.value(norm.toLower())];
 }
 
 void RegistryHive::updateWith(RootKey root, const std::function<void(RegistryHive&)>& change) {
@@ -168,10 +357,11 @@ void RegistryHive::updateWith(RootKey root, const std::function<void(RegistryHiv
   const QString folder = QFileInfo(path).absolutePath();
   if (!folderWritable(path)) throw RegistryError("Ingen skrivetilgang til registeret: " + path.toStdString());
   if (!QDir().mkpath(folder)) throw RegistryError("Kan ikke opprette registermappen " + folder.toStdString());
-  QLockFile lock(path + ".lock");
-  lock.setStaleLockTime(10000);
-  if (!lock.tryLock(10000)) throw RegistryError("Registeret er låst: " + path.toStdString());
-  RegistryHive hive = load(root);
+  HiveLock lock(path);
+  RegistryHive hive;
+  QString why;
+  if (!read(root, hive, &why))
+    throw RegistryError("Kan ikke lese registeret " + path.toStdString() + ": " + why.toStdString());
   change(hive);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly)) throw RegistryError("Kan ikke skrive registeret: " + path.toStdString());
@@ -186,6 +376,7 @@ QString RegistryKey::absolute(const QString& path) const {
 
 bool RegistryKey::openKey(const QString& path, bool canCreate) {
   const QString target = absolute(path);
+  if (needsHex(target)) return false;  // no key line could hold it
   snapshot_ = RegistryHive::load(root_);
   if (!snapshot_.find(target)) {
     if (!canCreate) return false;
@@ -217,7 +408,7 @@ const RegistryValue* RegistryKey::value(const QString& name) const {
   const auto* key = snapshot_.find(current_);
   if (!key) return nullptr;
   for (const RegistryValue& v : key->values)
-    if (v.name.compare(name, Qt::CaseInsensitive) == 0) return &v;
+    if (!v.isLine && v.name.compare(name, Qt::CaseInsensitive) == 0) return &v;
   return nullptr;
 }
 
@@ -226,7 +417,7 @@ bool RegistryKey::valueExists(const QString& name) const { return value(name) !=
 QString RegistryKey::readString(const QString& name) const {
   const RegistryValue* v = value(name);
   if (!v) return {};
-  if (v->isDword) throw RegistryError("Ugyldig datatype for '" + name.toStdString() + "'");
+  if (v->isDword || v->isOther()) throw RegistryError("Ugyldig datatype for '" + name.toStdString() + "'");
   return v->text;
 }
 
@@ -240,17 +431,20 @@ int RegistryKey::readInteger(const QString& name) const {
 QStringList RegistryKey::valueNames() const {
   QStringList names;
   if (const auto* key = open_ ? snapshot_.find(current_) : nullptr)
-    for (const RegistryValue& v : key->values) names.append(v.name);
+    for (const RegistryValue& v : key->values)
+      if (!v.isLine) names.append(v.name);
   return names;
 }
 
 void RegistryKey::write(const RegistryValue& v) {
   if (!open_) throw RegistryError("Ingen registernøkkel er åpen");
+  // A name is written quoted on its line: a line break in it would start another.
+  if (needsHex(v.name)) throw RegistryError("Ugyldig verdinavn i registeret");
   const QString key = current_;
   RegistryHive::update(root_, [&](RegistryHive& h) {
     auto& values = h.findOrCreate(key).values;
     for (RegistryValue& existing : values) {
-      if (existing.name.compare(v.name, Qt::CaseInsensitive) == 0) {
+      if (!existing.isLine && existing.name.compare(v.name, Qt::CaseInsensitive) == 0) {
         const QString keep = existing.name;
         existing = v;
         existing.name = keep;
@@ -282,7 +476,8 @@ bool RegistryKey::deleteValue(const QString& name) {
   const QString key = current_;
   RegistryHive::update(root_, [&](RegistryHive& h) {
     auto& values = h.findOrCreate(key).values;
-    values.removeIf([&](const RegistryValue& v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
+    values.removeIf(
+        [&](const RegistryValue& v) { return !v.isLine && v.name.compare(name, Qt::CaseInsensitive) == 0; });
   });
   snapshot_ = RegistryHive::load(root_);
   return true;

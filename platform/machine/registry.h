@@ -1,7 +1,21 @@
 #pragma once
 // The registry as REGEDIT4 text hives: HKLM below the machine root, HKCU below the user root.
 // Key and value names are case-insensitive and case-preserving; values are strings or dwords.
-#include <QMap>
+//
+// Hives may be edited by hand, so the store reads them as found and rewrites only what it changes:
+// - read as UTF-16 when they start with its byte-order mark, else UTF-8 when valid, else
+//   Windows-1252; lines end in CR LF, LF or CR alone; written back as UTF-8 with LF;
+// - comments, value forms the store does not use (hex:, hex(2):, ... with their continuation
+//   lines) and keys outside the hive's root are kept as they are;
+// - a string holding a line break or another control character is written as hex(1): bytes
+//   (UTF-16LE, as REGEDIT writes a string), so no value can start a line of its own; strings in
+//   either form read back exactly as written;
+// - a hive that exists but cannot be read (no access, undecodable) is never replaced: the write
+//   fails instead;
+// - writers take turns on a lock beside the hive that the system frees when a holder dies, and
+//   wait up to kRegistryLockWaitMs for it.
+#include <QHash>
+#include <QList>
 #include <functional>
 #include <QString>
 #include <QStringList>
@@ -22,19 +36,31 @@ struct RegistryValue {
   bool isDword = false;
   QString text;
   quint32 dword = 0;
+  // Read but not understood (another value type), or not a value at all (a comment): kept as
+  // these lines. Lines are not values; other values are, and read as a wrong data type.
+  QString kept;
+  bool isLine = false;
+  bool isOther() const { return !kept.isEmpty() && !isLine; }
 };
+
+inline constexpr int kRegistryLockWaitMs = 60000;
 
 // A hive's keys as read from its file.
 class RegistryHive {
  public:
   struct Key {
     QString path;  // as first written, without the root
-    QList<RegistryValue> values;
+    QList<RegistryValue> values;  // with the kept lines in file order
+    QString header;               // the "[...]" line as read; "" for a new key
+    bool foreign = false;         // a section outside the root: kept, never found
   };
 
   static QString fileFor(RootKey root);
   static QString rootName(RootKey root);
+  // The hive as far as it can be read (an unreadable one reads as empty).
   static RegistryHive load(RootKey root);
+  // False with a reason when the file exists but cannot be read; a missing file reads as empty.
+  static bool read(RootKey root, RegistryHive& out, QString* why);
   // Locked read-modify-write; throws RegistryError when the hive cannot be written.
   template <typename Change>
   static void update(RootKey root, Change&& change);
@@ -46,10 +72,12 @@ class RegistryHive {
 
  private:
   static void updateWith(RootKey root, const std::function<void(RegistryHive&)>& change);
-  void parse(const QString& text);
+  void parse(const QString& text, RootKey root);
   QString serialize(RootKey root) const;
 
-  QMap<QString, Key> keys_;  // by lower-case normalized path
+  QStringList preamble_;            // lines before the first key, "REGEDIT4" among them
+  QList<Key> keys_;                 // in file order, new keys at the end
+  QHash<QString, qsizetype> index_; // by lower-case normalized path
 };
 
 template <typename Change>

@@ -3,12 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QCryptographicHash>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "platform/machine/leftovers.h"
 #include "platform/sqlserver/client.h"
 #include "platform/sqlserver/sqlite_util.h"
 
@@ -33,12 +36,17 @@ namespace {
                           .toStdString());
 }
 
-bool copyRange(QFile& from, QIODevice& to, qint64 offset) {
-  if (!from.seek(offset)) return false;
+// Copies from offset to the end; gives the bytes copied, or -1 on a read or write error.
+qint64 copyRange(QFile& from, QIODevice& to, qint64 offset, QCryptographicHash* hash) {
+  if (!from.seek(offset)) return -1;
+  qint64 copied = 0;
   QByteArray buffer;
-  while (!(buffer = from.read(1 << 20)).isEmpty())
-    if (to.write(buffer) != buffer.size()) return false;
-  return from.error() == QFile::NoError;
+  while (!(buffer = from.read(1 << 20)).isEmpty()) {
+    if (to.write(buffer) != buffer.size()) return -1;
+    if (hash) hash->addData(buffer);
+    copied += buffer.size();
+  }
+  return from.error() == QFile::NoError ? copied : -1;
 }
 
 }  // namespace
@@ -47,11 +55,14 @@ void backupDatabase(const QString& databaseFile, const QString& databaseName, co
   const QFileInfo target(path);
   if (path.isEmpty() || !target.dir().exists()) cannotOpen(path, "BACKUP DATABASE", 3);
   if (target.isDir()) cannotOpen(path, "BACKUP DATABASE", 5);
-  const QString image = path + QStringLiteral(".part-%1").arg(::getpid());
+  // Both temporaries carry this process's id, so a later run can tell a killed run's leftovers.
+  machine::sweepOwnedFiles(target.absolutePath(), QStringLiteral("part"));
+  const QString part = machine::ownedFileName(path, QStringLiteral("part"));
+  const QString image = part + QStringLiteral(".image");
   struct Remove {
     QString f;
     ~Remove() { QFile::remove(f); }
-  } removeImage{image};
+  } removeImage{image}, removePart{part};
   {
     Db source(databaseFile, false);
     Db copy;
@@ -76,15 +87,23 @@ void backupDatabase(const QString& databaseFile, const QString& databaseName, co
       throw data::DbError(QStringLiteral("BACKUP DATABASE failed: %1").arg(sqlite3_errstr(rc)).toStdString());
     }
   }
-  QSaveFile out(path);
+  // The header carries the image's length and checksum, so RESTORE can prove the file whole.
   QFile in(image);
-  if (!out.open(QIODevice::WriteOnly)) cannotOpen(path, "BACKUP DATABASE", 5);
+  if (!in.open(QIODevice::ReadOnly)) cannotOpen(path, "BACKUP DATABASE", 5);
+  QCryptographicHash sha(QCryptographicHash::Sha256);
+  if (!sha.addData(&in)) throw data::DbError("BACKUP DATABASE failed: the image could not be read.");
   const QByteArray header = QByteArray(kBackupMagic) + "\ndatabase=" + databaseName.toUtf8() + "\ncreated=" +
-                            QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n\n";
-  if (!in.open(QIODevice::ReadOnly) || out.write(header) != header.size() || !copyRange(in, out, 0) ||
-      !out.commit())
+                            QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() +
+                            "\nlength=" + QByteArray::number(in.size()) + "\nsha256=" + sha.result().toHex() + "\n\n";
+  QFile out(part);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) cannotOpen(path, "BACKUP DATABASE", 5);
+  const bool written = out.write(header) == header.size() && copyRange(in, out, 0, nullptr) >= 0 && out.flush() &&
+                       ::fsync(out.handle()) == 0;
+  const QString why = out.errorString();
+  out.close();
+  if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
     throw data::DbError(QStringLiteral("Write on \"%1\" failed: %2\nBACKUP DATABASE is terminating abnormally.")
-                            .arg(path, out.errorString())
+                            .arg(path, written ? QString::fromLocal8Bit(std::strerror(errno)) : why)
                             .toStdString());
 }
 
@@ -100,11 +119,17 @@ BackupHeader readBackupHeader(const QString& path, const char* statement) {
     if (line.isEmpty()) badMedia(path);
     if (line == "\n") {
       h.imageOffset = f.pos();
+      // An image shorter than one page, or a file of another length than the header says, is cut
+      // short or padded: not a backup this server wrote.
+      if (h.imageLength < kMinImageLength || h.sha256.size() != 32 || f.size() - h.imageOffset != h.imageLength)
+        badMedia(path);
       return h;
     }
     const QString text = QString::fromUtf8(line).chopped(1);
     if (text.startsWith("database=")) h.database = text.mid(9);
     else if (text.startsWith("created=")) h.created = QDateTime::fromString(text.mid(8), Qt::ISODate);
+    else if (text.startsWith("length=")) h.imageLength = text.mid(7).toLongLong();
+    else if (text.startsWith("sha256=")) h.sha256 = QByteArray::fromHex(text.mid(7).toLatin1());
   }
   badMedia(path);
 }
@@ -113,8 +138,21 @@ void extractBackupImage(const QString& path, const BackupHeader& header, const Q
   {
     QFile in(path);
     QFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !copyRange(in, out, header.imageOffset)) {
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      out.remove();
+      throw data::DbError(QStringLiteral("Write on \"%1\" failed: %2\nRESTORE DATABASE is terminating abnormally.")
+                              .arg(target, out.errorString())
+                              .toStdString());
+    }
+    const qint64 copied = copyRange(in, out, header.imageOffset, &sha);
+    out.close();
+    // The file may have changed since its header was read: the copy itself must match.
+    if (copied >= 0 && (copied != header.imageLength || sha.result() != header.sha256)) {
+      out.remove();
+      badMedia(path);
+    }
+    if (copied < 0) {
       out.remove();
       throw data::DbError(QStringLiteral("Write on \"%1\" failed: %2\nRESTORE DATABASE is terminating abnormally.")
                               .arg(target, out.errorString())

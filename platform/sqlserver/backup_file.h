@@ -1,5 +1,6 @@
 #pragma once
 // The stand-in's backup files (format in client.h) and the atomic replace of a database file.
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -11,13 +12,20 @@ struct BackupHeader {
   QString database;
   QDateTime created;
   qint64 imageOffset = 0;
+  qint64 imageLength = 0;
+  QByteArray sha256;  // of the image, raw bytes
 };
+
+// SQLite's smallest page: no sound image is shorter.
+inline constexpr qint64 kMinImageLength = 512;
 
 // Writes a consistent snapshot of the database file to path (SQLite's online backup).
 void backupDatabase(const QString& databaseFile, const QString& databaseName, const QString& path);
-// Throws SQL Server's messages for a missing file or one that is not our backup.
+// Throws SQL Server's messages for a missing file, one that is not our backup, or one whose
+// length differs from what its header says.
 BackupHeader readBackupHeader(const QString& path, const char* statement);
-// Writes the image to target and checks that it is a sound database.
+// Writes the image to target and checks its length and checksum and that it is a sound
+// database; on any failure target is removed and the media error thrown.
 void extractBackupImage(const QString& path, const BackupHeader& header, const QString& target);
 // Puts newFile in place of file while no other handle holds a lock on it.
 void replaceDatabaseFile(const QString& newFile, const QString& file);

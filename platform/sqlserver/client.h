@@ -11,12 +11,22 @@
 // handle waits at most kBusyTimeoutMs for a lock.
 //
 // Backup files: a text header, then the database's SQLite image unchanged:
-//   "TLSQLSERVER-BACKUP 1\n" "database=<name>\n" "created=<yyyy-MM-ddTHH:mm:ss>\n" "\n" <image>
-// RESTORE refuses any file that does not start with the first line. BACKUP replaces an existing
-// file instead of appending a second backup set to it.
+//   "TLSQLSERVER-BACKUP 1\n" "database=<name>\n" "created=<yyyy-MM-ddTHH:mm:ss>\n"
+//   "length=<image bytes>\n" "sha256=<hex of the image>\n" "\n" <image>
+// RESTORE refuses any file that does not start with the first line, lacks the length or the
+// checksum, or whose image does not match them, before it replaces anything. BACKUP replaces an
+// existing file instead of appending a second backup set to it.
 //
-// Statements of one batch are separated by ";" (or a "GO" line in scripts); DISK and
-// sp_attach_db paths may use "\" as the folder separator.
+// KILL (and ALTER DATABASE ... WITH ROLLBACK IMMEDIATE, and stopping the instance) marks the
+// victim's session row; a thread of every session looks at its row every 100 ms, so the victim's
+// process rolls back and lets go of the database file at once, even while it is idle. The
+// victim's next statement then fails with the network error.
+//
+// BACKUP and RESTORE write their temporaries as "<file>.part-<pid>" and "<file>.restore-<pid>"
+// and remove those that killed runs left in the folders they write to.
+//
+// Statements of one batch are separated by ";" (or a "GO" line in scripts); a batch holding a NUL
+// character is refused. DISK and sp_attach_db paths may use "\" as the folder separator.
 #include <QString>
 #include <QVector>
 #include <memory>

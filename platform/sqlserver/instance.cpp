@@ -3,9 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cerrno>
-#include <signal.h>
 
+#include "platform/machine/leftovers.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 
@@ -79,15 +78,10 @@ int addDatabase(Db& master, const QString& folder, const QString& name, const QS
   return dbid;
 }
 
-bool processAlive(qint64 pid) {
-  if (pid <= 0) return false;
-  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
-
 void pruneSessions(Db& master) {
   const data::ResultSet rs = master.run("SELECT spid, pid FROM sessions");
   for (const auto& r : rs.rows)
-    if (!processAlive(r[1].toLongLong())) master.exec("DELETE FROM sessions WHERE spid = :s", {{"s", r[0]}});
+    if (!machine::processRunning(r[1].toLongLong())) master.exec("DELETE FROM sessions WHERE spid = :s", {{"s", r[0]}});
 }
 
 QString diskPath(const QString& path) {

@@ -35,7 +35,6 @@ void attachDatabaseFile(Db& master, const QString& folder, const QString& name, 
 
 // Drops the session rows of processes that no longer run.
 void pruneSessions(Db& master);
-bool processAlive(qint64 pid);
 
 // Windows-style disk paths of BACKUP/RESTORE/sp_attach_db on this file system.
 QString diskPath(const QString& path);

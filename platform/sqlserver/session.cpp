@@ -2,9 +2,15 @@
 // server handles itself (KILL, ALTER DATABASE, BACKUP, RESTORE, USE, sp_attach_db, CREATE DATABASE).
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 
+#include "platform/machine/leftovers.h"
 #include "platform/machine/system.h"
 #include "platform/sqlserver/backup_file.h"
 #include "platform/sqlserver/client.h"
@@ -17,6 +23,9 @@ namespace {
 using tsql::Token;
 
 const char kBroken[] = "[DBNETLIB][ConnectionWrite (send()).]General network error. Check your network documentation.";
+
+// How often a session looks whether it was killed while its process is busy elsewhere.
+constexpr auto kWatchInterval = std::chrono::milliseconds(100);
 
 [[noreturn]] void error(const QString& message) { throw data::DbError(message.toStdString()); }
 
@@ -50,20 +59,32 @@ class Session : public data::Connection {
           {{"s", spid_}, {"p", qint64(::getpid())}, {"d", db.dbid}, {"l", login}, {"g", program},
            {"h", machine::computerName()}});
       tx.commit();
-      db_ = std::move(file);
+      setDatabase(std::move(file));
       dbName_ = db.name;
       dbid_ = db.dbid;
     }
+    watcher_ = std::thread([this] { watch(); });
   }
 
-  ~Session() override { close(); }
+  ~Session() override {
+    stopWatcher();
+    close();
+  }
 
   bool isOpen() const override { return open_; }
 
   void close() override {
     if (!open_) return;
     open_ = false;
-    db_.close();
+    {
+      std::lock_guard lock(dbMutex_);
+      db_.close();
+    }
+    {
+      std::lock_guard lock(watchMutex_);
+      stopWatch_ = true;
+    }
+    watchWake_.notify_all();
     try {
       master_.exec("DELETE FROM sessions WHERE spid = :s AND pid = :p", {{"s", spid_}, {"p", qint64(::getpid())}});
     } catch (const data::DbError&) {
@@ -83,7 +104,10 @@ class Session : public data::Connection {
     return changes;
   }
 
-  qint64 lastInsertId() override { return db_.isOpen() ? sqlite3_last_insert_rowid(db_.handle()) : 0; }
+  qint64 lastInsertId() override {
+    std::lock_guard lock(dbMutex_);
+    return db_.isOpen() ? sqlite3_last_insert_rowid(db_.handle()) : 0;
+  }
 
   void beginTransaction() override { simple("BEGIN"); }
   void commit() override { simple("COMMIT"); }
@@ -91,22 +115,98 @@ class Session : public data::Connection {
 
  private:
   void simple(const char* sql) {
+    std::unique_lock lock(dbMutex_);
     checkAlive();
-    db_.exec(QString::fromLatin1(sql));
+    try {
+      db_.exec(QString::fromLatin1(sql));
+    } catch (const data::DbError&) {
+      breakIfKilled(lock);
+      throw;
+    }
   }
 
-  // A killed session, or one of a stopped server, breaks on its next statement.
+  // --- kill ---
+  // A killed session lets go of its database at once: a watcher thread looks at its session row
+  // and, when it is marked, stops a running statement (progress handler), rolls back and closes the
+  // database file, so its locks are gone even while the process waits for something else. The
+  // session itself breaks on its next statement.
+
+  void setDatabase(Db next) {
+    db_ = std::move(next);
+    sqlite3_progress_handler(db_.handle(), 1000, &Session::interruptIfKilled, this);
+  }
+
+  static int interruptIfKilled(void* self) { return static_cast<Session*>(self)->killed_.load() ? 1 : 0; }
+
+  bool markedKilled(Db& master) {
+    const data::ResultSet rs = master.run("SELECT killed FROM sessions WHERE spid = :s AND pid = :p",
+                                          {{"s", spid_}, {"p", qint64(::getpid())}});
+    return rs.rows.isEmpty() || rs.rows[0][0].toInt() != 0;
+  }
+
+  // Rolls back and closes the database file; the caller holds dbMutex_.
+  void letGo() {
+    if (!db_.isOpen()) return;
+    if (!sqlite3_get_autocommit(db_.handle())) {
+      try { db_.exec("ROLLBACK"); } catch (const data::DbError&) {}
+    }
+    db_.close();
+  }
+
+  void watch() {
+    Db master;
+    std::unique_lock wait(watchMutex_);
+    while (!stopWatch_) {
+      watchWake_.wait_for(wait, kWatchInterval, [this] { return stopWatch_; });
+      if (stopWatch_) break;
+      wait.unlock();
+      bool killed = false;
+      try {
+        if (!master.isOpen()) {
+          master = openMaster(folder_);
+          sqlite3_busy_timeout(master.handle(), 50);  // a busy master is looked at next time
+        }
+        killed = markedKilled(master);
+      } catch (const data::DbError&) {
+        master.close();
+      }
+      if (killed) {
+        killed_ = true;  // a running statement stops at its next progress call
+        std::lock_guard lock(dbMutex_);
+        letGo();
+        return;
+      }
+      wait.lock();
+    }
+  }
+
+  void stopWatcher() {
+    {
+      std::lock_guard lock(watchMutex_);
+      stopWatch_ = true;
+    }
+    watchWake_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+  }
+
+  // A killed session, or one of a stopped server, breaks on its next statement. The caller holds
+  // dbMutex_.
   void checkAlive() {
     if (!open_) error("Operation is not allowed when the object is closed.");
-    const data::ResultSet rs = master_.run("SELECT killed FROM sessions WHERE spid = :s AND pid = :p",
-                                           {{"s", spid_}, {"p", qint64(::getpid())}});
-    if (rs.rows.isEmpty() || rs.rows[0][0].toInt() != 0) {
-      if (db_.isOpen() && !sqlite3_get_autocommit(db_.handle())) {
-        try { db_.exec("ROLLBACK"); } catch (const data::DbError&) {}
-      }
+    if (killed_ || markedKilled(master_)) {
+      letGo();
       close();
       error(kBroken);
     }
+  }
+
+  // After a failed statement: when the kill stopped it, the session breaks like on its next one.
+  void breakIfKilled(std::unique_lock<std::recursive_mutex>& lock) {
+    if (!killed_) return;
+    letGo();
+    lock.unlock();
+    close();
+    error(kBroken);
   }
 
   void checkSingleUser(const DatabaseRow& db) {
@@ -118,11 +218,17 @@ class Session : public data::Connection {
   }
 
   data::ResultSet run(const QString& batch, const data::Params& params, qint64* changes) {
+    std::unique_lock lock(dbMutex_);
     checkAlive();
     data::ResultSet last;
-    for (const QString& statement : tsql::splitStatements(batch)) {
-      data::ResultSet rs = runStatement(statement, params, changes);
-      if (!rs.columns.isEmpty()) last = std::move(rs);
+    try {
+      for (const QString& statement : tsql::splitStatements(batch)) {
+        data::ResultSet rs = runStatement(statement, params, changes);
+        if (!rs.columns.isEmpty()) last = std::move(rs);
+      }
+    } catch (const data::DbError&) {
+      breakIfKilled(lock);
+      throw;
     }
     return last;
   }
@@ -183,7 +289,7 @@ class Session : public data::Connection {
     Db next(db.file, false);
     master_.exec("UPDATE sessions SET dbid = :d WHERE spid = :s", {{"d", db.dbid}, {"s", spid_}});
     tx.commit();
-    db_ = std::move(next);
+    setDatabase(std::move(next));
     dbName_ = db.name;
     dbid_ = db.dbid;
   }
@@ -241,7 +347,8 @@ class Session : public data::Connection {
       error(QStringLiteral("The backup set holds a backup of a database other than the existing '%1' database.\n"
                            "RESTORE DATABASE is terminating abnormally.").arg(name));
     const QString file = exists ? existing.file : folder_ + "/Data/" + name + ".sqlite";
-    const QString temp = file + QStringLiteral(".restore-%1").arg(::getpid());
+    machine::sweepOwnedFiles(QFileInfo(file).absolutePath(), QStringLiteral("restore"));
+    const QString temp = machine::ownedFileName(file, QStringLiteral("restore"));
     extractBackupImage(path, header, temp);
 
     // New sessions of x wait for master while the file is replaced.
@@ -291,6 +398,14 @@ class Session : public data::Connection {
   int dbid_ = 0;
   int spid_ = 0;
   bool open_ = true;
+
+  // db_ is shared with the watcher; the session's own thread holds it for a whole batch.
+  std::recursive_mutex dbMutex_;
+  std::atomic<bool> killed_{false};
+  std::mutex watchMutex_;
+  std::condition_variable watchWake_;
+  bool stopWatch_ = false;
+  std::thread watcher_;
 };
 
 }  // namespace

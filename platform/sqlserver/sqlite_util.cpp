@@ -52,6 +52,8 @@ void Db::close() {
 data::ResultSet Db::run(const QString& sql, const data::Params& params, qint64* changes) {
   if (!h_) throw data::DbError("Operation is not allowed when the object is closed.");
   const QByteArray utf8 = sql.toUtf8();
+  // SQLite stops preparing at a NUL and gives no statement, so the rest would never advance.
+  if (utf8.contains('\0')) throw data::DbError("Incorrect syntax: the batch holds a NUL character.");
   const char* tail = utf8.constData();
   const char* const end = tail + utf8.size();
   data::ResultSet last;

@@ -108,6 +108,8 @@ QVector<Token> words(const QString& statement) {
 }
 
 QStringList splitStatements(const QString& batch) {
+  // Refused whole, before any statement of it runs.
+  if (batch.contains(QChar(u'\0'))) throw data::DbError("Incorrect syntax: the batch holds a NUL character.");
   QStringList out;
   QString current;
   bool significant = false;  // a statement of only blanks and comments is dropped

@@ -18,6 +18,7 @@ struct Token {
 QVector<Token> tokenize(const QString& sql);
 
 // Statements of a batch, split at ";" and at lines holding only "GO"; blank ones dropped.
+// Throws data::DbError for a batch that holds a NUL character.
 QStringList splitStatements(const QString& batch);
 
 // The statement on SQLite: N'..' -> '..', [x] -> "x", TOP n -> LIMIT n, GETDATE() -> local time,

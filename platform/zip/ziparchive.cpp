@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -16,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/machine/leftovers.h"
 #include "platform/zip/names.h"
 
 namespace archive {
@@ -172,6 +172,30 @@ struct StoredMember {
   bool isSymlink = false;
   time_t mtime = 0;
 };
+
+// The first folder on the way from `from` down to target's folder that is a symbolic link, or
+// "" when there is none. Components that do not exist yet are fine: extraction creates them.
+// Without a base folder, the home folder and the folders above it may be links (a system's own
+// layout); below it, nothing may be.
+QString linkOnTheWay(const QString& from, const QString& target) {
+  const QString folder = QFileInfo(target).path();
+  const QString home = QDir::cleanPath(QDir::homePath());
+  QString path = from == QLatin1String("/") ? QString() : from;
+  const QStringList parts = folder.mid(path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  for (const QString& part : parts) {
+    path += QLatin1Char('/') + part;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (!S_ISLNK(st.st_mode)) continue;
+    if (from == QLatin1String("/") && (home == path || home.startsWith(path + QLatin1Char('/')))) continue;
+    return path;
+  }
+  return {};
+}
+
+QString linkRefusal(const QString& member, const QString& link) {
+  return QStringLiteral("Kan ikke pakke ut \"%1\": mappen \"%2\" er en symbolsk lenke.").arg(member, link);
+}
 
 QString storedFolderOf(const QString& name) {
   const int slash = name.lastIndexOf(QLatin1Char('/'));
@@ -378,6 +402,8 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
       fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
     }
     const QString target = QDir::cleanPath(base.isEmpty() ? m.member.name : base + QLatin1Char('/') + m.member.name);
+    const QString link = linkOnTheWay(base.isEmpty() ? QStringLiteral("/") : base, target);
+    if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
     jobs.push_back({&m, target});
     if (!m.isFolder) progress.total += quint64(m.member.size);
   }
@@ -392,6 +418,9 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
       continue;
     }
     const QString folder = QFileInfo(job.target).path();
+    // Again just before writing: a link put in place since the check is not followed either.
+    const QString link = linkOnTheWay(base.isEmpty() ? QStringLiteral("/") : base, job.target);
+    if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
     if (!QDir().mkpath(folder)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
     const QByteArray targetPath = QFile::encodeName(job.target);
     struct stat existing {};
@@ -464,19 +493,34 @@ void ZipArchive::close() {
   if (!state->writing) return;  // the reader is released with the state
 
   const QString& target = state->target;
+  // Written under a name that carries this process's id (libzip's own temporary beside it gets
+  // that name plus a suffix) and renamed over the target when complete, so a killed run's
+  // leftovers can be told from a running one's (sweepLeftovers).
+  const QString part = machine::ownedFileName(target, QStringLiteral("part"));
+  const QByteArray partPath = QFile::encodeName(part);
+  struct RemovePart {
+    const QByteArray& path;
+    ~RemovePart() { ::unlink(path.constData()); }
+  } removePart{partPath};
+  auto putInPlace = [&] {
+    if (::rename(partPath.constData(), QFile::encodeName(target).constData()) != 0)
+      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, systemText(errno)));
+  };
   if (state->pending.empty()) {
     // libzip removes an archive without members instead of writing one.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kEmptyArchive, sizeof kEmptyArchive) != sizeof kEmptyArchive ||
-        !file.commit())
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(kEmptyArchive, sizeof kEmptyArchive) != sizeof kEmptyArchive || !file.flush())
       fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, file.errorString()));
+    file.close();
+    putInPlace();
     if (onOverallProgress) onOverallProgress(100.0);
     return;
   }
 
   int code = 0;
-  // libzip writes to a temporary file beside the target and renames it only when complete.
-  zip_t* za = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  // libzip writes to a temporary file beside its file and renames it only when complete.
+  zip_t* za = zip_open(partPath.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (za == nullptr) {
     const QString detail = zipErrorText(code);
     fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, detail));
@@ -519,7 +563,13 @@ void ZipArchive::close() {
       message = QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za)));
     abandon(message);
   }
+  putInPlace();
   if (context.progress.lastTenth < 1000 && onOverallProgress) onOverallProgress(100.0);
+}
+
+int sweepLeftovers(const QString& archivePath) {
+  const QFileInfo target(QDir::cleanPath(QFileInfo(archivePath).absoluteFilePath()));
+  return machine::sweepOwnedFiles(target.absolutePath(), QStringLiteral("part"), target.fileName());
 }
 
 bool matchesMask(const QString& name, const QString& mask) {

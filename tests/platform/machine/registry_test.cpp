@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "platform/machine/registry.h"
 #include "tests/fixtures/temp_machine.h"
@@ -94,4 +100,208 @@ TEST(Registry, WritingWithoutAnOpenKeyFails) {
   fixtures::TempMachine m;
   RegistryKey reg(RootKey::CurrentUser);
   EXPECT_THROW(reg.writeString("A", "1"), RegistryError);
+}
+
+namespace {
+
+QByteArray hiveBytes(RootKey root = RootKey::LocalMachine) {
+  QFile f(machine::RegistryHive::fileFor(root));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeHiveBytes(const QByteArray& bytes, RootKey root = RootKey::LocalMachine) {
+  QDir().mkpath(QFileInfo(machine::RegistryHive::fileFor(root)).absolutePath());
+  QFile f(machine::RegistryHive::fileFor(root));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray utf16le(const QString& s) {
+  QByteArray out("\xFF\xFE", 2);
+  for (QChar c : s) out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  return out;
+}
+
+}  // namespace
+
+TEST(Registry, AnyStringReadsBackExactlyAndNoneStartsALineOfItsOwn) {
+  fixtures::TempMachine m;
+  const struct {
+    const char* name;
+    QString value;
+  } cases[] = {
+      {"LF starting a key", "x\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Falsk]\n\"InstallDir\"=\"/tmp/falsk\""},
+      {"CR LF", "a\r\nb"},
+      {"CR alone", "a\rb"},
+      {"tab and bell", "a\tb\a"},
+      {"NUL inside", QString("a") + QChar(0) + "b"},
+      {"trailing NUL", QString("ab") + QChar(0)},
+      {"DEL and NEL", QString("a") + QChar(0x7F) + QChar(0x85)},
+      {"line separator", QString("a") + QChar(0x2028) + "b"},
+      {"lone surrogate", QString("a") + QChar(0xD800)},
+      {"long text over many lines", QString(300, u'ø') + "\n"},
+      {"backslash and quote before a break", "C:\\\"\n\\"},
+      {"leading and trailing blanks", "  mellomrom  "},
+      {"emoji", QString::fromUtf8("\xF0\x9F\x98\x80")},
+  };
+  {
+    RegistryKey reg(RootKey::LocalMachine);
+    ASSERT_TRUE(reg.openKey("\\SOFTWARE\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul", true));
+    reg.writeString("InstallDir", "/opt/tavlund");
+    RegistryKey other(RootKey::LocalMachine);
+    ASSERT_TRUE(other.openKey("\\SOFTWARE\\Tavlund\\Backup", true));
+    for (const auto& c : cases) other.writeString(c.name, c.value);
+  }
+  const QString text = QString::fromUtf8(hiveBytes());
+  for (const QString& line : text.split('\n'))
+    EXPECT_FALSE(line.trimmed().startsWith("[") && line.contains("Falsk")) << line.toStdString();
+  RegistryKey reg(RootKey::LocalMachine);
+  ASSERT_TRUE(reg.openKeyReadOnly("\\SOFTWARE\\Tavlund\\Backup"));
+  for (const auto& c : cases) EXPECT_EQ(reg.readString(c.name), c.value) << c.name;
+  EXPECT_FALSE(reg.keyExists("\\SOFTWARE\\Falsk"));
+  ASSERT_TRUE(reg.openKeyReadOnly("\\SOFTWARE\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul"));
+  EXPECT_EQ(reg.readString("InstallDir"), "/opt/tavlund");
+  // A name or key with a line break is refused rather than written.
+  EXPECT_THROW(reg.writeString("a\nb", "x"), RegistryError);
+  EXPECT_FALSE(reg.openKey("\\SOFTWARE\\a\nb", true));
+}
+
+TEST(Registry, HandEditedHivesAreReadAsWrittenAndKeptOnRewrite) {
+  const QByteArray kept =
+      "; skrevet for hånd\n"
+      "\"Binær\"=hex:01,02,03,\\\n"
+      "  04,05\n"
+      "\"Utvidet\"=hex(2):25,00,41,00,00,00\n"
+      "\"Slettes\"=-\n"
+      "noe annet\n";
+  const QByteArray cp1252Hive = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\r\n\"Sted\"=\"S\xF8r\"\r\n";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString sted;
+  } cases[] = {
+      {"UTF-8", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Sted\"=\"Sør\"\n" + kept, "Sør"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Sted\"=\"Sør\"\n" + kept, "Sør"},
+      {"Windows-1252, CR LF", cp1252Hive + "; for h\xE5nd\r\n", "Sør"},
+      {"CR only", "REGEDIT4\r\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\r\"Sted\"=\"Nord\"\r; kommentar\r", "Nord"},
+      {"UTF-16LE with BOM",
+       utf16le("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\r\n"
+               "\"Sted\"=\"Øst\"\r\n; kommentar\r\n"),
+       "Øst"},
+      {"hex(1) string", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Sted\"=hex(1):56,00,0a,00,00,00\n",
+       "V\n"},
+  };
+  for (const auto& c : cases) {
+    fixtures::TempMachine m;
+    writeHiveBytes(c.bytes);
+    RegistryKey reg(RootKey::LocalMachine);
+    ASSERT_TRUE(reg.openKeyReadOnly("\\SOFTWARE\\Tavlund")) << c.name;
+    EXPECT_EQ(reg.readString("Sted"), c.sted) << c.name;
+    reg.writeString("Ny", "verdi");
+    const QString after = QString::fromUtf8(hiveBytes());
+    RegistryKey again(RootKey::LocalMachine);
+    ASSERT_TRUE(again.openKeyReadOnly("\\SOFTWARE\\Tavlund")) << c.name;
+    EXPECT_EQ(again.readString("Sted"), c.sted) << c.name;
+    EXPECT_EQ(again.readString("Ny"), "verdi") << c.name;
+    // Every comment and value form the store does not use is still there, word for word.
+    const QString original = QString(c.name).startsWith("UTF-16")
+                                 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(c.bytes.constData() + 2),
+                                                      (c.bytes.size() - 2) / 2)
+                                 : QString(c.name).startsWith("Windows") ? QString::fromLatin1(c.bytes)
+                                                                         : QString::fromUtf8(c.bytes);
+    for (QString line : QString(original).replace("\r\n", "\n").replace('\r', '\n').split('\n')) {
+      if (line.startsWith(';') || line.contains("=hex:") || line.contains("hex(2)") || line.contains("=-") ||
+          line.startsWith("  04") || line == "noe annet") {
+        EXPECT_TRUE(after.contains(line + "\n")) << c.name << ": " << line.toStdString();
+      }
+    }
+  }
+}
+
+TEST(Registry, ValuesTheStoreDoesNotUseAreKeptAndReadAsAnotherType) {
+  fixtures::TempMachine m;
+  m.writeHklm("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Utvidet\"=hex(2):25,00,00,00\n"
+              "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Borte]\n\"X\"=\"1\"\n");
+  RegistryKey reg(RootKey::LocalMachine);
+  ASSERT_TRUE(reg.openKeyReadOnly("\\SOFTWARE\\Tavlund"));
+  EXPECT_TRUE(reg.valueExists("Utvidet"));
+  EXPECT_THROW(reg.readString("Utvidet"), RegistryError);
+  EXPECT_THROW(reg.readInteger("Utvidet"), RegistryError);
+  reg.writeString("Utvidet", "ny");  // a write replaces it
+  EXPECT_EQ(reg.readString("Utvidet"), "ny");
+  EXPECT_TRUE(QString::fromUtf8(hiveBytes()).contains("[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Borte]\n\"X\"=\"1\"\n"));
+}
+
+TEST(Registry, AHiveThatCannotBeReadIsNeverReplaced) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool unreadable;
+  } cases[] = {
+      {"UTF-16 cut in a character", utf16le("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n").chopped(1), false},
+      {"UTF-16 without its mark", utf16le("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n").mid(2), false},
+      {"no read access", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"A\"=\"1\"\n", true},
+  };
+  for (const auto& c : cases) {
+    fixtures::TempMachine m;
+    writeHiveBytes(c.bytes);
+    const QString file = machine::RegistryHive::fileFor(RootKey::LocalMachine);
+    if (c.unreadable) QFile::setPermissions(file, QFileDevice::WriteOwner);
+    if (c.unreadable && QFile(file).open(QIODevice::ReadOnly)) continue;  // root reads anyway
+    RegistryKey hklm(RootKey::LocalMachine);
+    EXPECT_FALSE(hklm.openKey("\\SOFTWARE\\Ny", true)) << c.name;
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(hiveBytes(), c.bytes) << c.name;
+  }
+}
+
+TEST(Registry, ConcurrentWritersLoseNothing) {
+  fixtures::TempMachine m;
+  constexpr int kWriters = 16, kWrites = 30;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([w, &failures] {
+      for (int i = 0; i < kWrites; ++i) {
+        try {
+          RegistryKey reg(RootKey::CurrentUser);
+          if (!reg.openKey(QStringLiteral("\\Software\\Tavlund\\Skriver%1").arg(w), true)) ++failures;
+          else reg.writeString(QStringLiteral("V%1").arg(i), QStringLiteral("%1-%2").arg(w).arg(i));
+        } catch (const RegistryError&) {
+          ++failures;
+        }
+      }
+    });
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(failures, 0);
+  int found = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    RegistryKey reg(RootKey::CurrentUser);
+    ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Tavlund\\Skriver%1").arg(w)));
+    for (int i = 0; i < kWrites; ++i) found += reg.readString(QStringLiteral("V%1").arg(i)) == QStringLiteral("%1-%2").arg(w).arg(i);
+  }
+  EXPECT_EQ(found, kWriters * kWrites);
+}
+
+TEST(Registry, AWriterWaitsForALongHeldLockInsteadOfLosingItsValue) {
+  fixtures::TempMachine m;
+  std::atomic<bool> holding{false};
+  std::thread slow([&] {
+    machine::RegistryHive::update(RootKey::CurrentUser, [&](machine::RegistryHive& h) {
+      holding = true;
+      std::this_thread::sleep_for(std::chrono::seconds(11));
+      machine::RegistryValue v;
+      v.name = "Langsom";
+      v.text = "1";
+      h.findOrCreate("Software\\Tavlund").values.append(v);
+    });
+  });
+  while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  RegistryKey reg(RootKey::CurrentUser);
+  ASSERT_TRUE(reg.openKey("\\Software\\Tavlund", true));
+  EXPECT_NO_THROW(reg.writeString("Rask", "2"));
+  slow.join();
+  ASSERT_TRUE(reg.openKeyReadOnly("\\Software\\Tavlund"));
+  EXPECT_EQ(reg.readString("Langsom"), "1");
+  EXPECT_EQ(reg.readString("Rask"), "2");
 }

@@ -119,6 +119,22 @@ TEST(SqlServerClient, TransactionsAndUseMaster) {
   EXPECT_THROW(c->query("SELECT * FROM kontakt"), data::DbError);
 }
 
+TEST(SqlServerClient, ABatchWithANulIsAnErrorAndChangesNothing) {
+  sqlfix::Server s;
+  auto c = mssql::openConnection(kTotal);
+  for (const QString& batch : {QString("UPDATE kontakt SET postnr = '9999'") + QChar(0),
+                               QString("UPDATE kontakt SET postnr = '9999';") + QChar(0) + "SELECT 1",
+                               QString("UPDATE kontakt SET postnr = '99") + QChar(0) + "99'"}) {
+    EXPECT_THROW(c->exec(batch), data::DbError);
+    EXPECT_EQ(sqlfix::scalar(*c, "SELECT postnr FROM kontakt").toString(), "0150");
+  }
+  const QString script = s.machine.writeFile("nul.sql", QByteArray("UPDATE kontakt SET postnr = '9999'\nGO\n\0\n", 40));
+  QFile f(script);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_THROW(mssql::execScript("TAVLUND", "tl2002", QString::fromUtf8(f.readAll())), data::DbError);
+  EXPECT_EQ(sqlfix::scalar(*c, "SELECT postnr FROM kontakt").toString(), "0150");
+}
+
 TEST(SqlServerClient, AttachRegistersAnExistingDataFile) {
   sqlfix::Server s;
   const QString file = s.machine.path("Tavlund/Data/tl_data.mdf");

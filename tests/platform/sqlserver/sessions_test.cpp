@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <unistd.h>
 
 #include "tests/platform/sqlserver/server_fixture.h"
@@ -153,4 +157,120 @@ TEST(SqlServerSessions, BackupAndRestoreFailuresLeaveTheDatabaseAlone) {
   EXPECT_TRUE(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + cut + "' WITH REPLACE").contains("incorrectly formed"));
   auto c = mssql::openConnection(kTotal);
   EXPECT_EQ(scalar(*c, "SELECT info FROM tl_system WHERE beskrivelse='DokumentKatalog'").toString(), "/data/dokumenter");
+}
+
+TEST(SqlServerSessions, ABackupFileThatIsNotWholeIsRefusedAndTheDatabaseStays) {
+  sqlfix::Server s;
+  auto m = mssql::openConnection(kMaster);
+  const QString good = backupFolder() + "/TLTBase.mdf";
+  m->exec("BACKUP DATABASE tl2002 TO DISK = '" + good + "'");
+  QFile f(good);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
+  const qsizetype headerEnd = whole.indexOf("\n\n") + 2;
+  ASSERT_GT(headerEnd, 2);
+  auto flipped = [&](qsizetype at) {
+    QByteArray b = whole;
+    b[at] = char(b[at] ^ 0x20);
+    return b;
+  };
+  auto header = [&](const QByteArray& from, const QByteArray& to) {
+    QByteArray b = whole;
+    return b.replace(from, to);
+  };
+  const struct {
+    const char* name;
+    QByteArray content;
+  } cases[] = {
+      {"header only", whole.left(headerEnd)},
+      {"header and one byte", whole.left(headerEnd + 1)},
+      {"last byte missing", whole.chopped(1)},
+      {"one byte too many", whole + 'x'},
+      {"byte flipped in the first page", flipped(headerEnd + 100)},
+      {"byte flipped in the last page", flipped(whole.size() - 10)},
+      {"no checksum", header("\nsha256=", "\nsha257=")},
+      {"no length", header("\nlength=", "\nlengde=")},
+  };
+  mssql::execScript("TAVLUND", "tl2002", "UPDATE kontakt SET navn = 'Etter sikkerhetskopien'");
+  for (const auto& c : cases) {
+    const QString bad = backupFolder() + "/bad.mdf";
+    QFile::remove(bad);
+    QFile out(bad);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(c.content);
+    out.close();
+    EXPECT_TRUE(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + bad + "' WITH REPLACE").contains("incorrectly formed"))
+        << c.name;
+    auto t = mssql::openConnection(kTotal);
+    EXPECT_EQ(scalar(*t, "SELECT navn FROM kontakt").toString(), "Etter sikkerhetskopien") << c.name;
+  }
+  EXPECT_TRUE(QDir(mssql::instanceFolder("TAVLUND") + "/Data").entryList({"*.restore-*"}, QDir::Files).isEmpty());
+  EXPECT_EQ(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + good + "' WITH REPLACE"), "ok");
+  auto t = mssql::openConnection(kTotal);
+  EXPECT_EQ(scalar(*t, "SELECT navn FROM kontakt").toString(), "Åse Ødegård");
+}
+
+TEST(SqlServerSessions, AKilledSessionLetsGoAtOnceWhileItsProcessIsIdle) {
+  sqlfix::Server s;
+  auto m = mssql::openConnection(kMaster);
+  const QString file = backupFolder() + "/TLTBase.mdf";
+  m->exec("BACKUP DATABASE tl2002 TO DISK = '" + file + "'");
+
+  // Killed inside an open transaction, then a restore: the lock must not outlive the kill.
+  {
+    Holder h(kTotal);
+    ASSERT_EQ(h.first(), "ready");
+    EXPECT_EQ(h.command("exec BEGIN TRANSACTION"), "ok 0");
+    EXPECT_EQ(h.command("exec UPDATE kontakt SET navn = 'Uferdig'"), "ok 1");
+    m->exec(QStringLiteral("KILL %1").arg(spidOf(*m, h.pid())));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + file + "' WITH REPLACE"), "ok");
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_TRUE(h.command("exec SELECT 1").contains("General network error"));
+  }
+  // Killed inside an open transaction, then another writer: the change is rolled back at once.
+  {
+    Holder h(kTotal);
+    ASSERT_EQ(h.first(), "ready");
+    EXPECT_EQ(h.command("exec BEGIN TRANSACTION"), "ok 0");
+    EXPECT_EQ(h.command("exec UPDATE kontakt SET navn = 'Uferdig'"), "ok 1");
+    m->exec(QStringLiteral("KILL %1").arg(spidOf(*m, h.pid())));
+    auto c = mssql::openConnection(kTotal);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(failure(*c, "UPDATE kontakt SET postnr = '0151'"), "ok");
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(scalar(*c, "SELECT navn FROM kontakt").toString(), "Åse Ødegård");
+    EXPECT_TRUE(h.command("exec COMMIT").contains("General network error"));
+    EXPECT_EQ(scalar(*c, "SELECT navn FROM kontakt").toString(), "Åse Ødegård");
+  }
+}
+
+TEST(SqlServerSessions, BackupAndRestoreSweepTheTemporariesOfKilledRunsOnly) {
+  sqlfix::Server s;
+  QProcess ended;
+  ended.start("true", {});
+  ended.waitForStarted();
+  const QString dead = QString::number(ended.processId());
+  ended.waitForFinished();
+  const QString running = QString::number(::getppid());
+  const QString data = mssql::instanceFolder("TAVLUND") + "/Data";
+  const QStringList swept{backupFolder() + "/TLTBase.mdf.part-" + dead, backupFolder() + "/TLTBase.mdf.part-" + dead + ".image",
+                          data + "/tl2002.sqlite.restore-" + dead};
+  const QStringList kept{backupFolder() + "/TLTBase.mdf.part-" + running, data + "/tl2002.sqlite.restore-" + running};
+  for (const QString& f : swept + kept) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f;
+    file.write(QByteArray(4096, 'x'));
+  }
+  auto m = mssql::openConnection(kMaster);
+  m->exec("BACKUP DATABASE tl2002 TO DISK = '" + backupFolder() + "/TLTBase.mdf'");
+  m->exec("RESTORE DATABASE tl2002 FROM DISK = '" + backupFolder() + "/TLTBase.mdf' WITH REPLACE");
+  for (const QString& f : swept) EXPECT_FALSE(QFileInfo::exists(f)) << f;
+  for (const QString& f : kept) EXPECT_TRUE(QFileInfo::exists(f)) << f;
+  // Nothing of this run's own stays behind.
+  const QString self = QString::number(::getpid());
+  EXPECT_TRUE(QDir(backupFolder()).entryList({"*-" + self + "*"}).isEmpty());
+  EXPECT_TRUE(QDir(data).entryList({"*-" + self + "*"}).isEmpty());
 }

@@ -380,6 +380,74 @@ TEST_F(ZipArchiveTest, SymbolicLinkMembersAreNeverCreated) {
   EXPECT_TRUE(zip.findMembers("link").empty());
 }
 
+TEST_F(ZipArchiveTest, ExtractionNeverFollowsALinkedFolderInTheTargetPath) {
+  writeRawArchive(path("docs.ttb"), {{"a.txt", "first"}, {"arkiv/b.txt", "evil"}, {"arkiv/sub/c.txt", "evil"}});
+  writeRawArchive(path("inst.tfb"), {{QFile::encodeName(path("inst/a.txt")), "first"},
+                                     {QFile::encodeName(path("inst/arkiv/b.txt")), "evil"}});
+  const struct {
+    const char* name;
+    QString archive, base, link;
+  } cases[] = {
+      {"linked folder below the base", path("docs.ttb"), path("docs"), path("docs/arkiv")},
+      {"linked folder deeper down", path("docs.ttb"), path("docs"), path("docs/arkiv/sub")},
+      {"linked folder on an absolute path", path("inst.tfb"), QString(), path("inst/arkiv")},
+  };
+  for (const auto& c : cases) {
+    QDir(path("docs")).removeRecursively();
+    QDir(path("inst")).removeRecursively();
+    QDir(path("outside")).removeRecursively();
+    QDir().mkpath(path("outside"));
+    QDir().mkpath(QFileInfo(c.link).path());
+    ASSERT_EQ(::symlink(QFile::encodeName(path("outside")).constData(), QFile::encodeName(c.link).constData()), 0);
+    ZipArchive zip;
+    zip.setFileName(c.archive);
+    zip.open();
+    zip.setBaseDir(c.base);
+    zip.setOverwriteMode(OverwriteMode::Always);
+    try {
+      zip.extractFiles("*.*");
+      ADD_FAILURE() << c.name << ": extracted";
+    } catch (const ArchiveError& e) {
+      EXPECT_TRUE(e.message().contains("symbolsk lenke")) << c.name << ": " << e.what();
+    }
+    EXPECT_TRUE(QDir(path("outside")).isEmpty()) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(path("docs/a.txt")) || QFileInfo::exists(path("inst/a.txt"))) << c.name;
+  }
+  // The base folder itself may be a link: the user chose it.
+  QDir(path("docs")).removeRecursively();
+  ASSERT_EQ(::symlink(QFile::encodeName(path("outside")).constData(), QFile::encodeName(path("docs")).constData()), 0);
+  ZipArchive zip;
+  zip.setFileName(path("docs.ttb"));
+  zip.open();
+  zip.setBaseDir(path("docs"));
+  EXPECT_EQ(zip.extractFiles("*.*"), 3);
+  EXPECT_EQ(readFile(path("outside/arkiv/sub/c.txt")), "evil");
+}
+
+TEST_F(ZipArchiveTest, LeftoversOfKilledWritersBesideTheArchiveAreSweptAndNoneOfARunningOne) {
+  QProcess ended;
+  ended.start("true", {});
+  ended.waitForStarted();
+  const QString dead = QString::number(ended.processId());
+  ended.waitForFinished();
+  QProcess live;
+  live.start("sleep", {"30"});
+  ASSERT_TRUE(live.waitForStarted());
+  const QString running = QString::number(live.processId());
+  const QStringList swept{"arkiv.ttb.part-" + dead, "arkiv.ttb.part-" + dead + ".aB3xYz"};
+  const QStringList kept{"arkiv.ttb.part-" + running + ".Qw12er", "annet.ttb.part-" + dead, "arkiv.ttb.aB3xYz"};
+  for (const QString& name : swept + kept) writeFile(path(name), "x");
+  EXPECT_EQ(archive::sweepLeftovers(path("arkiv.ttb")), 2);
+  for (const QString& name : swept) EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+  for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
+  // A finished archive leaves no temporary of its own.
+  writeFile(path("src/a.txt"), "a");
+  archiveFolder(path("arkiv.ttb"), path("src"));
+  EXPECT_TRUE(QDir(tmp.path()).entryList({"arkiv.ttb.part-" + QString::number(::getpid()) + "*"}).isEmpty());
+  live.kill();
+  live.waitForFinished();
+}
+
 TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
   writeFile(path("src/big.bin"), QByteArray(100000, 'x') + QByteArray::number(12345));
   archiveFolder(path("whole.ttb"), path("src"));
