@@ -29,6 +29,7 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
   // An existing archive stays until the new one is complete: the archive is written beside it and
   // renamed over it when closed, so a failing backup never leaves the user without one.
   if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
+  sweepLeftovers(target);
 
   QString staging;
   bool temporary = false;
@@ -93,6 +94,7 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
 
 BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarget) {
   if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
+  sweepLeftovers(target);
   BackupResult result{kBackupDone, false};
   BusyGuard guard(busy);
   try {

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/machine/leftovers.h"
+#include "platform/zip/ziparchive.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Tavlundconnection.h"
 #include "shared/Windowsapi.h"
@@ -34,8 +36,14 @@ QString sqlText(const QString& text) { return u'\'' + QString(text).replace(u'\'
 
 QString makeTemporaryFolder() {
   const QString folder = GetTempDirectory() + NewGuidString();
-  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) throw Failure("Cannot create " + folder + " directory.");
+  // Marked with this process as its owner, so a later run removes it should this one be killed.
+  if (!machine::createOwnedFolder(folder)) throw Failure("Cannot create " + folder + " directory.");
   return folder;
+}
+
+void sweepLeftovers(const QString& archivePath) {
+  machine::sweepOwnedFolders();
+  if (!archivePath.isEmpty()) archive::sweepLeftovers(archivePath);
 }
 
 bool isExistingFolder(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }

@@ -40,6 +40,9 @@ QString sqlText(const QString& text);
 // A new GUID folder in the temporary folder; "Cannot create ... directory." when it cannot be made.
 QString makeTemporaryFolder();
 bool isExistingFolder(const QString& folder);
+// Removes what killed backups and restores left behind: their temporary folders and, with an archive
+// path, the unfinished archives beside it. Another running process's are never touched.
+void sweepLeftovers(const QString& archivePath = QString());
 // Removes a file that must be gone before the next step; a file that stays would be taken for the new one.
 void removeStale(const QString& file);
 // The folder the server reads or writes the product's backup file in: its instance's Backup folder,

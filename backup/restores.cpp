@@ -126,6 +126,7 @@ const RestoreRoute* restoreRoute(const QString& fileName) {
 }
 
 void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QString& fileName) {
+  sweepLeftovers();
   BusyGuard guard(busy);
   auto master = mssql::openConnection(masterConnectionString(total));
   endServerProcesses(*master, total.database);
@@ -135,6 +136,7 @@ void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QStr
 }
 
 void restorePrisverk(Busy& busy, const DatabaseProduct& product, const QString& fileName) {
+  sweepLeftovers();
   BusyGuard guard(busy);
   QString temp;
   try {
@@ -178,6 +180,7 @@ QString totalDocumentFolder(const QString& connectionString) {
 }
 
 void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileName) {
+  sweepLeftovers();
   const QString member = total.member();
   BusyGuard guard(busy);  // ends after the documents-folder update below
   QString documents;
@@ -260,6 +263,7 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
 }
 
 void restoreFaktura(Busy& busy, const QString& fileName) {
+  sweepLeftovers();
   BusyGuard guard(busy);
   archive::ZipArchive zip;
   openForReading(zip, busy, fileName);

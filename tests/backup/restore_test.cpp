@@ -388,4 +388,54 @@ TEST(RestoreTest, DevaredMembersOutsideItsFoldersAreLeftOut) {
   for (const char* file : {"annet/a.txt", "annet/b.txt", "home/.bashrc"}) EXPECT_FALSE(QFileInfo::exists(m.path(file)));
 }
 
+TEST(RestoreTest, DocumentsNeverGoThroughALinkedFolder) {
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/arkiv/brev.txt", "brev");
+  Windowless s;
+  s.backedUp(Product::Total, m.path("kopi.ttb"));
+  QDir(m.path("docs/arkiv")).removeRecursively();
+  QDir().mkpath(m.path("utenfor"));
+  ASSERT_TRUE(QFile::link(m.path("utenfor"), m.path("docs/arkiv")));
+
+  const QStringList texts = s.restore(Product::Total, m.path("kopi.ttb"));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
+  EXPECT_TRUE(s.failure.contains("symbolsk lenke")) << s.failure;
+  EXPECT_TRUE(QDir(m.path("utenfor")).isEmpty());
+}
+
+TEST(LeftoversTest, KilledRunsLeftoversGoAtTheNextBackupOrRestore) {
+  Machine m;
+  m.installPrisverk(1);
+  Windowless s;
+  QProcess gone;
+  gone.start("true");
+  ASSERT_TRUE(gone.waitForFinished());
+  const QString dead = QString::number(gone.processId() ? gone.processId() : 999999);
+  QProcess running;  // another run still at work
+  running.start("sleep", {"60"});
+  ASSERT_TRUE(running.waitForStarted());
+  const QString alive = QString::number(running.processId());
+  const auto leftovers = [&] {
+    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000001}/.owner-" + dead, "");
+    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000001}/TLKalkBase.mdf", "stor");
+    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000002}/.owner-" + alive, "");
+    m.machine.writeFile("kopi.tkb.part-" + dead, "halv");
+    m.machine.writeFile("kopi.tkb.part-" + dead + ".Ab12Cd", "halv");
+    m.machine.writeFile("kopi.tkb.part-" + alive, "i arbeid");
+  };
+  leftovers();
+  s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
+  EXPECT_EQ(QDir(m.path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{"{0C0FFEE0-0000-4000-8000-000000000002}"});
+  EXPECT_EQ(QDir(m.machine.root()).entryList({"kopi.tkb*"}, QDir::Files), (QStringList{"kopi.tkb", "kopi.tkb.part-" + alive}));
+
+  leftovers();
+  EXPECT_EQ(s.restore(Product::Prisverk, m.path("kopi.tkb")), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(QDir(m.path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{"{0C0FFEE0-0000-4000-8000-000000000002}"});
+  running.kill();
+  running.waitForFinished();
+}
+
 }  // namespace
