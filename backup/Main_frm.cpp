@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <memory>
 
 #include "backup/about.h"
@@ -265,6 +266,13 @@ void TfrmMain::detect() {
   auto status = std::make_unique<TfrmStartupStatus>(this);
   status->repaint();
   QApplication::processEvents();
+
+  // A lookup's message must stand above the stay-on-top status window, or its OK button is hidden.
+  struct DialogParent {
+    QWidget* previous = ui::dialogs().parentWidget();
+    explicit DialogParent(QWidget* parent) { ui::dialogs().setParentWidget(parent); }
+    ~DialogParent() { ui::dialogs().setParentWidget(previous); }
+  } dialogParent(status.get());
 
   tlbackup::Installation found;
   tlbackup::DetectionSteps steps;
@@ -518,6 +526,8 @@ void TfrmMain::btnBackupClick() {
       const QString target = extension == productExt ? text : text + productExt;
       const QString result = (this->*row.backup)(target);
       if (!Unattended) ui::dialogs().message(result);
+      // The question's outcome, for whoever reads the run's error output.
+      else if (result == tlbackup::kBackupCancelled) std::fputs((result + u'\n').toLocal8Bit().constData(), stderr);
       return;
     }
   });

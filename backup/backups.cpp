@@ -1,7 +1,11 @@
 #include "backup/backups.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <algorithm>
 
+#include "platform/data/sqlite_files.h"
 #include "platform/machine/paths.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/dialogs.h"
@@ -13,8 +17,30 @@ namespace tlbackup {
 namespace {
 
 // Files of Devared's folder that a backup leaves out: programs, libraries and help files.
+// A database's journal would be rolled into the restored file: the snapshot is whole without it.
 const QStringList kFakturaExclusions = {"*.exe", "*.dll", "*.cnt", "*.hlp", "*.HLP", "*.gid", "*.chm", "*.CHM",
-                                        "devared", "tlbackup", "tlsqlserver", "*.so", "*.so.*"};
+                                        "devared", "tlbackup", "tlsqlserver", "*.so", "*.so.*",
+                                        "*-journal", "*-wal", "*-shm"};
+
+// The database files below folder that the backup takes, by their full path as the archive stores it.
+QStringList databasesBelow(const QString& folder, const QString& target) {
+  QStringList found;
+  const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  const QString archive = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+  QDirIterator it(base, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString stored = base + file.mid(base.size());
+    const QString name = it.fileName();
+    if (stored == archive || !data::isSqliteDatabase(file)) continue;
+    if (std::any_of(kFakturaExclusions.begin(), kFakturaExclusions.end(),
+                    [&](const QString& mask) { return archive::matchesMask(name, mask); }))
+      continue;
+    found << stored;
+  }
+  found.sort();
+  return found;
+}
 
 }  // namespace
 
@@ -97,6 +123,7 @@ BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarg
   sweepLeftovers(target);
   BackupResult result{kBackupDone, false};
   BusyGuard guard(busy);
+  QString snapshots;
   try {
     const QString folder = GetFakturaInstallDir();
     // An empty folder would mean the current directory.
@@ -107,16 +134,31 @@ BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarg
     zip.onOverallProgress = [&busy](double percent) { busy.progress(percent); };
     zip.setFileName(target);
     zip.create();
-    zip.setBaseDir(folder);
     zip.setStorePath(archive::StorePath::FullPathWithDrive);
     zip.exclusionMasks = kFakturaExclusions;
     zip.fileMasks = {QStringLiteral("*.*")};
-    zip.addFiles();
+    // The installation folder, and the user's data folder where "Devared.INI" and, unless the
+    // database lies beside the program, the invoices are.
+    QStringList folders{folder};
+    if (const QString data = GetFakturaDataDir(); isExistingFolder(data)) folders << data;
+    for (const QString& f : folders) {
+      zip.setBaseDir(f);
+      zip.addFiles();
+    }
+    // Databases go in as a snapshot taken through SQLite, consistent while Devared writes to them.
+    for (const QString& f : folders)
+      for (const QString& database : databasesBelow(f, target)) {
+        if (snapshots.isEmpty()) snapshots = makeTemporaryFolder();
+        const QString snapshot = machine::joinPath(snapshots, QString::number(QDir(snapshots).count()) + ".db");
+        data::copyDatabase(database, snapshot);
+        zip.addFileAs(snapshot, database);
+      }
     zip.close();
     result.succeeded = true;
   } catch (...) {
     result.text = ui::exceptionMessage(std::current_exception());
   }
+  if (!snapshots.isEmpty()) DeleteDirectoryTree(snapshots);
   return result;
 }
 

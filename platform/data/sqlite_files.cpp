@@ -66,7 +66,7 @@ void copyDatabase(const QString& source, const QString& target) {
   if (!backup) throw DbError(std::string("Kan ikke kopiere databasen: ") + sqlite3_errmsg(to.get()));
   int rc = SQLITE_OK;
   // All pages in one step: one read transaction, so the copy is one moment of the database.
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
     rc = sqlite3_backup_step(backup, -1);
     if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
     QThread::msleep(100);

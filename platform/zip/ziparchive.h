@@ -104,6 +104,10 @@ class ZipArchive {
   int addFiles(const QStringList& masks, const QStringList& exclusionMasks);
   int addFiles() { return addFiles(fileMasks, exclusionMasks); }
 
+  // Adds one file under the given stored name (replacing a member of that name added before), for a
+  // file whose content is taken from elsewhere, such as a snapshot of a live database.
+  void addFileAs(const QString& file, const QString& storedName);
+
   // The members (files, not folder entries) whose file name matches mask, anywhere in the tree,
   // in archive order.
   std::vector<Member> findMembers(const QString& mask) const;

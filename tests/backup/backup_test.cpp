@@ -9,6 +9,7 @@
 
 #include "backup_fixture.h"
 #include "platform/machine/paths.h"
+#include "shared/Tavlundcommon.h"
 
 using namespace backupfix;
 
@@ -189,6 +190,49 @@ TEST(BackupTest, DevaredWithoutInstallationFolderIsAnError) {
   EXPECT_FALSE(QFileInfo::exists(m.path("a.tfb")));
 }
 
+TEST(BackupTest, DevaredBackupHoldsTheDataFolderWithWholeDatabases) {
+  Machine m;
+  m.installDevared();
+  const QString data = GetFakturaDataDir();
+  const QString dataRel = data.mid(m.machine.root().size() + 1);
+  m.machine.writeFile(dataRel + "/Devared.INI", "[Firma]");
+  const QString live = m.sqliteDatabase(dataRel + "/Data2000.mdb", "lagret");
+  const QString local = m.sqliteDatabase("devared/Data2000.mdb", "lokal");  // beside the program
+  // Devared is writing: a transaction is open and its journal lies beside the database.
+  auto writer = data::SqliteConnection::open(live);
+  writer->exec("BEGIN IMMEDIATE");
+  writer->exec("UPDATE t SET navn = 'halvveis'");
+  writer->exec("INSERT INTO t (navn) SELECT 'fyll ' || navn FROM t");
+  ASSERT_TRUE(QFileInfo::exists(live + "-journal"));
+
+  Windowless r;
+  const QString archive = m.path("kopi.tfb");
+  r.backedUp(Product::Devared, archive);
+  writer->exec("ROLLBACK");
+  writer.reset();
+
+  const QStringList members = zipMembers(archive);
+  for (const QString& file : {data + "/Devared.INI", live, local}) EXPECT_TRUE(members.contains(file)) << file;
+  EXPECT_FALSE(members.join('|').contains("-journal")) << members.join('|');
+  // The database in the archive is the committed one, whole.
+  QProcess unzip;
+  unzip.start("python3", {"-c", "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+                         archive, live});
+  ASSERT_TRUE(unzip.waitForFinished(20000));
+  m.machine.writeFile("ut/Data2000.mdb", unzip.readAllStandardOutput());
+  EXPECT_EQ(Machine::sqliteValue(m.path("ut/Data2000.mdb")), "lagret");
+  EXPECT_EQ(data::SqliteConnection::open(m.path("ut/Data2000.mdb"))->query("PRAGMA integrity_check").rows.value(0).value(0),
+            "ok");
+
+  // A restore puts the data folder back.
+  QFile::remove(data + "/Devared.INI");
+  m.sqliteDatabase(dataRel + "/Data2000.mdb", "senere");
+  EXPECT_EQ(r.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(readFile(data + "/Devared.INI"), "[Firma]");
+  EXPECT_EQ(Machine::sqliteValue(live), "lagret");
+  EXPECT_EQ(Machine::sqliteValue(local), "lokal");
+}
+
 struct CommandCase {
   const char* name;
   QStringList args;
@@ -264,13 +308,18 @@ struct Result {
   int code;
   QString err;
 };
-Result runTlbackup(const QStringList& args) {
+enum class Display { Offscreen, None };
+Result runTlbackup(const QStringList& args, Display display = Display::Offscreen, int timeoutMs = 60000) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  if (display == Display::Offscreen) env.insert("QT_QPA_PLATFORM", "offscreen");
+  else env.remove("QT_QPA_PLATFORM");
   p.setProcessEnvironment(env);  // HOME, XDG_* and TAVLUND_MACHINE_ROOT of the fixture
+  p.setStandardInputFile(QProcess::nullDevice());
   p.start(TLBACKUP, args);
-  if (!p.waitForFinished(60000)) {
+  if (!p.waitForFinished(timeoutMs)) {
     p.kill();
     p.waitForFinished();
     return {-1, "timeout"};
@@ -308,6 +357,17 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   EXPECT_EQ(badProg.code, 2);
   EXPECT_TRUE(badProg.err.contains("Ikke gyldig parameter for program.")) << badProg.err;
   EXPECT_FALSE(QFileInfo::exists(m.path("Backup/x.tkb")));
+
+  // A scheduled task: no display at all, and nobody to answer the overwrite question.
+  Result headless = runTlbackup({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"}, Display::None);
+  EXPECT_EQ(headless.code, 0) << headless.err;
+  EXPECT_EQ(zipMembers(m.path("Backup/natt.tkb")), QStringList{"TLKalkBase.mdf"});
+  const QByteArray before = readFile(m.path("Backup/natt.tkb"));
+  Result declined = runTlbackup({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"}, Display::None, 30000);
+  EXPECT_EQ(declined.code, 1) << declined.err;
+  EXPECT_TRUE(declined.err.contains("Filen eksisterer allerede. Ønsker du å overskrive?")) << declined.err;
+  EXPECT_TRUE(declined.err.contains(tlbackup::kBackupCancelled)) << declined.err;
+  EXPECT_EQ(readFile(m.path("Backup/natt.tkb")), before);
 
   mssql::stopInstance(kInstance);
   Result failed = runTlbackup({"MAAL=" + target, "PROG=prisverk", "OVERSKRIV"});

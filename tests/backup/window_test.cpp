@@ -108,7 +108,8 @@ class StatusWatcher : public ui::ScriptedDialogService {
       if (auto* status = qobject_cast<TfrmStartupStatus*>(w); status && status->isVisible())
         seen << status->windowTitle() + ": " + status->lblStatus->text() +
                     ((status->windowFlags() & Qt::WindowStaysOnTopHint) ? " (øverst)" : "") +
-                    (status->minimumSize() == status->maximumSize() ? " (fast)" : "");
+                    (status->minimumSize() == status->maximumSize() ? " (fast)" : "") +
+                    (parentWidget() == status ? " (meldingen over)" : "");
   }
   QStringList seen;
 };
@@ -125,7 +126,9 @@ TEST(DetectionTest, StatusWindowShowsEachStepAndDetectionRunsOnce) {
   QTRY_VERIFY(w.FormActivated);
   ASSERT_EQ(dialogs.seen.size(), 1);
   EXPECT_EQ(dialogs.seen[0],
-            "Kobler til...: Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent... (øverst) (fast)");
+            "Kobler til...: Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent... (øverst) (fast) "
+            "(meldingen over)");
+  EXPECT_EQ(dialogs.parentWidget(), nullptr);  // only while the status window is there
 
   w.hide();
   w.show();
