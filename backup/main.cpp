@@ -6,6 +6,7 @@
 
 #include "backup/Main_frm.h"
 #include "platform/machine/system.h"
+#include "platform/ui/application.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/console_dialogs.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TLBackup"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tavlund Sikkerhetskopi"));
+  ui::setUpApplication(QStringLiteral("Tavlund Sikkerhetskopi"));
   QApplication::setApplicationVersion(machine::programVersion());
   QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
   SetTavlundProgram(TavlundProgram::TLBackup);

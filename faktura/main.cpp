@@ -1,9 +1,9 @@
 #include <QApplication>
-#include <QLocale>
 #include <QScreen>
 
 #include "faktura/invoicing/Hoved.h"
 #include "platform/machine/system.h"
+#include "platform/ui/application.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/console_dialogs.h"
 #include "shared/Tavlundcommon.h"
@@ -20,9 +20,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   SetTavlundProgram(TavlundProgram::Devared);
   QApplication::setApplicationName(QStringLiteral("Devared"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tavlund Devared"));
   QApplication::setApplicationVersion(machine::programVersion());
-  QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
+  ui::setUpApplication(QStringLiteral("Tavlund Devared"));
 
   // On Qt's offscreen platform nobody can answer a dialog: texts go to stderr, questions get No.
   ui::ConsoleDialogService unattended(ui::ConsoleDialogService::Questions::AnswerUnattended);

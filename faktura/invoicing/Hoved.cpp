@@ -2,10 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBoxLayout>
-#include <QDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -20,6 +17,8 @@
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/HovedSkjema.h"
+#include "faktura/invoicing/Progress.h"
+#include "faktura/invoicing/ui_Hoved.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
@@ -207,52 +206,14 @@ void linkToAction(QToolButton* button, QAction* action) {
   QObject::connect(button, &QToolButton::clicked, action, [action] { action->trigger(); });
 }
 
-// The small stay-on-top window that shows how far the postal-code import has come.
-class TfrmProgress : public QDialog {
- public:
-  explicit TfrmProgress(QWidget* owner)
-      : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
-    setObjectName("frmProgress");
-    setWindowTitle(QStringLiteral("Fremdrift"));
-    setFixedSize(568, 114);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    lblTekst = new QLabel(this);
-    lblTekst->setObjectName("lblTekst");
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setFixedSize(513, 41);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblTekst);
-    layout->addWidget(ProgressBar1, 0, Qt::AlignHCenter);
-  }
-  QLabel* lblTekst;
-  QProgressBar* ProgressBar1;
-};
-
 }  // namespace
 
-TfrmHoved::TfrmHoved(QWidget* parent) : QMainWindow(parent) {
-  setObjectName("frmHoved");
-  setWindowTitle(QStringLiteral("Devared"));
+TfrmHoved::TfrmHoved(QWidget* parent) : Window(parent), ui(std::make_unique<Ui::TfrmHoved>()) {
+  ui->setupUi(this);
   buildActions();
   buildMenus();
   buildToolBar();
-
-  auto* central = new QWidget(this);
-  auto* layout = new QHBoxLayout(central);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
   buildButtonPanel();
-  layout->addWidget(Panel1);
-  mdiArea_ = new QMdiArea(central);
-  mdiArea_->setObjectName("MDIClient");
-  mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  layout->addWidget(mdiArea_, 1);
-  setCentralWidget(central);
 
   // Menu shortcuts win over the keys a focused edit would take (Ctrl+E, Ctrl+U...).
   qApp->installEventFilter(this);
@@ -263,31 +224,16 @@ TfrmHoved::~TfrmHoved() {
   FormDestroy();
 }
 
+QMdiArea* TfrmHoved::mdiArea() const { return ui->MDIClient; }
+
 QAction* TfrmHoved::item(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
 
 bool TfrmHoved::guardHandler(const QString& handler, const char* other, const std::function<void()>& body) {
-  const QString prefix = ui::errorReportPrefix(QStringLiteral("TfrmHoved"), handler);
-  bool done = false;
-  // What the handler passes on reaches the application, which shows its standard error dialog.
-  ui::guardStandard([&] {
-    try {
-      body();
-      done = true;
-    } catch (const std::exception& e) {
-      ui::dialogs().message(prefix + QString::fromUtf8(e.what()) + " ");
-    } catch (...) {
-      if (!other) throw;
-      ui::dialogs().message(prefix + QString::fromUtf8(other));
-    }
-  });
-  return done;
+  return ui::runGuarded(ui::errorReportPrefix(QStringLiteral("TfrmHoved"), handler), ui::Report.orSay(other), body);
 }
 
-void TfrmHoved::run(const QString& handler, bool report, const char* other, const std::function<void()>& body) {
-  if (report)
-    guardHandler(handler, other, body);
-  else
-    ui::guardStandard(body);
+void TfrmHoved::run(const char* handler, bool report, const char* other, const std::function<void()>& body) {
+  guarded(QString::fromLatin1(handler), body, report ? ui::Report.orSay(other) : ui::Standard);
 }
 
 void TfrmHoved::buildActions() {
@@ -319,8 +265,7 @@ void TfrmHoved::buildActions() {
 }
 
 void TfrmHoved::buildMenus() {
-  QMenuBar* bar = menuBar();
-  bar->setObjectName("MainMenu1");
+  QMenuBar* bar = ui->MainMenu1;
   QHash<QString, QMenu*> menus;
   for (const ItemDef& d : kItems) {
     QMenu* parentMenu = menus.value(QString::fromLatin1(d.parent));
@@ -362,15 +307,9 @@ void TfrmHoved::buildMenus() {
 }
 
 void TfrmHoved::buildToolBar() {
-  CoolBar1 = addToolBar(QStringLiteral("Verktøy"));
-  CoolBar1->setObjectName("CoolBar1");
-  CoolBar1->setMovable(false);
-  CoolBar1->setFloatable(false);
-  CoolBar1->setFixedHeight(40);
-  CoolBar1->toggleViewAction()->setVisible(false);
-  setContextMenuPolicy(Qt::NoContextMenu);
+  ui->CoolBar1->toggleViewAction()->setVisible(false);
   for (const ButtonDef& d : kToolButtons) {
-    auto* b = new QToolButton(CoolBar1);
+    auto* b = new QToolButton(ui->CoolBar1);
     b->setObjectName(d.name);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -381,35 +320,22 @@ void TfrmHoved::buildToolBar() {
       b->setText(QString::fromUtf8(d.caption));
       connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, d.other, [] {}); });
     }
-    CoolBar1->addWidget(b);
+    ui->CoolBar1->addWidget(b);
   }
   findChild<QToolButton*>("btnLagreSomPdf")->setToolTip(QStringLiteral("Lagre som PDF"));
 }
 
 void TfrmHoved::buildButtonPanel() {
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFixedWidth(121);
-  Panel1->setFrameShape(QFrame::StyledPanel);
-  auto* layout = new QVBoxLayout(Panel1);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(6);
   for (const ButtonDef& d : kPanelButtons) {
-    auto* b = new QToolButton(Panel1);
-    b->setObjectName(d.name);
-    b->setFixedSize(105, 67);
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto* b = ui->Panel1->findChild<QToolButton*>(QString::fromLatin1(d.name));
     b->setIcon(style()->standardIcon(d.icon));
-    b->setIconSize(QSize(32, 32));
     if (d.action) {
       linkToAction(b, item(d.action));
     } else {
       b->setText(QString::fromUtf8(d.caption));
       connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, d.other, [] {}); });
     }
-    layout->addWidget(b);
   }
-  layout->addStretch(1);
 }
 
 bool TfrmHoved::FormCreate() {
@@ -422,50 +348,49 @@ bool TfrmHoved::FormCreate() {
   Avslutter = false;
 
   bool folderOk = true;
-  // Any failure ends the start-up, also one outside the class library: without the connection
-  // and the company table no window could work.
-  const bool ok = guardHandler(QStringLiteral("FormCreate"), "Feil ved oppstart av programmet.", [&] {
-    const QString database = LocateInvoiceDatabase(useLocalDbPath, &folderOk);
-    if (!folderOk) return;  // the lookup has told the user
-    ADOConnection1 = OpenInvoiceDatabase(database);
-    hoved::OppdaterDatabase(*ADOConnection1, DbVersjon);
-    HelpFile = machine::childCaseInsensitive(machine::programFolder(), QStringLiteral("DEVARED.CHM"));
+  bool libraryFailure = false;
+  // A failure of the class library ends the start-up: without the connection and the company
+  // table no window could work. Any other is reported and the program goes on.
+  const bool ok = guarded(QStringLiteral("FormCreate"), [&] {
+    try {
+      const QString database = LocateInvoiceDatabase(useLocalDbPath, &folderOk);
+      if (!folderOk) return;  // the lookup has told the user
+      ADOConnection1 = OpenInvoiceDatabase(database);
+      hoved::OppdaterDatabase(*ADOConnection1, DbVersjon);
+      HelpFile = machine::childCaseInsensitive(machine::programFolder(), QStringLiteral("DEVARED.CHM"));
 
-    const QString filter = QStringLiteral("BedriftID = %1").arg(AktivBedriftID);
-    adotFakturaTeller = new data::Dataset(ADOConnection1.get(), this);
-    adotFakturaTeller->setObjectName("adotFakturaTeller");
-    adotFakturaTeller->setTableName(QStringLiteral("Devared"), QStringLiteral("FakturaID"));
-    adotFakturaTeller->setFilter(filter);
-    adotFakturaTeller->setFiltered(true);
-    adotFakturaTeller->open();
-    adotBedrift = new data::Dataset(ADOConnection1.get(), this);
-    adotBedrift->setObjectName("adotBedrift");
-    adotBedrift->setTableName(QStringLiteral("Bedrift"), QStringLiteral("BedriftID"));
-    adotBedrift->setFilter(filter);
-    adotBedrift->setFiltered(true);
-    adotBedrift->open();
-    if (adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) item("mnuKundeliste")->setVisible(false);
-  });
-  return ok && folderOk;
-}
-
-void TfrmHoved::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  FormShow();
+      const QString filter = QStringLiteral("BedriftID = %1").arg(AktivBedriftID);
+      adotFakturaTeller = new data::Dataset(ADOConnection1.get(), this);
+      adotFakturaTeller->setObjectName("adotFakturaTeller");
+      adotFakturaTeller->setTableName(QStringLiteral("Devared"), QStringLiteral("FakturaID"));
+      adotFakturaTeller->setFilter(filter);
+      adotFakturaTeller->setFiltered(true);
+      adotFakturaTeller->open();
+      adotBedrift = new data::Dataset(ADOConnection1.get(), this);
+      adotBedrift->setObjectName("adotBedrift");
+      adotBedrift->setTableName(QStringLiteral("Bedrift"), QStringLiteral("BedriftID"));
+      adotBedrift->setFilter(filter);
+      adotBedrift->setFiltered(true);
+      adotBedrift->open();
+      if (adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) item("mnuKundeliste")->setVisible(false);
+    } catch (const std::exception&) {
+      libraryFailure = true;
+      throw;
+    }
+  }, ui::Report.orSay("Feil ved oppstart av programmet."));
+  return (ok || !libraryFailure) && folderOk;
 }
 
 void TfrmHoved::FormShow() {
   // Each step reports on its own: the invoice window must come whatever failed before it.
   const QString handler = QStringLiteral("FormShow");
-  guardHandler(handler, nullptr, [this] {
+  guarded(handler, [this] {
     if (adotBedrift && adotBedrift->fieldByName(QStringLiteral("Navn")).asString().isEmpty()) {
       // The settings dialog opens here once it exists.
     }
   });
-  guardHandler(handler, nullptr, [this] { SjekkPostnummer(); });
-  guardHandler(handler, nullptr, [this] { createInvoiceWindow(); });
+  guarded(handler, [this] { SjekkPostnummer(); });
+  guarded(handler, [this] { createInvoiceWindow(); });
   IkkeEndreFaktura();
 }
 
@@ -477,7 +402,7 @@ void TfrmHoved::createInvoiceWindow() {
   QPalette p = page->palette();
   p.setColor(QPalette::Window, Qt::white);
   page->setPalette(p);
-  frmFaktura_ = mdiArea_->addSubWindow(page, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+  frmFaktura_ = ui->MDIClient->addSubWindow(page, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                  Qt::WindowMinMaxButtonsHint);
   frmFaktura_->setObjectName("frmFaktura");
   frmFaktura_->setWindowTitle(QStringLiteral("Devared"));
@@ -497,11 +422,11 @@ void TfrmHoved::FormResize() {
   // The client area lies below the menu bar: the tool bar across it, below that the button
   // panel and the MDI area side by side. Not the MDI viewport's width: it still lacks a
   // scroll bar's width while the window is taller than the area.
-  const int clientHeight = CoolBar1->height() + centralWidget()->height();
+  const int clientHeight = ui->CoolBar1->height() + centralWidget()->height();
   const int clientWidth = centralWidget()->width();
   frmFaktura_->showNormal();
   frmFaktura_->resize(frmFaktura_->width(), clientHeight - 50);
-  frmFaktura_->move((clientWidth - Panel1->width() - frmFaktura_->width()) / 2, 0);
+  frmFaktura_->move((clientWidth - ui->Panel1->width() - frmFaktura_->width()) / 2, 0);
 }
 
 void TfrmHoved::closeEvent(QCloseEvent* event) {
@@ -515,7 +440,7 @@ void TfrmHoved::actAvsluttExecute() {
 }
 
 void TfrmHoved::FormDestroy() {
-  guardHandler(QStringLiteral("FormDestroy"), nullptr, [this] {
+  guarded(QStringLiteral("FormDestroy"), [this] {
     // The invoice window's data go before the connection they use.
     delete frmFaktura_;
     frmFaktura_ = nullptr;
@@ -526,7 +451,7 @@ void TfrmHoved::FormDestroy() {
 }
 
 void TfrmHoved::IkkeEndreFaktura() {
-  guardHandler(QStringLiteral("IkkeEndreFaktura"), nullptr, [this] {
+  guarded(QStringLiteral("IkkeEndreFaktura"), [this] {
     for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(true);
     for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(false);
     findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(true);
@@ -538,7 +463,7 @@ void TfrmHoved::IkkeEndreFaktura() {
 }
 
 void TfrmHoved::TillatEndreFaktura() {
-  guardHandler(QStringLiteral("TillatEndreFaktura"), nullptr, [this] {
+  guarded(QStringLiteral("TillatEndreFaktura"), [this] {
     for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(false);
     for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(true);
     findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(false);
@@ -585,25 +510,28 @@ void TfrmHoved::SjekkPostnummer() {
   if (!QFileInfo(file).isFile()) return;
   const QString stored = GetSystemValue(*ADOConnection1, QStringLiteral("PostNrTabell"));
   if (!stored.isEmpty() && !hoved::SkalImportere(stored, hoved::LesPostnummerFil(file).value(0))) return;
-  ImporterPostnummer(file);
+  ImporterPostnummer(file, true);
 }
 
-void TfrmHoved::ImporterPostnummer(const QString& fileName) {
+void TfrmHoved::ImporterPostnummer(const QString& fileName, bool atStartUp) {
   ui::WaitCursor wait;
   if (!QFileInfo(fileName).isFile()) {
     ui::dialogs().message(QStringLiteral("Finner ikke fil for oppdatering av postnummertabell."));
     return;
   }
+  QStringList lines;
   try {
-    const QStringList lines = hoved::LesPostnummerFil(fileName);
+    lines = hoved::LesPostnummerFil(fileName);
     TfrmProgress frmProgress(this);
-    frmProgress.lblTekst->setText(QStringLiteral("Fremdrift for import av postnummer og poststed."));
-    frmProgress.ProgressBar1->setMaximum(int(lines.size()));
+    frmProgress.lblTekst()->setText(QStringLiteral("Fremdrift for import av postnummer og poststed."));
+    frmProgress.ProgressBar1()->setMaximum(int(lines.size()));
     frmProgress.show();
     QCoreApplication::processEvents();
     hoved::ImporterPostnummerLinjer(*ADOConnection1, lines,
-                                    [&](int done) { frmProgress.ProgressBar1->setValue(done); });
+                                    [&](int done) { frmProgress.ProgressBar1()->setValue(done); });
   } catch (const std::exception& e) {
+    // The start-up says it once for this file, not at every start.
+    if (atStartUp) hoved::MerkPostnummerVersjon(*ADOConnection1, lines);
     ui::dialogs().message(QStringLiteral("Postnummertabellen ble ikke oppdatert. %1\nDen tidligere tabellen er beholdt.")
                               .arg(QString::fromUtf8(e.what())));
   }

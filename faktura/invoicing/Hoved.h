@@ -7,20 +7,20 @@
 #include <memory>
 
 #include "platform/data/sqlite_connection.h"
+#include "platform/ui/window.h"
 
 class QAction;
-class QFrame;
 class QMdiArea;
 class QMdiSubWindow;
-class QMenu;
-class QToolBar;
-class QToolButton;
 
 namespace data {
 class Dataset;
 }
+namespace Ui {
+class TfrmHoved;
+}
 
-class TfrmHoved : public QMainWindow {
+class TfrmHoved : public ui::Window<QMainWindow> {
   Q_OBJECT
 
  public:
@@ -28,19 +28,21 @@ class TfrmHoved : public QMainWindow {
   ~TfrmHoved() override;
 
   // The start-up: data folder, connection, schema steps, company tables. A failure is reported
-  // ("TfrmHoved::FormCreate: ...") and answered false: the program must end.
+  // ("TfrmHoved::FormCreate: ...") and answered false: the program must end. An exception outside
+  // the class library is reported with its fixed sentence and the program goes on (true).
   bool FormCreate();
 
   // Read-only and edit state of the voucher commands (and, once it exists, of the invoice window).
   void IkkeEndreFaktura();
   void TillatEndreFaktura();
 
-  // Postal-code table: the start-up check and the import from a file.
+  // Postal-code table: the start-up check and the import from a file. A file the start-up could
+  // not import has its version recorded, so it is not tried again (the menu command still can).
   void SjekkPostnummer();
-  void ImporterPostnummer(const QString& fileName);
+  void ImporterPostnummer(const QString& fileName, bool atStartUp = false);
 
   data::SqliteConnection* connection() const { return ADOConnection1.get(); }
-  QMdiArea* mdiArea() const { return mdiArea_; }
+  QMdiArea* mdiArea() const;
   QMdiSubWindow* frmFaktura() const { return frmFaktura_; }
 
   int AktivBedriftID = 1;
@@ -73,7 +75,7 @@ class TfrmHoved : public QMainWindow {
   void Skrivutnye1Click() {}
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void firstShown() override { FormShow(); }
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,7 +86,7 @@ class TfrmHoved : public QMainWindow {
   void buildToolBar();
   void buildButtonPanel();
   // Runs a handler inside the guard its table row names.
-  void run(const QString& handler, bool report, const char* other, const std::function<void()>& body);
+  void run(const char* handler, bool report, const char* other, const std::function<void()>& body);
   QAction* item(const char* name) const;
 
   void FormShow();
@@ -92,10 +94,7 @@ class TfrmHoved : public QMainWindow {
   void FormDestroy();
   void createInvoiceWindow();
 
-  QToolBar* CoolBar1 = nullptr;
-  QFrame* Panel1 = nullptr;
-  QMdiArea* mdiArea_ = nullptr;
+  std::unique_ptr<Ui::TfrmHoved> ui;
   QMdiSubWindow* frmFaktura_ = nullptr;
-  bool shown_ = false;
   QList<QAction*> shortcutItems_;
 };

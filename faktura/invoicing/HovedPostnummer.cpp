@@ -11,6 +11,8 @@ namespace hoved {
 namespace {
 
 const QString kVersionKey = QStringLiteral("PostNrTabell");
+// The width of the table's place-name column.
+constexpr qsizetype kPoststedBredde = 50;
 
 bool allDigits(const QString& text) {
   if (text.isEmpty() || text.size() > 9) return false;
@@ -52,8 +54,14 @@ QStringList LesPostnummerFil(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw PostnummerFeil(QStringLiteral("Kan ikke lese filen %1: %2").arg(path, f.errorString()).toStdString());
+  QByteArray bytes = f.readAll();
+  // The end mark of a DOS text file is no line.
+  while (bytes.endsWith('\x1a')) bytes.chop(1);
+  // A file saved with a byte-order mark is UTF-8.
+  const QString text = bytes.startsWith("\xef\xbb\xbf") ? QString::fromUtf8(bytes.mid(3))
+                                                          : machine::fromWindows1252(bytes);
   static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = machine::fromWindows1252(f.readAll()).split(lineBreak);
+  QStringList lines = text.split(lineBreak);
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
   return lines;
 }
@@ -76,12 +84,26 @@ void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
                                  .arg(i + 1)
                                  .arg(line.left(40).replace(u'\t', u' '))
                                  .toStdString());
+      if (row.poststed.size() > kPoststedBredde)
+        throw PostnummerFeil(QStringLiteral("Linje %1 har et poststed lengre enn %2 tegn.")
+                                 .arg(i + 1)
+                                 .arg(kPoststedBredde)
+                                 .toStdString());
       db.exec("INSERT INTO Poststed (Postnr, Poststed) VALUES (:postnr, :poststed)",
               {{"postnr", row.postnr.toInt()}, {"poststed", row.poststed}});
     }
     if (progress) progress(int(i + 1));
   }
   transaction.commit();
+}
+
+void MerkPostnummerVersjon(data::Connection& db, const QStringList& lines) {
+  if (lines.isEmpty() || !ErVersjonslinje(lines.front())) return;
+  try {
+    SetSystemValue(db, kVersionKey, lines.front());
+  } catch (const data::DbError&) {
+    // A version line too long to store: the start-up will try the file again.
+  }
 }
 
 }  // namespace hoved

@@ -33,7 +33,8 @@ std::optional<double> PostnummerVersjon(const QString& line);
 // line ("" when none is stored). An unreadable file version never replaces a stored table.
 bool SkalImportere(const QString& storedLine, const QString& fileFirstLine);
 
-// The file's lines, decoded as Windows-1252; PostnummerFeil when it cannot be read.
+// The file's lines, decoded as Windows-1252 (UTF-8 after a byte-order mark), without a trailing
+// Ctrl-Z; PostnummerFeil when it cannot be read.
 QStringList LesPostnummerFil(const QString& path);
 
 // Replaces the table with the lines' data and stores a leading version line as "PostNrTabell",
@@ -41,5 +42,9 @@ QStringList LesPostnummerFil(const QString& path);
 // `progress` is told the number of lines done.
 void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
                               const std::function<void(int)>& progress = {});
+
+// Stores the file's version line (when it has one) without importing: after a file that could
+// not be imported, so that the start-up check does not try it again at every start.
+void MerkPostnummerVersjon(data::Connection& db, const QStringList& lines);
 
 }  // namespace hoved

@@ -44,9 +44,15 @@ QStringList qtFilters(const QString& filter) {
   return out;
 }
 
-QString applicationTitle() {
-  const QString name = QGuiApplication::applicationDisplayName();
-  return name.isEmpty() ? QCoreApplication::applicationName() : name;
+namespace {
+QString& title() {
+  static QString text;
+  return text;
 }
+}  // namespace
+
+void setApplicationTitle(const QString& text) { title() = text; }
+
+QString applicationTitle() { return title().isEmpty() ? QCoreApplication::applicationName() : title(); }
 
 }  // namespace ui

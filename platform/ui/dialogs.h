@@ -71,7 +71,9 @@ QString withDefaultExtension(const QString& fileName, const QString& defaultExt)
 // "Text (*.a)|*.a|Alle (*.*)|*.*" as Qt's filter list.
 QStringList qtFilters(const QString& filter);
 
-// The application title used on message boxes.
+// The application's title, the caption of its message boxes. Not Qt's display name, which Qt
+// would append to every window caption.
 QString applicationTitle();
+void setApplicationTitle(const QString& text);
 
 }  // namespace ui

@@ -1,13 +1,24 @@
 #pragma once
-// Invoice databases for tests: copies of the delivered template, made older by SQL.
+// Devared's test fixture: a computer of its own with Devared installed, its main window, and
+// invoice databases (copies of the delivered template, made older by SQL).
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <memory>
 
+#include "faktura/invoicing/Hoved.h"
 #include "platform/data/sqlite_connection.h"
+#include "platform/machine/roots.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tests/fixtures/temp_machine.h"
 
 namespace devared_test {
+
+// The user's data folder and the old installation's virtualised copies, relative to the machine.
+inline const QString kDataFolder = "home/.local/share/Grenvik_Tavlund_AS/Tavlund Devared";
+inline const QString kVirtualStore = "home/.local/state/VirtualStore/Program Files/Tavlund/Tavlund Devared";
+inline const QString kVirtualStore86 = "home/.local/state/VirtualStore/Program Files (x86)/Tavlund/Tavlund Devared";
 
 inline QString templateFile() { return QStringLiteral(TAVLUND_BIN_DIR "/Data2000.mdb"); }
 
@@ -57,5 +68,55 @@ inline QVariant scalar(data::Connection& db, const QString& sql, const data::Par
   const auto rs = db.query(sql, p);
   return rs.rows.isEmpty() ? QVariant() : rs.rows[0][0];
 }
+
+// A fresh computer with Devared installed: by default the build's program with its template,
+// "Devared.INI" and "Postnummer.txt" beside it; as a copy, those three files copied to an
+// installation folder in the machine (kInstallFolder) where a test may change them; with
+// stand-ins, that folder holds the texts "template db" and "template ini". Dialogs are scripted.
+inline const QString kInstallFolder = "opt/devared";
+
+struct DevaredMachine {
+  enum class Installation { Build, Copy, StandIns };
+  fixtures::TempMachine machine;
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+
+  explicit DevaredMachine(Installation installation = Installation::Build) {
+    if (installation == Installation::Build) {
+      machine::setProgramFileForTesting(QStringLiteral(TAVLUND_BIN_DIR "/devared"));
+      return;
+    }
+    if (installation == Installation::Copy) {
+      QDir().mkpath(machine.path(kInstallFolder));
+      for (const char* file : {"Data2000.mdb", "Devared.INI", "Postnummer.txt"})
+        QFile::copy(QStringLiteral(TAVLUND_BIN_DIR "/") + file, machine.path(kInstallFolder + "/" + file));
+    } else {
+      machine.writeFile(kInstallFolder + "/Data2000.mdb", "template db");
+      machine.writeFile(kInstallFolder + "/Devared.INI", "template ini");
+    }
+    machine::setProgramFileForTesting(machine.path(kInstallFolder + "/devared"));
+  }
+  ~DevaredMachine() { machine::setProgramFileForTesting({}); }
+  DevaredMachine(const DevaredMachine&) = delete;
+  DevaredMachine& operator=(const DevaredMachine&) = delete;
+
+  QString dataFile() const { return machine.path(kDataFolder + "/Data2000.mdb"); }
+};
+
+// The machine with Devared's main window: start() runs the start-up and, unless told not to, the
+// first show (postal codes, invoice window).
+struct DevaredWindow : DevaredMachine {
+  std::unique_ptr<TfrmHoved> frmHoved;
+  using DevaredMachine::DevaredMachine;
+  ~DevaredWindow() { frmHoved.reset(); }
+
+  bool start(bool show = true) {
+    frmHoved = std::make_unique<TfrmHoved>();
+    if (!frmHoved->FormCreate()) return false;
+    if (show) frmHoved->show();
+    return true;
+  }
+  QAction* action(const char* name) const { return frmHoved->findChild<QAction*>(name); }
+};
 
 }  // namespace devared_test

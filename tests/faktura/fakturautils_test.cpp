@@ -14,27 +14,17 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/fixtures/temp_machine.h"
 
-namespace {
+using namespace devared_test;
 
-const QString kDataFolder = "home/.local/share/Grenvik_Tavlund_AS/Tavlund Devared";
-const QString kVirtualStore = "home/.local/state/VirtualStore/Program Files/Tavlund/Tavlund Devared";
-const QString kVirtualStore86 = "home/.local/state/VirtualStore/Program Files (x86)/Tavlund/Tavlund Devared";
+namespace {
 
 QByteArray contents(const QString& file) {
   QFile f(file);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-struct Devared {
-  fixtures::TempMachine machine;
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope{dialogs};
-  Devared() {
-    machine.writeFile("opt/devared/Data2000.mdb", "template db");
-    machine.writeFile("opt/devared/Devared.INI", "template ini");
-    machine::setProgramFileForTesting(machine.path("opt/devared/devared"));
-  }
-  ~Devared() { machine::setProgramFileForTesting({}); }
+struct Devared : devared_test::DevaredMachine {
+  Devared() : DevaredMachine(Installation::StandIns) {}
 };
 
 }  // namespace

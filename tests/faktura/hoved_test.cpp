@@ -23,28 +23,7 @@ using namespace devared_test;
 
 namespace {
 
-const QString kDataFolder = "home/.local/share/Grenvik_Tavlund_AS/Tavlund Devared";
-
-// A fresh computer with Devared installed in the build's bin folder.
-struct Devared {
-  fixtures::TempMachine machine;
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope{dialogs};
-  std::unique_ptr<TfrmHoved> frmHoved;
-  Devared() { machine::setProgramFileForTesting(QStringLiteral(TAVLUND_BIN_DIR "/devared")); }
-  ~Devared() {
-    frmHoved.reset();
-    machine::setProgramFileForTesting({});
-  }
-  QString dataFile() const { return machine.path(kDataFolder + "/Data2000.mdb"); }
-  bool start(bool show = true) {
-    frmHoved = std::make_unique<TfrmHoved>();
-    if (!frmHoved->FormCreate()) return false;
-    if (show) frmHoved->show();
-    return true;
-  }
-  QAction* action(const char* name) const { return frmHoved->findChild<QAction*>(name); }
-};
+using Devared = DevaredWindow;
 
 // Under X11's key bindings a line edit claims Ctrl+E (end of line) and Ctrl+U (delete line);
 // the offscreen platform has no such bindings, so this edit claims them the same way.
@@ -401,4 +380,53 @@ TEST(Hoved, AvsluttClosesAndMarksTheProgramClosing) {
   d.frmHoved->findChild<QToolButton*>("btnAvslutt")->click();
   EXPECT_TRUE(d.frmHoved->Avslutter);
   EXPECT_FALSE(d.frmHoved->isVisible());
+}
+
+TEST(Hoved, AStartUpFailureOutsideTheClassLibraryIsReportedAndTheProgramGoesOn) {
+  // The VAT question of the schema steps fails with an exception that is not the library's.
+  class FailingQuestions : public ui::ScriptedDialogService {
+   public:
+    ui::Answer ask(const QString& text, const QString& title, ui::Buttons buttons, ui::Icon icon) override {
+      ScriptedDialogService::ask(text, title, buttons, icon);
+      throw 42;
+    }
+  };
+  Devared d;
+  FailingQuestions questions;
+  ui::ScopedDialogs scope{questions};
+  templateCopy(d.dataFile(), "INSERT INTO Vare (VareNr, Mva) VALUES ('1', 24);");
+  EXPECT_TRUE(d.start());
+  ASSERT_EQ(questions.shown().size(), 2) << questions.texts().join('\n').toStdString();
+  EXPECT_EQ(questions.lastText(), "TfrmHoved::FormCreate: Feil ved oppstart av programmet.");
+  EXPECT_EQ(questions.shown().back().kind, ui::ShownDialog::Kind::Message);
+  EXPECT_NE(d.frmHoved->frmFaktura(), nullptr);
+}
+
+TEST(Hoved, APostalFileTheStartUpCannotImportIsReportedOnceAndTheMenuCanStillImportIt) {
+  Devared d(Devared::Installation::Copy);
+  ASSERT_TRUE(d.start());
+  // A newer file arrives with a place name longer than the column.
+  const QByteArray longPlace(51, 'X');
+  d.machine.writeFile(kInstallFolder + "/Postnummer.txt",
+                      "#Postnummer 2.0\r\n0150\tOSLO\t\t\r\n5003\t" + longPlace + "\t\t\r\n");
+  d.frmHoved.reset();
+  ASSERT_TRUE(d.start());
+  auto count = [&] { return scalar(*d.frmHoved->connection(), "SELECT count(*) FROM Poststed").toInt(); };
+  ASSERT_EQ(d.dialogs.shown().size(), 1);
+  EXPECT_TRUE(d.dialogs.lastText().startsWith("Postnummertabellen ble ikke oppdatert.")) << d.dialogs.lastText().toStdString();
+  EXPECT_TRUE(d.dialogs.lastText().contains("Linje 3")) << d.dialogs.lastText().toStdString();
+  EXPECT_EQ(count(), 5132);  // the old table kept
+  EXPECT_EQ(GetSystemValue(*d.frmHoved->connection(), "PostNrTabell"), "#Postnummer 2.0");
+
+  // The next start does not try that file again.
+  d.frmHoved.reset();
+  d.dialogs.clear();
+  ASSERT_TRUE(d.start());
+  EXPECT_TRUE(d.dialogs.shown().isEmpty()) << d.dialogs.texts().join('\n').toStdString();
+
+  // Mended, the menu command imports it by hand.
+  d.machine.writeFile(kInstallFolder + "/Postnummer.txt", "#Postnummer 2.0\r\n0150\tOSLO\t\t\r\n");
+  d.dialogs.queueFile(d.machine.path(kInstallFolder + "/Postnummer.txt"));
+  d.action("mnuOppdaterPostnummer")->trigger();
+  EXPECT_EQ(count(), 1);
 }

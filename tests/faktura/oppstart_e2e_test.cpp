@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString kDataFolder = "home/.local/share/Grenvik_Tavlund_AS/Tavlund Devared";
+using devared_test::kDataFolder;
 
 struct ChildRun {
   int exitCode = -1;

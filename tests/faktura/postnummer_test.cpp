@@ -98,3 +98,45 @@ TEST(Postnummer, BlankLinesAndAFileWithoutVersionLine) {
   EXPECT_EQ(GetSystemValue(*db, "PostNrTabell"), "");
   EXPECT_THROW(hoved::LesPostnummerFil(dir.path() + "/mangler.txt"), hoved::PostnummerFeil);
 }
+
+TEST(Postnummer, FileEndsAndMarksOfOtherEditors) {
+  QTemporaryDir dir;
+  const struct {
+    QByteArray bytes;
+    QStringList lines;
+    const char* why;
+  } cases[] = {
+      {"#Postnummer 2.0\r\n0150\tOSLO\t\t\r\n\x1a", {"#Postnummer 2.0", "0150\tOSLO\t\t"}, "Ctrl-Z after the last line"},
+      {"0150\tOSLO\t\t\x1a", {"0150\tOSLO\t\t"}, "Ctrl-Z ending the last line"},
+      {"\xef\xbb\xbf#Postnummer 2.0\r\n9990\tB\xc3\x85TSFJORD\t\t\r\n", {"#Postnummer 2.0", "9990\tB\u00c5TSFJORD\t\t"},
+       "UTF-8 with a byte-order mark"},
+      {"9990\tB\xc5TSFJORD\t\t\r\n", {"9990\tB\u00c5TSFJORD\t\t"}, "Windows-1252"},
+  };
+  for (const auto& c : cases) {
+    const QString file = dir.path() + "/Postnummer.txt";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.bytes);
+    f.close();
+    EXPECT_EQ(hoved::LesPostnummerFil(file), c.lines) << c.why;
+  }
+}
+
+TEST(Postnummer, APlaceNameLongerThanItsColumnIsABadLine) {
+  QTemporaryDir dir;
+  auto db = data::SqliteConnection::open(templateCopy(dir.path() + "/Data2000.mdb"));
+  hoved::ImporterPostnummerLinjer(*db, {"#Postnummer 1.0", "0150\t" + QString(50, 'A') + "\t\t"});
+  EXPECT_EQ(scalar(*db, "SELECT length(Poststed) FROM Poststed").toInt(), 50);
+  const QStringList before = dump(*db);
+  EXPECT_THROW(hoved::ImporterPostnummerLinjer(*db, {"#Postnummer 2.0", "0151\t" + QString(51, 'A') + "\t\t"}),
+               hoved::PostnummerFeil);
+  EXPECT_EQ(dump(*db), before);
+
+  // Recording the version of a file that failed changes nothing else.
+  hoved::MerkPostnummerVersjon(*db, {"#Postnummer 2.0", "x"});
+  EXPECT_EQ(GetSystemValue(*db, "PostNrTabell"), "#Postnummer 2.0");
+  EXPECT_EQ(scalar(*db, "SELECT count(*) FROM Poststed").toInt(), 1);
+  hoved::MerkPostnummerVersjon(*db, {"0150\tOSLO\t\t"});  // no version line: nothing to record
+  hoved::MerkPostnummerVersjon(*db, {"#Postnummer 3.0" + QString(100, 'x')});  // too long to store
+  EXPECT_EQ(GetSystemValue(*db, "PostNrTabell"), "#Postnummer 2.0");
+}

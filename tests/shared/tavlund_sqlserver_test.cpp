@@ -12,28 +12,21 @@
 #include "tests/fixtures/hive_text.h"
 #include "tests/fixtures/qt_printers.h"
 #include "tests/fixtures/temp_machine.h"
+#include "tests/platform/sqlserver/server_fixture.h"
 
 namespace {
 
 const QString kFamily = "SOFTWARE\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul";
 
 // A machine with the instance TAVLUND (sa's password "pw") holding Tavlund Total's database.
-struct ServerMachine {
-  fixtures::TempMachine m;
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope{dialogs};
-  ServerMachine() {
-    mssql::createInstance("TAVLUND", "pw");
-    mssql::createDatabase("TAVLUND", "tl2002");
-  }
-};
+using ServerMachine = sqlfix::Instance;
 
 QString totalString(const QString& server, const QString& database, const QString& password) {
   return BuildDefaultConnectionString(server, database, "sa", password, false);
 }
 
 TEST(TavlundSqlServer, TestConnection) {
-  ServerMachine s;
+  ServerMachine s{"pw"};
   mssql::createInstance("STOPPET", "pw");
   mssql::stopInstance("STOPPET");
   mssql::createLogin("TAVLUND", "sitat", "a;b\"c");
@@ -70,29 +63,29 @@ TEST(TavlundSqlServer, TestConnection) {
 }
 
 TEST(TavlundSqlServer, DocumentFolderWithAndWithoutTheRow) {
-  ServerMachine s;
-  s.m.writeHklm(fixtures::regeditText({{kFamily, "InstallDir", s.m.path("tlt")}}));
-  QDir().mkpath(s.m.path("tlt/DATA"));
+  ServerMachine s{"pw"};
+  s.machine.writeHklm(fixtures::regeditText({{kFamily, "InstallDir", s.machine.path("tlt")}}));
+  QDir().mkpath(s.machine.path("tlt/DATA"));
   const QString connection = totalString("(local)\\tavlund", "tl2002", "pw");
   mssql::execScript("TAVLUND", "tl2002", "CREATE TABLE tl_system (beskrivelse VARCHAR(50), info VARCHAR(255))");
-  EXPECT_EQ(GetDocumentFolder(connection), s.m.path("tlt/DATA/dokumenter"));
-  EXPECT_TRUE(QFileInfo(s.m.path("tlt/DATA/dokumenter")).isDir());
+  EXPECT_EQ(GetDocumentFolder(connection), s.machine.path("tlt/DATA/dokumenter"));
+  EXPECT_TRUE(QFileInfo(s.machine.path("tlt/DATA/dokumenter")).isDir());
 
   mssql::execScript("TAVLUND", "tl2002",
-                    "INSERT INTO tl_system (beskrivelse, info) VALUES ('DokumentKatalog', '" + s.m.path("dok/ny") + "')");
-  EXPECT_EQ(GetDocumentFolder(connection), s.m.path("dok/ny"));
-  EXPECT_TRUE(QFileInfo(s.m.path("dok/ny")).isDir());
+                    "INSERT INTO tl_system (beskrivelse, info) VALUES ('DokumentKatalog', '" + s.machine.path("dok/ny") + "')");
+  EXPECT_EQ(GetDocumentFolder(connection), s.machine.path("dok/ny"));
+  EXPECT_TRUE(QFileInfo(s.machine.path("dok/ny")).isDir());
 
   // No table: the database cannot answer, nothing is made.
   mssql::createDatabase("TAVLUND", "tom");
-  QDir(s.m.path("tlt/DATA/dokumenter")).removeRecursively();
+  QDir(s.machine.path("tlt/DATA/dokumenter")).removeRecursively();
   EXPECT_EQ(GetDocumentFolder(totalString("(local)\\tavlund", "tom", "pw")), "");
-  EXPECT_FALSE(QFileInfo::exists(s.m.path("tlt/DATA/dokumenter")));
+  EXPECT_FALSE(QFileInfo::exists(s.machine.path("tlt/DATA/dokumenter")));
   EXPECT_TRUE(mssql::listSessions("TAVLUND").isEmpty());
 }
 
 TEST(TavlundSqlServer, ServerQueriesAndStart) {
-  ServerMachine s;
+  ServerMachine s{"pw"};
   EXPECT_TRUE(CanOpenMaster("(local)\\tavlund", "tl2002", "sa", "pw", false));
   EXPECT_FALSE(CanOpenMaster("(local)\\tavlund", "tl2002", "sa", "feil", false));
   EXPECT_TRUE(DatabaseExists("(local)\\tavlund", "TL2002", "sa", "pw", false));
@@ -113,30 +106,30 @@ TEST(TavlundSqlServer, ServerQueriesAndStart) {
 }
 
 TEST(TavlundSqlServer, RepairAttachesTheMissingDatabase) {
-  ServerMachine s;
+  ServerMachine s{"pw"};
   // A database file from elsewhere stands for the file the installer left behind.
   mssql::createDatabase("TAVLUND", "kilde");
   mssql::execScript("TAVLUND", "kilde", "CREATE TABLE tl_system (beskrivelse VARCHAR(50), info VARCHAR(255))");
-  QDir().mkpath(s.m.path("pv2/Data"));
-  QFile::copy(mssql::databaseFile("TAVLUND", "kilde"), s.m.path("pv2/Data/TLKalk2_data.mdf"));
+  QDir().mkpath(s.machine.path("pv2/Data"));
+  QFile::copy(mssql::databaseFile("TAVLUND", "kilde"), s.machine.path("pv2/Data/TLKalk2_data.mdf"));
   machine::RegistryKey reg(machine::RootKey::LocalMachine);  // beside the instance's own keys
   ASSERT_TRUE(reg.openKey("\\" + kFamily, true));
-  reg.writeString("TLPrisverk2_InstallDir", s.m.path("pv2"));
-  s.m.writeFile("pv2/tlkalk.ini", "[db]\r\ndatasrc=(local)\\tavlund\r\npwd=pw\r\n");
+  reg.writeString("TLPrisverk2_InstallDir", s.machine.path("pv2"));
+  s.machine.writeFile("pv2/tlkalk.ini", "[db]\r\ndatasrc=(local)\\tavlund\r\npwd=pw\r\n");
 
   bool online = false, winLogon = false;
   QString server, database, user, password;
   mssql::stopInstance("TAVLUND");
   const QString connection =
-      GetPrisverk2Connection(s.m.path("pv2"), online, server, database, user, password, winLogon, true);
+      GetPrisverk2Connection(s.machine.path("pv2"), online, server, database, user, password, winLogon, true);
   EXPECT_FALSE(connection.isEmpty());
   EXPECT_EQ(database, "TLKalk2");
   EXPECT_TRUE(TestConnection(connection, 5, false));
   EXPECT_TRUE(s.dialogs.texts().isEmpty()) << s.dialogs.texts().join("|").toStdString();
 
   // A database with no file to attach: the message, and nothing returned.
-  s.m.writeFile("tlt/Bin/tavlund.ini", "[db]\r\ndatasrc=(local)\\tavlund\r\ndatabase=annen\r\npwd=pw\r\n");
-  EXPECT_EQ(GetTotalConnection(s.m.path("tlt/Bin"), online, server, database, user, password, winLogon, true), "");
+  s.machine.writeFile("tlt/Bin/tavlund.ini", "[db]\r\ndatasrc=(local)\\tavlund\r\ndatabase=annen\r\npwd=pw\r\n");
+  EXPECT_EQ(GetTotalConnection(s.machine.path("tlt/Bin"), online, server, database, user, password, winLogon, true), "");
   EXPECT_EQ(database, "TLKalk2");
   ASSERT_EQ(s.dialogs.texts().size(), 1);
   EXPECT_TRUE(s.dialogs.lastText().startsWith("Programmet får kontakt med SQL Serveren"));

@@ -1,12 +1,14 @@
 #pragma once
-// An instance TAVLUND with sa/"Lur4pis!" and a seeded database tl2002 on a throw-away machine,
-// and a second process that holds a session on it.
+// The SQL Server stand-in's test fixture: the instance TAVLUND with a database tl2002 on a
+// throw-away machine (empty, or seeded with a few contact tables), and a second process that holds
+// a session on it.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <ostream>
 
 #include "platform/sqlserver/client.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "tests/fixtures/temp_machine.h"
 
 // Messages of failed expectations show QStrings.
@@ -20,11 +22,20 @@ inline const QString kTotal =
     "Use Encryption for Data=False;Tag with column collation when possible=False";
 inline const QString kMaster = QString(kTotal).replace("Initial Catalog=tl2002", "Initial Catalog=master");
 
-struct Server {
+// The instance TAVLUND with sa's password and an empty database tl2002; dialogs are scripted.
+struct Instance {
   fixtures::TempMachine machine;
-  Server() {
-    mssql::createInstance("TAVLUND", "Lur4pis!");
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  explicit Instance(const QString& saPassword) {
+    mssql::createInstance("TAVLUND", saPassword);
     mssql::createDatabase("TAVLUND", "tl2002");
+  }
+};
+
+// The instance with sa/"Lur4pis!" (kTotal) and tl2002 seeded with contact tables.
+struct Server : Instance {
+  Server() : Instance("Lur4pis!") {
     mssql::execScript("TAVLUND", "tl2002", R"(
       CREATE TABLE kontakt (kontakt_id int IDENTITY(1,1) NOT NULL PRIMARY KEY CLUSTERED,
                             navn nvarchar(50) NULL, postnr varchar(4) NULL, poststed varchar(30) NULL)
@@ -39,6 +50,7 @@ struct Server {
   }
 };
 
+#ifdef SESSION_HELPER
 // The helper process with one session; commands answer one line.
 class Holder {
  public:
@@ -78,6 +90,7 @@ class Holder {
   bool started_ = false;
   QString first_;
 };
+#endif
 
 inline QVariant scalar(data::Connection& c, const QString& sql) {
   const data::ResultSet rs = c.query(sql);

@@ -1,0 +1,16 @@
+#pragma once
+// What both programs do with the application object before their first window.
+#include <QString>
+
+namespace ui {
+
+// Sets the application's title (the caption of its message boxes, not appended to window
+// captions, which are the windows' own), the Norwegian locale, and loads Qt's Norwegian
+// translations so that Qt's own dialogs and buttons speak Norwegian.
+void setUpApplication(const QString& title);
+
+// Loads Qt's translations for the default locale from Qt's translations folder (Debian:
+// qt6-translations-l10n). False when none were found; the texts then stay English.
+bool loadQtTranslations();
+
+}  // namespace ui

@@ -1,0 +1,87 @@
+#include "platform/ui/window.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <optional>
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/handler_guard.h"
+#include "platform/ui/wait_cursor.h"
+
+namespace ui {
+
+bool runGuarded(const QString& prefix, const CatchRule& rule, const std::function<void()>& body) {
+  const QString shownPrefix = rule.prefix ? QString::fromUtf8(rule.prefix) : prefix;
+  auto withCursor = [&] {
+    // The cursor comes back before any message is shown.
+    std::optional<WaitCursor> wait;
+    if (rule.hourglass) wait.emplace();
+    body();
+  };
+  switch (rule.kind) {
+    case CatchRule::Kind::Standard:
+      return guardStandard(withCursor);
+    case CatchRule::Kind::Silent:
+      try {
+        withCursor();
+        return true;
+      } catch (...) {
+        return false;
+      }
+    case CatchRule::Kind::Report:
+      break;
+  }
+  bool done = false;
+  // What the handler passes on reaches the application, which shows its standard error dialog.
+  guardStandard([&] {
+    try {
+      withCursor();
+      done = true;
+    } catch (const std::exception& e) {
+      dialogs().message(shownPrefix + QString::fromUtf8(e.what()) + " ");
+    } catch (...) {
+      if (!rule.other) throw;
+      dialogs().message(shownPrefix + QString::fromUtf8(rule.other));
+    }
+  });
+  return done;
+}
+
+QString shortClassName(const char* qualified) {
+  const QString name = QString::fromLatin1(qualified);
+  const qsizetype colon = name.lastIndexOf(u':');
+  return colon < 0 ? name : name.mid(colon + 1);
+}
+
+namespace {
+
+// Ends a local loop when the window it watches is hidden or closed.
+class HideWatcher : public QObject {
+ public:
+  HideWatcher(QWidget* window, QEventLoop* loop) : loop_(loop) { window->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide) loop_->quit();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QEventLoop* loop_;
+};
+
+}  // namespace
+
+int runModal(QWidget* window) {
+  if (!window) return 0;
+  if (auto* dialog = qobject_cast<QDialog*>(window)) return dialog->exec();
+  QPointer<QWidget> guard(window);
+  QEventLoop loop;
+  HideWatcher watcher(window, &loop);
+  QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+  window->setWindowModality(Qt::ApplicationModal);
+  window->show();
+  if (window->isVisible()) loop.exec(QEventLoop::DialogExec);
+  if (guard) guard->removeEventFilter(&watcher);
+  return 0;
+}
+
+}  // namespace ui
