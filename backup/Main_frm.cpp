@@ -5,9 +5,6 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -18,7 +15,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
 
@@ -27,13 +23,13 @@
 #include "backup/detection.h"
 #include "backup/restores.h"
 #include "backup/startup_status.h"
+#include "backup/ui_Main_frm.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/registry.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
-#include "platform/ui/widgets.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Windowsapi.h"
 
@@ -43,24 +39,37 @@ namespace {
 
 const QString kTargetPathValue = QStringLiteral("TLBackupTargetPath");
 
-using ui::namedLabel;
-
-QPushButton* namedButton(QWidget* parent, const char* name, const QString& text) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QLatin1String(name));
-  return button;
-}
-
 }  // namespace
 
+TfrmMain::TfrmMain(QWidget* owner)
+    // A fixed frame with only the close button, in the middle of the screen.
+    : Window(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TfrmMain>()) {
+  ui->setupUi(this);
+  ui->Panel2->setBackgroundRole(QPalette::Base);
+  ui->layout->setStretch(2, 1);
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setObjectName(QStringLiteral("ProgressBar"));
+  progressBar_->setRange(0, 100);
+  progressBar_->hide();
 
-TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
-  setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("Tavlund Sikkerhetskopiering"));
-  // A fixed frame with only the close button, in the middle of the screen.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  buildWindow();
+  // A radio button's click handler runs whenever it becomes checked, by the user or by the program.
+  const auto onChecked = [this](QRadioButton* radio, const char* name, void (TfrmMain::*handler)()) {
+    handle(radio, &QRadioButton::toggled, name, [this, handler](bool on) {
+      if (on) (this->*handler)();
+    }, ui::Standard);
+  };
+  onChecked(ui->rdoTLT, "rdoTLTClick", &TfrmMain::rdoTLTClick);
+  onChecked(ui->rdoKalk2, "rdoKalk2Click", &TfrmMain::rdoKalk2Click);
+  onChecked(ui->rdoKalk, "rdoKalkClick", &TfrmMain::rdoKalkClick);
+  onChecked(ui->rdoFaktura, "rdoFakturaClick", &TfrmMain::rdoFakturaClick);
+  handle(ui->btnBrowse, &QPushButton::clicked, "btnBrowseClick", [this] { btnBrowseClick(); }, ui::Standard);
+  handle(ui->btnBackup, &QPushButton::clicked, "btnBackupClick", [this] { btnBackupClick(); }, ui::Standard);
+  handle(ui->btnBrowseToBackup, &QPushButton::clicked, "btnBrowseToBackupClick", [this] { btnBrowseToBackupClick(); },
+         ui::Standard);
+  handle(ui->btnRestore, &QPushButton::clicked, "btnRestoreClick", [this] { btnRestoreClick(); }, ui::Standard);
+
   buildMenus();
   setFixedSize(sizeHint());
   if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
@@ -71,154 +80,43 @@ TfrmMain::~TfrmMain() {
   if (frmMain == this) frmMain = nullptr;
 }
 
-void TfrmMain::buildWindow() {
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  Panel2 = new QFrame(central);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setAutoFillBackground(true);
-  Panel2->setBackgroundRole(QPalette::Base);
-  auto* header = new QVBoxLayout(Panel2);
-  header->addWidget(namedLabel(Panel2, "Label3", QStringLiteral("Tavlund Sikkerhetskopiering"), true));
-  header->addWidget(namedLabel(
-      Panel2, "Label5",
-      QStringLiteral("Programmet kan ta en sikkerhetskopi av Tavlund Total, Tavlund Prisverk og Tavlund Devared.")));
-  header->addWidget(namedLabel(
-      Panel2, "Label6", QStringLiteral("Se hjelpen for mer informasjon om bl.a. automatisk sikkerhetskopiering.")));
-  layout->addWidget(Panel2);
-
-  Panel3 = new QFrame(central);
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  Panel3->setFrameShape(QFrame::HLine);
-  Panel3->setFixedHeight(2);
-  layout->addWidget(Panel3);
-
-  PageControl1 = new QTabWidget(central);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-
-  tabBackup = new QWidget;
-  tabBackup->setObjectName(QStringLiteral("tabBackup"));
-  auto* backup = new QVBoxLayout(tabBackup);
-  backup->addWidget(namedLabel(tabBackup, "Label1", QStringLiteral("1 - Velg produkt:"), true));
-  auto* radios = new QHBoxLayout;
-  rdoTLT = new QRadioButton(QStringLiteral("Tavlund Total"), tabBackup);
-  rdoTLT->setObjectName(QStringLiteral("rdoTLT"));
-  rdoKalk2 = new QRadioButton(QStringLiteral("Tavlund Prisverk 2.0"), tabBackup);
-  rdoKalk2->setObjectName(QStringLiteral("rdoKalk2"));
-  rdoKalk = new QRadioButton(QStringLiteral("Tavlund Prisverk 1.1"), tabBackup);
-  rdoKalk->setObjectName(QStringLiteral("rdoKalk"));
-  rdoFaktura = new QRadioButton(QStringLiteral("Tavlund Devared"), tabBackup);
-  rdoFaktura->setObjectName(QStringLiteral("rdoFaktura"));
-  rdoFaktura->setVisible(false);
-  rdoTLT->setChecked(true);
-  radios->addWidget(rdoTLT);
-  radios->addWidget(rdoKalk2);
-  radios->addWidget(rdoKalk);
-  radios->addWidget(rdoFaktura);
-  radios->addStretch();
-  backup->addLayout(radios);
-  // A radio button's click handler runs whenever it becomes checked, by the user or by the program.
-  const auto onChecked = [this](QRadioButton* radio, void (TfrmMain::*handler)()) {
-    connect(radio, &QRadioButton::toggled, this, [this, handler](bool on) {
-      if (on) (this->*handler)();
-    });
-  };
-  onChecked(rdoTLT, &TfrmMain::rdoTLTClick);
-  onChecked(rdoKalk2, &TfrmMain::rdoKalk2Click);
-  onChecked(rdoKalk, &TfrmMain::rdoKalkClick);
-  onChecked(rdoFaktura, &TfrmMain::rdoFakturaClick);
-
-  backup->addWidget(namedLabel(tabBackup, "Label2", QStringLiteral("2 - Velg målplassering og filnavn:"), true));
-  auto* targetRow = new QHBoxLayout;
-  edtBackupTarget = new QLineEdit(tabBackup);
-  edtBackupTarget->setObjectName(QStringLiteral("edtBackupTarget"));
-  edtBackupTarget->setMinimumWidth(420);
-  btnBrowse = namedButton(tabBackup, "btnBrowse", QStringLiteral("..."));
-  btnBrowse->setFixedWidth(32);
-  targetRow->addWidget(edtBackupTarget);
-  targetRow->addWidget(btnBrowse);
-  backup->addLayout(targetRow);
-  backup->addWidget(namedLabel(tabBackup, "Label7", QStringLiteral("3 - Start sikkerhetskopiering:"), true));
-  btnBackup = namedButton(tabBackup, "btnBackup", QStringLiteral("Lag sikkerhetskopi"));
-  backup->addWidget(btnBackup, 0, Qt::AlignLeft);
-  backup->addSpacing(8);
-  backup->addWidget(namedLabel(
-      tabBackup, "Label11",
-      QStringLiteral("Husk å ta sikkerhetskopi regelmessig, du bør også lagre denne på et annet")));
-  backup->addWidget(namedLabel(
-      tabBackup, "Label12",
-      QStringLiteral("medium som f.eks. å brenne til en CD eller kopiere ut til en ekstern harddisk.")));
-  backup->addStretch();
-  PageControl1->addTab(tabBackup, QStringLiteral("Ta sikkerhetskopi"));
-
-  tabRestore = new QWidget;
-  tabRestore->setObjectName(QStringLiteral("tabRestore"));
-  auto* restore = new QVBoxLayout(tabRestore);
-  restore->addWidget(namedLabel(tabRestore, "Label9", QStringLiteral("1 - Angi en gyldig sikkerhetskopifil:"), true));
-  restore->addWidget(
-      namedLabel(tabRestore, "Label8", QStringLiteral("Etternavnet på filen angir hvilket program det er.")));
-  auto* restoreRow = new QHBoxLayout;
-  edtRestoreFilename = new QLineEdit(tabRestore);
-  edtRestoreFilename->setObjectName(QStringLiteral("edtRestoreFilename"));
-  btnBrowseToBackup = namedButton(tabRestore, "btnBrowseToBackup", QStringLiteral("..."));
-  btnBrowseToBackup->setFixedWidth(32);
-  restoreRow->addWidget(edtRestoreFilename);
-  restoreRow->addWidget(btnBrowseToBackup);
-  restore->addLayout(restoreRow);
-  restore->addWidget(
-      namedLabel(tabRestore, "Label4", QStringLiteral("2 - Start gjenoppretting av sikkerhetskopi:"), true));
-  btnRestore = namedButton(tabRestore, "btnRestore", QStringLiteral("Legg tilbake"));
-  restore->addWidget(btnRestore, 0, Qt::AlignLeft);
-  restore->addWidget(namedLabel(
-      tabRestore, "Label10", QStringLiteral("N.B. Alle endringer foretatt etter at sikkerhetskopien ble laget går tapt!"),
-      true));
-  restore->addStretch();
-  PageControl1->addTab(tabRestore, QStringLiteral("Legg tilbake sikkerhetskopi"));
-  PageControl1->setCurrentWidget(tabRestore);
-  layout->addWidget(PageControl1, 1);
-  setCentralWidget(central);
-
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setSizeGripEnabled(false);
-  setStatusBar(StatusBar1);
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  ProgressBar->setRange(0, 100);
-  ProgressBar->hide();
-
-  connect(btnBrowse, &QPushButton::clicked, this, &TfrmMain::btnBrowseClick);
-  connect(btnBackup, &QPushButton::clicked, this, &TfrmMain::btnBackupClick);
-  connect(btnBrowseToBackup, &QPushButton::clicked, this, &TfrmMain::btnBrowseToBackupClick);
-  connect(btnRestore, &QPushButton::clicked, this, &TfrmMain::btnRestoreClick);
-}
+QTabWidget* TfrmMain::PageControl1() const { return ui->PageControl1; }
+QWidget* TfrmMain::tabBackup() const { return ui->tabBackup; }
+QWidget* TfrmMain::tabRestore() const { return ui->tabRestore; }
+QRadioButton* TfrmMain::rdoTLT() const { return ui->rdoTLT; }
+QRadioButton* TfrmMain::rdoKalk2() const { return ui->rdoKalk2; }
+QRadioButton* TfrmMain::rdoKalk() const { return ui->rdoKalk; }
+QRadioButton* TfrmMain::rdoFaktura() const { return ui->rdoFaktura; }
+QLineEdit* TfrmMain::edtBackupTarget() const { return ui->edtBackupTarget; }
+QPushButton* TfrmMain::btnBrowse() const { return ui->btnBrowse; }
+QPushButton* TfrmMain::btnBackup() const { return ui->btnBackup; }
+QLineEdit* TfrmMain::edtRestoreFilename() const { return ui->edtRestoreFilename; }
+QPushButton* TfrmMain::btnBrowseToBackup() const { return ui->btnBrowseToBackup; }
+QPushButton* TfrmMain::btnRestore() const { return ui->btnRestore; }
 
 void TfrmMain::buildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu1"));
-  Fil1 = bar->addMenu(QStringLiteral("Fil"));
-  Fil1->setObjectName(QStringLiteral("Fil1"));
-  Avslutt1 = Fil1->addAction(QStringLiteral("Avslutt"));
-  Avslutt1->setObjectName(QStringLiteral("Avslutt1"));
-  Hjelp1 = bar->addMenu(QStringLiteral("Hjelp"));
-  Hjelp1->setObjectName(QStringLiteral("Hjelp1"));
-  Hjelp2 = Hjelp1->addAction(QStringLiteral("Hjelp"));
-  Hjelp2->setObjectName(QStringLiteral("Hjelp2"));
-  Hjelp2->setShortcut(QKeySequence(Qt::Key_F1));
-  Hjelp2->setShortcutContext(Qt::ApplicationShortcut);
-  Hjelp2->setStatusTip(QStringLiteral("Help Contents"));
-  Hjelp2->setToolTip(QStringLiteral("Help Contents"));
-  addAction(Hjelp2);  // F1 works while the menu is closed
-  QAction* separator = Hjelp1->addSeparator();
+  fil1_ = bar->addMenu(QStringLiteral("Fil"));
+  fil1_->setObjectName(QStringLiteral("Fil1"));
+  avslutt1_ = fil1_->addAction(QStringLiteral("Avslutt"));
+  avslutt1_->setObjectName(QStringLiteral("Avslutt1"));
+  hjelp1_ = bar->addMenu(QStringLiteral("Hjelp"));
+  hjelp1_->setObjectName(QStringLiteral("Hjelp1"));
+  hjelp2_ = hjelp1_->addAction(QStringLiteral("Hjelp"));
+  hjelp2_->setObjectName(QStringLiteral("Hjelp2"));
+  hjelp2_->setShortcut(QKeySequence(Qt::Key_F1));
+  hjelp2_->setShortcutContext(Qt::ApplicationShortcut);
+  hjelp2_->setStatusTip(QStringLiteral("Help Contents"));
+  hjelp2_->setToolTip(QStringLiteral("Help Contents"));
+  addAction(hjelp2_);  // F1 works while the menu is closed
+  QAction* separator = hjelp1_->addSeparator();
   separator->setObjectName(QStringLiteral("N1"));
-  Om1 = Hjelp1->addAction(QStringLiteral("Om"));
-  Om1->setObjectName(QStringLiteral("Om1"));
-  connect(Avslutt1, &QAction::triggered, this, &TfrmMain::Avslutt1Click);
-  connect(Hjelp2, &QAction::triggered, this, &TfrmMain::Hjelp2Click);
-  connect(Om1, &QAction::triggered, this, &TfrmMain::Om1Click);
+  om1_ = hjelp1_->addAction(QStringLiteral("Om"));
+  om1_->setObjectName(QStringLiteral("Om1"));
+  connect(avslutt1_, &QAction::triggered, this, &TfrmMain::Avslutt1Click);
+  connect(hjelp2_, &QAction::triggered, this, &TfrmMain::Hjelp2Click);
+  connect(om1_, &QAction::triggered, this, &TfrmMain::Om1Click);
 }
 
 bool TfrmMain::isUnattendedCommandLine(const QStringList& arguments) { return arguments.size() >= 3; }
@@ -226,7 +124,7 @@ bool TfrmMain::isUnattendedCommandLine(const QStringList& arguments) { return ar
 // ---- start-up and detection ----
 
 void TfrmMain::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
+  Window::showEvent(event);
   if (event->spontaneous()) return;
   ui::guardStandard([this] { FormShow(); });
   // Detection starts once the window is on screen; there may be no window manager to activate it.
@@ -235,14 +133,14 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
   helpFile_ = machine::includeTrailingSlash(machine::programFolder()) + "TLBackup.chm";
-  StatusBar1->addWidget(ProgressBar, 1);
-  ProgressBar->hide();
-  PageControl1->setCurrentWidget(tabBackup);
+  ui->StatusBar1->addWidget(progressBar_, 1);
+  progressBar_->hide();
+  ui->PageControl1->setCurrentWidget(ui->tabBackup);
 
   QString folder = ReadBackupTargetPath();
   if (folder.trimmed().isEmpty()) folder = GetSpecialFolderPath(CSIDL_PERSONAL);
   initialFolder_ = folder;
-  edtBackupTarget->setText(defaultTargetName(folder));
+  ui->edtBackupTarget->setText(defaultTargetName(folder));
   FormShown = true;
 }
 
@@ -260,7 +158,7 @@ void TfrmMain::FormActivate() {
 
 void TfrmMain::detect() {
   uncheckAllRadios();
-  for (QRadioButton* radio : {rdoTLT, rdoKalk, rdoKalk2, rdoFaktura}) radio->setEnabled(false);
+  for (QRadioButton* radio : {ui->rdoTLT, ui->rdoKalk, ui->rdoKalk2, ui->rdoFaktura}) radio->setEnabled(false);
 
   ui::WaitCursor wait;
   auto status = std::make_unique<TfrmStartupStatus>(this);
@@ -302,30 +200,30 @@ void TfrmMain::detect() {
   }
   keep();
 
-  if (!rdoFaktura->isEnabled() && !rdoKalk->isEnabled() && !rdoKalk2->isEnabled() && !rdoTLT->isEnabled()) {
-    btnBackup->setEnabled(false);
-    btnRestore->setEnabled(false);
+  if (!ui->rdoFaktura->isEnabled() && !ui->rdoKalk->isEnabled() && !ui->rdoKalk2->isEnabled() && !ui->rdoTLT->isEnabled()) {
+    ui->btnBackup->setEnabled(false);
+    ui->btnRestore->setEnabled(false);
   }
 }
 
 QRadioButton* TfrmMain::radioFor(tlbackup::Product product) const {
   switch (product) {
-    case tlbackup::Product::Total: return rdoTLT;
-    case tlbackup::Product::Prisverk: return rdoKalk;
-    case tlbackup::Product::Prisverk2: return rdoKalk2;
+    case tlbackup::Product::Total: return ui->rdoTLT;
+    case tlbackup::Product::Prisverk: return ui->rdoKalk;
+    case tlbackup::Product::Prisverk2: return ui->rdoKalk2;
     case tlbackup::Product::Devared: break;
   }
-  return rdoFaktura;
+  return ui->rdoFaktura;
 }
 
 tlbackup::Installation TfrmMain::installation() const {
   tlbackup::Installation found;
   found.fakturaFolder = FakturaFolder;
   found.prisverk = {tlbackup::Product::Prisverk, PrisverkConnectionString, PrisverkDatabase, PrisverkServer,
-                    rdoKalk->isEnabled()};
+                    ui->rdoKalk->isEnabled()};
   found.prisverk2 = {tlbackup::Product::Prisverk2, Prisverk2ConnectionString, Prisverk2Database, Prisverk2Server,
-                     rdoKalk2->isEnabled()};
-  found.total = {tlbackup::Product::Total, TotalConnectionString, TotalDatabase, TotalServer, rdoTLT->isEnabled()};
+                     ui->rdoKalk2->isEnabled()};
+  found.total = {tlbackup::Product::Total, TotalConnectionString, TotalDatabase, TotalServer, ui->rdoTLT->isEnabled()};
   return found;
 }
 
@@ -335,7 +233,7 @@ void TfrmMain::checkRadio(QRadioButton* radio) {
 
 void TfrmMain::uncheckAllRadios() {
   // An exclusive radio button cannot be unchecked by itself.
-  for (QRadioButton* radio : {rdoTLT, rdoKalk, rdoKalk2, rdoFaktura}) {
+  for (QRadioButton* radio : {ui->rdoTLT, ui->rdoKalk, ui->rdoKalk2, ui->rdoFaktura}) {
     radio->setAutoExclusive(false);
     radio->setChecked(false);
     radio->setAutoExclusive(true);
@@ -369,37 +267,37 @@ void TfrmMain::renameTarget(const QString& extension, const QString& namePart, c
                             const QString& replaces2) {
   // An empty target stays empty: an extension alone is no file name, and the command line must
   // still see that no target was given.
-  if (edtBackupTarget->text().isEmpty()) return;
-  QString target = machine::changeFileExt(edtBackupTarget->text(), extension);
+  if (ui->edtBackupTarget->text().isEmpty()) return;
+  QString target = machine::changeFileExt(ui->edtBackupTarget->text(), extension);
   // The path a scheduled run names is the user's own: only its extension follows the product.
   if (!Unattended) {
     target.replace(replaces1, namePart, Qt::CaseSensitive);
     target.replace(replaces2, namePart, Qt::CaseSensitive);
   }
-  edtBackupTarget->setText(target);
+  ui->edtBackupTarget->setText(target);
 }
 
 void TfrmMain::rdoTLTClick() {
   ui::guardStandard([this] {
-    if (rdoTLT->isChecked()) renameTarget(".ttb", "_TavlundTotal", "_Faktura", "_Prisverk");
+    if (ui->rdoTLT->isChecked()) renameTarget(".ttb", "_TavlundTotal", "_Faktura", "_Prisverk");
   });
 }
 
 void TfrmMain::rdoKalkClick() {
   ui::guardStandard([this] {
-    if (rdoKalk->isChecked()) renameTarget(".tkb", "_Prisverk", "_TavlundTotal", "_Faktura");
+    if (ui->rdoKalk->isChecked()) renameTarget(".tkb", "_Prisverk", "_TavlundTotal", "_Faktura");
   });
 }
 
 void TfrmMain::rdoKalk2Click() {
   ui::guardStandard([this] {
-    if (rdoKalk2->isChecked()) renameTarget(".tpvb", "_Prisverk", "_TavlundTotal", "_Faktura");
+    if (ui->rdoKalk2->isChecked()) renameTarget(".tpvb", "_Prisverk", "_TavlundTotal", "_Faktura");
   });
 }
 
 void TfrmMain::rdoFakturaClick() {
   ui::guardStandard([this] {
-    if (rdoFaktura->isChecked()) renameTarget(".tfb", "_Faktura", "_TavlundTotal", "_Prisverk");
+    if (ui->rdoFaktura->isChecked()) renameTarget(".tfb", "_Faktura", "_TavlundTotal", "_Prisverk");
   });
 }
 
@@ -410,10 +308,10 @@ void TfrmMain::btnBrowseClick() {
       QRadioButton* radio;
       const char* filter;
       const char* ext;
-    } rows[] = {{rdoTLT, "Tavlund Total backup (*.ttb)|*.ttb", "ttb"},
-                {rdoKalk, "Tavlund Prisverk backup (*.tkb)|*.tkb", "tkb"},
-                {rdoKalk2, "Tavlund Prisverk backup (*.tpvb)|*.tpvb", "tpvb"},
-                {rdoFaktura, "Tavlund Devared backup (*.tfb)|*.tfb", "tfb"}};
+    } rows[] = {{ui->rdoTLT, "Tavlund Total backup (*.ttb)|*.ttb", "ttb"},
+                {ui->rdoKalk, "Tavlund Prisverk backup (*.tkb)|*.tkb", "tkb"},
+                {ui->rdoKalk2, "Tavlund Prisverk backup (*.tpvb)|*.tpvb", "tpvb"},
+                {ui->rdoFaktura, "Tavlund Devared backup (*.tfb)|*.tfb", "tfb"}};
     for (const auto& row : rows)
       if (row.radio->isChecked()) {
         request.filter = QString::fromUtf8(row.filter);
@@ -421,9 +319,9 @@ void TfrmMain::btnBrowseClick() {
         break;
       }
     request.folder = initialFolder_;
-    request.fileName = machine::changeFileExt(edtBackupTarget->text(), QString());
+    request.fileName = machine::changeFileExt(ui->edtBackupTarget->text(), QString());
     if (const auto choice = ui::dialogs().saveFile(request))
-      edtBackupTarget->setText(ui::withDefaultExtension(choice->fileName, request.defaultExt));
+      ui->edtBackupTarget->setText(ui::withDefaultExtension(choice->fileName, request.defaultExt));
   });
 }
 
@@ -432,7 +330,7 @@ void TfrmMain::btnBrowseToBackupClick() {
     ui::FileDialogSpec request;
     request.folder = initialFolder_;
     request.filter = QStringLiteral("Tavlund Backup (*.ttb, *.tkb, *.tpvb, *.tfb, *.mdf)|*.ttb;*.tkb;*.tpvb;*.tfb;*.MDF");
-    if (const auto choice = ui::dialogs().openFile(request)) edtRestoreFilename->setText(choice->fileName);
+    if (const auto choice = ui::dialogs().openFile(request)) ui->edtRestoreFilename->setText(choice->fileName);
   });
 }
 
@@ -442,7 +340,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormClose() {
-  WriteBackupTargetPath(machine::extractFileDir(edtBackupTarget->text()));
+  WriteBackupTargetPath(machine::extractFileDir(ui->edtBackupTarget->text()));
 }
 
 // ---- unattended command line ----
@@ -452,9 +350,9 @@ void TfrmMain::ProcessCommandLine() {
   if (!isUnattendedCommandLine(args)) return;
 
   Unattended = true;
-  edtBackupTarget->clear();
-  btnBrowse->setEnabled(false);
-  btnBackup->setEnabled(false);
+  ui->edtBackupTarget->clear();
+  ui->btnBrowse->setEnabled(false);
+  ui->btnBackup->setEnabled(false);
 
   QString product;
   for (qsizetype i = 1; i < args.size(); ++i) {
@@ -462,13 +360,13 @@ void TfrmMain::ProcessCommandLine() {
     const QString lower = parameter.toLower();
     if (lower.startsWith(u"maal")) {
       // Linux paths are case-sensitive: the target keeps its spelling.
-      edtBackupTarget->setText(parameter.mid(5));
+      ui->edtBackupTarget->setText(parameter.mid(5));
     } else if (lower.startsWith(u"prog")) {
       product = lower.mid(5);
-      if (product == u"tlt") checkRadio(rdoTLT);
-      else if (product == u"prisverk") checkRadio(rdoKalk);
-      else if (product == u"prisverk2") checkRadio(rdoKalk2);
-      else if (product == u"faktura" || product == u"devared") checkRadio(rdoFaktura);
+      if (product == u"tlt") checkRadio(ui->rdoTLT);
+      else if (product == u"prisverk") checkRadio(ui->rdoKalk);
+      else if (product == u"prisverk2") checkRadio(ui->rdoKalk2);
+      else if (product == u"faktura" || product == u"devared") checkRadio(ui->rdoFaktura);
     } else if (lower.startsWith(u"overskriv")) {
       OverwriteTarget = true;
     }
@@ -477,7 +375,7 @@ void TfrmMain::ProcessCommandLine() {
   QString message;
   static const QStringList kProducts = {"tlt", "prisverk", "prisverk2", "faktura", "devared"};
   if (!kProducts.contains(product)) message += QStringLiteral("Ikke gyldig parameter for program.\n");
-  if (edtBackupTarget->text().isEmpty()) message += QStringLiteral("\nMålfil for sikkerhetskopien må defineres.");
+  if (ui->edtBackupTarget->text().isEmpty()) message += QStringLiteral("\nMålfil for sikkerhetskopien må defineres.");
   if (!message.isEmpty()) {
     message += QStringLiteral(
         "\n\nGyldige parametere:\nMAAL - Full sti med filnavn for sikkerhetskopien. F.eks C:\\Backup\\Sikkerhetskopi.ttb");
@@ -503,7 +401,7 @@ void TfrmMain::ProcessCommandLine() {
 void TfrmMain::btnBackupClick() {
   lastBackupSucceeded_ = false;
   ui::guardStandard([this] {
-    const QString text = edtBackupTarget->text();
+    const QString text = ui->edtBackupTarget->text();
     if (text.size() < 4) {
       ui::dialogs().message(QStringLiteral(
           "Du må fylle ut feltet: 'Lagre sikkerhetskopi til' med et filnavn og en gyldig sti.\n"
@@ -516,10 +414,10 @@ void TfrmMain::btnBackupClick() {
       QRadioButton* radio;
       const char* ext;
       QString (TfrmMain::*backup)(const QString&);
-    } rows[] = {{rdoTLT, ".ttb", &TfrmMain::BackupTotal},
-                {rdoKalk, ".tkb", &TfrmMain::BackupPrisverk},
-                {rdoKalk2, ".tpvb", &TfrmMain::BackupPrisverk2},
-                {rdoFaktura, ".tfb", &TfrmMain::BackupFaktura}};
+    } rows[] = {{ui->rdoTLT, ".ttb", &TfrmMain::BackupTotal},
+                {ui->rdoKalk, ".tkb", &TfrmMain::BackupPrisverk},
+                {ui->rdoKalk2, ".tpvb", &TfrmMain::BackupPrisverk2},
+                {ui->rdoFaktura, ".tfb", &TfrmMain::BackupFaktura}};
     for (const auto& row : rows) {
       if (!row.radio->isChecked() || !row.radio->isEnabled()) continue;
       const QString productExt = QString::fromUtf8(row.ext);
@@ -553,36 +451,36 @@ QString TfrmMain::BackupFaktura(const QString& target) {
 }
 
 void TfrmMain::setBusyControlsEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{PageControl1, edtBackupTarget, btnBrowse, edtRestoreFilename,
-                                                    btnBrowseToBackup, btnRestore})
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->PageControl1, ui->edtBackupTarget, ui->btnBrowse, ui->edtRestoreFilename,
+                                                    ui->btnBrowseToBackup, ui->btnRestore})
     w->setEnabled(enabled);
 }
 
 void TfrmMain::BeginBusy() {
   setBusyControlsEnabled(false);
   if (!busyCursor_) busyCursor_.emplace();
-  ProgressBar->setValue(0);
-  ProgressBar->show();
+  progressBar_->setValue(0);
+  progressBar_->show();
 }
 
 void TfrmMain::EndBusy() {
   setBusyControlsEnabled(true);
   busyCursor_.reset();
-  ProgressBar->hide();
+  progressBar_->hide();
 }
 
 void TfrmMain::progress(double percent) { ArchiverOverallProgress(percent); }
 
 void TfrmMain::ArchiverOverallProgress(double percent) {
-  ProgressBar->setValue(static_cast<int>(percent));
-  ProgressBar->repaint();
+  progressBar_->setValue(static_cast<int>(percent));
+  progressBar_->repaint();
 }
 
 // ---- restores ----
 
 void TfrmMain::btnRestoreClick() {
   ui::guardStandard([this] {
-    const QString text = edtRestoreFilename->text();
+    const QString text = ui->edtRestoreFilename->text();
     if (text.trimmed().isEmpty()) {
       ui::dialogs().message(
           QStringLiteral("Du må velge eller skrive inn en gyldig sti til en sikkerhetskopi først."));
@@ -644,10 +542,10 @@ void TfrmMain::Hjelp2Click() {
 
 void TfrmMain::fillAboutBox(TfrmAbout& box) const {
   const QString notInstalled = QStringLiteral("Databasen er ikke installert lokalt.");
-  box.lblFaktura->setText(rdoFaktura->isEnabled() ? FakturaFolder.toLower() : notInstalled);
-  box.lblPrisverk->setText(rdoKalk->isEnabled() ? PrisverkServer.toLower() : notInstalled);
-  box.lblPrisverk2->setText(rdoKalk2->isEnabled() ? Prisverk2Server.toLower() : notInstalled);
-  box.lblTotal->setText(rdoTLT->isEnabled() ? TotalConnectionString : notInstalled);
+  box.lblFaktura()->setText(ui->rdoFaktura->isEnabled() ? FakturaFolder.toLower() : notInstalled);
+  box.lblPrisverk()->setText(ui->rdoKalk->isEnabled() ? PrisverkServer.toLower() : notInstalled);
+  box.lblPrisverk2()->setText(ui->rdoKalk2->isEnabled() ? Prisverk2Server.toLower() : notInstalled);
+  box.lblTotal()->setText(ui->rdoTLT->isEnabled() ? TotalConnectionString : notInstalled);
 }
 
 void TfrmMain::Om1Click() {

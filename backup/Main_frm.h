@@ -2,6 +2,7 @@
 // TLBackup's main window: the product choice, backup target, menus and the busy state; detection,
 // backups and restores are units of their own that it calls.
 #include <QMainWindow>
+#include <memory>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -9,24 +10,25 @@
 #include "backup/busy.h"
 #include "backup/products.h"
 #include "platform/ui/wait_cursor.h"
+#include "platform/ui/window.h"
 
 class QAction;
-class QFrame;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QStatusBar;
 class QTabWidget;
 class QWidget;
 class TfrmAbout;
 namespace tlbackup {
 struct BackupResult;
 }
+namespace Ui {
+class TfrmMain;
+}
 
-class TfrmMain : public QMainWindow, public tlbackup::Busy {
+class TfrmMain : public ui::Window<QMainWindow>, public tlbackup::Busy {
   Q_OBJECT
 
  public:
@@ -86,28 +88,25 @@ class TfrmMain : public QMainWindow, public tlbackup::Busy {
   QString GetTotalDocumentFolder(const QString& connectionString);
 
   // Components by their names.
-  QFrame* Panel2 = nullptr;
-  QFrame* Panel3 = nullptr;
-  QTabWidget* PageControl1 = nullptr;
-  QWidget* tabBackup = nullptr;
-  QWidget* tabRestore = nullptr;
-  QRadioButton* rdoTLT = nullptr;
-  QRadioButton* rdoKalk2 = nullptr;
-  QRadioButton* rdoKalk = nullptr;
-  QRadioButton* rdoFaktura = nullptr;
-  QLineEdit* edtBackupTarget = nullptr;
-  QPushButton* btnBrowse = nullptr;
-  QPushButton* btnBackup = nullptr;
-  QLineEdit* edtRestoreFilename = nullptr;
-  QPushButton* btnBrowseToBackup = nullptr;
-  QPushButton* btnRestore = nullptr;
-  QStatusBar* StatusBar1 = nullptr;
-  QProgressBar* ProgressBar = nullptr;
-  QMenu* Fil1 = nullptr;
-  QAction* Avslutt1 = nullptr;
-  QMenu* Hjelp1 = nullptr;
-  QAction* Hjelp2 = nullptr;
-  QAction* Om1 = nullptr;
+  QTabWidget* PageControl1() const;
+  QWidget* tabBackup() const;
+  QWidget* tabRestore() const;
+  QRadioButton* rdoTLT() const;
+  QRadioButton* rdoKalk2() const;
+  QRadioButton* rdoKalk() const;
+  QRadioButton* rdoFaktura() const;
+  QLineEdit* edtBackupTarget() const;
+  QPushButton* btnBrowse() const;
+  QPushButton* btnBackup() const;
+  QLineEdit* edtRestoreFilename() const;
+  QPushButton* btnBrowseToBackup() const;
+  QPushButton* btnRestore() const;
+  QProgressBar* ProgressBar() const { return progressBar_; }
+  QMenu* Fil1() const { return fil1_; }
+  QAction* Avslutt1() const { return avslutt1_; }
+  QMenu* Hjelp1() const { return hjelp1_; }
+  QAction* Hjelp2() const { return hjelp2_; }
+  QAction* Om1() const { return om1_; }
 
   // The detection results as the backups and restores take them.
   tlbackup::Installation installation() const;
@@ -140,7 +139,6 @@ class TfrmMain : public QMainWindow, public tlbackup::Busy {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void buildWindow();
   void buildMenus();
   void renameTarget(const QString& extension, const QString& namePart, const QString& replaces1,
                     const QString& replaces2);
@@ -148,6 +146,13 @@ class TfrmMain : public QMainWindow, public tlbackup::Busy {
   QString backupDatabase(const tlbackup::DatabaseProduct& product, const QString& target);
   QString keepResult(const tlbackup::BackupResult& result);
 
+  std::unique_ptr<Ui::TfrmMain> ui;
+  QProgressBar* progressBar_ = nullptr;  // moved into the status bar at show time
+  QMenu* fil1_ = nullptr;
+  QAction* avslutt1_ = nullptr;
+  QMenu* hjelp1_ = nullptr;
+  QAction* hjelp2_ = nullptr;
+  QAction* om1_ = nullptr;
   QString helpFile_;
   QString initialFolder_;
   QStringList arguments_;

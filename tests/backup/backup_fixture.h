@@ -167,7 +167,7 @@ struct Session {
   // Presses "Lag sikkerhetskopi" for the target; gives the texts shown.
   QStringList backup(const QString& target) {
     dialogs.clear();
-    w->edtBackupTarget->setText(target);
+    w->edtBackupTarget()->setText(target);
     w->btnBackupClick();
     return dialogs.texts();
   }
@@ -180,7 +180,7 @@ struct Session {
   QStringList restore(const QString& file, QList<ui::Answer> answers = {ui::Answer::Yes}) {
     dialogs.clear();
     for (ui::Answer a : answers) dialogs.queueAnswer(a);
-    w->edtRestoreFilename->setText(file);
+    w->edtRestoreFilename()->setText(file);
     w->btnRestoreClick();
     return dialogs.texts();
   }

@@ -60,7 +60,7 @@ TEST(BackupTest, TargetExtensionAndShortTargets) {
   Session r;
   r.backup(m.path("x.zip"));
   EXPECT_TRUE(QFileInfo::exists(m.path("x.zip.tkb")));
-  EXPECT_EQ(r.w->edtBackupTarget->text(), m.path("x.zip"));  // the edit keeps its text
+  EXPECT_EQ(r.w->edtBackupTarget()->text(), m.path("x.zip"));  // the edit keeps its text
   r.backup(m.path("y.TKB"));
   EXPECT_TRUE(QFileInfo::exists(m.path("y.TKB")));
   EXPECT_EQ(r.backup("a.b"), QStringList{"Du må fylle ut feltet: 'Lagre sikkerhetskopi til' med et filnavn og en "
@@ -68,7 +68,7 @@ TEST(BackupTest, TargetExtensionAndShortTargets) {
   r.w->Unattended = true;  // shown in an unattended run too
   EXPECT_EQ(r.backup("abc").size(), 1);
   // A product that is checked but not usable does nothing.
-  r.w->checkRadio(r.w->rdoTLT);
+  r.w->checkRadio(r.w->rdoTLT());
   EXPECT_TRUE(r.backup(m.path("z.ttb")).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(m.path("z.ttb")));
 }
@@ -108,14 +108,14 @@ TEST(BackupTest, StagingFolderThatCannotBeCreated) {
   EXPECT_FALSE(QFileInfo::exists(m.path("a.ttb")));
 
   // The Prisverk backups let it reach the error dialog, without a result text, and end the busy state.
-  r.w->checkRadio(r.w->rdoKalk);
+  r.w->checkRadio(r.w->rdoKalk());
   texts = r.backup(m.path("a.tkb"));
   ASSERT_EQ(texts.size(), 1);
   EXPECT_TRUE(texts[0].startsWith("Cannot create ")) << texts[0];
   EXPECT_EQ(r.dialogs.shown()[0].kind, ui::ShownDialog::Kind::Error);
   EXPECT_FALSE(QFileInfo::exists(m.path("a.tkb")));
-  EXPECT_TRUE(r.w->btnRestore->isEnabled());
-  EXPECT_TRUE(r.w->ProgressBar->isHidden());
+  EXPECT_TRUE(r.w->btnRestore()->isEnabled());
+  EXPECT_TRUE(r.w->ProgressBar()->isHidden());
   EXPECT_FALSE(r.w->lastBackupSucceeded());
 }
 
@@ -271,7 +271,7 @@ TEST(CommandLineTest, ParametersAreParsedInOrder) {
     w.FormShow();
     w.FormActivate();
     if (*c.target) {
-      EXPECT_EQ(w.edtBackupTarget->text(), dir + c.target);
+      EXPECT_EQ(w.edtBackupTarget()->text(), dir + c.target);
     }
     EXPECT_EQ(w.findChild<QRadioButton*>(c.checked)->isChecked(), true);
     EXPECT_EQ(w.exitCode(), c.exitCode);

@@ -38,7 +38,7 @@ TEST(RestoreTest, DispatchByExtension) {
   EXPECT_EQ(s.dialogs.shown()[0].icon, ui::Icon::Information);
 
   // A usable product asks first, also while another radio button is checked; No does nothing.
-  s.w->checkRadio(s.w->rdoTLT);
+  s.w->checkRadio(s.w->rdoTLT());
   EXPECT_EQ(s.restore("/a/kopi.TKB", {ui::Answer::No}),
             QStringList{"Dette vil overskrive dine data i Tavlund Prisverk. Er du sikker på at du vil fortsette?"});
   EXPECT_EQ(s.dialogs.shown()[0].title, "Advarsel!");
@@ -99,7 +99,7 @@ TEST(RestoreTest, ServerCopyThatCannotBeReplacedStopsTheRestore) {
   m.installPrisverk(2);
   Session s;
   const QString archive = m.path("kopi.tpvb");
-  s.backup(s.w->rdoKalk2, archive);
+  s.backup(s.w->rdoKalk2(), archive);
   mssql::execScript(kInstance, "TLKalk2", "UPDATE vare SET navn = N'Ny'");
   // The previous backup's file cannot be removed: restoring it would bring back old data.
   const QString stale = mssql::instanceFolder(kInstance) + "/Backup/TLKalk2Base.mdf";
@@ -110,7 +110,7 @@ TEST(RestoreTest, ServerCopyThatCannotBeReplacedStopsTheRestore) {
   ASSERT_EQ(s.dialogs.shown().last().kind, ui::ShownDialog::Kind::Error);
   EXPECT_TRUE(texts.last().startsWith("Kan ikke slette")) << texts.last();
   EXPECT_EQ(m.scalar("TLKalk2", "SELECT navn FROM vare"), "Ny");
-  EXPECT_TRUE(s.w->btnRestore->isEnabled());
+  EXPECT_TRUE(s.w->btnRestore()->isEnabled());
 }
 
 TEST(RestoreTest, TotalPutsDocumentsBackAndRecordsTheirFolder) {
@@ -120,7 +120,7 @@ TEST(RestoreTest, TotalPutsDocumentsBackAndRecordsTheirFolder) {
   m.machine.writeFile("docs/prosjekt/a/tegning.dwg", "tegning");
   Session s;
   const QString archive = m.path("kopi.ttb");
-  s.backup(s.w->rdoTLT, archive);
+  s.backup(s.w->rdoTLT(), archive);
 
   // Documents and database change; the restore brings both back.
   QDir(m.path("docs")).removeRecursively();
@@ -153,7 +153,7 @@ TEST(RestoreTest, TotalAsksForADocumentsFolderThatCannotBeMade) {
   m.machine.writeFile("docs/brev.txt", "brev");
   Session s;
   const QString archive = m.path("kopi.ttb");
-  s.backup(s.w->rdoTLT, archive);
+  s.backup(s.w->rdoTLT(), archive);
   mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
   // The folder named by the database lies below a file: it cannot be created.
   const QString blocker = m.machine.writeFile("fil", "x");
@@ -181,7 +181,7 @@ TEST(RestoreTest, FailedTotalRestoreLeavesTheDatabaseMultiUser) {
   m.installTotal();
   Session s;
   const QString archive = m.path("kopi.ttb");
-  s.backup(s.w->rdoTLT, archive);
+  s.backup(s.w->rdoTLT(), archive);
   // The server's copy is damaged after the copy step: the RESTORE fails after the switch to single-user.
   // A raw ".mdf" that is no backup fails the same way; both must leave the database usable.
   const QString bad = m.machine.writeFile("skadet.mdf", "ikke en sikkerhetskopi");
@@ -234,7 +234,7 @@ TEST(RestoreTest, TotalArchiveWithAnUnreadableDatabaseIsNotLeftSingleUser) {
   EXPECT_TRUE(holder.readLine().startsWith("ok")) << "database left in single-user mode";
   holder.closeWriteChannel();
   holder.waitForFinished(5000);
-  EXPECT_TRUE(s.w->btnRestore->isEnabled());
+  EXPECT_TRUE(s.w->btnRestore()->isEnabled());
 }
 
 TEST(RestoreTest, DevaredFilesGoBackToTheirPaths) {
