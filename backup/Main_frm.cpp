@@ -2,156 +2,74 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <cstdio>
 #include <memory>
-#include <stdexcept>
 
 #include "backup/about.h"
+#include "backup/backups.h"
+#include "backup/detection.h"
+#include "backup/restores.h"
 #include "backup/startup_status.h"
+#include "backup/ui_Main_frm.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/registry.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
-#include "platform/sqlserver/client.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
-#include "platform/ui/wait_cursor.h"
-#include "platform/zip/ziparchive.h"
 #include "shared/Tavlundcommon.h"
-#include "shared/Tavlundconnection.h"
 #include "shared/Windowsapi.h"
 
 TfrmMain* frmMain = nullptr;
 
-const QString TfrmMain::kBackupDone = QStringLiteral("Sikkerhetskopieringen er fullført!");
-const QString TfrmMain::kBackupCancelled = QStringLiteral("Sikkerhetskopiering avbrutt av bruker");
-const QString TfrmMain::kRestoreDone = QStringLiteral("Tilbakelegging av sikkerhetskopi er fullført!");
-
 namespace {
 
 const QString kTargetPathValue = QStringLiteral("TLBackupTargetPath");
-const QString kWarningCaption = QStringLiteral("Advarsel!");
-
-// Files of Devared's folder that a backup leaves out: programs, libraries and help files.
-const QStringList kFakturaExclusions = {"*.exe", "*.dll", "*.cnt", "*.hlp", "*.HLP", "*.gid", "*.chm", "*.CHM",
-                                        "devared", "tlbackup", "tlsqlserver", "*.so", "*.so.*"};
-
-class Failure : public std::runtime_error {
- public:
-  explicit Failure(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
-
-// The user ended a restore before anything was changed.
-struct Cancelled {};
-
-// A text in single quotes for T-SQL, inner quotes doubled.
-QString sqlText(const QString& text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
-
-QLabel* namedLabel(QWidget* parent, const char* name, const QString& text, bool bold = false) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  if (bold) {
-    QFont f = label->font();
-    f.setBold(true);
-    label->setFont(f);
-  }
-  return label;
-}
-
-QPushButton* namedButton(QWidget* parent, const char* name, const QString& text) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QLatin1String(name));
-  return button;
-}
-
-// The temporary folder a backup or restore works in: a new GUID in the temporary folder.
-QString makeTemporaryFolder() {
-  const QString folder = GetTempDirectory() + NewGuidString();
-  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) throw Failure("Cannot create " + folder + " directory.");
-  return folder;
-}
-
-bool isExistingFolder(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
-
-// Removes a file that must be gone before the next step; a file that stays would be taken for the new one.
-void removeStale(const QString& file) {
-  if (QFileInfo::exists(file) && !QFile::remove(file))
-    throw Failure("Kan ikke slette den gamle filen \"" + file + "\".");
-}
-
-// The connection string with its database replaced by "master".
-QString masterConnectionString(const QString& connectionString, const QString& database) {
-  QString result = connectionString;
-  result.replace(QRegularExpression("Initial Catalog=" + QRegularExpression::escape(database),
-                                    QRegularExpression::CaseInsensitiveOption),
-                 QStringLiteral("Initial Catalog=master"));
-  return result;
-}
-
-// Ends every other server process that uses the database.
-void endServerProcesses(data::Connection& master, const QString& database) {
-  const data::ResultSet db =
-      master.query("SELECT dbid from master.dbo.sysdatabases where name =" + sqlText(database));
-  if (db.rows.isEmpty()) return;  // no such database: nobody to end
-  const int dbid = db.rows.front().value(0).toInt();
-  const data::ResultSet processes =
-      master.query("SELECT spid from master.dbo.sysprocesses where dbid =" + QString::number(dbid));
-  for (const auto& row : processes.rows) master.exec("KILL " + QString::number(row.value(0).toInt()));
-}
 
 }  // namespace
 
-struct TfrmMain::DatabaseProduct {
-  QRadioButton* radio;
-  QString connectionString;
-  QString database;
-  QString server;
-  QString member;                  // the backup file's name in the archive and in the staging folder
-  std::function<QString()> dataDir;
-  bool stagingBeforeCatch;         // the Prisverk backups let a staging failure reach the error dialog
-};
+TfrmMain::TfrmMain(QWidget* owner)
+    // A fixed frame with only the close button, in the middle of the screen.
+    : Window(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint),
+      ui(std::make_unique<Ui::TfrmMain>()) {
+  ui->setupUi(this);
+  ui->Panel2->setBackgroundRole(QPalette::Base);
+  ui->layout->setStretch(2, 1);
+  progressBar_ = new QProgressBar(this);
+  progressBar_->setObjectName(QStringLiteral("ProgressBar"));
+  progressBar_->setRange(0, 100);
+  progressBar_->hide();
 
-TfrmMain::DatabaseProduct TfrmMain::totalProduct() const {
-  return {rdoTLT, TotalConnectionString, TotalDatabase, TotalServer, QStringLiteral("TLTBase.mdf"), GetTotalDataDir,
-          false};
-}
-TfrmMain::DatabaseProduct TfrmMain::prisverkProduct() const {
-  return {rdoKalk, PrisverkConnectionString, PrisverkDatabase, PrisverkServer, QStringLiteral("TLKalkBase.mdf"),
-          GetPrisverkDataDir, true};
-}
-TfrmMain::DatabaseProduct TfrmMain::prisverk2Product() const {
-  return {rdoKalk2, Prisverk2ConnectionString, Prisverk2Database, Prisverk2Server,
-          QStringLiteral("TLKalk2Base.mdf"), GetPrisverk2DataDir, true};
-}
+  // A radio button's click handler runs whenever it becomes checked, by the user or by the program.
+  const auto onChecked = [this](QRadioButton* radio, const char* name, void (TfrmMain::*handler)()) {
+    handle(radio, &QRadioButton::toggled, name, [this, handler](bool on) {
+      if (on) (this->*handler)();
+    }, ui::Standard);
+  };
+  onChecked(ui->rdoTLT, "rdoTLTClick", &TfrmMain::rdoTLTClick);
+  onChecked(ui->rdoKalk2, "rdoKalk2Click", &TfrmMain::rdoKalk2Click);
+  onChecked(ui->rdoKalk, "rdoKalkClick", &TfrmMain::rdoKalkClick);
+  onChecked(ui->rdoFaktura, "rdoFakturaClick", &TfrmMain::rdoFakturaClick);
+  handle(ui->btnBrowse, &QPushButton::clicked, "btnBrowseClick", [this] { btnBrowseClick(); }, ui::Standard);
+  handle(ui->btnBackup, &QPushButton::clicked, "btnBackupClick", [this] { btnBackupClick(); }, ui::Standard);
+  handle(ui->btnBrowseToBackup, &QPushButton::clicked, "btnBrowseToBackupClick", [this] { btnBrowseToBackupClick(); },
+         ui::Standard);
+  handle(ui->btnRestore, &QPushButton::clicked, "btnRestoreClick", [this] { btnRestoreClick(); }, ui::Standard);
 
-TfrmMain::TfrmMain(QWidget* owner) : QMainWindow(owner) {
-  setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(QStringLiteral("Tavlund Sikkerhetskopiering"));
-  // A fixed frame with only the close button, in the middle of the screen.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  buildWindow();
   buildMenus();
   setFixedSize(sizeHint());
   if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
@@ -162,154 +80,43 @@ TfrmMain::~TfrmMain() {
   if (frmMain == this) frmMain = nullptr;
 }
 
-void TfrmMain::buildWindow() {
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  Panel2 = new QFrame(central);
-  Panel2->setObjectName(QStringLiteral("Panel2"));
-  Panel2->setAutoFillBackground(true);
-  Panel2->setBackgroundRole(QPalette::Base);
-  auto* header = new QVBoxLayout(Panel2);
-  header->addWidget(namedLabel(Panel2, "Label3", QStringLiteral("Tavlund Sikkerhetskopiering"), true));
-  header->addWidget(namedLabel(
-      Panel2, "Label5",
-      QStringLiteral("Programmet kan ta en sikkerhetskopi av Tavlund Total, Tavlund Prisverk og Tavlund Devared.")));
-  header->addWidget(namedLabel(
-      Panel2, "Label6", QStringLiteral("Se hjelpen for mer informasjon om bl.a. automatisk sikkerhetskopiering.")));
-  layout->addWidget(Panel2);
-
-  Panel3 = new QFrame(central);
-  Panel3->setObjectName(QStringLiteral("Panel3"));
-  Panel3->setFrameShape(QFrame::HLine);
-  Panel3->setFixedHeight(2);
-  layout->addWidget(Panel3);
-
-  PageControl1 = new QTabWidget(central);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-
-  tabBackup = new QWidget;
-  tabBackup->setObjectName(QStringLiteral("tabBackup"));
-  auto* backup = new QVBoxLayout(tabBackup);
-  backup->addWidget(namedLabel(tabBackup, "Label1", QStringLiteral("1 - Velg produkt:"), true));
-  auto* radios = new QHBoxLayout;
-  rdoTLT = new QRadioButton(QStringLiteral("Tavlund Total"), tabBackup);
-  rdoTLT->setObjectName(QStringLiteral("rdoTLT"));
-  rdoKalk2 = new QRadioButton(QStringLiteral("Tavlund Prisverk 2.0"), tabBackup);
-  rdoKalk2->setObjectName(QStringLiteral("rdoKalk2"));
-  rdoKalk = new QRadioButton(QStringLiteral("Tavlund Prisverk 1.1"), tabBackup);
-  rdoKalk->setObjectName(QStringLiteral("rdoKalk"));
-  rdoFaktura = new QRadioButton(QStringLiteral("Tavlund Devared"), tabBackup);
-  rdoFaktura->setObjectName(QStringLiteral("rdoFaktura"));
-  rdoFaktura->setVisible(false);
-  rdoTLT->setChecked(true);
-  radios->addWidget(rdoTLT);
-  radios->addWidget(rdoKalk2);
-  radios->addWidget(rdoKalk);
-  radios->addWidget(rdoFaktura);
-  radios->addStretch();
-  backup->addLayout(radios);
-  // A radio button's click handler runs whenever it becomes checked, by the user or by the program.
-  const auto onChecked = [this](QRadioButton* radio, void (TfrmMain::*handler)()) {
-    connect(radio, &QRadioButton::toggled, this, [this, handler](bool on) {
-      if (on) (this->*handler)();
-    });
-  };
-  onChecked(rdoTLT, &TfrmMain::rdoTLTClick);
-  onChecked(rdoKalk2, &TfrmMain::rdoKalk2Click);
-  onChecked(rdoKalk, &TfrmMain::rdoKalkClick);
-  onChecked(rdoFaktura, &TfrmMain::rdoFakturaClick);
-
-  backup->addWidget(namedLabel(tabBackup, "Label2", QStringLiteral("2 - Velg målplassering og filnavn:"), true));
-  auto* targetRow = new QHBoxLayout;
-  edtBackupTarget = new QLineEdit(tabBackup);
-  edtBackupTarget->setObjectName(QStringLiteral("edtBackupTarget"));
-  edtBackupTarget->setMinimumWidth(420);
-  btnBrowse = namedButton(tabBackup, "btnBrowse", QStringLiteral("..."));
-  btnBrowse->setFixedWidth(32);
-  targetRow->addWidget(edtBackupTarget);
-  targetRow->addWidget(btnBrowse);
-  backup->addLayout(targetRow);
-  backup->addWidget(namedLabel(tabBackup, "Label7", QStringLiteral("3 - Start sikkerhetskopiering:"), true));
-  btnBackup = namedButton(tabBackup, "btnBackup", QStringLiteral("Lag sikkerhetskopi"));
-  backup->addWidget(btnBackup, 0, Qt::AlignLeft);
-  backup->addSpacing(8);
-  backup->addWidget(namedLabel(
-      tabBackup, "Label11",
-      QStringLiteral("Husk å ta sikkerhetskopi regelmessig, du bør også lagre denne på et annet")));
-  backup->addWidget(namedLabel(
-      tabBackup, "Label12",
-      QStringLiteral("medium som f.eks. å brenne til en CD eller kopiere ut til en ekstern harddisk.")));
-  backup->addStretch();
-  PageControl1->addTab(tabBackup, QStringLiteral("Ta sikkerhetskopi"));
-
-  tabRestore = new QWidget;
-  tabRestore->setObjectName(QStringLiteral("tabRestore"));
-  auto* restore = new QVBoxLayout(tabRestore);
-  restore->addWidget(namedLabel(tabRestore, "Label9", QStringLiteral("1 - Angi en gyldig sikkerhetskopifil:"), true));
-  restore->addWidget(
-      namedLabel(tabRestore, "Label8", QStringLiteral("Etternavnet på filen angir hvilket program det er.")));
-  auto* restoreRow = new QHBoxLayout;
-  edtRestoreFilename = new QLineEdit(tabRestore);
-  edtRestoreFilename->setObjectName(QStringLiteral("edtRestoreFilename"));
-  btnBrowseToBackup = namedButton(tabRestore, "btnBrowseToBackup", QStringLiteral("..."));
-  btnBrowseToBackup->setFixedWidth(32);
-  restoreRow->addWidget(edtRestoreFilename);
-  restoreRow->addWidget(btnBrowseToBackup);
-  restore->addLayout(restoreRow);
-  restore->addWidget(
-      namedLabel(tabRestore, "Label4", QStringLiteral("2 - Start gjenoppretting av sikkerhetskopi:"), true));
-  btnRestore = namedButton(tabRestore, "btnRestore", QStringLiteral("Legg tilbake"));
-  restore->addWidget(btnRestore, 0, Qt::AlignLeft);
-  restore->addWidget(namedLabel(
-      tabRestore, "Label10", QStringLiteral("N.B. Alle endringer foretatt etter at sikkerhetskopien ble laget går tapt!"),
-      true));
-  restore->addStretch();
-  PageControl1->addTab(tabRestore, QStringLiteral("Legg tilbake sikkerhetskopi"));
-  PageControl1->setCurrentWidget(tabRestore);
-  layout->addWidget(PageControl1, 1);
-  setCentralWidget(central);
-
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setSizeGripEnabled(false);
-  setStatusBar(StatusBar1);
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  ProgressBar->setRange(0, 100);
-  ProgressBar->hide();
-
-  connect(btnBrowse, &QPushButton::clicked, this, &TfrmMain::btnBrowseClick);
-  connect(btnBackup, &QPushButton::clicked, this, &TfrmMain::btnBackupClick);
-  connect(btnBrowseToBackup, &QPushButton::clicked, this, &TfrmMain::btnBrowseToBackupClick);
-  connect(btnRestore, &QPushButton::clicked, this, &TfrmMain::btnRestoreClick);
-}
+QTabWidget* TfrmMain::PageControl1() const { return ui->PageControl1; }
+QWidget* TfrmMain::tabBackup() const { return ui->tabBackup; }
+QWidget* TfrmMain::tabRestore() const { return ui->tabRestore; }
+QRadioButton* TfrmMain::rdoTLT() const { return ui->rdoTLT; }
+QRadioButton* TfrmMain::rdoKalk2() const { return ui->rdoKalk2; }
+QRadioButton* TfrmMain::rdoKalk() const { return ui->rdoKalk; }
+QRadioButton* TfrmMain::rdoFaktura() const { return ui->rdoFaktura; }
+QLineEdit* TfrmMain::edtBackupTarget() const { return ui->edtBackupTarget; }
+QPushButton* TfrmMain::btnBrowse() const { return ui->btnBrowse; }
+QPushButton* TfrmMain::btnBackup() const { return ui->btnBackup; }
+QLineEdit* TfrmMain::edtRestoreFilename() const { return ui->edtRestoreFilename; }
+QPushButton* TfrmMain::btnBrowseToBackup() const { return ui->btnBrowseToBackup; }
+QPushButton* TfrmMain::btnRestore() const { return ui->btnRestore; }
 
 void TfrmMain::buildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu1"));
-  Fil1 = bar->addMenu(QStringLiteral("Fil"));
-  Fil1->setObjectName(QStringLiteral("Fil1"));
-  Avslutt1 = Fil1->addAction(QStringLiteral("Avslutt"));
-  Avslutt1->setObjectName(QStringLiteral("Avslutt1"));
-  Hjelp1 = bar->addMenu(QStringLiteral("Hjelp"));
-  Hjelp1->setObjectName(QStringLiteral("Hjelp1"));
-  Hjelp2 = Hjelp1->addAction(QStringLiteral("Hjelp"));
-  Hjelp2->setObjectName(QStringLiteral("Hjelp2"));
-  Hjelp2->setShortcut(QKeySequence(Qt::Key_F1));
-  Hjelp2->setShortcutContext(Qt::ApplicationShortcut);
-  Hjelp2->setStatusTip(QStringLiteral("Help Contents"));
-  Hjelp2->setToolTip(QStringLiteral("Help Contents"));
-  addAction(Hjelp2);  // F1 works while the menu is closed
-  QAction* separator = Hjelp1->addSeparator();
+  fil1_ = bar->addMenu(QStringLiteral("Fil"));
+  fil1_->setObjectName(QStringLiteral("Fil1"));
+  avslutt1_ = fil1_->addAction(QStringLiteral("Avslutt"));
+  avslutt1_->setObjectName(QStringLiteral("Avslutt1"));
+  hjelp1_ = bar->addMenu(QStringLiteral("Hjelp"));
+  hjelp1_->setObjectName(QStringLiteral("Hjelp1"));
+  hjelp2_ = hjelp1_->addAction(QStringLiteral("Hjelp"));
+  hjelp2_->setObjectName(QStringLiteral("Hjelp2"));
+  hjelp2_->setShortcut(QKeySequence(Qt::Key_F1));
+  hjelp2_->setShortcutContext(Qt::ApplicationShortcut);
+  hjelp2_->setStatusTip(QStringLiteral("Help Contents"));
+  hjelp2_->setToolTip(QStringLiteral("Help Contents"));
+  addAction(hjelp2_);  // F1 works while the menu is closed
+  QAction* separator = hjelp1_->addSeparator();
   separator->setObjectName(QStringLiteral("N1"));
-  Om1 = Hjelp1->addAction(QStringLiteral("Om"));
-  Om1->setObjectName(QStringLiteral("Om1"));
-  connect(Avslutt1, &QAction::triggered, this, &TfrmMain::Avslutt1Click);
-  connect(Hjelp2, &QAction::triggered, this, &TfrmMain::Hjelp2Click);
-  connect(Om1, &QAction::triggered, this, &TfrmMain::Om1Click);
+  om1_ = hjelp1_->addAction(QStringLiteral("Om"));
+  om1_->setObjectName(QStringLiteral("Om1"));
+  connect(avslutt1_, &QAction::triggered, this, &TfrmMain::Avslutt1Click);
+  connect(hjelp2_, &QAction::triggered, this, &TfrmMain::Hjelp2Click);
+  connect(om1_, &QAction::triggered, this, &TfrmMain::Om1Click);
 }
 
 bool TfrmMain::isUnattendedCommandLine(const QStringList& arguments) { return arguments.size() >= 3; }
@@ -317,7 +124,7 @@ bool TfrmMain::isUnattendedCommandLine(const QStringList& arguments) { return ar
 // ---- start-up and detection ----
 
 void TfrmMain::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
+  Window::showEvent(event);
   if (event->spontaneous()) return;
   ui::guardStandard([this] { FormShow(); });
   // Detection starts once the window is on screen; there may be no window manager to activate it.
@@ -326,14 +133,14 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::FormShow() {
   helpFile_ = machine::includeTrailingSlash(machine::programFolder()) + "TLBackup.chm";
-  StatusBar1->addWidget(ProgressBar, 1);
-  ProgressBar->hide();
-  PageControl1->setCurrentWidget(tabBackup);
+  ui->StatusBar1->addWidget(progressBar_, 1);
+  progressBar_->hide();
+  ui->PageControl1->setCurrentWidget(ui->tabBackup);
 
   QString folder = ReadBackupTargetPath();
   if (folder.trimmed().isEmpty()) folder = GetSpecialFolderPath(CSIDL_PERSONAL);
   initialFolder_ = folder;
-  edtBackupTarget->setText(defaultTargetName(folder));
+  ui->edtBackupTarget->setText(defaultTargetName(folder));
   FormShown = true;
 }
 
@@ -351,47 +158,73 @@ void TfrmMain::FormActivate() {
 
 void TfrmMain::detect() {
   uncheckAllRadios();
-  for (QRadioButton* radio : {rdoTLT, rdoKalk, rdoKalk2, rdoFaktura}) radio->setEnabled(false);
+  for (QRadioButton* radio : {ui->rdoTLT, ui->rdoKalk, ui->rdoKalk2, ui->rdoFaktura}) radio->setEnabled(false);
 
   ui::WaitCursor wait;
   auto status = std::make_unique<TfrmStartupStatus>(this);
   status->repaint();
   QApplication::processEvents();
 
-  status->setStatus(QStringLiteral("Prøver å lokalisere Tavlund Devared, vennligst vent..."));
-  FakturaFolder = GetFakturaInstallDir();
-  if (!FakturaFolder.isEmpty()) {
-    rdoFaktura->setEnabled(true);
-    checkRadio(rdoFaktura);
-  }
+  // A lookup's message must stand above the stay-on-top status window, or its OK button is hidden.
+  struct DialogParent {
+    QWidget* previous = ui::dialogs().parentWidget();
+    explicit DialogParent(QWidget* parent) { ui::dialogs().setParentWidget(parent); }
+    ~DialogParent() { ui::dialogs().setParentWidget(previous); }
+  } dialogParent(status.get());
 
-  const auto database = [&](const QString& text, const QString& folder,
-                            QString (*lookup)(const QString&, bool&, QString&, QString&, QString&, QString&, bool&,
-                                              bool),
-                            QString& connection, QString& server, QString& db, QRadioButton* radio) {
-    status->setStatus(text);
-    if (folder.isEmpty()) return;
-    bool online = false, winLogon = false;
-    QString user, password;
-    connection = lookup(folder, online, server, db, user, password, winLogon, false);
-    if (IsLocalServer(server) && TestConnection(connection, 5, false)) {
-      radio->setEnabled(true);
-      checkRadio(radio);
-    }
+  tlbackup::Installation found;
+  tlbackup::DetectionSteps steps;
+  steps.status = [&](const QString& text) { status->setStatus(text); };
+  steps.usable = [this](tlbackup::Product product) {
+    QRadioButton* radio = radioFor(product);
+    radio->setEnabled(true);
+    checkRadio(radio);
   };
-  database(QStringLiteral("Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent..."),
-           GetPrisverkInstallDir(), GetPrisverkConnection, PrisverkConnectionString, PrisverkServer,
-           PrisverkDatabase, rdoKalk);
-  database(QStringLiteral("Prøver å koble seg mot Tavlund Prisverk versjon 2, vennligst vent..."),
-           GetPrisverk2InstallDir(), GetPrisverk2Connection, Prisverk2ConnectionString, Prisverk2Server,
-           Prisverk2Database, rdoKalk2);
-  database(QStringLiteral("Prøver å koble seg mot Tavlund Total, vennligst vent..."), GetTotalBinDir(),
-           GetTotalConnection, TotalConnectionString, TotalServer, TotalDatabase, rdoTLT);
-
-  if (!rdoFaktura->isEnabled() && !rdoKalk->isEnabled() && !rdoKalk2->isEnabled() && !rdoTLT->isEnabled()) {
-    btnBackup->setEnabled(false);
-    btnRestore->setEnabled(false);
+  const auto keep = [&] {
+    FakturaFolder = found.fakturaFolder;
+    PrisverkConnectionString = found.prisverk.connectionString;
+    PrisverkDatabase = found.prisverk.database;
+    PrisverkServer = found.prisverk.server;
+    Prisverk2ConnectionString = found.prisverk2.connectionString;
+    Prisverk2Database = found.prisverk2.database;
+    Prisverk2Server = found.prisverk2.server;
+    TotalConnectionString = found.total.connectionString;
+    TotalDatabase = found.total.database;
+    TotalServer = found.total.server;
+  };
+  try {
+    tlbackup::detectProducts(found, steps);
+  } catch (...) {
+    keep();
+    throw;
   }
+  keep();
+
+  if (!ui->rdoFaktura->isEnabled() && !ui->rdoKalk->isEnabled() && !ui->rdoKalk2->isEnabled() && !ui->rdoTLT->isEnabled()) {
+    ui->btnBackup->setEnabled(false);
+    ui->btnRestore->setEnabled(false);
+  }
+}
+
+QRadioButton* TfrmMain::radioFor(tlbackup::Product product) const {
+  switch (product) {
+    case tlbackup::Product::Total: return ui->rdoTLT;
+    case tlbackup::Product::Prisverk: return ui->rdoKalk;
+    case tlbackup::Product::Prisverk2: return ui->rdoKalk2;
+    case tlbackup::Product::Devared: break;
+  }
+  return ui->rdoFaktura;
+}
+
+tlbackup::Installation TfrmMain::installation() const {
+  tlbackup::Installation found;
+  found.fakturaFolder = FakturaFolder;
+  found.prisverk = {tlbackup::Product::Prisverk, PrisverkConnectionString, PrisverkDatabase, PrisverkServer,
+                    ui->rdoKalk->isEnabled()};
+  found.prisverk2 = {tlbackup::Product::Prisverk2, Prisverk2ConnectionString, Prisverk2Database, Prisverk2Server,
+                     ui->rdoKalk2->isEnabled()};
+  found.total = {tlbackup::Product::Total, TotalConnectionString, TotalDatabase, TotalServer, ui->rdoTLT->isEnabled()};
+  return found;
 }
 
 void TfrmMain::checkRadio(QRadioButton* radio) {
@@ -400,7 +233,7 @@ void TfrmMain::checkRadio(QRadioButton* radio) {
 
 void TfrmMain::uncheckAllRadios() {
   // An exclusive radio button cannot be unchecked by itself.
-  for (QRadioButton* radio : {rdoTLT, rdoKalk, rdoKalk2, rdoFaktura}) {
+  for (QRadioButton* radio : {ui->rdoTLT, ui->rdoKalk, ui->rdoKalk2, ui->rdoFaktura}) {
     radio->setAutoExclusive(false);
     radio->setChecked(false);
     radio->setAutoExclusive(true);
@@ -434,37 +267,37 @@ void TfrmMain::renameTarget(const QString& extension, const QString& namePart, c
                             const QString& replaces2) {
   // An empty target stays empty: an extension alone is no file name, and the command line must
   // still see that no target was given.
-  if (edtBackupTarget->text().isEmpty()) return;
-  QString target = machine::changeFileExt(edtBackupTarget->text(), extension);
+  if (ui->edtBackupTarget->text().isEmpty()) return;
+  QString target = machine::changeFileExt(ui->edtBackupTarget->text(), extension);
   // The path a scheduled run names is the user's own: only its extension follows the product.
   if (!Unattended) {
     target.replace(replaces1, namePart, Qt::CaseSensitive);
     target.replace(replaces2, namePart, Qt::CaseSensitive);
   }
-  edtBackupTarget->setText(target);
+  ui->edtBackupTarget->setText(target);
 }
 
 void TfrmMain::rdoTLTClick() {
   ui::guardStandard([this] {
-    if (rdoTLT->isChecked()) renameTarget(".ttb", "_TavlundTotal", "_Faktura", "_Prisverk");
+    if (ui->rdoTLT->isChecked()) renameTarget(".ttb", "_TavlundTotal", "_Faktura", "_Prisverk");
   });
 }
 
 void TfrmMain::rdoKalkClick() {
   ui::guardStandard([this] {
-    if (rdoKalk->isChecked()) renameTarget(".tkb", "_Prisverk", "_TavlundTotal", "_Faktura");
+    if (ui->rdoKalk->isChecked()) renameTarget(".tkb", "_Prisverk", "_TavlundTotal", "_Faktura");
   });
 }
 
 void TfrmMain::rdoKalk2Click() {
   ui::guardStandard([this] {
-    if (rdoKalk2->isChecked()) renameTarget(".tpvb", "_Prisverk", "_TavlundTotal", "_Faktura");
+    if (ui->rdoKalk2->isChecked()) renameTarget(".tpvb", "_Prisverk", "_TavlundTotal", "_Faktura");
   });
 }
 
 void TfrmMain::rdoFakturaClick() {
   ui::guardStandard([this] {
-    if (rdoFaktura->isChecked()) renameTarget(".tfb", "_Faktura", "_TavlundTotal", "_Prisverk");
+    if (ui->rdoFaktura->isChecked()) renameTarget(".tfb", "_Faktura", "_TavlundTotal", "_Prisverk");
   });
 }
 
@@ -475,10 +308,10 @@ void TfrmMain::btnBrowseClick() {
       QRadioButton* radio;
       const char* filter;
       const char* ext;
-    } rows[] = {{rdoTLT, "Tavlund Total backup (*.ttb)|*.ttb", "ttb"},
-                {rdoKalk, "Tavlund Prisverk backup (*.tkb)|*.tkb", "tkb"},
-                {rdoKalk2, "Tavlund Prisverk backup (*.tpvb)|*.tpvb", "tpvb"},
-                {rdoFaktura, "Tavlund Devared backup (*.tfb)|*.tfb", "tfb"}};
+    } rows[] = {{ui->rdoTLT, "Tavlund Total backup (*.ttb)|*.ttb", "ttb"},
+                {ui->rdoKalk, "Tavlund Prisverk backup (*.tkb)|*.tkb", "tkb"},
+                {ui->rdoKalk2, "Tavlund Prisverk backup (*.tpvb)|*.tpvb", "tpvb"},
+                {ui->rdoFaktura, "Tavlund Devared backup (*.tfb)|*.tfb", "tfb"}};
     for (const auto& row : rows)
       if (row.radio->isChecked()) {
         request.filter = QString::fromUtf8(row.filter);
@@ -486,9 +319,9 @@ void TfrmMain::btnBrowseClick() {
         break;
       }
     request.folder = initialFolder_;
-    request.fileName = machine::changeFileExt(edtBackupTarget->text(), QString());
+    request.fileName = machine::changeFileExt(ui->edtBackupTarget->text(), QString());
     if (const auto choice = ui::dialogs().saveFile(request))
-      edtBackupTarget->setText(ui::withDefaultExtension(choice->fileName, request.defaultExt));
+      ui->edtBackupTarget->setText(ui::withDefaultExtension(choice->fileName, request.defaultExt));
   });
 }
 
@@ -497,7 +330,7 @@ void TfrmMain::btnBrowseToBackupClick() {
     ui::FileDialogSpec request;
     request.folder = initialFolder_;
     request.filter = QStringLiteral("Tavlund Backup (*.ttb, *.tkb, *.tpvb, *.tfb, *.mdf)|*.ttb;*.tkb;*.tpvb;*.tfb;*.MDF");
-    if (const auto choice = ui::dialogs().openFile(request)) edtRestoreFilename->setText(choice->fileName);
+    if (const auto choice = ui::dialogs().openFile(request)) ui->edtRestoreFilename->setText(choice->fileName);
   });
 }
 
@@ -507,7 +340,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormClose() {
-  WriteBackupTargetPath(machine::extractFileDir(edtBackupTarget->text()));
+  WriteBackupTargetPath(machine::extractFileDir(ui->edtBackupTarget->text()));
 }
 
 // ---- unattended command line ----
@@ -517,9 +350,9 @@ void TfrmMain::ProcessCommandLine() {
   if (!isUnattendedCommandLine(args)) return;
 
   Unattended = true;
-  edtBackupTarget->clear();
-  btnBrowse->setEnabled(false);
-  btnBackup->setEnabled(false);
+  ui->edtBackupTarget->clear();
+  ui->btnBrowse->setEnabled(false);
+  ui->btnBackup->setEnabled(false);
 
   QString product;
   for (qsizetype i = 1; i < args.size(); ++i) {
@@ -527,13 +360,13 @@ void TfrmMain::ProcessCommandLine() {
     const QString lower = parameter.toLower();
     if (lower.startsWith(u"maal")) {
       // Linux paths are case-sensitive: the target keeps its spelling.
-      edtBackupTarget->setText(parameter.mid(5));
+      ui->edtBackupTarget->setText(parameter.mid(5));
     } else if (lower.startsWith(u"prog")) {
       product = lower.mid(5);
-      if (product == u"tlt") checkRadio(rdoTLT);
-      else if (product == u"prisverk") checkRadio(rdoKalk);
-      else if (product == u"prisverk2") checkRadio(rdoKalk2);
-      else if (product == u"faktura" || product == u"devared") checkRadio(rdoFaktura);
+      if (product == u"tlt") checkRadio(ui->rdoTLT);
+      else if (product == u"prisverk") checkRadio(ui->rdoKalk);
+      else if (product == u"prisverk2") checkRadio(ui->rdoKalk2);
+      else if (product == u"faktura" || product == u"devared") checkRadio(ui->rdoFaktura);
     } else if (lower.startsWith(u"overskriv")) {
       OverwriteTarget = true;
     }
@@ -542,7 +375,7 @@ void TfrmMain::ProcessCommandLine() {
   QString message;
   static const QStringList kProducts = {"tlt", "prisverk", "prisverk2", "faktura", "devared"};
   if (!kProducts.contains(product)) message += QStringLiteral("Ikke gyldig parameter for program.\n");
-  if (edtBackupTarget->text().isEmpty()) message += QStringLiteral("\nMålfil for sikkerhetskopien må defineres.");
+  if (ui->edtBackupTarget->text().isEmpty()) message += QStringLiteral("\nMålfil for sikkerhetskopien må defineres.");
   if (!message.isEmpty()) {
     message += QStringLiteral(
         "\n\nGyldige parametere:\nMAAL - Full sti med filnavn for sikkerhetskopien. F.eks C:\\Backup\\Sikkerhetskopi.ttb");
@@ -568,7 +401,7 @@ void TfrmMain::ProcessCommandLine() {
 void TfrmMain::btnBackupClick() {
   lastBackupSucceeded_ = false;
   ui::guardStandard([this] {
-    const QString text = edtBackupTarget->text();
+    const QString text = ui->edtBackupTarget->text();
     if (text.size() < 4) {
       ui::dialogs().message(QStringLiteral(
           "Du må fylle ut feltet: 'Lagre sikkerhetskopi til' med et filnavn og en gyldig sti.\n"
@@ -581,404 +414,114 @@ void TfrmMain::btnBackupClick() {
       QRadioButton* radio;
       const char* ext;
       QString (TfrmMain::*backup)(const QString&);
-    } rows[] = {{rdoTLT, ".ttb", &TfrmMain::BackupTotal},
-                {rdoKalk, ".tkb", &TfrmMain::BackupPrisverk},
-                {rdoKalk2, ".tpvb", &TfrmMain::BackupPrisverk2},
-                {rdoFaktura, ".tfb", &TfrmMain::BackupFaktura}};
+    } rows[] = {{ui->rdoTLT, ".ttb", &TfrmMain::BackupTotal},
+                {ui->rdoKalk, ".tkb", &TfrmMain::BackupPrisverk},
+                {ui->rdoKalk2, ".tpvb", &TfrmMain::BackupPrisverk2},
+                {ui->rdoFaktura, ".tfb", &TfrmMain::BackupFaktura}};
     for (const auto& row : rows) {
       if (!row.radio->isChecked() || !row.radio->isEnabled()) continue;
       const QString productExt = QString::fromUtf8(row.ext);
       const QString target = extension == productExt ? text : text + productExt;
       const QString result = (this->*row.backup)(target);
       if (!Unattended) ui::dialogs().message(result);
+      // The question's outcome, for whoever reads the run's error output.
+      else if (result == tlbackup::kBackupCancelled) std::fputs((result + u'\n').toLocal8Bit().constData(), stderr);
       return;
     }
   });
 }
 
-bool TfrmMain::askOverwrite(const QString& target) {
-  if (OverwriteTarget || !QFileInfo::exists(target)) return true;
-  return ui::dialogs().ask(QStringLiteral("Filen eksisterer allerede. Ønsker du å overskrive?"), kWarningCaption,
-                           ui::Buttons::YesNo, ui::Icon::None) == ui::Answer::Yes;
+QString TfrmMain::keepResult(const tlbackup::BackupResult& result) {
+  lastBackupSucceeded_ = result.succeeded;
+  return result.text;
 }
 
-QString TfrmMain::BackupTotal(const QString& target) { return backupDatabase(totalProduct(), target); }
-QString TfrmMain::BackupPrisverk(const QString& target) { return backupDatabase(prisverkProduct(), target); }
-QString TfrmMain::BackupPrisverk2(const QString& target) { return backupDatabase(prisverk2Product(), target); }
-
-QString TfrmMain::backupDatabase(const DatabaseProduct& product, const QString& target) {
+QString TfrmMain::backupDatabase(const tlbackup::DatabaseProduct& product, const QString& target) {
   lastBackupSucceeded_ = false;
-  // An existing archive stays until the new one is complete: the archive is written beside it and
-  // renamed over it when closed, so a failing backup never leaves the user without one.
-  if (!askOverwrite(target)) return kBackupCancelled;
-
-  QString staging;
-  bool temporary = false;
-  const auto stage = [&] {
-    const QString backupDir = GetSqlServerBackupDir(GetServerInstanceName(product.server));
-    const QString dataDir = product.dataDir();
-    if (isExistingFolder(backupDir)) {
-      staging = backupDir;
-    } else if (isExistingFolder(dataDir)) {
-      staging = dataDir;
-    } else {
-      temporary = true;
-      staging = makeTemporaryFolder();
-    }
-    removeStale(machine::joinPath(staging, product.member));
-  };
-  const auto cleanUp = [&] {
-    if (temporary && !staging.isEmpty()) DeleteDirectoryTree(staging);
-    EndBusy();
-  };
-
-  if (product.stagingBeforeCatch) {
-    try {
-      stage();
-    } catch (...) {
-      cleanUp();
-      throw;
-    }
-  }
-  BeginBusy();
-  QString result = kBackupDone;
-  try {
-    if (!product.stagingBeforeCatch) stage();
-    const QString backupFile = machine::joinPath(staging, product.member);
-    {
-      auto connection = mssql::openConnection(product.connectionString);
-      connection->exec("BACKUP DATABASE " + product.database + " TO DISK = " + sqlText(backupFile));
-      connection->close();
-    }
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(target);
-    zip.create();
-    zip.setBaseDir(staging);
-    zip.setStorePath(archive::StorePath::RelativePath);
-    zip.setOverwriteMode(archive::OverwriteMode::IfNewer);
-    if (zip.addFiles(product.member) == 0)
-      throw Failure("Databaseserveren laget ingen sikkerhetskopi av databasen " + product.database + " i \"" +
-                    staging + "\". Sikkerhetskopien er ikke laget.");
-    if (product.radio == rdoTLT) {
-      const QString documents = GetDocumentFolder(TotalConnectionString);
-      // An empty lookup or the root folder would take the whole disk.
-      if (!documents.isEmpty() && machine::excludeTrailingSlash(documents) != u"/") {
-        zip.setBaseDir(documents);
-        zip.setStorePath(archive::StorePath::RelativePath);
-        zip.setOverwriteMode(archive::OverwriteMode::IfNewer);
-        zip.addFiles(QStringLiteral("*.*"));
-      }
-    }
-    zip.close();
-    lastBackupSucceeded_ = true;
-  } catch (...) {
-    result = ui::exceptionMessage(std::current_exception());
-  }
-  cleanUp();
-  return result;
+  return keepResult(tlbackup::backupDatabase(*this, product, target, OverwriteTarget));
 }
+
+QString TfrmMain::BackupTotal(const QString& target) { return backupDatabase(installation().total, target); }
+QString TfrmMain::BackupPrisverk(const QString& target) { return backupDatabase(installation().prisverk, target); }
+QString TfrmMain::BackupPrisverk2(const QString& target) { return backupDatabase(installation().prisverk2, target); }
 
 QString TfrmMain::BackupFaktura(const QString& target) {
   lastBackupSucceeded_ = false;
-  if (!askOverwrite(target)) return kBackupCancelled;
-  QString result = kBackupDone;
-  BeginBusy();
-  try {
-    const QString folder = GetFakturaInstallDir();
-    // An empty folder would mean the current directory.
-    if (folder.trimmed().isEmpty())
-      throw Failure(QStringLiteral("Finner ikke installasjonsmappen til Tavlund Devared. Sikkerhetskopien er ikke laget."));
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(target);
-    zip.create();
-    zip.setBaseDir(folder);
-    zip.setStorePath(archive::StorePath::FullPathWithDrive);
-    zip.exclusionMasks = kFakturaExclusions;
-    zip.fileMasks = {QStringLiteral("*.*")};
-    zip.addFiles();
-    zip.close();
-    lastBackupSucceeded_ = true;
-  } catch (...) {
-    result = ui::exceptionMessage(std::current_exception());
-  }
-  EndBusy();
-  return result;
+  return keepResult(tlbackup::backupFaktura(*this, target, OverwriteTarget));
 }
 
 void TfrmMain::setBusyControlsEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{PageControl1, edtBackupTarget, btnBrowse, edtRestoreFilename,
-                                                    btnBrowseToBackup, btnRestore})
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->PageControl1, ui->edtBackupTarget, ui->btnBrowse, ui->edtRestoreFilename,
+                                                    ui->btnBrowseToBackup, ui->btnRestore})
     w->setEnabled(enabled);
 }
 
 void TfrmMain::BeginBusy() {
   setBusyControlsEnabled(false);
   if (!busyCursor_) busyCursor_.emplace();
-  ProgressBar->setValue(0);
-  ProgressBar->show();
+  progressBar_->setValue(0);
+  progressBar_->show();
 }
 
 void TfrmMain::EndBusy() {
   setBusyControlsEnabled(true);
   busyCursor_.reset();
-  ProgressBar->hide();
+  progressBar_->hide();
 }
 
+void TfrmMain::progress(double percent) { ArchiverOverallProgress(percent); }
+
 void TfrmMain::ArchiverOverallProgress(double percent) {
-  ProgressBar->setValue(static_cast<int>(percent));
-  ProgressBar->repaint();
+  progressBar_->setValue(static_cast<int>(percent));
+  progressBar_->repaint();
 }
 
 // ---- restores ----
 
 void TfrmMain::btnRestoreClick() {
   ui::guardStandard([this] {
-    const QString text = edtRestoreFilename->text();
+    const QString text = ui->edtRestoreFilename->text();
     if (text.trimmed().isEmpty()) {
       ui::dialogs().message(
           QStringLiteral("Du må velge eller skrive inn en gyldig sti til en sikkerhetskopi først."));
       return;
     }
-    const QString extension = machine::extractFileExt(text).toUpper();
-    const QString prisverkRefusal =
-        QStringLiteral("Kan ikke legge tilbake en Tavlund Prisverk sikkerhetskopi uten gyldig tilkobling");
-    const QString prisverkQuestion =
-        QStringLiteral("Dette vil overskrive dine data i Tavlund Prisverk. Er du sikker på at du vil fortsette?");
-    const QString totalRefusal =
-        QStringLiteral("Kan ikke legge tilbake en Tavlund Total sikkerhetskopi uten gyldig tilkobling");
-    const struct {
-      const char* ext;
-      QRadioButton* radio;
-      void (TfrmMain::*restore)(const QString&);
-      QString refusal;
-      QString question;
-    } rows[] = {
-        {".TTB", rdoTLT, &TfrmMain::RestoreTotal, totalRefusal,
-         QStringLiteral("Dette vil overskrive dine data i Tavlund Total. Er du sikker på at du vil fortsette?")},
-        {".TKB", rdoKalk, &TfrmMain::RestorePrisverk, prisverkRefusal, prisverkQuestion},
-        {".TPVB", rdoKalk2, &TfrmMain::RestorePrisverk2, prisverkRefusal, prisverkQuestion},
-        {".TFB", rdoFaktura, &TfrmMain::RestoreFaktura,
-         QStringLiteral("Kan ikke legge tilbake en Tavlund Devared sikkerhetskopi når programmet ikke er installert"),
-         QStringLiteral("Dette vil overskrive dine data i Tavlund Devared. Er du sikker på at du vil fortsette?")},
-        {".MDF", rdoTLT, &TfrmMain::RestoreTotalBackupFile, totalRefusal,
-         QStringLiteral("Dette vil overskrive dine data i Tavlund Totalt. Er du sikker på at du vil fortsette?")},
-    };
-    for (const auto& row : rows) {
-      if (extension != QLatin1String(row.ext)) continue;
-      if (!row.radio->isEnabled()) {
-        ui::dialogs().message(row.refusal, ui::Icon::Information, QStringLiteral("Informasjon"));
-        return;
-      }
-      if (ui::dialogs().ask(row.question, kWarningCaption, ui::Buttons::YesNo, ui::Icon::Warning) == ui::Answer::Yes)
-        (this->*row.restore)(text);
+    const tlbackup::RestoreRoute* route = tlbackup::restoreRoute(text);
+    if (!route) {
+      ui::dialogs().message(QStringLiteral(
+          "Filformatet på sikkerhetskopien er ikke kjent for programmet, og kan ikke fortsette."));
       return;
     }
-    ui::dialogs().message(QStringLiteral(
-        "Filformatet på sikkerhetskopien er ikke kjent for programmet, og kan ikke fortsette."));
+    if (!radioFor(route->product)->isEnabled()) {
+      ui::dialogs().message(route->refusal, ui::Icon::Information, QStringLiteral("Informasjon"));
+      return;
+    }
+    if (ui::dialogs().ask(route->question, QStringLiteral("Advarsel!"), ui::Buttons::YesNo, ui::Icon::Warning) !=
+        ui::Answer::Yes)
+      return;
+    switch (route->kind) {
+      case tlbackup::RestoreKind::Total: RestoreTotal(text); break;
+      case tlbackup::RestoreKind::Prisverk: RestorePrisverk(text); break;
+      case tlbackup::RestoreKind::Prisverk2: RestorePrisverk2(text); break;
+      case tlbackup::RestoreKind::Faktura: RestoreFaktura(text); break;
+      case tlbackup::RestoreKind::TotalBackupFile: RestoreTotalBackupFile(text); break;
+    }
   });
 }
 
-// Copies the extracted backup file into the server's own folder; the copy must be this backup,
-// never one left there by an earlier run.
-static void copyForServer(const QString& source, const QString& target) {
-  removeStale(target);
-  if (!QFile::copy(source, target))
-    throw Failure("Kan ikke kopiere \"" + source + "\" til \"" + target + "\". Sikkerhetskopien er ikke lagt tilbake.");
-}
-
 void TfrmMain::RestoreTotalBackupFile(const QString& fileName) {
-  BeginBusy();
-  try {
-    auto master = mssql::openConnection(masterConnectionString(TotalConnectionString, TotalDatabase));
-    endServerProcesses(*master, TotalDatabase);
-    master->exec("RESTORE DATABASE " + TotalDatabase + " FROM DISK = " + sqlText(fileName) + " WITH REPLACE");
-    ui::dialogs().message(kRestoreDone);
-    master->close();
-  } catch (...) {
-    EndBusy();
-    throw;
-  }
-  EndBusy();
+  tlbackup::restoreTotalBackupFile(*this, installation().total, fileName);
 }
-
-void TfrmMain::RestorePrisverk(const QString& fileName) { restoreDatabase(prisverkProduct(), fileName); }
-void TfrmMain::RestorePrisverk2(const QString& fileName) { restoreDatabase(prisverk2Product(), fileName); }
-
-void TfrmMain::restoreDatabase(const DatabaseProduct& product, const QString& fileName) {
-  BeginBusy();
-  QString temp;
-  try {
-    temp = makeTemporaryFolder();
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(fileName);
-    zip.open();
-    const std::vector<archive::Member> members = zip.findMembers(product.member);
-    if (members.empty())
-      throw Failure("Sikkerhetskopien \"" + fileName + "\" inneholder ikke databasefilen " + product.member + ".");
-    const QString extracted = machine::joinPath(
-        members.back().storedFolder.isEmpty() ? temp : machine::joinPath(temp, members.back().storedFolder),
-        product.member);
-    zip.setBaseDir(temp);
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.extractFiles(QStringLiteral("*.*"));
-    zip.close();
-
-    QString serverFile = extracted;
-    QString folder = GetSqlServerBackupDir(GetServerInstanceName(product.server));
-    if (!isExistingFolder(folder)) folder = product.dataDir();
-    if (isExistingFolder(folder)) {
-      serverFile = machine::joinPath(folder, product.member);
-      copyForServer(extracted, serverFile);
-    }
-
-    auto master = mssql::openConnection(masterConnectionString(product.connectionString, product.database));
-    endServerProcesses(*master, product.database);
-    master->exec("RESTORE DATABASE " + product.database + " FROM DISK = " + sqlText(serverFile) + " WITH REPLACE");
-    master->close();
-    DeleteDirectoryTree(temp);
-    temp.clear();
-    ui::dialogs().message(kRestoreDone);
-  } catch (...) {
-    if (!temp.isEmpty()) DeleteDirectoryTree(temp);
-    EndBusy();
-    throw;
-  }
-  EndBusy();
+void TfrmMain::RestoreTotal(const QString& fileName) { tlbackup::restoreTotal(*this, installation().total, fileName); }
+void TfrmMain::RestorePrisverk(const QString& fileName) {
+  tlbackup::restorePrisverk(*this, installation().prisverk, fileName);
 }
-
+void TfrmMain::RestorePrisverk2(const QString& fileName) {
+  tlbackup::restorePrisverk(*this, installation().prisverk2, fileName);
+}
+void TfrmMain::RestoreFaktura(const QString& fileName) { tlbackup::restoreFaktura(*this, fileName); }
 QString TfrmMain::GetTotalDocumentFolder(const QString& connectionString) {
-  try {
-    auto connection = mssql::openConnection(connectionString);
-    const data::ResultSet rows =
-        connection->query(QStringLiteral("SELECT info FROM tl_system WHERE beskrivelse='DokumentKatalog'"));
-    connection->close();
-    QString folder;
-    if (rows.rows.isEmpty())
-      folder = machine::resolveCaseInsensitive(machine::joinPath(GetTotalInstallDir(), "data/dokumenter"));
-    else
-      folder = rows.rows.front().value(0).toString();
-    if (folder.isEmpty()) return {};
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return {};
-    return folder;
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
-void TfrmMain::RestoreTotal(const QString& fileName) { restoreTotal(fileName); }
-
-void TfrmMain::restoreTotal(const QString& fileName) {
-  static const QString kMember = QStringLiteral("TLTBase.mdf");
-  BeginBusy();
-  QString documents;
-  QString temp;
-  std::unique_ptr<data::Connection> master;
-  bool singleUser = false;
-  std::exception_ptr failure;
-  try {
-    temp = makeTemporaryFolder();
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(fileName);
-    zip.open();
-    const std::vector<archive::Member> members = zip.findMembers(kMember);
-    if (members.empty())
-      throw Failure("Sikkerhetskopien \"" + fileName + "\" inneholder ikke databasefilen " + kMember + ".");
-    const QString storedFolder = members.back().storedFolder;
-
-    QString folder = GetTotalDocumentFolder(TotalConnectionString);
-    if (!folder.isEmpty()) QFile::remove(machine::joinPath(folder, kMember));
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-      ui::dialogs().message(
-          QStringLiteral("Standard plassering for tilleggsdokumenter ikke funnet!\nVennligst velg plassering selv."));
-      ui::FileDialogSpec request;
-      request.fileName = QStringLiteral("Vennligst velg dokumentplassering...");
-      const auto choice = ui::dialogs().saveFile(request);
-      if (!choice) {
-        ui::dialogs().message(QStringLiteral("Tilbakelegging av sikkerhetskopi avbrutt!"));
-        throw Cancelled{};
-      }
-      folder = machine::includeTrailingSlash(machine::extractFileDir(choice->fileName));
-    }
-    documents = folder;
-
-    zip.fileMasks = {QStringLiteral("*.*")};
-    zip.exclusionMasks.clear();
-    zip.setBaseDir(documents);
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.extractFiles();
-    zip.close();
-
-    const QString extracted = machine::joinPath(
-        storedFolder.isEmpty() ? documents : machine::joinPath(documents, storedFolder), kMember);
-    QString serverFile = extracted;
-    QString serverFolder = GetSqlServerBackupDir(GetServerInstanceName(TotalServer));
-    if (!isExistingFolder(serverFolder)) serverFolder = GetTotalDataDir();
-    if (isExistingFolder(serverFolder)) {
-      serverFile = machine::joinPath(serverFolder, kMember);
-      copyForServer(extracted, serverFile);
-    }
-
-    master = mssql::openConnection(masterConnectionString(TotalConnectionString, TotalDatabase));
-    master->exec("ALTER DATABASE " + TotalDatabase + " SET SINGLE_USER WITH ROLLBACK IMMEDIATE ");
-    singleUser = true;
-    master->exec("RESTORE DATABASE " + TotalDatabase + " FROM DISK = " + sqlText(serverFile) + " WITH REPLACE");
-    endServerProcesses(*master, TotalDatabase);
-    master->exec("ALTER DATABASE " + TotalDatabase + " SET MULTI_USER ");
-    singleUser = false;
-
-    DeleteDirectoryTree(temp);
-    temp.clear();
-    QFile::remove(machine::joinPath(documents, kMember));
-    ui::dialogs().message(kRestoreDone);
-  } catch (const Cancelled&) {
-    // the user cancelled the choice of the documents folder: nothing was changed
-  } catch (...) {
-    failure = std::current_exception();
-  }
-
-  // Clean-up: a database left in single-user mode would lock out its users.
-  if (singleUser && master) {
-    try {
-      master->exec("ALTER DATABASE " + TotalDatabase + " SET MULTI_USER ");
-    } catch (...) {
-    }
-  }
-  if (master) master->close();
-  if (!temp.isEmpty()) DeleteDirectoryTree(temp);
-  if (!documents.isEmpty()) {
-    try {
-      auto connection = mssql::openConnection(TotalConnectionString);
-      connection->exec("UPDATE tl_system SET info = " + sqlText(documents) + " WHERE beskrivelse = 'DokumentKatalog' ");
-      connection->close();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-  }
-  EndBusy();
-  if (failure) std::rethrow_exception(failure);
-}
-
-void TfrmMain::RestoreFaktura(const QString& fileName) {
-  BeginBusy();
-  try {
-    archive::ZipArchive zip;
-    zip.onOverallProgress = [this](double percent) { ArchiverOverallProgress(percent); };
-    zip.setFileName(fileName);
-    zip.open();
-    zip.setBaseDir(QString());  // every member goes back to the absolute path it was stored with
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.extractFiles(QStringLiteral("*.*"));
-    zip.close();
-    ui::dialogs().message(kRestoreDone);
-  } catch (...) {
-    EndBusy();
-    throw;
-  }
-  EndBusy();
+  return tlbackup::totalDocumentFolder(connectionString);
 }
 
 // ---- menus ----
@@ -993,16 +536,16 @@ void TfrmMain::Hjelp2Click() {
                              ? machine::includeTrailingSlash(machine::programFolder()) + "TLBackup.chm"
                              : helpFile_;
     if (!QFileInfo(file).isFile() || !machine::shellOpen(file))
-      throw Failure("Kan ikke åpne hjelpefilen \"" + file + "\".");
+      throw tlbackup::Failure("Kan ikke åpne hjelpefilen \"" + file + "\".");
   });
 }
 
 void TfrmMain::fillAboutBox(TfrmAbout& box) const {
   const QString notInstalled = QStringLiteral("Databasen er ikke installert lokalt.");
-  box.lblFaktura->setText(rdoFaktura->isEnabled() ? FakturaFolder.toLower() : notInstalled);
-  box.lblPrisverk->setText(rdoKalk->isEnabled() ? PrisverkServer.toLower() : notInstalled);
-  box.lblPrisverk2->setText(rdoKalk2->isEnabled() ? Prisverk2Server.toLower() : notInstalled);
-  box.lblTotal->setText(rdoTLT->isEnabled() ? TotalConnectionString : notInstalled);
+  box.lblFaktura()->setText(ui->rdoFaktura->isEnabled() ? FakturaFolder.toLower() : notInstalled);
+  box.lblPrisverk()->setText(ui->rdoKalk->isEnabled() ? PrisverkServer.toLower() : notInstalled);
+  box.lblPrisverk2()->setText(ui->rdoKalk2->isEnabled() ? Prisverk2Server.toLower() : notInstalled);
+  box.lblTotal()->setText(ui->rdoTLT->isEnabled() ? TotalConnectionString : notInstalled);
 }
 
 void TfrmMain::Om1Click() {

@@ -1,26 +1,34 @@
 #pragma once
-// TLBackup's main window: product detection, backup target, backups, restores, menus.
+// TLBackup's main window: the product choice, backup target, menus and the busy state; detection,
+// backups and restores are units of their own that it calls.
 #include <QMainWindow>
+#include <memory>
 #include <QStringList>
 #include <functional>
 #include <optional>
 
+#include "backup/busy.h"
+#include "backup/products.h"
 #include "platform/ui/wait_cursor.h"
+#include "platform/ui/window.h"
 
 class QAction;
-class QFrame;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QStatusBar;
 class QTabWidget;
 class QWidget;
 class TfrmAbout;
+namespace tlbackup {
+struct BackupResult;
+}
+namespace Ui {
+class TfrmMain;
+}
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public ui::Window<QMainWindow>, public tlbackup::Busy {
   Q_OBJECT
 
  public:
@@ -28,11 +36,6 @@ class TfrmMain : public QMainWindow {
   static constexpr int kExitOk = 0;
   static constexpr int kExitFailed = 1;
   static constexpr int kExitInvalidParameters = 2;
-
-  // Texts shown to the user.
-  static const QString kBackupDone;
-  static const QString kBackupCancelled;
-  static const QString kRestoreDone;
 
   explicit TfrmMain(QWidget* owner = nullptr);
   ~TfrmMain() override;
@@ -73,8 +76,9 @@ class TfrmMain : public QMainWindow {
   QString BackupPrisverk(const QString& target);
   QString BackupPrisverk2(const QString& target);
   QString BackupFaktura(const QString& target);
-  void BeginBusy();
-  void EndBusy();
+  void BeginBusy() override;
+  void EndBusy() override;
+  void progress(double percent) override;
 
   void RestoreTotalBackupFile(const QString& fileName);
   void RestoreTotal(const QString& fileName);
@@ -84,28 +88,29 @@ class TfrmMain : public QMainWindow {
   QString GetTotalDocumentFolder(const QString& connectionString);
 
   // Components by their names.
-  QFrame* Panel2 = nullptr;
-  QFrame* Panel3 = nullptr;
-  QTabWidget* PageControl1 = nullptr;
-  QWidget* tabBackup = nullptr;
-  QWidget* tabRestore = nullptr;
-  QRadioButton* rdoTLT = nullptr;
-  QRadioButton* rdoKalk2 = nullptr;
-  QRadioButton* rdoKalk = nullptr;
-  QRadioButton* rdoFaktura = nullptr;
-  QLineEdit* edtBackupTarget = nullptr;
-  QPushButton* btnBrowse = nullptr;
-  QPushButton* btnBackup = nullptr;
-  QLineEdit* edtRestoreFilename = nullptr;
-  QPushButton* btnBrowseToBackup = nullptr;
-  QPushButton* btnRestore = nullptr;
-  QStatusBar* StatusBar1 = nullptr;
-  QProgressBar* ProgressBar = nullptr;
-  QMenu* Fil1 = nullptr;
-  QAction* Avslutt1 = nullptr;
-  QMenu* Hjelp1 = nullptr;
-  QAction* Hjelp2 = nullptr;
-  QAction* Om1 = nullptr;
+  QTabWidget* PageControl1() const;
+  QWidget* tabBackup() const;
+  QWidget* tabRestore() const;
+  QRadioButton* rdoTLT() const;
+  QRadioButton* rdoKalk2() const;
+  QRadioButton* rdoKalk() const;
+  QRadioButton* rdoFaktura() const;
+  QLineEdit* edtBackupTarget() const;
+  QPushButton* btnBrowse() const;
+  QPushButton* btnBackup() const;
+  QLineEdit* edtRestoreFilename() const;
+  QPushButton* btnBrowseToBackup() const;
+  QPushButton* btnRestore() const;
+  QProgressBar* ProgressBar() const { return progressBar_; }
+  QMenu* Fil1() const { return fil1_; }
+  QAction* Avslutt1() const { return avslutt1_; }
+  QMenu* Hjelp1() const { return hjelp1_; }
+  QAction* Hjelp2() const { return hjelp2_; }
+  QAction* Om1() const { return om1_; }
+
+  // The detection results as the backups and restores take them.
+  tlbackup::Installation installation() const;
+  QRadioButton* radioFor(tlbackup::Product product) const;
 
   QString helpFile() const { return helpFile_; }
   // The about box's value lines from the detection results.
@@ -134,20 +139,20 @@ class TfrmMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  struct DatabaseProduct;
-  void buildWindow();
   void buildMenus();
   void renameTarget(const QString& extension, const QString& namePart, const QString& replaces1,
                     const QString& replaces2);
   void detect();
-  bool askOverwrite(const QString& target);
-  QString backupDatabase(const DatabaseProduct& product, const QString& target);
-  void restoreDatabase(const DatabaseProduct& product, const QString& fileName);
-  void restoreTotal(const QString& fileName);
-  DatabaseProduct totalProduct() const;
-  DatabaseProduct prisverkProduct() const;
-  DatabaseProduct prisverk2Product() const;
+  QString backupDatabase(const tlbackup::DatabaseProduct& product, const QString& target);
+  QString keepResult(const tlbackup::BackupResult& result);
 
+  std::unique_ptr<Ui::TfrmMain> ui;
+  QProgressBar* progressBar_ = nullptr;  // moved into the status bar at show time
+  QMenu* fil1_ = nullptr;
+  QAction* avslutt1_ = nullptr;
+  QMenu* hjelp1_ = nullptr;
+  QAction* hjelp2_ = nullptr;
+  QAction* om1_ = nullptr;
   QString helpFile_;
   QString initialFolder_;
   QStringList arguments_;

@@ -1,30 +1,35 @@
 #pragma once
 // The about box: the program's version and where detection found each product.
 #include <QDialog>
+#include <memory>
+
+#include "platform/ui/window.h"
 
 class QLabel;
 class QPushButton;
-class QFrame;
+namespace Ui {
+class TfrmAbout;
+}
 
-class TfrmAbout : public QDialog {
+class TfrmAbout : public ui::Window<QDialog> {
   Q_OBJECT
 
  public:
   explicit TfrmAbout(QWidget* owner = nullptr);
+  ~TfrmAbout() override;
 
-  QFrame* Panel1 = nullptr;
-  QLabel* Image1 = nullptr;
-  QLabel* ProductName = nullptr;
-  QLabel* Version = nullptr;
-  QLabel* lblFaktura = nullptr;
-  QLabel* lblPrisverk = nullptr;
-  QLabel* lblPrisverk2 = nullptr;
-  QLabel* lblTotal = nullptr;
-  QPushButton* OKButton = nullptr;
+  QLabel* Version() const;
+  QLabel* lblFaktura() const;
+  QLabel* lblPrisverk() const;
+  QLabel* lblPrisverk2() const;
+  QLabel* lblTotal() const;
+  QPushButton* OKButton() const;
 
- public slots:
   void FormShow();
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  std::unique_ptr<Ui::TfrmAbout> ui;
 };

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QGuiApplication>
+#include <QStringList>
 #include <QLocale>
 #include <cstdio>
 
@@ -11,6 +13,14 @@
 #include "shared/Tavlundcommon.h"
 
 int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const bool unattendedRun = TfrmMain::isUnattendedCommandLine(arguments);
+  // A scheduled run may have no display; Qt would abort looking for one.
+  if (unattendedRun && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TLBackup"));
   ui::setUpApplication(QStringLiteral("Tavlund Sikkerhetskopi"));
@@ -18,9 +28,13 @@ int main(int argc, char** argv) {
   QLocale::setDefault(QLocale(QLocale::NorwegianBokmal, QLocale::Norway));
   SetTavlundProgram(TavlundProgram::TLBackup);
 
-  // A scheduled run has nobody to press OK: its notices go to the error output; questions are still asked.
-  ui::ConsoleDialogService unattended(ui::ConsoleDialogService::Questions::AskThroughQt);
-  if (TfrmMain::isUnattendedCommandLine(QCoreApplication::arguments())) ui::setDialogs(&unattended);
+  // A scheduled run has nobody to press OK: its notices go to the error output. A question is asked
+  // on the display when there is one; without one nobody can answer, so it is printed and answered No.
+  const QString platform = QGuiApplication::platformName();
+  const bool nobodyToAsk = platform == u"offscreen" || platform == u"minimal";
+  ui::ConsoleDialogService unattended(nobodyToAsk ? ui::ConsoleDialogService::Questions::AnswerUnattended
+                                                  : ui::ConsoleDialogService::Questions::AskThroughQt);
+  if (unattendedRun) ui::setDialogs(&unattended);
 
   int code = 0;
   ui::guardStandard([&] {

@@ -116,6 +116,10 @@ QString GetFakturaInstallDir() {
   return olderDevaredKey(QStringLiteral("\\SOFTWARE\\Tavlund2002\\Devared"), QStringLiteral("Path"));
 }
 
+QString GetFakturaDataDir() {
+  return machine::joinPath(machine::specialFolderPath(machine::kCsidlAppData), "Grenvik_Tavlund_AS/Tavlund Devared");
+}
+
 QString ReadMachineString(const QString& keyPath, const QString& valueName) {
   try {
     machine::RegistryKey reg(machine::RootKey::LocalMachine);

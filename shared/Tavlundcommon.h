@@ -28,6 +28,8 @@ QString GetPrisverkDataDir();
 QString GetPrisverk2DataDir();
 // Devared's installation folder from the first source that holds its program; "" when none does.
 QString GetFakturaInstallDir();
+// Devared's per-user data folder (its database and "Devared.INI"), whether or not it exists yet.
+QString GetFakturaDataDir();
 // A string value below HKEY_LOCAL_MACHINE; "" when the key or the value is missing.
 QString ReadMachineString(const QString& keyPath, const QString& valueName);
 // The "Backup" folder of a SQL Server instance, created when missing; "" when unknown.

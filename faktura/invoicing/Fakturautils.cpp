@@ -11,6 +11,7 @@
 #include "platform/machine/registry.h"
 #include "platform/machine/roots.h"
 #include "platform/ui/dialogs.h"
+#include "shared/Tavlundcommon.h"
 #include "shared/Windowsapi.h"
 
 namespace {
@@ -57,7 +58,7 @@ void checkWidth(const QString& what, const QString& text) {
 }  // namespace
 
 QString GetDataFolder(bool* ok) {
-  const QString folder = machine::joinPath(GetSpecialFolderPath(CSIDL_APPDATA), "Grenvik_Tavlund_AS/Tavlund Devared");
+  const QString folder = GetFakturaDataDir();
   const bool there = QFileInfo(folder).isDir() || QDir().mkpath(folder);
   if (!there) {
     ui::dialogs().message(QStringLiteral("Feil ved oppretting av datamappe. Kan ikke fortsette"));

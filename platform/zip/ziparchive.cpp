@@ -367,6 +367,23 @@ void ZipArchive::open() {
   state_ = std::move(state);
 }
 
+void ZipArchive::addFileAs(const QString& file, const QString& storedName) {
+  if (!state_ || !state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for skriving."));
+  const QByteArray path = QFile::encodeName(file);
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    fail(QStringLiteral("Kan ikke lese filen \"%1\": %2.").arg(file, systemText(errno)));
+  PendingFile pending{storedName, path, st.st_mtim, quint64(st.st_size), st.st_mode & 07777};
+  State& state = *state_;
+  const auto found = state.pendingIndex.constFind(storedName);
+  if (found == state.pendingIndex.cend()) {
+    state.pendingIndex.insert(storedName, state.pending.size());
+    state.pending.push_back(std::move(pending));
+  } else {
+    state.pending[*found] = std::move(pending);
+  }
+}
+
 std::vector<Member> ZipArchive::findMembers(const QString& mask) const {
   if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
   std::vector<Member> found;
@@ -393,6 +410,7 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
   for (const StoredMember& m : state_->members) {
     if (m.isSymlink) continue;
     if (!matchesAny(m.member.fileName, masks) || matchesAny(m.member.fileName, exclusions)) continue;
+    if (memberFilter && !memberFilter(m.member)) continue;
     const names::Kind kind = names::classify(m.member.name);
     const bool allowed = kind == (base.isEmpty() ? names::Kind::Absolute : names::Kind::Relative);
     if (!allowed) {

@@ -83,6 +83,9 @@ class ZipArchive {
   QStringList fileMasks;
   QStringList exclusionMasks;
 
+  // When set, extractFiles() takes only the members (matching the masks) that it accepts.
+  std::function<bool(const Member& member)> memberFilter;
+
   // Overall progress, 0 to 100, while members are written (in close()) or extracted.
   std::function<void(double percent)> onOverallProgress;
 
@@ -100,6 +103,10 @@ class ZipArchive {
   int addFiles(const QString& mask, const QString& exclusionMask = QString());
   int addFiles(const QStringList& masks, const QStringList& exclusionMasks);
   int addFiles() { return addFiles(fileMasks, exclusionMasks); }
+
+  // Adds one file under the given stored name (replacing a member of that name added before), for a
+  // file whose content is taken from elsewhere, such as a snapshot of a live database.
+  void addFileAs(const QString& file, const QString& storedName);
 
   // The members (files, not folder entries) whose file name matches mask, anywhere in the tree,
   // in archive order.

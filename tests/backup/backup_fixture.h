@@ -4,16 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <memory>
 #include <ostream>
 
 #include "backup/Main_frm.h"
+#include "backup/backups.h"
+#include "backup/detection.h"
+#include "backup/restores.h"
+#include "platform/data/sqlite_connection.h"
 #include "platform/machine/registry.h"
 #include "platform/machine/roots.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/zip/ziparchive.h"
 #include "shared/Tavlundcommon.h"
 #include "tests/fixtures/temp_machine.h"
 
@@ -108,6 +116,29 @@ class Machine {
     if (products & Devared) installDevared();
   }
 
+  // A small invoice database (one row in "t") at the relative path; gives its full path.
+  QString sqliteDatabase(const QString& relative, const QString& value) const {
+    const QString file = path(relative);
+    QDir().mkpath(QFileInfo(file).path());
+    QFile::remove(file);
+    auto db = data::SqliteConnection::create(file);
+    db->exec("CREATE TABLE t (navn TEXT)");
+    db->exec("INSERT INTO t (navn) VALUES (:v)", {{"v", value}});
+    return file;
+  }
+  static QString sqliteValue(const QString& file) {
+    auto db = data::SqliteConnection::open(file);
+    const data::ResultSet rs = db->query("SELECT navn FROM t");
+    return rs.rows.isEmpty() ? QString() : rs.rows.front().value(0).toString();
+  }
+
+  // No Backup folder for the instance: the registry no longer names its folder.
+  static void dropSqlPath() {
+    machine::RegistryKey reg(machine::RootKey::LocalMachine);
+    reg.openKey("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + kInstance + "\\Setup", false);
+    reg.deleteValue("SQLPath");
+  }
+
   QString scalar(const QString& database, const QString& sql) const {
     const auto results = mssql::execScript(kInstance, database, sql);
     return results.isEmpty() || results.back().rows.isEmpty() ? QString()
@@ -126,6 +157,109 @@ inline std::unique_ptr<TfrmMain> detectedWindow(const QStringList& arguments = {
   w->FormShow();
   w->FormActivate();
   return w;
+}
+
+// The window through its buttons, with scripted dialogs.
+struct Session {
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  std::unique_ptr<TfrmMain> w = detectedWindow();
+  // Presses "Lag sikkerhetskopi" for the target; gives the texts shown.
+  QStringList backup(const QString& target) {
+    dialogs.clear();
+    w->edtBackupTarget()->setText(target);
+    w->btnBackupClick();
+    return dialogs.texts();
+  }
+  void backup(QRadioButton* radio, const QString& target) {
+    w->checkRadio(radio);
+    const QStringList texts = backup(target);
+    ASSERT_EQ(texts.value(texts.size() - 1), tlbackup::kBackupDone);
+  }
+  // "Legg tilbake" with the answers queued; gives the texts shown.
+  QStringList restore(const QString& file, QList<ui::Answer> answers = {ui::Answer::Yes}) {
+    dialogs.clear();
+    for (ui::Answer a : answers) dialogs.queueAnswer(a);
+    w->edtRestoreFilename()->setText(file);
+    w->btnRestoreClick();
+    return dialogs.texts();
+  }
+};
+
+// The busy state as a window would hold it: whether it is on, and the last progress.
+struct BusyRecorder : tlbackup::Busy {
+  void BeginBusy() override { busy = true, ++begun; }
+  void EndBusy() override { busy = false; }
+  void progress(double percent) override { lastProgress = percent; }
+  bool busy = false;
+  int begun = 0;
+  double lastProgress = -1;
+};
+
+// Backups and restores without a window: what detection found, scripted dialogs and the busy state.
+struct Windowless {
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  BusyRecorder busy;
+  tlbackup::Installation found;
+  bool overwriteTarget = false;
+
+  Windowless() { tlbackup::detectProducts(found, {}); }
+
+  const tlbackup::DatabaseProduct& product(tlbackup::Product p) const {
+    return p == tlbackup::Product::Total       ? found.total
+           : p == tlbackup::Product::Prisverk ? found.prisverk
+                                               : found.prisverk2;
+  }
+  tlbackup::BackupResult backup(tlbackup::Product p, const QString& target) {
+    dialogs.clear();
+    return p == tlbackup::Product::Devared ? tlbackup::backupFaktura(busy, target, overwriteTarget)
+                                           : tlbackup::backupDatabase(busy, product(p), target, overwriteTarget);
+  }
+  // A backup that must succeed.
+  void backedUp(tlbackup::Product p, const QString& target) {
+    const tlbackup::BackupResult result = backup(p, target);
+    ASSERT_TRUE(result.succeeded) << result.text.toStdString();
+  }
+  // The product's restore; gives the texts shown, with the failure's message last when it threw.
+  QStringList restore(tlbackup::Product p, const QString& file) {
+    dialogs.clear();
+    failure.clear();
+    try {
+      switch (p) {
+        case tlbackup::Product::Total:
+          tlbackup::restoreTotal(busy, found.total, file);
+          break;
+        case tlbackup::Product::Prisverk:
+        case tlbackup::Product::Prisverk2:
+          tlbackup::restorePrisverk(busy, product(p), file);
+          break;
+        case tlbackup::Product::Devared:
+          tlbackup::restoreFaktura(busy, file);
+          break;
+      }
+    } catch (const std::exception& e) {
+      failure = QString::fromStdString(e.what());
+    }
+    return failure.isEmpty() ? dialogs.texts() : dialogs.texts() << failure;
+  }
+  QString failure;  // the message of the last restore's exception, "" when it ended normally
+};
+
+// An archive made by hand: for each (folder, mask) the matching files below folder, stored relative
+// to it or with their full paths.
+inline void writeArchive(const QString& target, const QList<std::pair<QString, QString>>& parts,
+                         archive::StorePath store = archive::StorePath::RelativePath) {
+  archive::ZipArchive zip;
+  zip.setFileName(target);
+  zip.create();
+  for (const auto& [folder, mask] : parts) {
+    zip.setBaseDir(folder);
+    zip.setStorePath(store);
+    zip.setOverwriteMode(archive::OverwriteMode::Always);
+    zip.addFiles(mask);
+  }
+  zip.close();
 }
 
 // "unzip -l" member names in archive order.

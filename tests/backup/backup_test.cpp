@@ -1,4 +1,4 @@
-// Product backups, the archive format and the unattended command line.
+// Product backups (without a window), the archive format, the backup button and the unattended command line.
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -9,6 +9,7 @@
 
 #include "backup_fixture.h"
 #include "platform/machine/paths.h"
+#include "shared/Tavlundcommon.h"
 
 using namespace backupfix;
 
@@ -16,24 +17,7 @@ namespace {
 
 QString backupDir() { return mssql::instanceFolder(kInstance) + "/Backup"; }
 
-void dropSqlPath() {
-  machine::RegistryKey reg(machine::RootKey::LocalMachine);
-  reg.openKey("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + kInstance + "\\Setup", false);
-  reg.deleteValue("SQLPath");
-}
-
-struct Session {
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope{dialogs};
-  std::unique_ptr<TfrmMain> w = detectedWindow();
-  // Presses "Lag sikkerhetskopi" for the target; gives the texts shown.
-  QStringList backup(const QString& target) {
-    dialogs.clear();
-    w->edtBackupTarget->setText(target);
-    w->btnBackupClick();
-    return dialogs.texts();
-  }
-};
+using tlbackup::Product;
 
 TEST(BackupTest, ArchivesHoldTheProductsMembers) {
   Machine m;
@@ -42,10 +26,12 @@ TEST(BackupTest, ArchivesHoldTheProductsMembers) {
   m.machine.writeFile("docs/prosjekt 1/tegning.dwg", "tegning");
   m.machine.writeFile("docs/.skjult", "skjult");
   QDir().mkpath(m.path("kopi"));
-  Session r;
-  const QString done = TfrmMain::kBackupDone;
+  Windowless r;
+  const QString done = tlbackup::kBackupDone;
 
-  EXPECT_EQ(r.backup(m.path("kopi/a.ttb")), QStringList{done});
+  EXPECT_EQ(r.backup(Product::Total, m.path("kopi/a.ttb")).text, done);
+  EXPECT_FALSE(r.busy.busy);
+  EXPECT_EQ(r.busy.lastProgress, 100);
   QStringList total = zipMembers(m.path("kopi/a.ttb"));
   ASSERT_FALSE(total.isEmpty());
   EXPECT_EQ(total.takeFirst(), "TLTBase.mdf");
@@ -53,17 +39,14 @@ TEST(BackupTest, ArchivesHoldTheProductsMembers) {
   EXPECT_EQ(total, (QStringList{".skjult", "brev.txt", "prosjekt 1/tegning.dwg"}));
   EXPECT_TRUE(QFileInfo::exists(backupDir() + "/TLTBase.mdf"));  // the server's copy stays
 
-  r.w->checkRadio(r.w->rdoKalk);
-  EXPECT_EQ(r.backup(m.path("kopi/a.tkb")), QStringList{done});
+  EXPECT_EQ(r.backup(Product::Prisverk, m.path("kopi/a.tkb")).text, done);
   EXPECT_EQ(zipMembers(m.path("kopi/a.tkb")), QStringList{"TLKalkBase.mdf"});
-  r.w->checkRadio(r.w->rdoKalk2);
-  EXPECT_EQ(r.backup(m.path("kopi/a.tpvb")), QStringList{done});
+  EXPECT_EQ(r.backup(Product::Prisverk2, m.path("kopi/a.tpvb")).text, done);
   EXPECT_EQ(zipMembers(m.path("kopi/a.tpvb")), QStringList{"TLKalk2Base.mdf"});
 
   // Devared: absolute names, no programs, libraries or help files, and never the archive itself.
-  r.w->checkRadio(r.w->rdoFaktura);
   const QString inside = m.path("devared/kopi.tfb");
-  EXPECT_EQ(r.backup(inside), QStringList{done});
+  EXPECT_EQ(r.backup(Product::Devared, inside).text, done);
   QStringList faktura = zipMembers(inside);
   faktura.sort();
   const QString root = m.path("devared");
@@ -77,7 +60,7 @@ TEST(BackupTest, TargetExtensionAndShortTargets) {
   Session r;
   r.backup(m.path("x.zip"));
   EXPECT_TRUE(QFileInfo::exists(m.path("x.zip.tkb")));
-  EXPECT_EQ(r.w->edtBackupTarget->text(), m.path("x.zip"));  // the edit keeps its text
+  EXPECT_EQ(r.w->edtBackupTarget()->text(), m.path("x.zip"));  // the edit keeps its text
   r.backup(m.path("y.TKB"));
   EXPECT_TRUE(QFileInfo::exists(m.path("y.TKB")));
   EXPECT_EQ(r.backup("a.b"), QStringList{"Du må fylle ut feltet: 'Lagre sikkerhetskopi til' med et filnavn og en "
@@ -85,7 +68,7 @@ TEST(BackupTest, TargetExtensionAndShortTargets) {
   r.w->Unattended = true;  // shown in an unattended run too
   EXPECT_EQ(r.backup("abc").size(), 1);
   // A product that is checked but not usable does nothing.
-  r.w->checkRadio(r.w->rdoTLT);
+  r.w->checkRadio(r.w->rdoTLT());
   EXPECT_TRUE(r.backup(m.path("z.ttb")).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(m.path("z.ttb")));
 }
@@ -93,16 +76,16 @@ TEST(BackupTest, TargetExtensionAndShortTargets) {
 TEST(BackupTest, StagingFallsBackToDataThenTemporaryFolder) {
   Machine m;
   m.installTotal();
-  Session r;
-  dropSqlPath();
+  Windowless r;
+  Machine::dropSqlPath();
   QDir().mkpath(m.path("tlt/Data"));
-  r.backup(m.path("a.ttb"));
+  r.backup(Product::Total, m.path("a.ttb"));
   EXPECT_EQ(zipMembers(m.path("a.ttb")).value(0), "TLTBase.mdf");
   EXPECT_TRUE(QFileInfo::exists(m.path("tlt/Data/TLTBase.mdf")));
   EXPECT_FALSE(QFileInfo::exists(backupDir() + "/TLTBase.mdf"));
 
   QDir(m.path("tlt/Data")).removeRecursively();
-  r.backup(m.path("b.ttb"));
+  r.backup(Product::Total, m.path("b.ttb"));
   EXPECT_EQ(zipMembers(m.path("b.ttb")).value(0), "TLTBase.mdf");
   EXPECT_TRUE(QDir(m.path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -112,7 +95,7 @@ TEST(BackupTest, StagingFolderThatCannotBeCreated) {
   m.installTotal();
   m.installPrisverk(1);
   Session r;
-  dropSqlPath();
+  Machine::dropSqlPath();
   // No Backup or Data folder, and the temporary folder lies below a file.
   qputenv("TMPDIR", m.machine.writeFile("fil", "x").toUtf8());
 
@@ -125,27 +108,27 @@ TEST(BackupTest, StagingFolderThatCannotBeCreated) {
   EXPECT_FALSE(QFileInfo::exists(m.path("a.ttb")));
 
   // The Prisverk backups let it reach the error dialog, without a result text, and end the busy state.
-  r.w->checkRadio(r.w->rdoKalk);
+  r.w->checkRadio(r.w->rdoKalk());
   texts = r.backup(m.path("a.tkb"));
   ASSERT_EQ(texts.size(), 1);
   EXPECT_TRUE(texts[0].startsWith("Cannot create ")) << texts[0];
   EXPECT_EQ(r.dialogs.shown()[0].kind, ui::ShownDialog::Kind::Error);
   EXPECT_FALSE(QFileInfo::exists(m.path("a.tkb")));
-  EXPECT_TRUE(r.w->btnRestore->isEnabled());
-  EXPECT_TRUE(r.w->ProgressBar->isHidden());
+  EXPECT_TRUE(r.w->btnRestore()->isEnabled());
+  EXPECT_TRUE(r.w->ProgressBar()->isHidden());
   EXPECT_FALSE(r.w->lastBackupSucceeded());
 }
 
 TEST(BackupTest, QuotesInFoldersReachTheServerIntact) {
   Machine m;
   m.installPrisverk(1);
-  Session r;
-  dropSqlPath();
+  Windowless r;
+  Machine::dropSqlPath();
   QDir().mkpath(m.path("pv1/Data"));
   // The product's Data folder is staged into; a folder name with a quote must not break the statement.
   m.family("TLPrisverk_InstallDir", m.path("O'Neil"));
   QDir().rename(m.path("pv1"), m.path("O'Neil"));
-  EXPECT_EQ(r.backup(m.path("kopi O'Neil.tkb")), QStringList{TfrmMain::kBackupDone});
+  EXPECT_EQ(r.backup(Product::Prisverk, m.path("kopi O'Neil.tkb")).text, tlbackup::kBackupDone);
   EXPECT_TRUE(QFileInfo::exists(m.path("O'Neil/Data/TLKalkBase.mdf")));
 }
 
@@ -153,57 +136,101 @@ TEST(BackupTest, OldArchiveSurvivesDeclinedOverwriteAndFailedBackup) {
   Machine m;
   m.installPrisverk(1);
   const QString target = m.machine.writeFile("a.tkb", "gammel");
-  Session r;
+  Windowless r;
 
   r.dialogs.queueAnswer(ui::Answer::No);
-  EXPECT_EQ(r.backup(target), QStringList({"Filen eksisterer allerede. Ønsker du å overskrive?",
-                                           TfrmMain::kBackupCancelled}));
+  tlbackup::BackupResult result = r.backup(Product::Prisverk, target);
+  EXPECT_EQ(r.dialogs.texts(), QStringList{"Filen eksisterer allerede. Ønsker du å overskrive?"});
+  EXPECT_EQ(result.text, tlbackup::kBackupCancelled);
   EXPECT_EQ(r.dialogs.shown()[0].title, "Advarsel!");
   EXPECT_EQ(r.dialogs.shown()[0].icon, ui::Icon::None);
   EXPECT_EQ(readFile(target), "gammel");
-  EXPECT_FALSE(r.w->lastBackupSucceeded());
+  EXPECT_FALSE(result.succeeded);
 
   // The server fails: with OVERSKRIV the old archive must still be there.
-  r.w->OverwriteTarget = true;
+  r.overwriteTarget = true;
   mssql::stopInstance(kInstance);
-  const QStringList texts = r.backup(target);
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_NE(texts[0], TfrmMain::kBackupDone);
+  result = r.backup(Product::Prisverk, target);
+  EXPECT_TRUE(r.dialogs.shown().isEmpty());
+  EXPECT_NE(result.text, tlbackup::kBackupDone);
   EXPECT_EQ(readFile(target), "gammel");
-  EXPECT_FALSE(r.w->lastBackupSucceeded());
-  EXPECT_TRUE(r.w->btnRestore->isEnabled());  // the busy state ended
-  EXPECT_TRUE(r.w->ProgressBar->isHidden());
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_FALSE(r.busy.busy);  // the busy state ended
 
   mssql::startInstance(kInstance);
   r.dialogs.queueAnswer(ui::Answer::Yes);
-  r.w->OverwriteTarget = false;
-  EXPECT_EQ(r.backup(target).last(), TfrmMain::kBackupDone);
+  r.overwriteTarget = false;
+  result = r.backup(Product::Prisverk, target);
+  EXPECT_EQ(result.text, tlbackup::kBackupDone);
   EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});
-  EXPECT_TRUE(r.w->lastBackupSucceeded());
+  EXPECT_TRUE(result.succeeded);
 }
 
 TEST(BackupTest, StagingFileThatCannotBeReplacedIsAnError) {
   Machine m;
   m.installTotal();
-  Session r;
+  Windowless r;
   // A folder where the server's file belongs: the old file cannot be removed, so no archive is made.
   QDir().mkpath(backupDir() + "/TLTBase.mdf");
-  const QStringList texts = r.backup(m.path("a.ttb"));
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_TRUE(texts[0].startsWith("Kan ikke slette")) << texts[0];
+  const tlbackup::BackupResult result = r.backup(Product::Total, m.path("a.ttb"));
+  EXPECT_TRUE(result.text.startsWith("Kan ikke slette")) << result.text;
+  EXPECT_FALSE(result.succeeded);
   EXPECT_FALSE(QFileInfo::exists(m.path("a.ttb")));
 }
 
 TEST(BackupTest, DevaredWithoutInstallationFolderIsAnError) {
   Machine m;
   m.installDevared();
-  Session r;
+  Windowless r;
   m.family("TLFaktura_InstallDir", "");
   QDir(m.path("devared")).removeRecursively();
-  const QStringList texts = r.backup(m.path("a.tfb"));
-  ASSERT_EQ(texts.size(), 1);
-  EXPECT_TRUE(texts[0].startsWith("Finner ikke installasjonsmappen til Tavlund Devared")) << texts[0];
+  const tlbackup::BackupResult result = r.backup(Product::Devared, m.path("a.tfb"));
+  EXPECT_TRUE(result.text.startsWith("Finner ikke installasjonsmappen til Tavlund Devared")) << result.text;
+  EXPECT_FALSE(r.busy.busy);
   EXPECT_FALSE(QFileInfo::exists(m.path("a.tfb")));
+}
+
+TEST(BackupTest, DevaredBackupHoldsTheDataFolderWithWholeDatabases) {
+  Machine m;
+  m.installDevared();
+  const QString data = GetFakturaDataDir();
+  const QString dataRel = data.mid(m.machine.root().size() + 1);
+  m.machine.writeFile(dataRel + "/Devared.INI", "[Firma]");
+  const QString live = m.sqliteDatabase(dataRel + "/Data2000.mdb", "lagret");
+  const QString local = m.sqliteDatabase("devared/Data2000.mdb", "lokal");  // beside the program
+  // Devared is writing: a transaction is open and its journal lies beside the database.
+  auto writer = data::SqliteConnection::open(live);
+  writer->exec("BEGIN IMMEDIATE");
+  writer->exec("UPDATE t SET navn = 'halvveis'");
+  writer->exec("INSERT INTO t (navn) SELECT 'fyll ' || navn FROM t");
+  ASSERT_TRUE(QFileInfo::exists(live + "-journal"));
+
+  Windowless r;
+  const QString archive = m.path("kopi.tfb");
+  r.backedUp(Product::Devared, archive);
+  writer->exec("ROLLBACK");
+  writer.reset();
+
+  const QStringList members = zipMembers(archive);
+  for (const QString& file : {data + "/Devared.INI", live, local}) EXPECT_TRUE(members.contains(file)) << file;
+  EXPECT_FALSE(members.join('|').contains("-journal")) << members.join('|');
+  // The database in the archive is the committed one, whole.
+  QProcess unzip;
+  unzip.start("python3", {"-c", "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+                         archive, live});
+  ASSERT_TRUE(unzip.waitForFinished(20000));
+  m.machine.writeFile("ut/Data2000.mdb", unzip.readAllStandardOutput());
+  EXPECT_EQ(Machine::sqliteValue(m.path("ut/Data2000.mdb")), "lagret");
+  EXPECT_EQ(data::SqliteConnection::open(m.path("ut/Data2000.mdb"))->query("PRAGMA integrity_check").rows.value(0).value(0),
+            "ok");
+
+  // A restore puts the data folder back.
+  QFile::remove(data + "/Devared.INI");
+  m.sqliteDatabase(dataRel + "/Data2000.mdb", "senere");
+  EXPECT_EQ(r.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(readFile(data + "/Devared.INI"), "[Firma]");
+  EXPECT_EQ(Machine::sqliteValue(live), "lagret");
+  EXPECT_EQ(Machine::sqliteValue(local), "lokal");
 }
 
 struct CommandCase {
@@ -244,7 +271,7 @@ TEST(CommandLineTest, ParametersAreParsedInOrder) {
     w.FormShow();
     w.FormActivate();
     if (*c.target) {
-      EXPECT_EQ(w.edtBackupTarget->text(), dir + c.target);
+      EXPECT_EQ(w.edtBackupTarget()->text(), dir + c.target);
     }
     EXPECT_EQ(w.findChild<QRadioButton*>(c.checked)->isChecked(), true);
     EXPECT_EQ(w.exitCode(), c.exitCode);
@@ -281,13 +308,18 @@ struct Result {
   int code;
   QString err;
 };
-Result runTlbackup(const QStringList& args) {
+enum class Display { Offscreen, None };
+Result runTlbackup(const QStringList& args, Display display = Display::Offscreen, int timeoutMs = 60000) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  if (display == Display::Offscreen) env.insert("QT_QPA_PLATFORM", "offscreen");
+  else env.remove("QT_QPA_PLATFORM");
   p.setProcessEnvironment(env);  // HOME, XDG_* and TAVLUND_MACHINE_ROOT of the fixture
+  p.setStandardInputFile(QProcess::nullDevice());
   p.start(TLBACKUP, args);
-  if (!p.waitForFinished(60000)) {
+  if (!p.waitForFinished(timeoutMs)) {
     p.kill();
     p.waitForFinished();
     return {-1, "timeout"};
@@ -325,6 +357,17 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   EXPECT_EQ(badProg.code, 2);
   EXPECT_TRUE(badProg.err.contains("Ikke gyldig parameter for program.")) << badProg.err;
   EXPECT_FALSE(QFileInfo::exists(m.path("Backup/x.tkb")));
+
+  // A scheduled task: no display at all, and nobody to answer the overwrite question.
+  Result headless = runTlbackup({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"}, Display::None);
+  EXPECT_EQ(headless.code, 0) << headless.err;
+  EXPECT_EQ(zipMembers(m.path("Backup/natt.tkb")), QStringList{"TLKalkBase.mdf"});
+  const QByteArray before = readFile(m.path("Backup/natt.tkb"));
+  Result declined = runTlbackup({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"}, Display::None, 30000);
+  EXPECT_EQ(declined.code, 1) << declined.err;
+  EXPECT_TRUE(declined.err.contains("Filen eksisterer allerede. Ønsker du å overskrive?")) << declined.err;
+  EXPECT_TRUE(declined.err.contains(tlbackup::kBackupCancelled)) << declined.err;
+  EXPECT_EQ(readFile(m.path("Backup/natt.tkb")), before);
 
   mssql::stopInstance(kInstance);
   Result failed = runTlbackup({"MAAL=" + target, "PROG=prisverk", "OVERSKRIV"});

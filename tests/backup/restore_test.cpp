@@ -1,4 +1,5 @@
-// Restores: dispatch, round trips against the stand-in, the documents folder and failures.
+// Restores: dispatch through the window, round trips against the stand-in (without a window), the
+// documents folder and failures.
 #include <QDir>
 #include <QProcess>
 #include <QFileInfo>
@@ -8,31 +9,13 @@
 
 #include "backup_fixture.h"
 #include "platform/zip/ziparchive.h"
+#include "shared/Tavlundcommon.h"
 
 using namespace backupfix;
 
 namespace {
 
-struct Session {
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope{dialogs};
-  std::unique_ptr<TfrmMain> w = detectedWindow();
-  void backup(QRadioButton* radio, const QString& target) {
-    w->checkRadio(radio);
-    w->edtBackupTarget->setText(target);
-    dialogs.clear();
-    w->btnBackupClick();
-    ASSERT_EQ(dialogs.lastText(), TfrmMain::kBackupDone);
-  }
-  // "Legg tilbake" with the answers queued; gives the texts shown.
-  QStringList restore(const QString& file, QList<ui::Answer> answers = {ui::Answer::Yes}) {
-    dialogs.clear();
-    for (ui::Answer a : answers) dialogs.queueAnswer(a);
-    w->edtRestoreFilename->setText(file);
-    w->btnRestoreClick();
-    return dialogs.texts();
-  }
-};
+using tlbackup::Product;
 
 TEST(RestoreTest, DispatchByExtension) {
   Machine m;
@@ -55,7 +38,7 @@ TEST(RestoreTest, DispatchByExtension) {
   EXPECT_EQ(s.dialogs.shown()[0].icon, ui::Icon::Information);
 
   // A usable product asks first, also while another radio button is checked; No does nothing.
-  s.w->checkRadio(s.w->rdoTLT);
+  s.w->checkRadio(s.w->rdoTLT());
   EXPECT_EQ(s.restore("/a/kopi.TKB", {ui::Answer::No}),
             QStringList{"Dette vil overskrive dine data i Tavlund Prisverk. Er du sikker på at du vil fortsette?"});
   EXPECT_EQ(s.dialogs.shown()[0].title, "Advarsel!");
@@ -66,17 +49,17 @@ TEST(RestoreTest, DispatchByExtension) {
 TEST(RestoreTest, PrisverkRoundTripEndsOtherSessions) {
   Machine m;
   m.installPrisverk(1);
-  Session s;
+  Windowless s;
   const QString archive = m.path("kopi.tkb");
-  s.backup(s.w->rdoKalk, archive);
+  s.backedUp(Product::Prisverk, archive);
   mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Skrue'");
 
   QProcess holder;
-  holder.start(SESSION_HELPER, {s.w->PrisverkConnectionString});
+  holder.start(SESSION_HELPER, {s.found.prisverk.connectionString});
   ASSERT_TRUE(holder.waitForReadyRead(10000));
   ASSERT_EQ(holder.readLine().trimmed(), "ready");
 
-  EXPECT_EQ(s.restore(archive).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(Product::Prisverk, archive), QStringList{tlbackup::kRestoreDone});
   EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Spiker");
   // The copy for the server lies in its Backup folder; the temporary folder is gone.
   EXPECT_TRUE(QFileInfo::exists(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
@@ -87,7 +70,7 @@ TEST(RestoreTest, PrisverkRoundTripEndsOtherSessions) {
   EXPECT_TRUE(holder.readLine().startsWith("error:"));
   holder.closeWriteChannel();
   holder.waitForFinished(5000);
-  EXPECT_TRUE(s.w->btnRestore->isEnabled());
+  EXPECT_FALSE(s.busy.busy);
 }
 
 TEST(RestoreTest, WithoutServerFoldersTheExtractedFileIsRestored) {
@@ -95,20 +78,18 @@ TEST(RestoreTest, WithoutServerFoldersTheExtractedFileIsRestored) {
   m.installTotal();
   m.installPrisverk(1);
   m.machine.writeFile("docs/brev.txt", "brev");
-  Session s;
-  s.backup(s.w->rdoTLT, m.path("kopi.ttb"));
-  s.backup(s.w->rdoKalk, m.path("kopi.tkb"));
+  Windowless s;
+  s.backedUp(Product::Total, m.path("kopi.ttb"));
+  s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
   // No Backup folder for the instance and no Data folders: the server reads the file where it was extracted.
-  machine::RegistryKey reg(machine::RootKey::LocalMachine);
-  reg.openKey("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + kInstance + "\\Setup", false);
-  reg.deleteValue("SQLPath");
+  Machine::dropSqlPath();
   mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
   mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Skrue'");
 
-  EXPECT_EQ(s.restore(m.path("kopi.ttb")).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(Product::Total, m.path("kopi.ttb")), QStringList{tlbackup::kRestoreDone});
   EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
   EXPECT_FALSE(QFileInfo::exists(m.path("docs/TLTBase.mdf")));
-  EXPECT_EQ(s.restore(m.path("kopi.tkb")).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(Product::Prisverk, m.path("kopi.tkb")), QStringList{tlbackup::kRestoreDone});
   EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Spiker");
   EXPECT_TRUE(QDir(m.path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -118,18 +99,18 @@ TEST(RestoreTest, ServerCopyThatCannotBeReplacedStopsTheRestore) {
   m.installPrisverk(2);
   Session s;
   const QString archive = m.path("kopi.tpvb");
-  s.backup(s.w->rdoKalk2, archive);
+  s.backup(s.w->rdoKalk2(), archive);
   mssql::execScript(kInstance, "TLKalk2", "UPDATE vare SET navn = N'Ny'");
   // The previous backup's file cannot be removed: restoring it would bring back old data.
   const QString stale = mssql::instanceFolder(kInstance) + "/Backup/TLKalk2Base.mdf";
   QFile::remove(stale);
   QDir().mkpath(stale);
   const QStringList texts = s.restore(archive);
-  EXPECT_FALSE(texts.contains(TfrmMain::kRestoreDone));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
   ASSERT_EQ(s.dialogs.shown().last().kind, ui::ShownDialog::Kind::Error);
   EXPECT_TRUE(texts.last().startsWith("Kan ikke slette")) << texts.last();
   EXPECT_EQ(m.scalar("TLKalk2", "SELECT navn FROM vare"), "Ny");
-  EXPECT_TRUE(s.w->btnRestore->isEnabled());
+  EXPECT_TRUE(s.w->btnRestore()->isEnabled());
 }
 
 TEST(RestoreTest, TotalPutsDocumentsBackAndRecordsTheirFolder) {
@@ -139,7 +120,7 @@ TEST(RestoreTest, TotalPutsDocumentsBackAndRecordsTheirFolder) {
   m.machine.writeFile("docs/prosjekt/a/tegning.dwg", "tegning");
   Session s;
   const QString archive = m.path("kopi.ttb");
-  s.backup(s.w->rdoTLT, archive);
+  s.backup(s.w->rdoTLT(), archive);
 
   // Documents and database change; the restore brings both back.
   QDir(m.path("docs")).removeRecursively();
@@ -151,7 +132,7 @@ TEST(RestoreTest, TotalPutsDocumentsBackAndRecordsTheirFolder) {
 
   EXPECT_EQ(s.restore(archive),
             QStringList({"Dette vil overskrive dine data i Tavlund Total. Er du sikker på at du vil fortsette?",
-                         TfrmMain::kRestoreDone}));
+                         tlbackup::kRestoreDone}));
   EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
   EXPECT_EQ(readFile(m.path("docs/prosjekt/a/tegning.dwg")), "tegning");
   EXPECT_EQ(readFile(m.path("docs/brev.txt")), "brev");
@@ -172,7 +153,7 @@ TEST(RestoreTest, TotalAsksForADocumentsFolderThatCannotBeMade) {
   m.machine.writeFile("docs/brev.txt", "brev");
   Session s;
   const QString archive = m.path("kopi.ttb");
-  s.backup(s.w->rdoTLT, archive);
+  s.backup(s.w->rdoTLT(), archive);
   mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
   // The folder named by the database lies below a file: it cannot be created.
   const QString blocker = m.machine.writeFile("fil", "x");
@@ -189,7 +170,7 @@ TEST(RestoreTest, TotalAsksForADocumentsFolderThatCannotBeMade) {
   const QString chosen = m.path("nye dok'er");
   QDir().mkpath(chosen);
   s.dialogs.queueFile(chosen + "/Vennligst velg dokumentplassering...");
-  EXPECT_EQ(s.restore(archive).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(archive).last(), tlbackup::kRestoreDone);
   EXPECT_EQ(readFile(chosen + "/brev.txt"), "brev");
   EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
   EXPECT_EQ(m.scalar("tl2002", "SELECT info FROM tl_system"), chosen + "/");
@@ -200,13 +181,13 @@ TEST(RestoreTest, FailedTotalRestoreLeavesTheDatabaseMultiUser) {
   m.installTotal();
   Session s;
   const QString archive = m.path("kopi.ttb");
-  s.backup(s.w->rdoTLT, archive);
+  s.backup(s.w->rdoTLT(), archive);
   // The server's copy is damaged after the copy step: the RESTORE fails after the switch to single-user.
   // A raw ".mdf" that is no backup fails the same way; both must leave the database usable.
   const QString bad = m.machine.writeFile("skadet.mdf", "ikke en sikkerhetskopi");
   const QStringList texts = s.restore(bad);
   ASSERT_EQ(s.dialogs.shown().last().kind, ui::ShownDialog::Kind::Error);
-  EXPECT_FALSE(texts.contains(TfrmMain::kRestoreDone));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
 
   QProcess holder;
   holder.start(SESSION_HELPER, {s.w->TotalConnectionString});
@@ -220,7 +201,7 @@ TEST(RestoreTest, FailedTotalRestoreLeavesTheDatabaseMultiUser) {
   mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
   EXPECT_EQ(s.restore(raw),
             QStringList({"Dette vil overskrive dine data i Tavlund Totalt. Er du sikker på at du vil fortsette?",
-                         TfrmMain::kRestoreDone}));
+                         tlbackup::kRestoreDone}));
   EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
 }
 
@@ -253,20 +234,208 @@ TEST(RestoreTest, TotalArchiveWithAnUnreadableDatabaseIsNotLeftSingleUser) {
   EXPECT_TRUE(holder.readLine().startsWith("ok")) << "database left in single-user mode";
   holder.closeWriteChannel();
   holder.waitForFinished(5000);
-  EXPECT_TRUE(s.w->btnRestore->isEnabled());
+  EXPECT_TRUE(s.w->btnRestore()->isEnabled());
 }
 
 TEST(RestoreTest, DevaredFilesGoBackToTheirPaths) {
   Machine m;
   m.installDevared();
-  Session s;
+  Windowless s;
   const QString archive = m.path("kopi.tfb");
-  s.backup(s.w->rdoFaktura, archive);
+  s.backedUp(Product::Devared, archive);
   m.machine.writeFile("devared/Data2000.mdb", "endret");
   QFile::remove(m.path("devared/eksport/faktura 1.pdf"));
-  EXPECT_EQ(s.restore(archive).last(), TfrmMain::kRestoreDone);
+  EXPECT_EQ(s.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
   EXPECT_EQ(readFile(m.path("devared/Data2000.mdb")), "innhold av Data2000.mdb");
   EXPECT_EQ(readFile(m.path("devared/eksport/faktura 1.pdf")), "innhold av eksport/faktura 1.pdf");
+}
+
+TEST(RestoreTest, OnlyTheRootMemberTheBackupWroteIsTheDatabase) {
+  Machine m;
+  m.installTotal();
+  m.installPrisverk(1);
+  Windowless s;
+  // An old backup file kept as a document, once as written and once in other letter case.
+  s.backedUp(Product::Total, m.path("gammel.ttb"));
+  const QString serverCopy = mssql::instanceFolder(kInstance) + "/Backup/TLTBase.mdf";
+  m.machine.writeFile("docs/arkiv/TLTBase.mdf", readFile(serverCopy));
+  m.machine.writeFile("docs/Arkiv/tltbase.MDF", readFile(serverCopy));
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Sikret'");
+  const QString archive = m.path("kopi.ttb");
+  s.backedUp(Product::Total, archive);
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Etterpå'");
+  QDir(m.path("docs")).removeRecursively();
+
+  EXPECT_EQ(s.restore(Product::Total, archive), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Sikret");
+  // The old backup files come back as the documents they are.
+  EXPECT_TRUE(QFileInfo::exists(m.path("docs/arkiv/TLTBase.mdf")));
+  EXPECT_TRUE(QFileInfo::exists(m.path("docs/Arkiv/tltbase.MDF")));
+
+  // Prisverk: a crafted archive with a second file of the database's name in a folder.
+  s.backedUp(Product::Prisverk, m.path("gammel.tkb"));
+  m.machine.writeFile("pv/gammel/TLKalkBase.mdf", readFile(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
+  mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Sikret'");
+  s.backedUp(Product::Prisverk, m.path("ny.tkb"));
+  m.machine.writeFile("pv/TLKalkBase.mdf", readFile(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
+  writeArchive(m.path("laget.tkb"), {{m.path("pv"), "*.*"}});
+  ASSERT_EQ(zipMembers(m.path("laget.tkb")).size(), 2);
+  mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Etterpå'");
+  EXPECT_EQ(s.restore(Product::Prisverk, m.path("laget.tkb")), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Sikret");
+
+  // An archive whose only database file lies in a folder holds no backup of the product.
+  QFile::remove(m.path("pv/TLKalkBase.mdf"));
+  writeArchive(m.path("bare_arkiv.tkb"), {{m.path("pv"), "*.*"}});
+  ASSERT_EQ(zipMembers(m.path("bare_arkiv.tkb")), QStringList{"gammel/TLKalkBase.mdf"});
+  EXPECT_TRUE(s.restore(Product::Prisverk, m.path("bare_arkiv.tkb")).last().contains("inneholder ikke databasefilen"));
+  EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Sikret");
+}
+
+TEST(RestoreTest, FailedTotalRestoreLeavesDocumentsAndTheirFolderRow) {
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/brev.txt", "gammelt brev");
+  Windowless s;
+  // The archive's database file is no server backup: the RESTORE fails.
+  m.machine.writeFile("falsk/TLTBase.mdf", "ikke en sikkerhetskopi");
+  m.machine.writeFile("falsk/brev.txt", "nytt brev");
+  writeArchive(m.path("falsk.ttb"), {{m.path("falsk"), "*.*"}});
+
+  EXPECT_FALSE(s.restore(Product::Total, m.path("falsk.ttb")).contains(tlbackup::kRestoreDone));
+  EXPECT_FALSE(s.failure.isEmpty());
+  EXPECT_EQ(readFile(m.path("docs/brev.txt")), "gammelt brev");
+  EXPECT_FALSE(QFileInfo::exists(m.path("docs/TLTBase.mdf")));
+
+  // A folder chosen because the recorded one cannot be made is not recorded either.
+  const QString blocker = m.machine.writeFile("fil", "x");
+  m.setDocumentFolder(blocker + "/docs");
+  const QString chosen = m.path("valgt");
+  QDir().mkpath(chosen);
+  s.dialogs.queueFile(chosen + "/Vennligst velg dokumentplassering...");
+  EXPECT_FALSE(s.restore(Product::Total, m.path("falsk.ttb")).contains(tlbackup::kRestoreDone));
+  EXPECT_EQ(m.scalar("tl2002", "SELECT info FROM tl_system"), blocker + "/docs");
+  EXPECT_TRUE(QDir(chosen).isEmpty());
+  EXPECT_FALSE(s.busy.busy);
+}
+
+TEST(RestoreTest, DevaredDatabaseInUseIsNotReplaced) {
+  Machine m;
+  m.installDevared();
+  const QString database = m.sqliteDatabase("devared/Data2000.mdb", "sikret");
+  Windowless s;
+  const QString archive = m.path("kopi.tfb");
+  s.backedUp(Product::Devared, archive);
+  Machine::sqliteValue(database);  // the backup is made; now Devared goes on working
+  {
+    auto db = data::SqliteConnection::open(database);
+    db->exec("UPDATE t SET navn = 'nyere'");
+  }
+  m.machine.writeFile("devared/Postnummer.txt", "nyere");
+
+  // A journal beside it, or another program holding it open: nothing of the archive is written.
+  const QString journal = m.machine.writeFile("devared/Data2000.mdb-journal", "");
+  QStringList texts = s.restore(Product::Devared, archive);
+  EXPECT_TRUE(texts.last().contains("er i bruk")) << texts.join("|");
+  EXPECT_TRUE(texts.last().contains("Data2000.mdb"));
+  EXPECT_EQ(Machine::sqliteValue(database), "nyere");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "nyere");
+  QFile::remove(journal);
+
+  QProcess holder;
+  holder.start("bash", {"-c", "exec 3<\"$0\"; echo klar; sleep 30", database});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  texts = s.restore(Product::Devared, archive);
+  EXPECT_TRUE(texts.last().contains("er i bruk")) << texts.join("|");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "nyere");
+  holder.kill();
+  holder.waitForFinished();
+
+  EXPECT_EQ(s.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(Machine::sqliteValue(database), "sikret");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "innhold av Postnummer.txt");
+}
+
+TEST(RestoreTest, DevaredMembersOutsideItsFoldersAreLeftOut) {
+  Machine m;
+  m.installDevared();
+  const QString dataDir = GetFakturaDataDir();
+  m.machine.writeFile("devared/Devared.INI", "fra kopien");
+  QDir().mkpath(dataDir);
+  QFile ini(dataDir + "/Devared.INI");
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("brukerens fra kopien");
+  ini.close();
+  m.machine.writeFile("annet/a.txt", "a");
+  m.machine.writeFile("annet/b.txt", "b");
+  m.machine.writeFile("home/.bashrc", "rc");
+  // A crafted archive: Devared's files and files of the same user elsewhere.
+  writeArchive(m.path("laget.tfb"),
+               {{m.path("devared"), "Devared.INI"}, {dataDir, "*.*"}, {m.path("annet"), "*.*"}, {m.path("home"), ".bashrc"}},
+               archive::StorePath::FullPathWithDrive);
+  for (const char* file : {"annet/a.txt", "annet/b.txt", "home/.bashrc"}) QFile::remove(m.path(file));
+  m.machine.writeFile("devared/Devared.INI", "endret");
+  QFile::remove(dataDir + "/Devared.INI");
+
+  Windowless s;
+  const QStringList texts = s.restore(Product::Devared, m.path("laget.tfb"));
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_EQ(texts[0], tlbackup::kRestoreDone +
+                          "\n\n3 filer i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt "
+                          "tilbake, den første var \"" + m.path("annet/a.txt") + "\".");
+  EXPECT_EQ(readFile(m.path("devared/Devared.INI")), "fra kopien");
+  EXPECT_EQ(readFile(dataDir + "/Devared.INI"), "brukerens fra kopien");
+  for (const char* file : {"annet/a.txt", "annet/b.txt", "home/.bashrc"}) EXPECT_FALSE(QFileInfo::exists(m.path(file)));
+}
+
+TEST(RestoreTest, DocumentsNeverGoThroughALinkedFolder) {
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/arkiv/brev.txt", "brev");
+  Windowless s;
+  s.backedUp(Product::Total, m.path("kopi.ttb"));
+  QDir(m.path("docs/arkiv")).removeRecursively();
+  QDir().mkpath(m.path("utenfor"));
+  ASSERT_TRUE(QFile::link(m.path("utenfor"), m.path("docs/arkiv")));
+
+  const QStringList texts = s.restore(Product::Total, m.path("kopi.ttb"));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
+  EXPECT_TRUE(s.failure.contains("symbolsk lenke")) << s.failure;
+  EXPECT_TRUE(QDir(m.path("utenfor")).isEmpty());
+}
+
+TEST(LeftoversTest, KilledRunsLeftoversGoAtTheNextBackupOrRestore) {
+  Machine m;
+  m.installPrisverk(1);
+  Windowless s;
+  QProcess gone;
+  gone.start("true");
+  ASSERT_TRUE(gone.waitForFinished());
+  const QString dead = QString::number(gone.processId() ? gone.processId() : 999999);
+  QProcess running;  // another run still at work
+  running.start("sleep", {"60"});
+  ASSERT_TRUE(running.waitForStarted());
+  const QString alive = QString::number(running.processId());
+  const auto leftovers = [&] {
+    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000001}/.owner-" + dead, "");
+    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000001}/TLKalkBase.mdf", "stor");
+    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000002}/.owner-" + alive, "");
+    m.machine.writeFile("kopi.tkb.part-" + dead, "halv");
+    m.machine.writeFile("kopi.tkb.part-" + dead + ".Ab12Cd", "halv");
+    m.machine.writeFile("kopi.tkb.part-" + alive, "i arbeid");
+  };
+  leftovers();
+  s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
+  EXPECT_EQ(QDir(m.path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{"{0C0FFEE0-0000-4000-8000-000000000002}"});
+  EXPECT_EQ(QDir(m.machine.root()).entryList({"kopi.tkb*"}, QDir::Files), (QStringList{"kopi.tkb", "kopi.tkb.part-" + alive}));
+
+  leftovers();
+  EXPECT_EQ(s.restore(Product::Prisverk, m.path("kopi.tkb")), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(QDir(m.path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList{"{0C0FFEE0-0000-4000-8000-000000000002}"});
+  running.kill();
+  running.waitForFinished();
 }
 
 }  // namespace

@@ -25,14 +25,14 @@ namespace {
 const QString kToday = QDate::currentDate().toString("dd-MM-yyyy");
 
 QString checkedRadio(const TfrmMain& w) {
-  for (QRadioButton* r : {w.rdoTLT, w.rdoKalk, w.rdoKalk2, w.rdoFaktura})
+  for (QRadioButton* r : {w.rdoTLT(), w.rdoKalk(), w.rdoKalk2(), w.rdoFaktura()})
     if (r->isChecked()) return r->objectName();
   return "none";
 }
 
 QString enabledRadios(const TfrmMain& w) {
   QStringList names;
-  for (QRadioButton* r : {w.rdoTLT, w.rdoKalk, w.rdoKalk2, w.rdoFaktura})
+  for (QRadioButton* r : {w.rdoTLT(), w.rdoKalk(), w.rdoKalk2(), w.rdoFaktura()})
     if (r->isEnabled()) names << r->objectName();
   return names.join(",");
 }
@@ -59,12 +59,12 @@ TEST_P(Detection, EnablesUsableProductsAndRenamesTheTarget) {
 
   EXPECT_EQ(checkedRadio(*w), c.checked);
   EXPECT_EQ(enabledRadios(*w), c.enabled);
-  EXPECT_EQ(w->edtBackupTarget->text(), m.path("home/Documents/Sikkerhetskopi") + QString::fromUtf8(c.suffix)
+  EXPECT_EQ(w->edtBackupTarget()->text(), m.path("home/Documents/Sikkerhetskopi") + QString::fromUtf8(c.suffix)
                                               .replace("DATE", kToday));
   const bool any = QString(c.enabled) != "";
-  EXPECT_EQ(w->btnBackup->isEnabled(), any);
-  EXPECT_EQ(w->btnRestore->isEnabled(), any);
-  EXPECT_FALSE(w->rdoFaktura->isVisible());
+  EXPECT_EQ(w->btnBackup()->isEnabled(), any);
+  EXPECT_EQ(w->btnRestore()->isEnabled(), any);
+  EXPECT_FALSE(w->rdoFaktura()->isVisible());
   EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.texts().join("|");
   EXPECT_EQ(w->findChild<TfrmStartupStatus*>(), nullptr);  // gone after detection
   EXPECT_TRUE(w->FormActivated);
@@ -96,7 +96,7 @@ TEST(DetectionTest, ProductOnAnotherComputersServerIsNotOfferedButKeepsItsValues
   EXPECT_TRUE(w->TotalConnectionString.contains("Data Source=annenpc\\TAVLUND"));
   EXPECT_EQ(w->PrisverkServer, "annenpc\\TAVLUND");
   EXPECT_EQ(w->PrisverkDatabase, "TLKalk");
-  EXPECT_FALSE(w->btnBackup->isEnabled());
+  EXPECT_FALSE(w->btnBackup()->isEnabled());
 }
 
 // Records what the status window shows when a lookup speaks during detection.
@@ -106,9 +106,10 @@ class StatusWatcher : public ui::ScriptedDialogService {
     ui::ScriptedDialogService::message(text, icon, title);
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* status = qobject_cast<TfrmStartupStatus*>(w); status && status->isVisible())
-        seen << status->windowTitle() + ": " + status->lblStatus->text() +
+        seen << status->windowTitle() + ": " + status->lblStatus()->text() +
                     ((status->windowFlags() & Qt::WindowStaysOnTopHint) ? " (øverst)" : "") +
-                    (status->minimumSize() == status->maximumSize() ? " (fast)" : "");
+                    (status->minimumSize() == status->maximumSize() ? " (fast)" : "") +
+                    (parentWidget() == status ? " (meldingen over)" : "");
   }
   QStringList seen;
 };
@@ -125,7 +126,9 @@ TEST(DetectionTest, StatusWindowShowsEachStepAndDetectionRunsOnce) {
   QTRY_VERIFY(w.FormActivated);
   ASSERT_EQ(dialogs.seen.size(), 1);
   EXPECT_EQ(dialogs.seen[0],
-            "Kobler til...: Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent... (øverst) (fast)");
+            "Kobler til...: Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent... (øverst) (fast) "
+            "(meldingen over)");
+  EXPECT_EQ(dialogs.parentWidget(), nullptr);  // only while the status window is there
 
   w.hide();
   w.show();
@@ -144,8 +147,8 @@ TEST(WindowTest, ComponentsKeepTheirCaptions) {
   EXPECT_EQ(w.windowFlags() & (Qt::CustomizeWindowHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
             Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
   EXPECT_EQ(w.geometry().center(), w.screen()->availableGeometry().center());
-  EXPECT_EQ(w.PageControl1->currentWidget(), w.tabRestore);
-  EXPECT_TRUE(w.rdoTLT->isChecked());
+  EXPECT_EQ(w.PageControl1()->currentWidget(), w.tabRestore());
+  EXPECT_TRUE(w.rdoTLT()->isChecked());
   const QList<std::pair<const char*, const char*>> captions = {
       {"rdoTLT", "Tavlund Total"},          {"rdoKalk2", "Tavlund Prisverk 2.0"},
       {"rdoKalk", "Tavlund Prisverk 1.1"},  {"rdoFaktura", "Tavlund Devared"},
@@ -159,8 +162,8 @@ TEST(WindowTest, ComponentsKeepTheirCaptions) {
     EXPECT_EQ(text, QString::fromUtf8(caption)) << name;
   }
   w.FormShow();
-  EXPECT_EQ(w.PageControl1->currentWidget(), w.tabBackup);
-  EXPECT_TRUE(w.ProgressBar->isHidden());
+  EXPECT_EQ(w.PageControl1()->currentWidget(), w.tabBackup());
+  EXPECT_TRUE(w.ProgressBar()->isHidden());
   EXPECT_EQ(w.helpFile(), m.path("tlt/TLBackup/TLBackup.chm"));
 }
 
@@ -184,20 +187,20 @@ TEST(TargetNameTest, CheckingAProductRenamesTheTarget) {
   for (const RenameCase& c : cases) {
     TfrmMain w;
     w.uncheckAllRadios();
-    w.edtBackupTarget->setText(c.before);
+    w.edtBackupTarget()->setText(c.before);
     w.checkRadio(w.findChild<QRadioButton*>(c.radio));
-    EXPECT_EQ(w.edtBackupTarget->text(), c.after) << c.radio << " " << c.before;
+    EXPECT_EQ(w.edtBackupTarget()->text(), c.after) << c.radio << " " << c.before;
   }
 
   // Switching between the two Prisverk buttons changes only the extension; a checked button does nothing.
   TfrmMain w;
-  w.edtBackupTarget->setText("/b/Sikkerhetskopi_TavlundTotal.ttb");
-  w.checkRadio(w.rdoKalk2);
-  w.checkRadio(w.rdoKalk);
-  EXPECT_EQ(w.edtBackupTarget->text(), "/b/Sikkerhetskopi_Prisverk.tkb");
-  w.edtBackupTarget->setText("/b/egen.txt");
-  w.checkRadio(w.rdoKalk);
-  EXPECT_EQ(w.edtBackupTarget->text(), "/b/egen.txt");
+  w.edtBackupTarget()->setText("/b/Sikkerhetskopi_TavlundTotal.ttb");
+  w.checkRadio(w.rdoKalk2());
+  w.checkRadio(w.rdoKalk());
+  EXPECT_EQ(w.edtBackupTarget()->text(), "/b/Sikkerhetskopi_Prisverk.tkb");
+  w.edtBackupTarget()->setText("/b/egen.txt");
+  w.checkRadio(w.rdoKalk());
+  EXPECT_EQ(w.edtBackupTarget()->text(), "/b/egen.txt");
 }
 
 TEST(TargetNameTest, RememberedFolderIsReadAtShowAndWrittenAtClose) {
@@ -217,14 +220,14 @@ TEST(TargetNameTest, RememberedFolderIsReadAtShowAndWrittenAtClose) {
     if (c.stored) reg.writeString("TLBackupTargetPath", c.stored);
     TfrmMain w;
     w.FormShow();
-    EXPECT_EQ(w.edtBackupTarget->text(), c.expectedFolder + "/Sikkerhetskopi_TavlundTotal_" + kToday + ".ttb");
+    EXPECT_EQ(w.edtBackupTarget()->text(), c.expectedFolder + "/Sikkerhetskopi_TavlundTotal_" + kToday + ".ttb");
   }
 
   const QList<std::pair<QString, QString>> closes = {
       {"/srv/kopi/a.ttb", "/srv/kopi"}, {"/a.ttb", "/"}, {"", ""}, {"bare_navn.ttb", ""}};
   for (const auto& [target, stored] : closes) {
     TfrmMain w;
-    w.edtBackupTarget->setText(target);
+    w.edtBackupTarget()->setText(target);
     w.close();
     machine::RegistryKey reg(machine::RootKey::LocalMachine);
     reg.openKey(kTavlundFamilyKey, false);
@@ -241,7 +244,7 @@ TEST(TargetNameTest, HiveThatCannotBeWrittenIsSilentlyIgnored) {
   ui::ScopedDialogs scope(dialogs);
   {
     TfrmMain w;
-    w.edtBackupTarget->setText("/ny/a.ttb");
+    w.edtBackupTarget()->setText("/ny/a.ttb");
     EXPECT_FALSE(w.WriteBackupTargetPath("/ny"));
     w.close();
   }
@@ -263,17 +266,17 @@ TEST(TargetNameTest, FileDialogsCarryTheProductsFilters) {
     QRadioButton* radio;
     const char* filter;
     const char* ext;
-  } rows[] = {{w.rdoTLT, "Tavlund Total backup (*.ttb)|*.ttb", "ttb"},
-              {w.rdoKalk, "Tavlund Prisverk backup (*.tkb)|*.tkb", "tkb"},
-              {w.rdoKalk2, "Tavlund Prisverk backup (*.tpvb)|*.tpvb", "tpvb"},
-              {w.rdoFaktura, "Tavlund Devared backup (*.tfb)|*.tfb", "tfb"},
+  } rows[] = {{w.rdoTLT(), "Tavlund Total backup (*.ttb)|*.ttb", "ttb"},
+              {w.rdoKalk(), "Tavlund Prisverk backup (*.tkb)|*.tkb", "tkb"},
+              {w.rdoKalk2(), "Tavlund Prisverk backup (*.tpvb)|*.tpvb", "tpvb"},
+              {w.rdoFaktura(), "Tavlund Devared backup (*.tfb)|*.tfb", "tfb"},
               {nullptr, "", ""}};
   for (const auto& row : rows) {
     if (row.radio) w.checkRadio(row.radio);
     else w.uncheckAllRadios();
     dialogs.clear();
     dialogs.queueFile(folder + "/valgt");
-    const QString before = w.edtBackupTarget->text();
+    const QString before = w.edtBackupTarget()->text();
     w.btnBrowseClick();
     ASSERT_EQ(dialogs.shown().size(), 1);
     const ui::FileDialogSpec request = dialogs.shown()[0].file;
@@ -281,12 +284,12 @@ TEST(TargetNameTest, FileDialogsCarryTheProductsFilters) {
     EXPECT_EQ(request.defaultExt, QString::fromUtf8(row.ext));
     EXPECT_EQ(request.folder, folder);
     EXPECT_EQ(request.fileName, before.left(before.lastIndexOf('.')));
-    EXPECT_EQ(w.edtBackupTarget->text(), folder + "/valgt" + (*row.ext ? "." + QString(row.ext) : QString()));
+    EXPECT_EQ(w.edtBackupTarget()->text(), folder + "/valgt" + (*row.ext ? "." + QString(row.ext) : QString()));
   }
   // Cancel leaves the text.
   dialogs.queueFile(std::nullopt);
   w.btnBrowseClick();
-  EXPECT_EQ(w.edtBackupTarget->text(), folder + "/valgt");
+  EXPECT_EQ(w.edtBackupTarget()->text(), folder + "/valgt");
 
   dialogs.clear();
   dialogs.queueFile(folder + "/kopi.tpvb");
@@ -294,7 +297,7 @@ TEST(TargetNameTest, FileDialogsCarryTheProductsFilters) {
   EXPECT_EQ(dialogs.shown()[0].file.filter,
             "Tavlund Backup (*.ttb, *.tkb, *.tpvb, *.tfb, *.mdf)|*.ttb;*.tkb;*.tpvb;*.tfb;*.MDF");
   EXPECT_EQ(dialogs.shown()[0].file.folder, folder);
-  EXPECT_EQ(w.edtRestoreFilename->text(), folder + "/kopi.tpvb");
+  EXPECT_EQ(w.edtRestoreFilename()->text(), folder + "/kopi.tpvb");
 }
 
 TEST(MenuTest, AboutBoxShowsWhereProductsWereFound) {
@@ -306,7 +309,7 @@ TEST(MenuTest, AboutBoxShowsWhereProductsWereFound) {
     auto w = detectedWindow();
     TfrmAbout box;
     w->fillAboutBox(box);
-    for (QLabel* l : {box.lblFaktura, box.lblPrisverk, box.lblPrisverk2, box.lblTotal}) EXPECT_EQ(l->text(), none);
+    for (QLabel* l : {box.lblFaktura(), box.lblPrisverk(), box.lblPrisverk2(), box.lblTotal()}) EXPECT_EQ(l->text(), none);
   }
   m.installTotal("127.0.0.1\\Tavlund");
   m.installPrisverk(2, "(LOCAL)\\TAVLUND");
@@ -315,11 +318,11 @@ TEST(MenuTest, AboutBoxShowsWhereProductsWereFound) {
   auto w = detectedWindow();
   TfrmAbout box;
   w->fillAboutBox(box);
-  EXPECT_EQ(box.lblFaktura->text(), (m.path("devared") + "/").toLower());
-  EXPECT_EQ(box.lblPrisverk->text(), none);
-  EXPECT_EQ(box.lblPrisverk2->text(), "(local)\\tavlund");
-  EXPECT_EQ(box.lblTotal->text(), w->TotalConnectionString);
-  EXPECT_TRUE(box.lblTotal->text().contains("Password=Lur4pis!"));
+  EXPECT_EQ(box.lblFaktura()->text(), (m.path("devared") + "/").toLower());
+  EXPECT_EQ(box.lblPrisverk()->text(), none);
+  EXPECT_EQ(box.lblPrisverk2()->text(), "(local)\\tavlund");
+  EXPECT_EQ(box.lblTotal()->text(), w->TotalConnectionString);
+  EXPECT_TRUE(box.lblTotal()->text().contains("Password=Lur4pis!"));
 
   // The menu command shows the box modally with the version of the running program.
   machine::setProgramFileForTesting(QCoreApplication::applicationFilePath());
@@ -327,12 +330,12 @@ TEST(MenuTest, AboutBoxShowsWhereProductsWereFound) {
   bool fixedSize = false;
   QTimer::singleShot(0, [&] {
     if (auto* about = qobject_cast<TfrmAbout*>(QApplication::activeModalWidget())) {
-      version = about->Version->text();
+      version = about->Version()->text();
       fixedSize = about->minimumSize() == about->maximumSize();
-      QTest::mouseClick(about->OKButton, Qt::LeftButton);
+      QTest::mouseClick(about->OKButton(), Qt::LeftButton);
     }
   });
-  w->Om1->trigger();
+  w->Om1()->trigger();
   EXPECT_EQ(version, "Version:  " + machine::programVersion());
   EXPECT_TRUE(fixedSize);  // a dialog frame
 }
@@ -347,13 +350,13 @@ TEST(MenuTest, MenusHelpAndExit) {
     return true;
   });
   TfrmMain w;
-  EXPECT_EQ(w.Fil1->title(), "Fil");
-  EXPECT_EQ(w.Avslutt1->text(), "Avslutt");
-  EXPECT_EQ(w.Hjelp1->title(), "Hjelp");
-  EXPECT_EQ(w.Hjelp2->shortcut(), QKeySequence(Qt::Key_F1));
-  EXPECT_EQ(w.Om1->text(), "Om");
-  ASSERT_EQ(w.Hjelp1->actions().size(), 3);
-  EXPECT_TRUE(w.Hjelp1->actions()[1]->isSeparator());
+  EXPECT_EQ(w.Fil1()->title(), "Fil");
+  EXPECT_EQ(w.Avslutt1()->text(), "Avslutt");
+  EXPECT_EQ(w.Hjelp1()->title(), "Hjelp");
+  EXPECT_EQ(w.Hjelp2()->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(w.Om1()->text(), "Om");
+  ASSERT_EQ(w.Hjelp1()->actions().size(), 3);
+  EXPECT_TRUE(w.Hjelp1()->actions()[1]->isSeparator());
 
   w.show();
   QTRY_VERIFY(w.FormActivated);
@@ -369,8 +372,8 @@ TEST(MenuTest, MenusHelpAndExit) {
   QTest::keyClick(&w, Qt::Key_F1);
   EXPECT_EQ(opened, QStringList{m.path("tlt/TLBackup/TLBackup.chm")});
 
-  w.edtBackupTarget->setText("/srv/avslutt/x.ttb");
-  w.Avslutt1->trigger();
+  w.edtBackupTarget()->setText("/srv/avslutt/x.ttb");
+  w.Avslutt1()->trigger();
   EXPECT_FALSE(w.isVisible());
   machine::RegistryKey reg(machine::RootKey::LocalMachine);
   reg.openKey(kTavlundFamilyKey, false);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "backup/Main_frm.h"
+#include "backup/backups.h"
 #include "platform/data/sqlite_connection.h"
 #include "platform/machine/registry.h"
 #include "platform/sqlserver/client.h"
@@ -96,7 +97,7 @@ void BM_BackupPrisverk2(benchmark::State& state) {
   Computer& c = computer();
   const QString target = c.root.path() + "/kopi.tpvb";
   for (auto _ : state)
-    if (c.window->BackupPrisverk2(target) != TfrmMain::kBackupDone) state.SkipWithError("backup failed");
+    if (c.window->BackupPrisverk2(target) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
   state.SetBytesProcessed(state.iterations() * fileSize(mssql::databaseFile("TAVLUND", "TLKalk2")));
 }
 BENCHMARK(BM_BackupPrisverk2)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -104,7 +105,7 @@ BENCHMARK(BM_BackupPrisverk2)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_RestorePrisverk2(benchmark::State& state) {
   Computer& c = computer();
   const QString archive = c.root.path() + "/kopi-restore.tpvb";
-  if (c.window->BackupPrisverk2(archive) != TfrmMain::kBackupDone) state.SkipWithError("backup failed");
+  if (c.window->BackupPrisverk2(archive) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
   for (auto _ : state) c.window->RestorePrisverk2(archive);
   state.SetBytesProcessed(state.iterations() * fileSize(mssql::databaseFile("TAVLUND", "TLKalk2")));
 }
@@ -115,7 +116,7 @@ void BM_BackupDevared(benchmark::State& state) {
   const QString target = c.root.path() + "/kopi.tfb";
   for (auto _ : state) {
     const QString result = c.window->BackupFaktura(target);
-    if (result != TfrmMain::kBackupDone) state.SkipWithError(result.toStdString().c_str());
+    if (result != tlbackup::kBackupDone) state.SkipWithError(result.toStdString().c_str());
   }
   state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileKb * 1024);
 }

@@ -1,0 +1,165 @@
+#include "backup/backups.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/data/sqlite_files.h"
+#include "platform/machine/paths.h"
+#include "platform/sqlserver/client.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/handler_guard.h"
+#include "platform/zip/ziparchive.h"
+#include "shared/Tavlundcommon.h"
+
+namespace tlbackup {
+namespace {
+
+// Files of Devared's folder that a backup leaves out: programs, libraries and help files.
+// A database's journal would be rolled into the restored file: the snapshot is whole without it.
+const QStringList kFakturaExclusions = {"*.exe", "*.dll", "*.cnt", "*.hlp", "*.HLP", "*.gid", "*.chm", "*.CHM",
+                                        "devared", "tlbackup", "tlsqlserver", "*.so", "*.so.*",
+                                        "*-journal", "*-wal", "*-shm"};
+
+// The database files below folder that the backup takes, by their full path as the archive stores it.
+QStringList databasesBelow(const QString& folder, const QString& target) {
+  QStringList found;
+  const QString base = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+  const QString archive = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+  QDirIterator it(base, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString stored = base + file.mid(base.size());
+    const QString name = it.fileName();
+    if (stored == archive || !data::isSqliteDatabase(file)) continue;
+    if (std::any_of(kFakturaExclusions.begin(), kFakturaExclusions.end(),
+                    [&](const QString& mask) { return archive::matchesMask(name, mask); }))
+      continue;
+    found << stored;
+  }
+  found.sort();
+  return found;
+}
+
+}  // namespace
+
+bool confirmOverwrite(const QString& target, bool overwriteTarget) {
+  if (overwriteTarget || !QFileInfo::exists(target)) return true;
+  return ui::dialogs().ask(QStringLiteral("Filen eksisterer allerede. Ønsker du å overskrive?"),
+                           QStringLiteral("Advarsel!"), ui::Buttons::YesNo, ui::Icon::None) == ui::Answer::Yes;
+}
+
+BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QString& target,
+                            bool overwriteTarget) {
+  // An existing archive stays until the new one is complete: the archive is written beside it and
+  // renamed over it when closed, so a failing backup never leaves the user without one.
+  if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
+  sweepLeftovers(target);
+
+  QString staging;
+  bool temporary = false;
+  BusyGuard guard(busy, BusyGuard::Later);
+  struct RemoveTemporary {
+    const QString& folder;
+    const bool& temporary;
+    ~RemoveTemporary() {
+      if (temporary && !folder.isEmpty()) DeleteDirectoryTree(folder);
+    }
+  } removeTemporary{staging, temporary};
+
+  const auto stage = [&] {
+    staging = serverBackupFolder(product);
+    if (staging.isEmpty()) {
+      temporary = true;
+      staging = makeTemporaryFolder();
+    }
+    removeStale(machine::joinPath(staging, product.member()));
+  };
+
+  // The Prisverk backups let a staging failure reach the error dialog.
+  const bool stagingBeforeCatch = product.product != Product::Total;
+  if (stagingBeforeCatch) stage();
+  guard.begin();
+  BackupResult result{kBackupDone, false};
+  try {
+    if (!stagingBeforeCatch) stage();
+    const QString backupFile = machine::joinPath(staging, product.member());
+    {
+      auto connection = mssql::openConnection(product.connectionString);
+      connection->exec("BACKUP DATABASE " + product.database + " TO DISK = " + sqlText(backupFile));
+      connection->close();
+    }
+    archive::ZipArchive zip;
+    zip.onOverallProgress = [&busy](double percent) { busy.progress(percent); };
+    zip.setFileName(target);
+    zip.create();
+    zip.setBaseDir(staging);
+    zip.setStorePath(archive::StorePath::RelativePath);
+    zip.setOverwriteMode(archive::OverwriteMode::IfNewer);
+    if (zip.addFiles(product.member()) == 0)
+      throw Failure("Databaseserveren laget ingen sikkerhetskopi av databasen " + product.database + " i \"" +
+                    staging + "\". Sikkerhetskopien er ikke laget.");
+    if (product.product == Product::Total) {
+      const QString documents = GetDocumentFolder(product.connectionString);
+      // An empty lookup or the root folder would take the whole disk.
+      if (!documents.isEmpty() && machine::excludeTrailingSlash(documents) != u"/") {
+        zip.setBaseDir(documents);
+        zip.setStorePath(archive::StorePath::RelativePath);
+        zip.setOverwriteMode(archive::OverwriteMode::IfNewer);
+        zip.addFiles(QStringLiteral("*.*"));
+      }
+    }
+    zip.close();
+    result.succeeded = true;
+  } catch (...) {
+    result.text = ui::exceptionMessage(std::current_exception());
+  }
+  return result;
+}
+
+BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarget) {
+  if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
+  sweepLeftovers(target);
+  BackupResult result{kBackupDone, false};
+  BusyGuard guard(busy);
+  QString snapshots;
+  try {
+    const QString folder = GetFakturaInstallDir();
+    // An empty folder would mean the current directory.
+    if (folder.trimmed().isEmpty())
+      throw Failure(
+          QStringLiteral("Finner ikke installasjonsmappen til Tavlund Devared. Sikkerhetskopien er ikke laget."));
+    archive::ZipArchive zip;
+    zip.onOverallProgress = [&busy](double percent) { busy.progress(percent); };
+    zip.setFileName(target);
+    zip.create();
+    zip.setStorePath(archive::StorePath::FullPathWithDrive);
+    zip.exclusionMasks = kFakturaExclusions;
+    zip.fileMasks = {QStringLiteral("*.*")};
+    // The installation folder, and the user's data folder where "Devared.INI" and, unless the
+    // database lies beside the program, the invoices are.
+    QStringList folders{folder};
+    if (const QString data = GetFakturaDataDir(); isExistingFolder(data)) folders << data;
+    for (const QString& f : folders) {
+      zip.setBaseDir(f);
+      zip.addFiles();
+    }
+    // Databases go in as a snapshot taken through SQLite, consistent while Devared writes to them.
+    for (const QString& f : folders)
+      for (const QString& database : databasesBelow(f, target)) {
+        if (snapshots.isEmpty()) snapshots = makeTemporaryFolder();
+        const QString snapshot = machine::joinPath(snapshots, QString::number(QDir(snapshots).count()) + ".db");
+        data::copyDatabase(database, snapshot);
+        zip.addFileAs(snapshot, database);
+      }
+    zip.close();
+    result.succeeded = true;
+  } catch (...) {
+    result.text = ui::exceptionMessage(std::current_exception());
+  }
+  if (!snapshots.isEmpty()) DeleteDirectoryTree(snapshots);
+  return result;
+}
+
+}  // namespace tlbackup

@@ -1,0 +1,316 @@
+#include "backup/restores.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "platform/data/sqlite_files.h"
+#include "platform/machine/paths.h"
+#include "platform/sqlserver/client.h"
+#include "platform/ui/dialogs.h"
+#include "platform/zip/ziparchive.h"
+#include "shared/Tavlundcommon.h"
+#include "shared/Tavlundconnection.h"
+
+namespace tlbackup {
+namespace {
+
+// The user ended a restore before anything was changed.
+struct Cancelled {};
+
+// The connection string with its database replaced by "master".
+QString masterConnectionString(const DatabaseProduct& product) {
+  QString result = product.connectionString;
+  result.replace(QRegularExpression("Initial Catalog=" + QRegularExpression::escape(product.database),
+                                    QRegularExpression::CaseInsensitiveOption),
+                 QStringLiteral("Initial Catalog=master"));
+  return result;
+}
+
+// Ends every other server process that uses the database.
+void endServerProcesses(data::Connection& master, const QString& database) {
+  const data::ResultSet db =
+      master.query("SELECT dbid from master.dbo.sysdatabases where name =" + sqlText(database));
+  if (db.rows.isEmpty()) return;  // no such database: nobody to end
+  const int dbid = db.rows.front().value(0).toInt();
+  const data::ResultSet processes =
+      master.query("SELECT spid from master.dbo.sysprocesses where dbid =" + QString::number(dbid));
+  for (const auto& row : processes.rows) master.exec("KILL " + QString::number(row.value(0).toInt()));
+}
+
+QString restoreStatement(const QString& database, const QString& file) {
+  return "RESTORE DATABASE " + database + " FROM DISK = " + sqlText(file) + " WITH REPLACE";
+}
+
+// Copies the extracted backup file into the server's own folder; the copy must be this backup,
+// never one left there by an earlier run.
+void copyForServer(const QString& source, const QString& target) {
+  removeStale(target);
+  if (!QFile::copy(source, target))
+    throw Failure("Kan ikke kopiere \"" + source + "\" til \"" + target + "\". Sikkerhetskopien er ikke lagt tilbake.");
+}
+
+// Where the server reads the extracted backup file: a copy in its Backup or Data folder, or the file itself.
+QString fileForServer(const DatabaseProduct& product, const QString& extracted) {
+  const QString folder = serverBackupFolder(product);
+  if (folder.isEmpty()) return extracted;
+  const QString copy = machine::joinPath(folder, product.member());
+  copyForServer(extracted, copy);
+  return copy;
+}
+
+void openForReading(archive::ZipArchive& zip, Busy& busy, const QString& fileName) {
+  zip.onOverallProgress = [&busy](double percent) { busy.progress(percent); };
+  zip.setFileName(fileName);
+  zip.open();
+}
+
+// The backup file exactly as the backup stored it: at the root, under its own name. A user's document
+// of that name in a subfolder, or in other letter case, is a document, never the database.
+bool isDatabaseMember(const archive::Member& member, const QString& name) {
+  return member.storedFolder.isEmpty() && member.fileName == name;
+}
+
+void requireDatabaseMember(const archive::ZipArchive& zip, const QString& fileName, const QString& name) {
+  const std::vector<archive::Member> members = zip.findMembers(name);
+  if (std::none_of(members.begin(), members.end(), [&](const archive::Member& m) { return isDatabaseMember(m, name); }))
+    throw Failure("Sikkerhetskopien \"" + fileName + "\" inneholder ikke databasefilen " + name + ".");
+}
+
+// Extracts the product's backup file from the open archive into folder; gives its path there.
+QString extractDatabaseMember(archive::ZipArchive& zip, const QString& fileName, const QString& name,
+                              const QString& folder) {
+  requireDatabaseMember(zip, fileName, name);
+  zip.setBaseDir(folder);
+  zip.setOverwriteMode(archive::OverwriteMode::Always);
+  zip.memberFilter = [&](const archive::Member& m) { return isDatabaseMember(m, name); };
+  zip.extractFiles(name);
+  zip.memberFilter = nullptr;
+  return machine::joinPath(folder, name);
+}
+
+}  // namespace
+
+const RestoreRoute* restoreRoute(const QString& fileName) {
+  static const QString prisverkRefusal =
+      QStringLiteral("Kan ikke legge tilbake en Tavlund Prisverk sikkerhetskopi uten gyldig tilkobling");
+  static const QString prisverkQuestion =
+      QStringLiteral("Dette vil overskrive dine data i Tavlund Prisverk. Er du sikker på at du vil fortsette?");
+  static const QString totalRefusal =
+      QStringLiteral("Kan ikke legge tilbake en Tavlund Total sikkerhetskopi uten gyldig tilkobling");
+  static const struct {
+    const char* extension;
+    RestoreRoute route;
+  } routes[] = {
+      {".TTB",
+       {RestoreKind::Total, Product::Total, totalRefusal,
+        QStringLiteral("Dette vil overskrive dine data i Tavlund Total. Er du sikker på at du vil fortsette?")}},
+      {".TKB", {RestoreKind::Prisverk, Product::Prisverk, prisverkRefusal, prisverkQuestion}},
+      {".TPVB", {RestoreKind::Prisverk2, Product::Prisverk2, prisverkRefusal, prisverkQuestion}},
+      {".TFB",
+       {RestoreKind::Faktura, Product::Devared,
+        QStringLiteral("Kan ikke legge tilbake en Tavlund Devared sikkerhetskopi når programmet ikke er installert"),
+        QStringLiteral("Dette vil overskrive dine data i Tavlund Devared. Er du sikker på at du vil fortsette?")}},
+      {".MDF",
+       {RestoreKind::TotalBackupFile, Product::Total, totalRefusal,
+        QStringLiteral("Dette vil overskrive dine data i Tavlund Totalt. Er du sikker på at du vil fortsette?")}},
+  };
+  const QString extension = machine::extractFileExt(fileName).toUpper();
+  for (const auto& row : routes)
+    if (extension == QLatin1String(row.extension)) return &row.route;
+  return nullptr;
+}
+
+void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QString& fileName) {
+  sweepLeftovers();
+  BusyGuard guard(busy);
+  auto master = mssql::openConnection(masterConnectionString(total));
+  endServerProcesses(*master, total.database);
+  master->exec(restoreStatement(total.database, fileName));
+  ui::dialogs().message(kRestoreDone);
+  master->close();
+}
+
+void restorePrisverk(Busy& busy, const DatabaseProduct& product, const QString& fileName) {
+  sweepLeftovers();
+  BusyGuard guard(busy);
+  QString temp;
+  try {
+    temp = makeTemporaryFolder();
+    archive::ZipArchive zip;
+    openForReading(zip, busy, fileName);
+    const QString extracted = extractDatabaseMember(zip, fileName, product.member(), temp);
+    zip.close();
+
+    const QString serverFile = fileForServer(product, extracted);
+    auto master = mssql::openConnection(masterConnectionString(product));
+    endServerProcesses(*master, product.database);
+    master->exec(restoreStatement(product.database, serverFile));
+    master->close();
+    DeleteDirectoryTree(temp);
+    temp.clear();
+    ui::dialogs().message(kRestoreDone);
+  } catch (...) {
+    if (!temp.isEmpty()) DeleteDirectoryTree(temp);
+    throw;
+  }
+}
+
+QString totalDocumentFolder(const QString& connectionString) {
+  try {
+    auto connection = mssql::openConnection(connectionString);
+    const data::ResultSet rows =
+        connection->query(QStringLiteral("SELECT info FROM tl_system WHERE beskrivelse='DokumentKatalog'"));
+    connection->close();
+    QString folder;
+    if (rows.rows.isEmpty())
+      folder = machine::resolveCaseInsensitive(machine::joinPath(GetTotalInstallDir(), "data/dokumenter"));
+    else
+      folder = rows.rows.front().value(0).toString();
+    if (folder.isEmpty()) return {};
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return {};
+    return folder;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileName) {
+  sweepLeftovers();
+  const QString member = total.member();
+  BusyGuard guard(busy);  // ends after the documents-folder update below
+  QString documents;
+  QString temp;
+  std::unique_ptr<data::Connection> master;
+  bool singleUser = false;
+  bool restored = false;
+  std::exception_ptr failure;
+  try {
+    temp = makeTemporaryFolder();
+    archive::ZipArchive zip;
+    openForReading(zip, busy, fileName);
+    requireDatabaseMember(zip, fileName, member);
+
+    QString folder = totalDocumentFolder(total.connectionString);
+    if (!folder.isEmpty()) QFile::remove(machine::joinPath(folder, member));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+      ui::dialogs().message(
+          QStringLiteral("Standard plassering for tilleggsdokumenter ikke funnet!\nVennligst velg plassering selv."));
+      ui::FileDialogSpec request;
+      request.fileName = QStringLiteral("Vennligst velg dokumentplassering...");
+      const auto choice = ui::dialogs().saveFile(request);
+      if (!choice) {
+        ui::dialogs().message(QStringLiteral("Tilbakelegging av sikkerhetskopi avbrutt!"));
+        throw Cancelled{};
+      }
+      folder = machine::includeTrailingSlash(machine::extractFileDir(choice->fileName));
+    }
+
+    // The database first, from the temporary folder: the documents stay as they are unless it succeeds.
+    const QString serverFile = fileForServer(total, extractDatabaseMember(zip, fileName, member, temp));
+    master = mssql::openConnection(masterConnectionString(total));
+    master->exec("ALTER DATABASE " + total.database + " SET SINGLE_USER WITH ROLLBACK IMMEDIATE ");
+    singleUser = true;
+    master->exec(restoreStatement(total.database, serverFile));
+    restored = true;
+    endServerProcesses(*master, total.database);
+    master->exec("ALTER DATABASE " + total.database + " SET MULTI_USER ");
+    singleUser = false;
+
+    documents = folder;
+    zip.fileMasks = {QStringLiteral("*.*")};
+    zip.exclusionMasks.clear();
+    zip.setBaseDir(documents);
+    zip.setOverwriteMode(archive::OverwriteMode::Always);
+    zip.memberFilter = [&](const archive::Member& m) { return !isDatabaseMember(m, member); };
+    zip.extractFiles();
+    zip.close();
+
+    DeleteDirectoryTree(temp);
+    temp.clear();
+    ui::dialogs().message(kRestoreDone);
+  } catch (const Cancelled&) {
+    // the user cancelled the choice of the documents folder: nothing was changed
+  } catch (...) {
+    failure = std::current_exception();
+  }
+
+  // Clean-up: a database left in single-user mode would lock out its users.
+  if (singleUser && master) {
+    try {
+      master->exec("ALTER DATABASE " + total.database + " SET MULTI_USER ");
+    } catch (...) {
+    }
+  }
+  if (master) master->close();
+  if (!temp.isEmpty()) DeleteDirectoryTree(temp);
+  // The restored database names the folder its documents went to.
+  if (restored && !documents.isEmpty()) {
+    try {
+      auto connection = mssql::openConnection(total.connectionString);
+      connection->exec("UPDATE tl_system SET info = " + sqlText(documents) +
+                       " WHERE beskrivelse = 'DokumentKatalog' ");
+      connection->close();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void restoreFaktura(Busy& busy, const QString& fileName) {
+  sweepLeftovers();
+  BusyGuard guard(busy);
+  archive::ZipArchive zip;
+  openForReading(zip, busy, fileName);
+
+  // Only Devared's own folders are written: a member stored elsewhere is left out.
+  QStringList roots;
+  for (const QString& folder : {GetFakturaInstallDir(), GetFakturaDataDir()})
+    if (!folder.trimmed().isEmpty()) roots << QDir::cleanPath(folder);
+  const auto inside = [&](const QString& path) {
+    return std::any_of(roots.begin(), roots.end(), [&](const QString& root) {
+      return path.startsWith(root + u'/') || (root == u"/" && path.startsWith(u'/'));
+    });
+  };
+  std::set<QString> accepted;
+  int leftOut = 0;
+  QString firstLeftOut;
+  for (const archive::Member& m : zip.findMembers(QStringLiteral("*.*"))) {
+    const QString target = QDir::cleanPath(m.name);
+    if (!QDir::isAbsolutePath(m.name) || !inside(target)) {
+      if (leftOut++ == 0) firstLeftOut = m.name;
+      continue;
+    }
+    accepted.insert(m.name);
+    // A database that someone is using must not be replaced under them: nothing is written then.
+    if (QFileInfo(target).isFile() && data::isSqliteDatabase(target)) {
+      const QString why = data::databaseInUse(target);
+      if (!why.isEmpty())
+        throw Failure("Kan ikke legge tilbake sikkerhetskopien: databasen \"" + target + "\" er i bruk (" + why +
+                      "). Avslutt Tavlund Devared og prøv igjen. Ingen filer er lagt tilbake.");
+    }
+  }
+
+  zip.setBaseDir(QString());  // every member goes back to the absolute path it was stored with
+  zip.setOverwriteMode(archive::OverwriteMode::Always);
+  zip.memberFilter = [&](const archive::Member& m) { return accepted.count(m.name) > 0; };
+  zip.extractFiles(QStringLiteral("*.*"));
+  zip.close();
+
+  QString done = kRestoreDone;
+  if (leftOut == 1)
+    done += "\n\nÉn fil i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt tilbake: \"" +
+            firstLeftOut + "\".";
+  else if (leftOut > 1)
+    done += "\n\n" + QString::number(leftOut) +
+            " filer i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt tilbake, den første var \"" +
+            firstLeftOut + "\".";
+  ui::dialogs().message(done);
+}
+
+}  // namespace tlbackup
