@@ -1,6 +1,7 @@
 #include "platform/ui/application.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -8,6 +9,80 @@
 #include "platform/ui/dialogs.h"
 
 namespace ui {
+
+namespace {
+
+// Debian's Qt catalogue is nynorsk; the texts a user meets most in Qt's own dialogs are given in
+// bokmål here, ahead of it.
+class BokmalOverlay : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    Q_UNUSED(disambiguation);
+    Q_UNUSED(n);
+    static const QHash<QByteArray, QString> texts = {
+        {"QPlatformTheme|Open", QStringLiteral("Åpne")},
+        {"QPlatformTheme|Save", QStringLiteral("Lagre")},
+        {"QPlatformTheme|Save All", QStringLiteral("Lagre alle")},
+        {"QPlatformTheme|Close", QStringLiteral("Lukk")},
+        {"QPlatformTheme|Cancel", QStringLiteral("Avbryt")},
+        {"QPlatformTheme|Discard", QStringLiteral("Forkast")},
+        {"QPlatformTheme|Help", QStringLiteral("Hjelp")},
+        {"QPlatformTheme|Apply", QStringLiteral("Bruk")},
+        {"QPlatformTheme|Reset", QStringLiteral("Tilbakestill")},
+        {"QPlatformTheme|Restore Defaults", QStringLiteral("Gjenopprett standard")},
+        {"QPlatformTheme|Abort", QStringLiteral("Avbryt")},
+        {"QPlatformTheme|Retry", QStringLiteral("Prøv igjen")},
+        {"QPlatformTheme|Ignore", QStringLiteral("Ignorer")},
+        {"QPlatformTheme|Yes to &All", QStringLiteral("Ja til &alle")},
+        {"QPlatformTheme|N&o to All", QStringLiteral("N&ei til alle")},
+        {"QFileDialog|Look in:", QStringLiteral("Søk i:")},
+        {"QFileDialog|File &name:", QStringLiteral("Fil&navn:")},
+        {"QFileDialog|Files of type:", QStringLiteral("Filtype:")},
+        {"QFileDialog|&Open", QStringLiteral("&Åpne")},
+        {"QFileDialog|&Save", QStringLiteral("&Lagre")},
+        {"QFileDialog|Open", QStringLiteral("Åpne")},
+        {"QFileDialog|Save As", QStringLiteral("Lagre som")},
+        {"QFileDialog|Directory:", QStringLiteral("Mappe:")},
+        {"QFileDialog|&Choose", QStringLiteral("&Velg")},
+        {"QFileDialog|Back", QStringLiteral("Tilbake")},
+        {"QFileDialog|Forward", QStringLiteral("Fremover")},
+        {"QFileDialog|Parent Directory", QStringLiteral("Overordnet mappe")},
+        {"QFileDialog|Create New Folder", QStringLiteral("Lag ny mappe")},
+        {"QFileDialog|New Folder", QStringLiteral("Ny mappe")},
+        {"QFileDialog|List View", QStringLiteral("Listevisning")},
+        {"QFileDialog|Detail View", QStringLiteral("Detaljvisning")},
+        {"QFileDialog|All Files (*)", QStringLiteral("Alle filer (*)")},
+        {"QFileDialog|%1 already exists.\nDo you want to replace it?",
+         QStringLiteral("%1 finnes fra før.\nVil du erstatte den?")},
+        {"QFileSystemModel|Name", QStringLiteral("Navn")},
+        {"QFileSystemModel|Size", QStringLiteral("Størrelse")},
+        {"QFileSystemModel|Type", QStringLiteral("Type")},
+        {"QFileSystemModel|Date Modified", QStringLiteral("Endret")},
+        {"QMessageBox|Show Details...", QStringLiteral("Vis detaljer ...")},
+        {"QMessageBox|Hide Details...", QStringLiteral("Skjul detaljer ...")},
+        {"QLineEdit|&Undo", QStringLiteral("&Angre")},
+        {"QLineEdit|&Redo", QStringLiteral("&Gjør om")},
+        {"QLineEdit|Cu&t", QStringLiteral("Klipp &ut")},
+        {"QLineEdit|&Copy", QStringLiteral("&Kopier")},
+        {"QLineEdit|&Paste", QStringLiteral("&Lim inn")},
+        {"QLineEdit|Delete", QStringLiteral("Slett")},
+        {"QLineEdit|Select All", QStringLiteral("Merk alt")},
+        {"QWidgetTextControl|&Undo", QStringLiteral("&Angre")},
+        {"QWidgetTextControl|&Redo", QStringLiteral("&Gjør om")},
+        {"QWidgetTextControl|Cu&t", QStringLiteral("Klipp &ut")},
+        {"QWidgetTextControl|&Copy", QStringLiteral("&Kopier")},
+        {"QWidgetTextControl|&Paste", QStringLiteral("&Lim inn")},
+        {"QWidgetTextControl|Delete", QStringLiteral("Slett")},
+        {"QWidgetTextControl|Select All", QStringLiteral("Merk alt")},
+    };
+    const auto found = texts.constFind(QByteArray(context) + '|' + source);
+    return found == texts.constEnd() ? QString() : *found;
+  }
+};
+
+}  // namespace
 
 void setUpApplication(const QString& title) {
   setApplicationTitle(title);
@@ -29,6 +104,9 @@ bool loadQtTranslations() {
     auto* translator = new QTranslator(app);
     if (translator->load(QStringLiteral("qt_") + name, folder)) {
       QCoreApplication::installTranslator(translator);
+      // Installed last, asked first.
+      if (name == QLatin1String("nn") && QLocale().language() == QLocale::NorwegianBokmal)
+        QCoreApplication::installTranslator(new BokmalOverlay(app));
       return true;
     }
     delete translator;

@@ -23,6 +23,10 @@ TEST(Application, TitleForMessageBoxesOnlyAndQtSpeaksNorwegian) {
   EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Avbryt");
   EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove('&'), "Ja");
   EXPECT_EQ(box.button(QDialogButtonBox::No)->text().remove('&'), "Nei");
+  // Bokmål, not the nynorsk of Debian's catalogue, where the two differ.
+  QDialogButtonBox files(QDialogButtonBox::Open | QDialogButtonBox::Save);
+  EXPECT_EQ(files.button(QDialogButtonBox::Open)->text().remove('&'), "Åpne");
+  EXPECT_EQ(files.button(QDialogButtonBox::Save)->text().remove('&'), "Lagre");
 
   ui::setApplicationTitle({});
   QCoreApplication::setApplicationName(name);
