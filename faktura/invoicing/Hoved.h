@@ -15,6 +15,9 @@ class QMdiArea;
 class QMdiSubWindow;
 class TfrmFaktura;
 
+namespace bilagslister {
+struct Hoved;
+}
 namespace data {
 class Dataset;
 }
@@ -80,6 +83,13 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void Hjelp2Click();
   void Innstillinger1Click();
   void Skrivutnye1Click() {}
+  void Fakturaliste1Click();
+  void mnuUtestaendeClick();
+  void Ubetaltefakturaer1Click();
+  void mnuKreditnotalisteClick();
+  void mnuPurreListeClick();
+  // What the voucher lists use of this window: the connection, the company, the hand-over.
+  bilagslister::Hoved listeHoved();
 
  protected:
   void firstShown() override { FormShow(); }
