@@ -11,11 +11,16 @@ const QString kApent = QString::fromLatin1(bilag::kApentKrav);
 }  // namespace
 
 QStringList Aarliste(data::Connection& db) {
-  // The dates are ISO text: the year is their first four characters.
-  const auto rs = db.query(QStringLiteral("SELECT DISTINCT substr(Dato, 1, 4) AS Aar FROM Devared "
-                                          "WHERE Dato IS NOT NULL ORDER BY Aar"));
+  // The dates are ISO text; each year between the first and the last is looked up in the date
+  // index instead of reading every voucher.
+  const auto grenser = db.query(QStringLiteral("SELECT min(Dato), max(Dato) FROM Devared")).rows.value(0);
   QStringList years;
-  for (const auto& row : rs.rows) years << row.value(0).toString();
+  const int first = grenser.value(0).toString().left(4).toInt(), last = grenser.value(1).toString().left(4).toInt();
+  for (int year = first; first > 0 && year <= last; ++year) {
+    const auto finnes = db.query(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Devared WHERE Dato >= :fra AND Dato < :til)"),
+                                 AarParametre(QString::number(year)));
+    if (finnes.rows.value(0).value(0).toInt()) years << QString::number(year);
+  }
   return years;
 }
 
@@ -37,19 +42,31 @@ data::Params AarParametre(const QString& aar) {
   return {{"fra", from}, {"til", from.addYears(1)}};
 }
 
+// Sums as sub-selects over the lines' index, driven from the vouchers: "with lines" is an EXISTS
+// where the old statement had an inner join.
+namespace {
+
+const QString kHarLinjer =
+    QStringLiteral("EXISTS (SELECT 1 FROM Post WHERE Post.FakturaID = Devared.FakturaID)");
+
+QString linjesum(const char* kolonne, const char* navn) {
+  return QStringLiteral("(SELECT Sum(Post.%1) FROM Post WHERE Post.FakturaID = Devared.FakturaID) AS %2")
+      .arg(QLatin1String(kolonne), QLatin1String(navn));
+}
+
+}  // namespace
+
 const QString kUtestaendeSql = QStringLiteral(
     "SELECT Devared.Forfall, Devared.Dato, Devared.KundeNr, Devared.Kunde, Devared.FakturaNr, Devared.Type, "
-    "Devared.Betalt, Devared.SkrevetUt, Devared.FakturaID, Sum(Post.VareSum) AS SumOfVareSum, "
-    "Devared.Purret, Devared.Kreditert, Devared.Kreditnota "
-    "FROM Devared INNER JOIN Post ON Devared.FakturaID = Post.FakturaID "
-    "WHERE Devared.Betalt <> 'Ja' AND ") + kApent + QStringLiteral(
-    " GROUP BY Devared.FakturaID "
-    "ORDER BY Devared.FakturaNr");
+    "Devared.Betalt, Devared.SkrevetUt, Devared.FakturaID, ") + linjesum("VareSum", "SumOfVareSum") + QStringLiteral(
+    ", Devared.Purret, Devared.Kreditert, Devared.Kreditnota "
+    "FROM Devared "
+    "WHERE Devared.Betalt <> 'Ja' AND ") + kApent + QStringLiteral(" AND ") + kHarLinjer + QStringLiteral(
+    " ORDER BY Devared.FakturaNr");
 
 const QString kUtestaendeTotalSql = QStringLiteral(
-    "SELECT Sum(Post.VareSum) AS Total FROM Post "
-    "WHERE Post.FakturaID IN (SELECT Devared.FakturaID FROM Devared WHERE ") + kApent + QStringLiteral(
-    " AND Devared.Betalt = 'Nei')");
+    "SELECT Sum(Post.VareSum) AS Total FROM Devared CROSS JOIN Post ON Post.FakturaID = Devared.FakturaID "
+    "WHERE ") + kApent + QStringLiteral(" AND Devared.Betalt = 'Nei'");
 
 namespace {
 
@@ -63,18 +80,20 @@ QString forfaltVilkar(bool medBedrift) {
 QString ForfaltSql(bool medBedrift) {
   return QStringLiteral(
              "SELECT Devared.FakturaID, Devared.Adresse1, Devared.KundeNr, Devared.Kunde, Devared.Sted, "
-             "Devared.Forfall, Devared.Dato, Sum(Post.SumUMva) AS SumOfSumUMva, Sum(Post.VareSum) AS SumOfVaresum, "
-             "Devared.Betalt, Devared.BedriftID, Devared.Devared, Devared.Purring, Devared.Kreditnota, "
+             "Devared.Forfall, Devared.Dato, ") +
+         linjesum("SumUMva", "SumOfSumUMva") + QStringLiteral(", ") + linjesum("VareSum", "SumOfVaresum") +
+         QStringLiteral(
+             ", Devared.Betalt, Devared.BedriftID, Devared.Devared, Devared.Purring, Devared.Kreditnota, "
              "Devared.Kreditert, Devared.Purret "
-             "FROM Devared INNER JOIN Post ON Devared.FakturaID = Post.FakturaID WHERE ") +
-         forfaltVilkar(medBedrift) + QStringLiteral(" GROUP BY Devared.FakturaID ORDER BY Devared.FakturaID");
+             "FROM Devared WHERE ") +
+         forfaltVilkar(medBedrift) + QStringLiteral(" AND ") + kHarLinjer + QStringLiteral(" ORDER BY Devared.FakturaID");
 }
 
 QString ForfaltTotalSql(bool medBedrift) {
   // A WHERE, not a HAVING without grouping: that would test one arbitrary row and sum them all.
   return QStringLiteral(
              "SELECT Sum(Post.SumUMva) AS Total, Sum(Post.VareSum) AS TotalInkMva "
-             "FROM Devared INNER JOIN Post ON Devared.FakturaID = Post.FakturaID WHERE ") +
+             "FROM Devared CROSS JOIN Post ON Post.FakturaID = Devared.FakturaID WHERE ") +
          forfaltVilkar(medBedrift);
 }
 

@@ -40,7 +40,7 @@ TfrmFakturaListe::TfrmFakturaListe(QWidget* owner, bilagslister::Hoved hoved)
       {"Dato", "Dato", 80, kVenstre},
       {"Type", "Type", 90, kVenstre},
       {"BetaltMerke", "Betalt", 50, kSenter, {}, true},
-      {"SkrevetUt", "Fakturert", 60, kSenter, {}, true},
+      {"SkrevetUt", "Fakturert", 70, kSenter, {}, true},
       {"Forfall", "Forfall", 80, kVenstre},
       {"SumOfVareSum", "Sum", 110, kHoyre, "### ### ### ##0.00"},
       {"FakturaID", "ID", 0, kHoyre, {}, false, true},
@@ -82,27 +82,27 @@ void TfrmFakturaListe::FormShow() {
 }
 
 void TfrmFakturaListe::OppdaterGrid(const QString& aar) {
+  // The stored order, not one chosen by a title click since the window opened.
+  fakturaliste::Tilstand tilstand;
+  fakturaliste::LesSortering(tilstand);
+  const bool gyldig = tilstand.sortKolonne >= 0 && tilstand.sortKolonne < model_->columnCount();
+  const Qt::SortOrder retning = tilstand.sortRetning == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
   // Every fill reports as the show does, whichever handler started it.
   guarded(QStringLiteral("FormShow"), [&] {
     adoqFakturaListe_->close();
     adoqFakturaListe_->setSql(bilagslister::kFakturalisteSql);
+    if (adoqFakturaListe_->fields().isEmpty()) {
+      // The columns first (no year: no rows), so the order goes into the one statement that reads them.
+      for (const char* grense : {"fra", "til"}) adoqFakturaListe_->setParam(QLatin1String(grense), QVariant());
+      adoqFakturaListe_->open();
+      adoqFakturaListe_->close();
+    }
+    adoqFakturaListe_->setSortField(gyldig ? model_->columns()[tilstand.sortKolonne].field : QString(), retning);
     const data::Params params = bilagslister::AarParametre(aar);
     for (auto it = params.begin(); it != params.end(); ++it) adoqFakturaListe_->setParam(it.key(), it.value());
     adoqFakturaListe_->open();
   });
-  // The stored order, not one chosen by a title click since the window opened.
-  fakturaliste::Tilstand tilstand;
-  fakturaliste::LesSortering(tilstand);
-  const bool synkende = tilstand.sortRetning == 1;
-  QHeaderView* titler = ui->grdFakturaliste->horizontalHeader();
-  if (tilstand.sortKolonne < 0 || tilstand.sortKolonne >= model_->columnCount()) {
-    titler->setSortIndicator(-1, Qt::AscendingOrder);
-    return;
-  }
-  guarded(QStringLiteral("OppdaterGrid"), [&] {
-    model_->sort(tilstand.sortKolonne, synkende ? Qt::DescendingOrder : Qt::AscendingOrder);
-    titler->setSortIndicator(tilstand.sortKolonne, synkende ? Qt::DescendingOrder : Qt::AscendingOrder);
-  }, ui::Silent);
+  ui->grdFakturaliste->horizontalHeader()->setSortIndicator(gyldig ? tilstand.sortKolonne : -1, retning);
 }
 
 void TfrmFakturaListe::cboAarChange() { OppdaterGrid(ui->cboAar->currentText()); }
