@@ -15,11 +15,16 @@
 #include <QToolButton>
 #include <stdexcept>
 
+#include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/HovedSkjema.h"
+#include "faktura/invoicing/IkkeBetalt.h"
 #include "faktura/invoicing/Innstillinger.h"
 #include "faktura/invoicing/Progress.h"
+#include "faktura/invoicing/Purringer.h"
+#include "faktura/invoicing/formKreditnotaliste.h"
+#include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
 #include "faktura/links/SendTilInkassoselskap.h"
@@ -83,7 +88,7 @@ constexpr Kind M = Kind::Menu, I = Kind::Item, S = Kind::Separator;
 const ItemDef kItems[] = {
     {M, "Devared", "", "Devared", true, nullptr, nullptr, false, nullptr},
     {I, "NyFaktura1", "Devared", nullptr, true, "actNyFaktura", nullptr, false, nullptr},
-    {I, "Fakturaliste1", "Devared", "Hent faktura", true, nullptr, "Fakturaliste1Click", true, nullptr,
+    {I, "Fakturaliste1", "Devared", "Hent faktura", true, nullptr, "Fakturaliste1Click", true, &TfrmHoved::Fakturaliste1Click,
      "Feil ved visning av fakturaliste."},
     {I, "LagreFaktura1", "Devared", nullptr, true, "actLagreFaktura", nullptr, false, nullptr},
     {I, "EndreFaktura1", "Devared", nullptr, true, "actEndreFaktura", nullptr, false, nullptr},
@@ -102,7 +107,8 @@ const ItemDef kItems[] = {
     {I, "mnuKrediteraktivfaktura", "Kreditnota1", "Krediter aktiv faktura", true, nullptr,
      "mnuKrediteraktivfakturaClick", false, nullptr},
     {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", false, nullptr},
-    {I, "mnuKreditnotaliste", "Kreditnota1", "Liste", true, nullptr, "mnuKreditnotalisteClick", false, nullptr},
+    {I, "mnuKreditnotaliste", "Kreditnota1", "Liste", true, nullptr, "mnuKreditnotalisteClick", false,
+     &TfrmHoved::mnuKreditnotalisteClick},
     {S, "N1", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "Innstillinger1", "Devared", "Innstillinger", true, nullptr, "Innstillinger1Click", true,
      &TfrmHoved::Innstillinger1Click,
@@ -135,12 +141,13 @@ const ItemDef kItems[] = {
     {I, "mnuSendtilinkassofirma", "Purring1", "Valg av inkassobyrå", true, nullptr, "mnuSendtilinkassofirmaClick",
      false, &TfrmHoved::mnuSendtilinkassofirmaClick},
     {S, "N9", "Purring1", nullptr, true, nullptr, nullptr, false, nullptr},
-    {I, "mnuPurreListe", "Purring1", "Liste", true, nullptr, "mnuPurreListeClick", true, nullptr,
+    {I, "mnuPurreListe", "Purring1", "Liste", true, nullptr, "mnuPurreListeClick", true, &TfrmHoved::mnuPurreListeClick,
      "Feil ved visning av purreliste."},
     {M, "Rapport1", "", "Rapporter", true, nullptr, nullptr, false, nullptr},
     {I, "Ubetaltefakturaer1", "Rapport1", "Forfalte faktura", true, nullptr, "Ubetaltefakturaer1Click", true,
-     nullptr},
-    {I, "mnuUtestaende", "Rapport1", "Utestående", true, nullptr, "mnuUtestaendeClick", false, nullptr},
+     &TfrmHoved::Ubetaltefakturaer1Click},
+    {I, "mnuUtestaende", "Rapport1", "Utestående", true, nullptr, "mnuUtestaendeClick", false,
+     &TfrmHoved::mnuUtestaendeClick},
     {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false, nullptr},
     {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false, nullptr},
     {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false, nullptr},
@@ -190,6 +197,13 @@ const ButtonDef kToolButtons[] = {
     {"btnSlettVare", "actSlettVare", nullptr, nullptr, false, QStyle::SP_TrashIcon},
     {"btnLagreSomPdf", nullptr, "PDF", "btnLagreSomPdfClick", false, QStyle::SP_DriveFDIcon},
 };
+
+// The body of a handler that a button shares with a menu item.
+Body bodyOf(const char* handler) {
+  for (const ItemDef& d : kItems)
+    if (d.handler && handler && qstrcmp(d.handler, handler) == 0) return d.body;
+  return nullptr;
+}
 
 // A menu item or button takes an action's caption, shortcut and enabled state and runs it.
 void linkToAction(QAction* item, QAction* action) {
@@ -325,7 +339,11 @@ void TfrmHoved::buildToolBar() {
       linkToAction(b, item(d.action));
     } else {
       b->setText(QString::fromUtf8(d.caption));
-      connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, d.other, [] {}); });
+      connect(b, &QToolButton::clicked, this, [this, d] {
+        run(d.handler, d.report, d.other, [this, body = bodyOf(d.handler)] {
+          if (body) (this->*body)();
+        });
+      });
     }
     ui->CoolBar1->addWidget(b);
   }
@@ -340,7 +358,11 @@ void TfrmHoved::buildButtonPanel() {
       linkToAction(b, item(d.action));
     } else {
       b->setText(QString::fromUtf8(d.caption));
-      connect(b, &QToolButton::clicked, this, [this, d] { run(d.handler, d.report, d.other, [] {}); });
+      connect(b, &QToolButton::clicked, this, [this, d] {
+        run(d.handler, d.report, d.other, [this, body = bodyOf(d.handler)] {
+          if (body) (this->*body)();
+        });
+      });
     }
   }
 }
@@ -569,3 +591,28 @@ void TfrmHoved::ImporterPostnummer(const QString& fileName, bool atStartUp) {
                               .arg(QString::fromUtf8(e.what())));
   }
 }
+
+bilagslister::Hoved TfrmHoved::listeHoved() {
+  bilagslister::Hoved hoved;
+  hoved.db = ADOConnection1.get();
+  hoved.aktivBedriftID = AktivBedriftID;
+  hoved.bedrift = adotBedrift;
+  hoved.visBilag = [this](int fakturaId) {
+    if (fakturaVindu_) fakturaVindu_->VisBilag(fakturaId);
+  };
+  hoved.oppfriskFaktura = [this] {
+    if (fakturaVindu_ && fakturaVindu_->adotFaktura && fakturaVindu_->adotFaktura->isActive())
+      fakturaVindu_->adotFaktura->refresh();
+  };
+  return hoved;
+}
+
+void TfrmHoved::Fakturaliste1Click() { ui::showModeless<TfrmFakturaListe>(this, listeHoved()); }
+
+void TfrmHoved::mnuUtestaendeClick() { ui::execFreed<TfrmUtestaende>(this, listeHoved()); }
+
+void TfrmHoved::Ubetaltefakturaer1Click() { ui::execKept<TfrmIkkeBetalt>(this, listeHoved()); }
+
+void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(this, listeHoved()); }
+
+void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }

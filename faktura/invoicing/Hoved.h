@@ -15,6 +15,9 @@ class QMdiArea;
 class QMdiSubWindow;
 class TfrmFaktura;
 
+namespace bilagslister {
+struct Hoved;
+}
 namespace data {
 class Dataset;
 }
@@ -84,6 +87,13 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void mnuSendtilinkassofirmaClick();
   // A started installer ends the program.
   void mnuUpdateProgramClick();
+  void Fakturaliste1Click();
+  void mnuUtestaendeClick();
+  void Ubetaltefakturaer1Click();
+  void mnuKreditnotalisteClick();
+  void mnuPurreListeClick();
+  // What the voucher lists use of this window: the connection, the company, the hand-over.
+  bilagslister::Hoved listeHoved();
 
  protected:
   void firstShown() override { FormShow(); }

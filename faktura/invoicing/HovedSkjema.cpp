@@ -198,6 +198,8 @@ void OppdaterDatabase(data::Connection& db, int dbVersjon, const QDate& today) {
   if (today > QDate(2007, 1, 1)) convertVat2007(db);
 
   OppdaterMvaProsent(db, dbVersjon, today);
+  // The invoice list reads one year of vouchers by date.
+  db.exec("CREATE INDEX IF NOT EXISTS Devared_Dato ON Devared (Dato)");
   transaction.commit();
 }
 

@@ -38,6 +38,7 @@ CREATE TABLE Devared (
 );
 CREATE INDEX Devared_FakturaNr ON Devared (FakturaNr);
 CREATE INDEX Devared_BedriftID ON Devared (BedriftID, FakturaID);
+CREATE INDEX Devared_Dato ON Devared (Dato);
 
 CREATE TABLE Post (
   PostID INTEGER PRIMARY KEY AUTOINCREMENT,

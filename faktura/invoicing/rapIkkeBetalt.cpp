@@ -1,0 +1,84 @@
+#include "faktura/invoicing/rapIkkeBetalt.h"
+
+#include "faktura/invoicing/Bilagslister.h"
+
+using report::BandType;
+using report::mmRect;
+
+TrapIkkeBetalt::TrapIkkeBetalt(data::Connection* db, const QDate& idag)
+    : Report(QStringLiteral("rapIkkeBetalt")), adoqIkkeBetalt(db), qrySum(db), rader_(adoqIkkeBetalt), sum_(qrySum) {
+  title = QStringLiteral("Ikke betalt til forfall");
+  adoqIkkeBetalt.setSql(bilagslister::ForfaltSql(false));
+  qrySum.setSql(bilagslister::ForfaltTotalSql(false));
+  adoqIkkeBetalt.setParam(QStringLiteral("idag"), idag);
+  qrySum.setParam(QStringLiteral("idag"), idag);
+  dataSource = &rader_;
+
+  report::Band& hode = addBand(BandType::PageHeader, QStringLiteral("PageHeaderBand1"), report::mm(22));
+  auto& overskrift = hode.addSysData(QStringLiteral("QRSysData1"), mmRect(0, 0, 170, 8), report::SysData::Kind::Date);
+  overskrift.prefix = QStringLiteral("Fakturaer ikke betalt til forfall pr. ");
+  overskrift.font.size = 14;
+  overskrift.font.bold = true;
+  hode.addShape(QStringLiteral("QRShape1"), mmRect(0, 14, 190, 6), report::Shape::Kind::Rectangle);
+  const struct {
+    const char* navn;
+    const char* tekst;
+    double x, w;
+    report::Align align;
+  } titler[] = {{"QRLabel1", "Kunde", 1, 70, report::Align::Left},
+                {"QRLabel2", "Dato", 72, 25, report::Align::Left},
+                {"QRLabel3", "Forfallsdato", 98, 25, report::Align::Left},
+                {"QRLabel4", "Sum", 124, 32, report::Align::Right}};
+  for (const auto& t : titler) {
+    auto& l = hode.addLabel(QString::fromLatin1(t.navn), mmRect(t.x, 15, t.w, 5), QString::fromUtf8(t.tekst));
+    l.font.bold = true;
+    l.align = t.align;
+  }
+
+  report::Band& detalj = addBand(BandType::Detail, QStringLiteral("DetailBand1"), report::mm(5));
+  const struct {
+    const char* navn;
+    const char* felt;
+    double x, w;
+    report::Align align;
+    const char* format;
+  } felter[] = {{"QRDBText1", "Kunde", 1, 70, report::Align::Left, ""},
+                {"QRDBText2", "Dato", 72, 25, report::Align::Left, ""},
+                {"QRDBText3", "Forfall", 98, 25, report::Align::Left, ""},
+                {"QRDBText4", "SumOfSumUMva", 124, 32, report::Align::Right, "### ### ### ##0.00"},
+                {"QRDBText5", "SumOfVaresum", 157, 32, report::Align::Right, "### ### ### ##0.00"}};
+  for (const auto& f : felter) {
+    auto& d = detalj.addDataText(QString::fromLatin1(f.navn), mmRect(f.x, 0, f.w, 5), &rader_, QString::fromLatin1(f.felt));
+    d.align = f.align;
+    d.format = QString::fromLatin1(f.format);
+  }
+
+  report::Band& sum = addBand(BandType::Summary, QStringLiteral("SummaryBand1"), report::mm(16));
+  sum.addShape(QStringLiteral("QRShape2"), mmRect(100, 1, 90, 0), report::Shape::Kind::HorizontalLine);
+  const struct {
+    const char* etikett;
+    const char* tekst;
+    const char* felt;
+    double y;
+  } totaler[] = {{"QRLabel5", "Totalt eks. mva.:", "Total", 2}, {"QRLabel6", "Totalt ink. mva.:", "TotalInkMva", 8}};
+  int n = 6;
+  for (const auto& t : totaler) {
+    auto& l = sum.addLabel(QString::fromLatin1(t.etikett), mmRect(100, t.y, 50, 5), QString::fromUtf8(t.tekst));
+    l.font.bold = true;
+    auto& d = sum.addDataText(QStringLiteral("QRDBText%1").arg(n++), mmRect(150, t.y, 39, 5), &sum_,
+                              QString::fromLatin1(t.felt));
+    d.align = report::Align::Right;
+    d.format = QStringLiteral("### ### ### ##0.00");
+    d.font.bold = true;
+  }
+
+  // FormCreate
+  adoqIkkeBetalt.open();
+  qrySum.open();
+}
+
+TrapIkkeBetalt::~TrapIkkeBetalt() {
+  // FormDestroy
+  adoqIkkeBetalt.close();
+  qrySum.close();
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include "faktura/invoicing/IkkeBetalt.h"
+#include "faktura/invoicing/Purringer.h"
+#include "faktura/invoicing/formKreditnotaliste.h"
+#include "faktura/invoicing/formUtestaende.h"
+#include "platform/data/dataset.h"
+#include "platform/machine/numberformat.h"
+#include "tests/faktura/lister_fixture.h"
+#include "tests/fixtures/qt_printers.h"
+
+using lister_test::Lister;
+
+namespace {
+
+// Two open claims of company 1 (one due today), one of company 2, a paid one and a reminded one.
+struct Krav : Lister {
+  QDate idag = QDate::currentDate();
+  qint64 forfalt, iDag, annet;
+  Krav() {
+    forfalt = bilag({{"FakturaNr", 1}, {"Devared", 1}, {"Betalt", "Nei"}, {"Forfall", idag.addDays(-3)},
+                     {"Kunde", "Forfalt AS"}, {"Dato", QDate(2024, 1, 1)}}, 2, 125);
+    iDag = bilag({{"FakturaNr", 2}, {"Devared", 1}, {"Betalt", "Nei"}, {"Forfall", idag}, {"Kunde", "I dag AS"}}, 1, 50);
+    annet = bilag({{"FakturaNr", 3}, {"Devared", 1}, {"Betalt", "Nei"}, {"Forfall", idag.addDays(-9)},
+                   {"Kunde", "Annet firma AS"}, {"BedriftID", 2}}, 1, 10);
+    bilag({{"FakturaNr", 4}, {"Devared", 1}, {"Betalt", "Ja"}, {"Forfall", idag.addDays(-9)}, {"Kunde", "Betalt AS"}});
+    bilag({{"FakturaNr", 5}, {"Devared", 1}, {"Purret", 1}, {"Betalt", "Nei"}, {"Forfall", idag.addDays(-9)},
+           {"Kunde", "Purret AS"}});
+  }
+  QString penger(const char* pattern, double v) { return machine::formatFloat(QString::fromLatin1(pattern), v); }
+};
+
+template <class W>
+QString tekst(W& w, const char* label) {
+  return w.template findChild<QLabel*>(label)->text();
+}
+
+QStringList sideTekster(const report::RecordingSink& s) {
+  QStringList out;
+  for (const auto& page : s.lastJob().document.pages) out << page.texts();
+  return out;
+}
+
+}  // namespace
+
+// The outstanding list: every open unpaid claim whatever its due date and company, its total,
+// the hand-over of the current row, and the printout through its report form on the printer,
+// copies and paper source chosen.
+TEST(Utestaende, ListeTotalOverleveringOgUtskrift) {
+  Krav t;
+  TfrmUtestaende w(nullptr, t.hoved());
+  w.show();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Utestående"));
+  auto* grid = w.findChild<QTableView*>("DBGrid1");
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), "      Dato");
+  EXPECT_EQ(tekst(w, "DBText1"), t.penger("# 000.00", 185));
+
+  t.skriver->setDefaultPaperSource(15);
+  t.dialogs.queuePrint(ui::PrintChoice{1, 3});
+  w.findChild<QPushButton*>("btnSkrivUtListe")->click();
+  ASSERT_EQ(t.skriver->jobs().size(), 1);
+  EXPECT_EQ(t.skriver->lastJob().options.copies, 3);
+  EXPECT_TRUE(t.skriver->lastJob().options.useCustomBin);
+  EXPECT_EQ(t.skriver->lastJob().options.customBin, 15);
+  const QStringList s = sideTekster(*t.skriver);
+  EXPECT_TRUE(s.contains(QStringLiteral("Utestående pr. ") + machine::formatShortDate(QDate::currentDate())))
+      << s.join('|').toStdString();
+  for (const char* x : {"Kunde", "Devared nr.", "Forfallsdato", "Forfalt AS", "I dag AS", "Annet firma AS", "Totalt:"})
+    EXPECT_TRUE(s.contains(QString::fromUtf8(x))) << x;
+  EXPECT_TRUE(s.contains(t.penger("0.00", 185)));
+  EXPECT_FALSE(s.contains("Betalt AS"));
+
+  w.findChild<QPushButton*>("btnSkrivUtListe")->click();  // cancelled: nothing more
+  EXPECT_EQ(t.skriver->jobs().size(), 1);
+
+  w.adoqIkkeBetalt()->setRecNo(1);
+  w.findChild<QPushButton*>("btnVisFaktura")->click();
+  EXPECT_EQ(t.vist, QList<int>({int(t.iDag)}));
+  EXPECT_FALSE(w.isVisible());
+}
+
+// The overdue list: only the current company's claims due before today, with both totals; its
+// printout takes every company; an empty list answers "&Vis faktura" with its message.
+TEST(IkkeBetalt, ForfalteForBedriftenTotalerOgUtskriftForAlle) {
+  Krav t;
+  TfrmIkkeBetalt w(nullptr, t.hoved());
+  w.show();
+  EXPECT_EQ(w.windowTitle(), "Ikke betalt til forfall");
+  ASSERT_EQ(w.adoqIkkeBetalt()->recordCount(), 1);
+  EXPECT_EQ(w.adoqIkkeBetalt()->fieldByName("FakturaID").asLargeInt(), t.forfalt);
+  EXPECT_EQ(tekst(w, "DBText1"), t.penger("### ### ### ##0.00", 100));
+  EXPECT_EQ(tekst(w, "DBText2"), t.penger("### ### ### ##0.00", 125));
+
+  t.dialogs.queuePrint(ui::PrintChoice{1, 1});
+  w.findChild<QPushButton*>("btnSkrivUtListe")->click();
+  ASSERT_EQ(t.skriver->jobs().size(), 1);
+  const QStringList s = sideTekster(*t.skriver);
+  EXPECT_TRUE(s.contains("Fakturaer ikke betalt til forfall pr. " + machine::formatShortDate(QDate::currentDate())));
+  for (const char* x : {"Forfalt AS", "Annet firma AS", "Totalt eks. mva.:", "Totalt ink. mva.:"})
+    EXPECT_TRUE(s.contains(QString::fromUtf8(x))) << x;
+  EXPECT_FALSE(s.contains("I dag AS")) << "due today is not overdue";
+  EXPECT_TRUE(s.contains(t.penger("### ### ### ##0.00", 108)));
+  EXPECT_TRUE(s.contains(t.penger("### ### ### ##0.00", 135)));
+
+  w.findChild<QPushButton*>("btnVisFaktura")->click();
+  EXPECT_EQ(t.vist, QList<int>({int(t.forfalt)}));
+
+  Lister tom;
+  TfrmIkkeBetalt ingen(nullptr, tom.hoved());
+  ingen.show();
+  ingen.findChild<QPushButton*>("btnVisFaktura")->click();
+  EXPECT_EQ(tom.dialogs.lastText(), "Det er ikke valgt noen faktura");
+  EXPECT_TRUE(ingen.isVisible());
+}
+
+// The credit-note list hands over the current credit note and ends the dialog; on an empty list
+// "&Vis" shows its message and ends it all the same. The reminder list hands over the chosen one.
+TEST(KreditnotaOgPurringer, OverleveringOgTommeLister) {
+  Lister t;
+  t.bilag({{"KreditnotaNr", 2}, {"Kreditnota", 1}, {"Kunde", "B"}});
+  const qint64 k1 = t.bilag({{"KreditnotaNr", 1}, {"Kreditnota", 1}, {"Kunde", "A"}, {"BedriftID", 2}});
+  const qint64 p = t.bilag({{"PurreNummer", 4}, {"Purring", 1}});
+  {
+    TfrmKreditnotaListe w(nullptr, t.hoved());
+    w.show();
+    EXPECT_EQ(w.adoqFakturaListe()->recordCount(), 2);
+    EXPECT_FALSE(w.findChild<QPushButton*>("btnSetBetalt")->isVisible());
+    w.findChild<QPushButton*>("btnOK")->click();
+    EXPECT_EQ(t.vist, QList<int>({int(k1)}));
+    EXPECT_EQ(w.result(), TfrmKreditnotaListe::kVisResultat);
+    EXPECT_FALSE(w.isVisible());
+  }
+  {
+    TfrmPurringer w(nullptr, t.hoved());
+    w.show();
+    EXPECT_EQ(w.adoqPurringer()->recordCount(), 1);
+    w.findChild<QPushButton*>("btnVisFaktura")->click();
+    EXPECT_EQ(t.vist.last(), int(p));
+    EXPECT_FALSE(w.isVisible());
+  }
+
+  Lister tom;
+  TfrmKreditnotaListe k(nullptr, tom.hoved());
+  k.show();
+  k.findChild<QPushButton*>("btnOK")->click();
+  EXPECT_EQ(tom.dialogs.lastText(), "Det er ingen fakturaer å vise.");
+  EXPECT_FALSE(k.isVisible());
+  TfrmPurringer r(nullptr, tom.hoved());
+  r.show();
+  r.findChild<QPushButton*>("btnVisFaktura")->click();
+  EXPECT_EQ(tom.dialogs.lastText(), "Det er ingen purringer å vise.");
+  EXPECT_TRUE(r.isVisible());
+}
