@@ -414,9 +414,9 @@ void TfrmHoved::FormShow() {
   // Each step reports on its own: the invoice window must come whatever failed before it.
   const QString handler = QStringLiteral("FormShow");
   guarded(handler, [this] {
-    if (adotBedrift && adotBedrift->fieldByName(QStringLiteral("Navn")).asString().isEmpty()) {
-      // The settings dialog opens here once it exists.
-    }
+    // A company without a name is completed first; a run nobody watches cannot wait for it.
+    if (Uovervaket || !adotBedrift || !adotBedrift->fieldByName(QStringLiteral("Navn")).asString().isEmpty()) return;
+    visInnstillinger(true);
   });
   guarded(handler, [this] { SjekkPostnummer(); });
   guarded(handler, [this] { createInvoiceWindow(); });
@@ -435,6 +435,7 @@ void TfrmHoved::createInvoiceWindow() {
   hoved.actnyVare = actnyVare;
   hoved.settBetaltEndret = [this] { BetaltEndret = true; };
   hoved.avslutter = [this] { return Avslutter; };
+  hoved.kontaktDbTilkoblet = [this] { return KontaktDbTilkoblet; };
   fakturaVindu_ = new TfrmFaktura(nullptr, std::move(hoved));
   fakturaVindu_->kontaktOppslag = kontaktOppslag;
   frmFaktura_ = ui->MDIClient->addSubWindow(fakturaVindu_, Qt::SubWindow | Qt::CustomizeWindowHint |
@@ -539,8 +540,25 @@ void TfrmHoved::Hjelp2Click() {
 }
 
 void TfrmHoved::Innstillinger1Click() {
-  ui::execKept<TfrmInnstillinger>(
+  if (!adotBedrift->isActive()) adotBedrift->open();
+  visInnstillinger(false);
+  // The invoice window shows the company as the dialog left it, and its changed terms.
+  if (fakturaVindu_) {
+    fakturaVindu_->adotBedrift->close();
+    fakturaVindu_->adotBedrift->open();
+    fakturaVindu_->OppdaterBetalingsBet();
+  }
+}
+
+void TfrmHoved::visInnstillinger(bool vedStart) {
+  auto* dlg = new TfrmInnstillinger(
       this, TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet, HelpFile});
+  dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (vedStart) {
+    const int clientHeight = ui->CoolBar1->height() + centralWidget()->height();
+    dlg->move(x() + (width() - dlg->width()) / 2, (clientHeight - 50) / 2 - dlg->height() / 2);
+  }
+  ui::runModal(dlg);
 }
 
 void TfrmHoved::mnuTilbakemeldingsskjemaClick() { ui::execFreed<TfrmTilbakemelding>(this, ProgramVersjon); }

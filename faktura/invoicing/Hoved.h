@@ -56,6 +56,9 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   bool BetaltEndret = false;
   bool Avslutter = false;
   bool KontaktDbTilkoblet = false;
+  // Nobody can answer a window (a run without a display): the first show does not wait for the
+  // settings of a company without a name.
+  bool Uovervaket = false;
   // The contact module's customer-number lookup, handed to the invoice window when it is made.
   KontaktKundeOppslag kontaktOppslag;
   QString ProgramVersjon;
@@ -114,6 +117,8 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void FormResize();
   void FormDestroy();
   void createInvoiceWindow();
+  // The settings dialog, modal, kept with this window; at start-up placed by the client height.
+  void visInnstillinger(bool vedStart);
 
   std::unique_ptr<Ui::TfrmHoved> ui;
   QMdiSubWindow* frmFaktura_ = nullptr;

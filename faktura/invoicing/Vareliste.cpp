@@ -11,20 +11,6 @@
 #include "platform/ui/dialogs.h"
 #include "ui_Vareliste.h"
 
-namespace {
-
-// The picker stands centred on the main window, wherever its editor is.
-void centreOnMainWindow(QWidget* w) {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
-      w->move(top->frameGeometry().center() - w->rect().center());
-      return;
-    }
-  }
-}
-
-}  // namespace
-
 TfrmVareliste::TfrmVareliste(QWidget* owner, data::Connection* db, Varemottaker* mottaker)
     : Window(owner), ui(std::make_unique<Ui::TfrmVareliste>()), mottaker_(mottaker) {
   ui->setupUi(this);
@@ -58,7 +44,7 @@ TfrmVareliste::TfrmVareliste(QWidget* owner, data::Connection* db, Varemottaker*
 TfrmVareliste::~TfrmVareliste() = default;
 
 void TfrmVareliste::showEvent(QShowEvent* event) {
-  centreOnMainWindow(this);
+  ui::centreOnMainWindow(this);
   Window::showEvent(event);
   guarded("FormShow", [this] { FormShow(); });
 }
@@ -77,16 +63,11 @@ void TfrmVareliste::btnOKClick() {
 }
 
 void TfrmVareliste::btnSokClick() {
-  const QString tekst = ui->edtFinn->text();
-  if (vareliste::FinnNeste(*adoqVareliste_, tekst) == vareliste::Sokeresultat::IkkeFunnet)
-    ui::dialogs().message(vareliste::IkkeFunnetTekst(tekst));
+  vareliste::SokNeste(*adoqVareliste_, ui->edtFinn->text(), {QStringLiteral("Beskrivelse"), QStringLiteral("VareNr")});
 }
 
 void TfrmVareliste::DBAdvStringGrid1ClickCell(int column) {
-  const QString sql = sortering_.Klikk(model_->columns().value(column).field);
-  adoqVareliste_->close();
-  adoqVareliste_->setSql(sql);
-  adoqVareliste_->open();
+  vareliste::Sorter(*adoqVareliste_, sortering_, model_->columns().value(column).field);
 }
 
 void TfrmVareliste::edtFinnEnter() { ui->btnSok->setDefault(true); }

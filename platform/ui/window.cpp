@@ -1,6 +1,8 @@
 #include "platform/ui/window.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QEventLoop>
 #include <optional>
 
@@ -82,6 +84,15 @@ int runModal(QWidget* window) {
   if (window->isVisible()) loop.exec(QEventLoop::DialogExec);
   if (guard) guard->removeEventFilter(&watcher);
   return 0;
+}
+
+void centreOnMainWindow(QWidget* window) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
+      window->move(top->frameGeometry().center() - window->rect().center());
+      return;
+    }
+  }
 }
 
 }  // namespace ui

@@ -73,6 +73,9 @@ bool runGuarded(const QString& prefix, const CatchRule& rule, const std::functio
 // Shows the window modal until it is closed or hidden; a QDialog's modal result, else 0.
 int runModal(QWidget* window);
 
+// Centres the window on the program's visible main window (wherever the window's owner stands).
+void centreOnMainWindow(QWidget* window);
+
 // The class name without namespaces, as the error reports give it.
 QString shortClassName(const char* qualified);
 
