@@ -85,7 +85,7 @@ void TfrmNyVare::NyLinje(double mva) {
   if (f.harBilag()) fakturaId_ = f.adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt();
   adoqNyVare_->append();
   adoqNyVare_->fieldByName(QStringLiteral("Mva")).setAsFloat(mva);
-  show();
+  vis();
   ui->DBEdit1->setFocus();
 }
 
@@ -102,7 +102,13 @@ void TfrmNyVare::EndreLinje(qint64 postId) {
   } else {
     visFane(ui->tabVare);
   }
+  vis();
+}
+
+void TfrmNyVare::vis() {
   show();
+  raise();
+  activateWindow();
 }
 
 void TfrmNyVare::visFane(QWidget* fane) {
@@ -188,7 +194,10 @@ void TfrmNyVare::DBEdit1Exit() {
   FokuserAntall();
 }
 
-void TfrmNyVare::btnVarelisteClick() { ui::execFreed<TfrmVareliste>(this, db_, this); }
+void TfrmNyVare::btnVarelisteClick() {
+  ui::execFreed<TfrmVareliste>(this, db_, this);
+  activateWindow();  // the keys come back to the line, on the quantity
+}
 
 void TfrmNyVare::FokuserAntall() {
   ui->dbeAntall->setFocus();

@@ -52,6 +52,8 @@ class TfrmNyVare : public ui::Window<QDialog>, public Varemottaker {
 
  private:
   void FormClose();
+  // Shown in front, with the keyboard.
+  void vis();
   void tabVisning();
   void visFane(QWidget* fane);
   bool erTekstlinje() const;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 
@@ -274,4 +275,53 @@ TEST(Varelinjer, CommandsWithoutLinesAndTheDeleteQuestion) {
   EXPECT_EQ(h.f().adoqSum->fieldByName("Total").asFloat(), 125.0);
   EXPECT_EQ(h.dialogs.shown().size(), 2);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(Bilagskommandoer, DatabaseFailuresAreReportedUnderTheHandlersName) {
+  const struct {
+    const char* tabell;  // the table whose change the database refuses
+    const char* hendelse;
+    std::function<void(Hovedvindu&)> kommando;
+    const char* prefiks;
+  } cases[] = {
+      {"Devared", "INSERT", [](Hovedvindu& h) { h.action("actNyFaktura")->trigger(); },
+       "TfrmHoved::actNyFakturaExecute: "},
+      {"Devared", "UPDATE",
+       [](Hovedvindu& h) {
+         h.action("actEndreFaktura")->trigger();
+         h.skriv(h.f().edtKunde(), "Ola Nordmann");
+         h.action("actLagreFaktura")->trigger();
+       },
+       "TfrmHoved::actLagreFakturaExecute: "},
+      {"Post", "DELETE",
+       [](Hovedvindu& h) {
+         h.action("actEndreFaktura")->trigger();
+         h.dialogs.queueAnswer(ui::Answer::Yes);
+         h.action("actSlettVare")->trigger();
+       },
+       "TfrmHoved::actSlettVareExecute: "},
+      {"Post", "INSERT",
+       [](Hovedvindu& h) {
+         h.action("actEndreFaktura")->trigger();
+         h.action("actnyVare")->trigger();
+         QTest::mouseClick(h.frmHoved->frmNyVare->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+         EXPECT_TRUE(h.frmHoved->frmNyVare->isVisible());
+       },
+       "TfrmNyVare::BitBtn1Click: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefiks);
+    Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola") +
+                 QString("CREATE TRIGGER nekt BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'låst av en annen'); END;")
+                     .arg(c.hendelse, c.tabell));
+    const QStringList for_ = dump(h.db());
+    c.kommando(h);
+    ASSERT_FALSE(h.dialogs.shown().isEmpty());
+    const QString melding = h.dialogs.shown().back().text;
+    EXPECT_TRUE(melding.startsWith(c.prefiks) && melding.contains("låst av en annen") && melding.endsWith(' '))
+        << melding.toStdString();
+    EXPECT_EQ(dump(h.db()), for_);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(h.redigerer());  // the windows keep their state
+  }
 }
