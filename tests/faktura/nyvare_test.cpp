@@ -169,6 +169,8 @@ TEST(NyVare, RefusalsLeaveTheEditorOpenAndNothingStored) {
 TEST(NyVare, TextLines) {
   Linjer h;
   TfrmNyVare* e = h.ny();
+  EXPECT_FALSE(e->isModal());  // the other windows go on working meanwhile
+  EXPECT_EQ(e->property("helpContext").toInt(), 15);
   auto* tabs = h.del<QTabWidget>(e, "PageControl1");
   auto* hent = h.del<QPushButton>(e, "btnVareliste");
   EXPECT_EQ(tabs->tabText(0), "Varelinje");
