@@ -1,6 +1,7 @@
 #include "faktura/invoicing/Bilagskopi.h"
 
 #include <QStringList>
+#include <stdexcept>
 
 #include "faktura/invoicing/okFakturaRegler.h"
 #include "platform/data/transaction.h"

@@ -218,9 +218,9 @@ TEST(Bilagskopi, DeleteTakesTheLinesAlongAndLeavesTheMarksOfTheNumber) {
   EXPECT_EQ(felt(*t.db, 1, "Purret"), "1");
   EXPECT_EQ(linjer(*t.db, 1).size(), 2);
 
-  const QStringList før = dump(*t.db);
+  const QStringList foer = dump(*t.db);
   EXPECT_THROW(bilagskopi::SlettBilag(*t.db, purring), data::DbError);
-  EXPECT_EQ(dump(*t.db), før);
+  EXPECT_EQ(dump(*t.db), foer);
 }
 
 TEST(Bilagskopi, AFailureAtAnyStatementLeavesEveryRowAsItWas) {
@@ -236,7 +236,7 @@ TEST(Bilagskopi, AFailureAtAnyStatementLeavesEveryRowAsItWas) {
   for (const auto& k : kommandoer) {
     SCOPED_TRACE(k.navn);
     Db t;
-    const QStringList før = dump(*t.db);
+    const QStringList foer = dump(*t.db);
     FeilendeForbindelse db(*t.db);
     int feilVed = 1;
     for (;; ++feilVed) {
@@ -248,10 +248,10 @@ TEST(Bilagskopi, AFailureAtAnyStatementLeavesEveryRowAsItWas) {
       } catch (const data::DbError& e) {
         EXPECT_STREQ(e.what(), "disken er full");
       }
-      EXPECT_EQ(dump(*t.db), før) << "failure at statement " << feilVed;
+      EXPECT_EQ(dump(*t.db), foer) << "failure at statement " << feilVed;
     }
     EXPECT_GT(feilVed, 2);  // the command ran more than one statement
-    EXPECT_NE(dump(*t.db), før);
+    EXPECT_NE(dump(*t.db), foer);
   }
 }
 

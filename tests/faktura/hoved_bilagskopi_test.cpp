@@ -79,11 +79,11 @@ TEST(HovedBilagskopi, TheFourReminderCommands) {
     SCOPED_TRACE(k.item);
     // A credit note is refused before anything is asked.
     v.vis(3);
-    QStringList for_ = dump(v.db());
+    QStringList uendret = dump(v.db());
     v.dialogs.clear();
     v.kjor(k.item);
     EXPECT_EQ(v.dialogs.texts(), QStringList{k.avvisning});
-    EXPECT_EQ(dump(v.db()), for_);
+    EXPECT_EQ(dump(v.db()), uendret);
 
     // No changes nothing; a voucher without number is named after the question.
     v.vis(1);
@@ -99,7 +99,7 @@ TEST(HovedBilagskopi, TheFourReminderCommands) {
     v.dialogs.queueAnswer(ui::Answer::Yes);
     v.kjor(k.item);
     EXPECT_EQ(v.dialogs.lastText(), "Du må velge fakturaen du ønsker å purre på.");
-    EXPECT_EQ(dump(v.db()), for_);
+    EXPECT_EQ(dump(v.db()), uendret);
 
     // Yes: the new row is shown as a reminder and the windows stay read-only.
     v.vis(1);
@@ -248,14 +248,14 @@ TEST(HovedBilagskopi, AFailedCommandKeepsNothingAndNamesTheStepThatFailed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rapport);
     v.db().exec(c.trigger);
-    const QStringList for_ = dump(v.db());
+    const QStringList uendret = dump(v.db());
     v.vis(1);
     v.dialogs.clear();
     v.dialogs.setUnqueuedAnswer(ui::Answer::Yes);
     v.kjor(c.item);
     EXPECT_TRUE(v.dialogs.lastText().startsWith(c.rapport)) << v.dialogs.lastText().toStdString();
     EXPECT_TRUE(v.dialogs.lastText().endsWith(": full "));
-    EXPECT_EQ(dump(v.db()), for_);
+    EXPECT_EQ(dump(v.db()), uendret);
     // The blank credit note has switched the filter off first: the whole table is shown.
     EXPECT_EQ(v.vist(), c.item == QLatin1String("mnuNyKreditnota") ? 3 : 1);
     EXPECT_FALSE(v.bilag().isEditing());
