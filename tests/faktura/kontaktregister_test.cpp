@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "faktura/links/DataBaseModul.h"
+#include "faktura/links/KontaktregisterData.h"
+#include "platform/data/dataset.h"
+#include "platform/machine/roots.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tests/fixtures/tavlund_total.h"
+#include "tests/fixtures/temp_machine.h"
+
+namespace {
+
+using namespace kontaktregister;
+
+// Tavlund Total installed with two categories, and the module connected to it.
+struct Total {
+  fixtures::TempMachine machine;
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  fixtures::TavlundTotalDb total;
+  int kunder = 0, leverandorer = 0;
+  bool flag = false;
+  std::unique_ptr<TDBModule> module;
+  Total() {
+    ::machine::setProgramFileForTesting(machine.path("devared/devared"));
+    total.install(machine);
+    kunder = total.addKategori("Kunder");
+    leverandorer = total.addKategori("Leverandører");
+  }
+  ~Total() {
+    module.reset();
+    ::machine::setProgramFileForTesting({});
+  }
+  data::Connection& start() {
+    module = std::make_unique<TDBModule>(flag);
+    return module->Tilkobling;
+  }
+  int count(const QString& sql) { return total.db().query(sql).rows.value(0).value(0).toInt(); }
+  QList<int> links(int kontaktId) {
+    QList<int> ids;
+    for (const auto& r : total.db()
+                             .query("SELECT kategori_id FROM kontakt_kategori WHERE kontakt_id = :k ORDER BY kategori_id",
+                                    {{"k", kontaktId}})
+                             .rows)
+      ids << r.value(0).toInt();
+    return ids;
+  }
+};
+
+// A connection that fails the statement that contains a text, to see what stays done.
+class FailingConnection : public data::Connection {
+ public:
+  FailingConnection(data::Connection& inner, QString failOn) : inner_(inner), failOn_(std::move(failOn)) {}
+  bool isOpen() const override { return inner_.isOpen(); }
+  void close() override { inner_.close(); }
+  data::ResultSet query(const QString& sql, const data::Params& p) override { return inner_.query(sql, p); }
+  qint64 exec(const QString& sql, const data::Params& p) override {
+    if (sql.contains(failOn_)) throw data::DbError("The DELETE statement conflicted with a constraint.");
+    return inner_.exec(sql, p);
+  }
+  qint64 lastInsertId() override { return inner_.lastInsertId(); }
+  void beginTransaction() override { inner_.beginTransaction(); }
+  void commit() override { inner_.commit(); }
+  void rollback() override { inner_.rollback(); }
+
+ private:
+  data::Connection& inner_;
+  QString failOn_;
+};
+
+QStringList names(const QVector<KontaktRad>& rader) {
+  QStringList n;
+  for (const auto& r : rader) n << r.navn;
+  return n;
+}
+
+TEST(Kontaktregister, NodeListsItsLinkRows) {
+  Total t;
+  auto berg = fixtures::kontakt("Berg AS", "10", "Postboks 1", "0150", "OSLO");
+  berg.besoksadresse = "Storgata 1";
+  berg.url = "www.berg.no";
+  berg.kundenr = "10";
+  t.total.addKontakt(berg, {t.leverandorer, t.kunder});
+  t.total.addKontakt(fixtures::kontakt("Dobbel", "11"), {t.kunder, t.kunder});
+  t.total.addKontakt(fixtures::kontakt("Uten kategori", "12"));
+  t.total.addKontakt(fixtures::kontakt("Null", "13"), {0});
+  t.start();
+  data::Dataset& q = *t.module->qryKontakter;
+  q.setSql(KontakterSql());
+  q.open();
+
+  const struct {
+    const char* node;
+    int verdi;
+    bool alle;
+    QStringList navn;
+  } cases[] = {
+      {"category", t.kunder, false, {"Berg AS", "Dobbel", "Dobbel"}},
+      {"other category", t.leverandorer, false, {"Berg AS"}},
+      {"root", 0, false, {"Null"}},
+      {"Alle", 0, true, {"Berg AS", "Dobbel", "Null"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    EXPECT_EQ(names(KontakterForNode(q, c.verdi, c.alle)), c.navn);
+  }
+  const KontaktRad rad = KontakterForNode(q, t.kunder, false).front();
+  EXPECT_EQ(rad.underpunkter.size(), 12);
+  EXPECT_EQ(rad.kolonne(1), "Storgata 1");
+  EXPECT_EQ(rad.kolonne(3), "0150");
+  EXPECT_EQ(rad.kolonne(10), "www.berg.no");
+  EXPECT_EQ(rad.kolonne(12), "10");
+}
+
+TEST(Kontaktregister, SortToggleSequence) {
+  Sortering s;
+  const struct {
+    int kolonne;
+    int synkende;
+  } klikk[] = {{0, 1}, {0, 0}, {0, 1}, {3, 1}, {3, 0}, {0, 1}, {5, 1}};
+  for (const auto& k : klikk) {
+    s.klikk(k.kolonne);
+    EXPECT_EQ(s.SortKolonne, k.kolonne);
+    EXPECT_EQ(s.SortSynkende, k.synkende) << "column " << k.kolonne;
+    EXPECT_EQ(s.SistSortertKolonne, k.kolonne);
+  }
+
+  auto rad = [](const QString& navn, const QString& adresse) {
+    KontaktRad r;
+    r.navn = navn;
+    r.underpunkter = QStringList{adresse} + QStringList(11);
+    return r;
+  };
+  // Names fold only A to Z: "berg" beside "Berg", "Ås" after "Zeta"; the other columns by codes.
+  QVector<KontaktRad> rader = {rad("Zeta", "b"), rad("berg", "A"), rad("Ås", "a"), rad("Berg", "B")};
+  Sorter(rader, Sortering{0, 0, 0});
+  EXPECT_EQ(names(rader), (QStringList{"berg", "Berg", "Zeta", "Ås"}));
+  Sorter(rader, Sortering{0, 1, 0});
+  EXPECT_EQ(names(rader), (QStringList{"Ås", "Zeta", "berg", "Berg"}));
+  Sorter(rader, Sortering{1, 0, 1});
+  EXPECT_EQ(names(rader), (QStringList{"berg", "Berg", "Ås", "Zeta"}));
+
+  EXPECT_EQ(FinnForste({"Berg AS", "Bergen Rør", "Dobbel"}, "BERGE"), 1);
+  EXPECT_EQ(FinnForste({"Berg AS", "Bergen Rør"}, "x"), -1);
+  EXPECT_EQ(FinnForste({"Berg AS"}, ""), 0);
+}
+
+TEST(Kontaktregister, DeleteIsWholeOrNothing) {
+  Total t;
+  const int berg = t.total.addKontakt(fixtures::kontakt("Berg AS", "10"), {t.kunder, t.leverandorer});
+  t.total.addPerson(berg, "Per");
+  const int annen = t.total.addKontakt(fixtures::kontakt("Annen", "11"), {t.kunder});
+  t.total.addPerson(annen, "Kari");
+  data::Connection& db = t.start();
+
+  // The contact itself refused: its links and persons stay too.
+  FailingConnection feil(db, "DELETE FROM kontakt WHERE");
+  EXPECT_THROW(SlettKontakt(feil, berg), data::DbError);
+  EXPECT_EQ(t.links(berg), (QList<int>{t.kunder, t.leverandorer}));
+  EXPECT_EQ(t.count("SELECT COUNT(*) FROM kontakt_person"), 2);
+  EXPECT_EQ(t.count("SELECT COUNT(*) FROM kontakt"), 2);
+
+  SlettKontakt(db, berg);
+  EXPECT_TRUE(t.links(berg).isEmpty());
+  EXPECT_EQ(t.count("SELECT COUNT(*) FROM kontakt_person"), 1);
+  EXPECT_EQ(t.count("SELECT COUNT(*) FROM kontakt"), 1);
+  EXPECT_EQ(t.links(annen), QList<int>{t.kunder});
+}
+
+TEST(Kontaktregister, DropMovesEveryLinkOrIsRefused) {
+  Total t;
+  const int tredje = t.total.addKategori("Andre");
+  const int berg = t.total.addKontakt(fixtures::kontakt("Berg AS", "10"), {t.kunder, t.leverandorer});
+  const int annen = t.total.addKontakt(fixtures::kontakt("Annen", "11"), {t.kunder});
+  data::Connection& db = t.start();
+
+  EXPECT_TRUE(FlyttKontakt(db, berg, tredje));
+  EXPECT_EQ(t.links(berg), (QList<int>{tredje, tredje}));
+  EXPECT_EQ(t.links(annen), QList<int>{t.kunder});
+  // The root, "Alle" and empty space carry no category.
+  EXPECT_FALSE(FlyttKontakt(db, berg, 0));
+  EXPECT_EQ(t.links(berg), (QList<int>{tredje, tredje}));
+}
+
+TEST(Kontaktredigering, CategoryLinkOnSave) {
+  Total t;
+  const int ny = t.total.addKontakt(fixtures::kontakt("Ny", "1"));
+  const int dobbel = t.total.addKontakt(fixtures::kontakt("Dobbel", "2"), {t.kunder, t.kunder, t.leverandorer});
+  data::Connection& db = t.start();
+  const QVector<Kategori> kategorier = LesKategorier(db);
+  ASSERT_EQ(kategorier.size(), 2);
+  EXPECT_EQ(kategorier.back().navn, "Leverandører");
+
+  // No category chosen: the last one of the list.
+  EXPECT_EQ(KategoriVedLagring(0, kategorier), t.leverandorer);
+  EXPECT_EQ(KategoriVedLagring(t.kunder, kategorier), t.kunder);
+  EXPECT_EQ(KategoriVedLagring(0, {}), 0);
+
+  EXPECT_EQ(ForsteKategori(db, ny), 0);
+  LagreKategori(db, ny, t.leverandorer);
+  EXPECT_EQ(t.links(ny), QList<int>{t.leverandorer});
+  // Exactly one of two equal link rows changes; the others stay.
+  LagreKategori(db, dobbel, t.leverandorer);
+  EXPECT_EQ(t.links(dobbel), (QList<int>{t.kunder, t.leverandorer, t.leverandorer}));
+}
+
+TEST(Kontaktredigering, PostalPlaceByCodeAsText) {
+  Total t;
+  t.total.addPostnr("0150", "OSLO");
+  t.total.addPostnr("150", "FEIL");
+  data::Connection& db = t.start();
+  EXPECT_EQ(FinnPoststed(db, "0150"), std::optional<QString>("OSLO"));
+  EXPECT_EQ(FinnPoststed(db, "9999"), std::nullopt);
+  EXPECT_EQ(FinnPoststed(db, ""), std::nullopt);
+  EXPECT_EQ(FinnPoststed(db, "0150') OR ('1'='1"), std::nullopt);
+}
+
+TEST(Kontaktredigering, LinkAddresses) {
+  const struct {
+    const char* tekst;
+    const char* url;
+  } cases[] = {
+      {"www.berg.no", "http://www.berg.no"},     {"http://www.berg.no", "http://www.berg.no"},
+      {"HTTP://Berg.no", "HTTP://Berg.no"},      {"https://berg.no/a", "https://berg.no/a"},
+      {"berg.no/http://x", "http://berg.no/http://x"}, {"ftp://filer.berg.no", "ftp://filer.berg.no"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WebAdresse(c.tekst), c.url) << c.tekst;
+  EXPECT_EQ(EpostAdresse("post@berg.no"), "mailto:post@berg.no");
+}
+
+}  // namespace
