@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <functional>
 
 #include "faktura/links/DataBaseModul.h"
 #include "faktura/links/KontaktregisterData.h"
+#include "faktura/links/rediger.h"
+#include "platform/machine/system.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/roots.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -228,6 +235,149 @@ TEST(Kontaktredigering, LinkAddresses) {
   };
   for (const auto& c : cases) EXPECT_EQ(WebAdresse(c.tekst), c.url) << c.tekst;
   EXPECT_EQ(EpostAdresse("post@berg.no"), "mailto:post@berg.no");
+}
+
+}  // namespace
+
+namespace {
+
+struct Editor : Total {
+  QStringList opened;
+  Editor() {
+    machine::setShellOpenHandlerForTesting([this](const QString& url) {
+      opened << url;
+      return true;
+    });
+  }
+  ~Editor() { machine::setShellOpenHandlerForTesting({}); }
+  QString navn(int id) {
+    return total.db().query("SELECT navn FROM kontakt WHERE kontakt_id = :k", {{"k", id}}).rows.value(0).value(0).toString();
+  }
+};
+
+TEST(Kontaktredigering, NewContactSavedWithoutCategoryGoesToTheLast) {
+  Editor e;
+  e.start();
+  TfrmKontaktperson editor(nullptr);
+  editor.ApneNy();
+  const int id = editor.kontaktId();
+  ASSERT_NE(id, 0);
+  // Stored before anything is typed, with a blank name.
+  EXPECT_EQ(e.navn(id), " ");
+  editor.show();
+  auto* navn = editor.findChild<QLineEdit*>("edtMarkedsnavn");
+  EXPECT_EQ(navn->text(), "");
+  QTest::keyClicks(navn, "Nye Rør AS");
+  editor.btnOkClick();
+  EXPECT_FALSE(editor.isVisible());
+  EXPECT_EQ(e.navn(id), "Nye Rør AS");
+  EXPECT_EQ(e.links(id), QList<int>{e.leverandorer});
+  EXPECT_TRUE(e.dialogs.texts().isEmpty()) << e.dialogs.texts().join('|').toStdString();
+}
+
+TEST(Kontaktredigering, ClosingANewContactWithoutOkRemovesItWhole) {
+  for (const bool avbryt : {true, false}) {
+    SCOPED_TRACE(avbryt ? "Avbryt" : "close box");
+    Editor e;
+    const int annen = e.total.addKontakt(fixtures::kontakt("Annen", "1"), {e.kunder});
+    e.total.addPerson(annen, "Kari");
+    e.start();
+    TfrmKontaktperson editor(nullptr);
+    editor.ApneNy();
+    const int id = editor.kontaktId();
+    editor.show();
+    editor.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(1);
+    editor.BitBtnNewClick();
+    editor.qryKontaktSF->fieldByName("navn").setAsString("Per");
+    editor.qryKontaktSF->post();
+    e.total.link(id, e.kunder);
+    if (avbryt) editor.btnAvbrytClick();
+    else editor.close();
+    EXPECT_EQ(e.count("SELECT COUNT(*) FROM kontakt"), 1);
+    EXPECT_EQ(e.count("SELECT COUNT(*) FROM kontakt_person"), 1);
+    EXPECT_TRUE(e.links(id).isEmpty());
+    EXPECT_EQ(e.links(annen), QList<int>{e.kunder});
+  }
+}
+
+TEST(Kontaktredigering, ExistingContactPersonsAndCancel) {
+  Editor e;
+  const int berg = e.total.addKontakt(fixtures::kontakt("Berg AS", "10"), {e.kunder});
+  const int per = e.total.addPerson(berg, "Per");
+  e.start();
+  TfrmKontaktperson editor(nullptr);
+  editor.ApneKontakt(berg);
+  editor.show();
+  auto* tabs = editor.findChild<QTabWidget*>("PageControl1");
+  tabs->setCurrentIndex(1);
+  EXPECT_TRUE(editor.findChild<QPushButton*>("BitBtnNew")->isVisible());
+  EXPECT_FALSE(editor.findChild<QPushButton*>("btnAvbryt")->isVisible());
+
+  // A new person typed into the grid belongs to the contact without anyone setting its id.
+  editor.BitBtnNewClick();
+  auto* grid = editor.findChild<QTableView*>("grdKontaktpersoner");
+  grid->model()->setData(grid->model()->index(1, 0), "Ola");
+  // "Slett Rad" on a row not stored yet drops it.
+  e.dialogs.queueAnswer(ui::Answer::Yes);
+  editor.BitBtnDeleteClick();
+  EXPECT_EQ(editor.qryKontaktSF->recordCount(), 1);
+  editor.BitBtnNewClick();
+  grid->model()->setData(grid->model()->index(1, 0), "Ola");
+  editor.qryKontaktSF->post();
+  EXPECT_EQ(e.count("SELECT COUNT(*) FROM kontakt_person WHERE kontakt_id = " + QString::number(berg)), 2);
+
+  // "Nei" keeps the person; "Ja" removes the current one.
+  editor.qryKontaktSF->first();
+  e.dialogs.queueAnswer(ui::Answer::No);
+  editor.BitBtnDeleteClick();
+  EXPECT_EQ(e.count("SELECT COUNT(*) FROM kontakt_person"), 2);
+  e.dialogs.queueAnswer(ui::Answer::Yes);
+  editor.BitBtnDeleteClick();
+  EXPECT_EQ(e.count("SELECT COUNT(*) FROM kontakt_person WHERE kontakt_person_id = " + QString::number(per)), 0);
+  EXPECT_EQ(editor.qryKontaktSF->recordCount(), 1);
+  EXPECT_EQ(e.dialogs.shown().back().title, "Advarsel!");
+  EXPECT_EQ(e.dialogs.shown().back().text, "Er du sikker på at du vil slette raden fra listen?");
+
+  // Cancelling an existing contact drops its edits and keeps the contact.
+  tabs->setCurrentIndex(0);
+  QTest::keyClicks(editor.findChild<QLineEdit*>("edtMarkedsnavn"), " endret");
+  editor.btnAvbrytClick();
+  EXPECT_EQ(e.navn(berg), "Berg AS");
+  EXPECT_EQ(e.links(berg), QList<int>{e.kunder});
+}
+
+TEST(Kontaktredigering, PostalPlaceAndLinksInTheWindow) {
+  Editor e;
+  e.total.addPostnr("0150", "OSLO");
+  auto k = fixtures::kontakt("Berg AS", "10");
+  k.url = "www.berg.no";
+  k.epost = "post@berg.no";
+  const int berg = e.total.addKontakt(k, {e.kunder});
+  e.start();
+  TfrmKontaktperson editor(nullptr);
+  editor.ApneKontakt(berg);
+  editor.show();
+  auto* postnr = editor.findChild<QLineEdit*>("edtPostnr");
+  QTest::keyClicks(postnr, "0150");
+  editor.edtPostnrExit();
+  EXPECT_EQ(editor.findChild<QLineEdit*>("edtPoststed")->text(), "OSLO");
+
+  // Right of the text the cursor is no hand and a click opens nothing; over the text it opens.
+  auto* web = editor.findChild<QLineEdit*>("edtWeb");
+  QTest::mouseMove(web, QPoint(web->width() - 2, web->height() / 2));
+  QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(web->width() - 2, web->height() / 2));
+  EXPECT_TRUE(e.opened.isEmpty());
+  QTest::mouseMove(web, QPoint(3, web->height() / 2));
+  QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(3, web->height() / 2));
+  auto* epost = editor.findChild<QLineEdit*>("edtEpost");
+  QTest::mouseMove(epost, QPoint(3, epost->height() / 2));
+  QTest::mouseClick(epost, Qt::LeftButton, {}, QPoint(3, epost->height() / 2));
+  EXPECT_EQ(e.opened, (QStringList{"http://www.berg.no", "mailto:post@berg.no"}));
+
+  editor.btnOkClick();
+  EXPECT_EQ(e.total.db().query("SELECT poststed FROM kontakt").rows.value(0).value(0).toString(), "OSLO");
+  // An existing link is left as it was.
+  EXPECT_EQ(e.links(berg), QList<int>{e.kunder});
 }
 
 }  // namespace
