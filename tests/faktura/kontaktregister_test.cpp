@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -9,7 +15,11 @@
 
 #include "faktura/links/DataBaseModul.h"
 #include "faktura/links/KontaktregisterData.h"
+#include "faktura/links/kontaktreg.h"
 #include "faktura/links/rediger.h"
+#include "platform/report/printers.h"
+#include "platform/report/sinks.h"
+#include "tests/fixtures/qt_printers.h"
 #include "platform/machine/system.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/roots.h"
@@ -378,6 +388,223 @@ TEST(Kontaktredigering, PostalPlaceAndLinksInTheWindow) {
   EXPECT_EQ(e.total.db().query("SELECT poststed FROM kontakt").rows.value(0).value(0).toString(), "OSLO");
   // An existing link is left as it was.
   EXPECT_EQ(e.links(berg), QList<int>{e.kunder});
+}
+
+}  // namespace
+
+namespace {
+
+QStringList sideTekster(const report::RecordingSink& s) {
+  QStringList out;
+  for (const auto& page : s.lastJob().document.pages) out << page.texts();
+  return out;
+}
+
+// The register shown on a small register: Berg in two categories, Dobbel twice in "Kunder".
+struct Register : Editor {
+  std::shared_ptr<report::RecordingSink> skriver = std::make_shared<report::RecordingSink>("Skriver 1");
+  report::ScopedPrinters printers{{std::make_shared<report::RecordingSink>("Skriver 0"), skriver}};
+  int berg = 0, dobbel = 0, andre = 0;
+  std::unique_ptr<TfrmKontaktregister> w;
+  Register() {
+    andre = total.addKategori("Andre");
+    auto k = fixtures::kontakt("Berg AS", "10", "Postboks 1", "0150", "OSLO");
+    k.notat = "Ring før levering";
+    berg = total.addKontakt(k, {kunder, leverandorer});
+    total.addPerson(berg, "Per Berg", "Daglig leder", "22 00 00 00");
+    dobbel = total.addKontakt(fixtures::kontakt("Dobbel", "11"), {kunder, kunder});
+    total.addKontakt(fixtures::kontakt("Uten", "12"));
+    start();
+    DelteSortering() = {};
+    w = std::make_unique<TfrmKontaktregister>(nullptr);
+    w->show();
+  }
+  QStringList liste() const { return names(w->rader()); }
+  void velg(const QString& node) { w->findChild<QTreeWidget*>("TreeView1")->setCurrentItem(w->node(node)); }
+  void velgRad(int rad) {
+    auto* v = w->findChild<QTreeView*>("ListView1");
+    v->selectionModel()->select(v->model()->index(rad, 0),
+                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+};
+
+TEST(KontaktregisterVindu, TreeListAndViewStyles) {
+  Register r;
+  EXPECT_EQ(r.w->windowTitle(), "Kontaktregister");
+  auto* tre = r.w->findChild<QTreeWidget*>("TreeView1");
+  ASSERT_EQ(tre->topLevelItemCount(), 1);
+  QTreeWidgetItem* rot = tre->topLevelItem(0);
+  EXPECT_EQ(rot->text(0), "Kontakter");
+  QStringList noder;
+  for (int i = 0; i < rot->childCount(); ++i) noder << rot->child(i)->text(0);
+  EXPECT_EQ(noder, (QStringList{"Kunder", "Leverandører", "Andre", "Alle"}));
+  EXPECT_TRUE(r.liste().isEmpty());
+
+  r.velg("Kunder");
+  EXPECT_EQ(r.liste(), (QStringList{"Berg AS", "Dobbel", "Dobbel"}));
+  EXPECT_EQ(r.w->AktivKategoriID, r.kunder);
+  auto* model = r.w->listeModell();
+  EXPECT_EQ(model->columnCount(), 13);
+  EXPECT_EQ(model->headerData(12, Qt::Horizontal).toString(), "Kundenr");
+  EXPECT_EQ(model->index(0, 4).data().toString(), "OSLO");
+  r.velg("Alle");
+  EXPECT_EQ(r.liste(), (QStringList{"Berg AS", "Dobbel"}));
+  EXPECT_EQ(r.w->AktivKategoriID, 0);
+
+  // The four view styles: columns in the details, the names alone in the others.
+  auto* detaljer = r.w->findChild<QTreeView*>("ListView1");
+  auto* ikoner = r.w->findChild<QListView*>("ListView1Ikoner");
+  const struct {
+    const char* meny;
+    TfrmKontaktregister::Visning visning;
+    bool kolonner;
+    QListView::ViewMode modus;
+  } stiler[] = {{"Liste1", TfrmKontaktregister::Visning::Liste, false, QListView::ListMode},
+                {"StoreIkoner1", TfrmKontaktregister::Visning::StoreIkoner, false, QListView::IconMode},
+                {"Smikoner1", TfrmKontaktregister::Visning::SmaaIkoner, false, QListView::ListMode},
+                {"Detaljer1", TfrmKontaktregister::Visning::Detaljer, true, QListView::ListMode}};
+  for (const auto& s : stiler) {
+    SCOPED_TRACE(s.meny);
+    r.w->findChild<QAction*>(s.meny)->trigger();
+    EXPECT_EQ(r.w->visning(), s.visning);
+    EXPECT_EQ(detaljer->isVisible(), s.kolonner);
+    EXPECT_EQ(ikoner->isVisible(), !s.kolonner);
+    if (!s.kolonner) {
+      EXPECT_EQ(ikoner->viewMode(), s.modus);
+    }
+  }
+  // Both views share one selection.
+  r.velgRad(1);
+  EXPECT_TRUE(ikoner->selectionModel()->isRowSelected(1, {}));
+}
+
+TEST(KontaktregisterVindu, SortAndSearch) {
+  Register r;
+  r.total.addKontakt(fixtures::kontakt("aas", "13"), {r.kunder});
+  r.velg("Kunder");
+  EXPECT_EQ(r.liste(), (QStringList{"aas", "Berg AS", "Dobbel", "Dobbel"}));
+  r.velgRad(1);
+  r.w->ListView1ColumnClick(0);
+  EXPECT_EQ(r.liste(), (QStringList{"Dobbel", "Dobbel", "Berg AS", "aas"}));
+  auto* v = r.w->findChild<QTreeView*>("ListView1");
+  EXPECT_TRUE(v->selectionModel()->isRowSelected(2, {})) << "the selected contact stays selected";
+  EXPECT_EQ(v->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+  r.w->ListView1ColumnClick(0);
+  EXPECT_EQ(r.liste(), (QStringList{"aas", "Berg AS", "Dobbel", "Dobbel"}));
+
+  // The search marks the first name that begins with the text as typed, and selects nothing.
+  auto* sok = r.w->findChild<QLineEdit*>("Edit1");
+  v->selectionModel()->clearSelection();
+  QTest::keyClicks(sok, "do");
+  EXPECT_EQ(v->currentIndex().row(), 2);
+  EXPECT_FALSE(v->selectionModel()->hasSelection());
+  QTest::keyClicks(sok, "x");
+  EXPECT_EQ(v->currentIndex().row(), 2);
+}
+
+TEST(KontaktregisterVindu, DeleteAndDrop) {
+  Register r;
+  r.velg("Kunder");
+  // No selection: nothing asked.
+  r.w->actSlettExecute();
+  EXPECT_TRUE(r.dialogs.shown().isEmpty());
+  r.velgRad(1);
+  r.dialogs.queueAnswer(ui::Answer::No);
+  r.w->actSlettExecute();
+  EXPECT_EQ(r.dialogs.shown().back().title, "Slette?");
+  EXPECT_EQ(r.dialogs.shown().back().text, "Er du sikker på at du vil slette den valgte kontakten?");
+  EXPECT_EQ(r.count("SELECT COUNT(*) FROM kontakt"), 3);
+  r.dialogs.queueAnswer(ui::Answer::Yes);
+  r.w->actSlettExecute();
+  EXPECT_EQ(r.liste(), QStringList{"Berg AS"});
+  EXPECT_EQ(r.w->listeModell()->rowCount(), 1);
+  EXPECT_TRUE(r.links(r.dobbel).isEmpty());
+  EXPECT_EQ(r.count("SELECT COUNT(*) FROM kontakt"), 2);
+
+  // Dropping Berg on "Andre" moves both its links; the list shows the target.
+  r.velgRad(0);
+  for (const char* ingen : {"Kontakter", "Alle"}) {
+    r.w->TreeView1DragDrop(r.w->node(ingen));
+    EXPECT_EQ(r.links(r.berg), (QList<int>{r.kunder, r.leverandorer})) << ingen;
+  }
+  r.w->TreeView1DragDrop(nullptr);
+  EXPECT_EQ(r.links(r.berg), (QList<int>{r.kunder, r.leverandorer}));
+  r.w->TreeView1DragDrop(r.w->node("Andre"));
+  EXPECT_EQ(r.links(r.berg), (QList<int>{r.andre, r.andre}));
+  EXPECT_EQ(r.w->findChild<QTreeWidget*>("TreeView1")->currentItem(), r.w->node("Andre"));
+  EXPECT_EQ(r.liste(), (QStringList{"Berg AS", "Berg AS"}));
+}
+
+TEST(KontaktregisterVindu, PrintOneContactOrTheList) {
+  Register r;
+  r.velg("Kunder");
+  r.velgRad(0);
+  r.dialogs.queuePrint(ui::PrintChoice{1, 2});
+  r.skriver->setDefaultPaperSource(15);
+  r.w->ToolButton5Click();
+  ASSERT_EQ(r.skriver->jobs().size(), 1);
+  EXPECT_EQ(r.skriver->lastJob().options.copies, 2);
+  EXPECT_EQ(r.skriver->lastJob().options.customBin, 15);
+  QStringList s = sideTekster(*r.skriver);
+  for (const char* x : {"Kontakt:", "Berg AS", "Kategori:", "Kunder", "Ring før levering", "Kontaktpersoner",
+                        "Per Berg", "Daglig leder", "22 00 00 00", "OSLO"})
+    EXPECT_TRUE(s.contains(QString::fromUtf8(x))) << x << " in " << s.join('|').toStdString();
+
+  // Cancelled: nothing printed.
+  r.w->ToolButton5Click();
+  EXPECT_EQ(r.skriver->jobs().size(), 1);
+
+  // No contact selected: the node's list, or every link row for the root.
+  r.w->findChild<QTreeView*>("ListView1")->selectionModel()->clearSelection();
+  r.dialogs.queuePrint(ui::PrintChoice{1, 1});
+  r.w->ToolButton5Click();
+  s = sideTekster(*r.skriver);
+  EXPECT_EQ(s.count("Dobbel"), 2);
+  EXPECT_EQ(s.count("Kunder"), 1) << "the title";
+  EXPECT_FALSE(s.contains("Kontakter"));
+  EXPECT_EQ(r.skriver->lastJob().document.pages.size(), 1);
+  r.velg("Kontakter");
+  r.dialogs.queuePrint(ui::PrintChoice{1, 1});
+  r.w->ToolButton5Click();
+  s = sideTekster(*r.skriver);
+  EXPECT_TRUE(s.contains("Kontakter"));
+  EXPECT_EQ(s.count("Berg AS"), 2);
+  EXPECT_EQ(s.count("Dobbel"), 2);
+  EXPECT_FALSE(s.contains("Uten"));
+}
+
+TEST(KontaktregisterVindu, EditorsAreModelessAndTheListFollows) {
+  Register r;
+  r.velg("Kunder");
+  r.velgRad(0);
+  r.w->actRedigerExecute();
+  r.w->btnNykontaktClick();
+  const auto redigeringer = r.w->findChildren<TfrmKontaktperson*>();
+  ASSERT_EQ(redigeringer.size(), 2);
+  for (auto* e : redigeringer) {
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_FALSE(e->isModal());
+  }
+  TfrmKontaktperson* eksisterende = redigeringer[0]->NyKontakt ? redigeringer[1] : redigeringer[0];
+  TfrmKontaktperson* ny = redigeringer[0]->NyKontakt ? redigeringer[0] : redigeringer[1];
+  QTest::keyClicks(eksisterende->findChild<QLineEdit*>("edtMarkedsnavn"), " og sønn");
+  eksisterende->btnOkClick();
+  EXPECT_EQ(r.liste(), (QStringList{"Berg AS og sønn", "Dobbel", "Dobbel"}));
+  // Hidden, not freed.
+  EXPECT_EQ(r.w->findChildren<TfrmKontaktperson*>().size(), 2);
+
+  auto* kategori = ny->findChild<QComboBox*>("DBLookupComboBox1");
+  kategori->setCurrentIndex(0);
+  emit kategori->activated(0);
+  QTest::keyClicks(ny->findChild<QLineEdit*>("edtMarkedsnavn"), "Aaa Ny");
+  ny->btnOkClick();
+  EXPECT_EQ(r.liste(), (QStringList{"Aaa Ny", "Berg AS og sønn", "Dobbel", "Dobbel"}));
+
+  // Closing closes the contact query and the connection; the next statement opens it again.
+  r.w->close();
+  EXPECT_FALSE(r.module->qryKontakter->isActive());
+  EXPECT_FALSE(r.module->Tilkobling.isOpen());
+  EXPECT_EQ(r.count("SELECT COUNT(*) FROM kontakt"), 4);
 }
 
 }  // namespace
