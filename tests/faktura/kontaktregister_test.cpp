@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <functional>
 
 #include "faktura/links/DataBaseModul.h"
+#include "faktura/links/ImportFraTavlundTotal.h"
 #include "faktura/links/KontaktregisterData.h"
 #include "faktura/links/kontaktreg.h"
 #include "faktura/links/rediger.h"
@@ -605,6 +609,72 @@ TEST(KontaktregisterVindu, EditorsAreModelessAndTheListFollows) {
   EXPECT_FALSE(r.module->qryKontakter->isActive());
   EXPECT_FALSE(r.module->Tilkobling.isOpen());
   EXPECT_EQ(r.count("SELECT COUNT(*) FROM kontakt"), 4);
+}
+
+}  // namespace
+
+namespace {
+
+QStringList rad(const QTableWidget* grid, int r) {
+  QStringList celler;
+  for (int k = 0; k < grid->columnCount(); ++k) celler << (grid->item(r, k) ? grid->item(r, k)->text() : QString());
+  return celler;
+}
+
+TEST(Prosjektleser, CompaniesAndTheirProjects) {
+  Total t;
+  const int vvs = t.total.addBedrift(t.total.addKontakt(fixtures::kontakt("Berg VVS", "1")));
+  const int tom = t.total.addBedrift(t.total.addKontakt(fixtures::kontakt("Tom Bedrift", "2")));
+  const int p1 = t.total.addProsjekt(vvs, "P-1", "Bad i O''Briens gate", "Aktiv");
+  const int p2 = t.total.addProsjekt(vvs, "P-2", "Kjøkken", "");
+  // Not projects of the company: another kind of entity, another owner type.
+  t.total.db().exec("INSERT INTO entitet_register (eier_type, entitet_navn, eier_id) VALUES ('P', 'tilbud', :b)",
+                    {{"b", vvs}});
+  t.total.db().exec("INSERT INTO entitet_register (eier_type, entitet_navn, eier_id) VALUES ('K', 'prosjekt', :b)",
+                    {{"b", vvs}});
+
+  TfrmImportFraTLT w(nullptr);
+  w.show();
+  EXPECT_TRUE(w.TilkoblingSatt);
+  EXPECT_EQ(w.windowTitle(), "Import fra Tavlund Total");
+  auto* bedrift = w.findChild<QComboBox*>("cboBedrift");
+  ASSERT_EQ(bedrift->count(), 2);
+  EXPECT_EQ(bedrift->itemText(0), "Berg VVS");
+  EXPECT_EQ(bedrift->itemData(1).toInt(), tom);
+  auto* grid = w.findChild<QTableWidget*>("grdProsjekter");
+  EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Prosjektnummer");
+  ASSERT_EQ(grid->rowCount(), 2);
+  // Names are shown as stored; a project without a status field shows none.
+  EXPECT_EQ(rad(grid, 0), (QStringList{QString::number(p1), "P-1", "Bad i O''Briens gate", "Aktiv"}));
+  EXPECT_EQ(rad(grid, 1), (QStringList{QString::number(p2), "P-2", "Kjøkken", ""}));
+  EXPECT_EQ(grid->columnWidth(0), 1);
+
+  bedrift->setCurrentIndex(1);
+  EXPECT_EQ(grid->rowCount(), 0);
+
+  // A failure while listing projects is reported with its prefix; the window stays.
+  t.total.db().exec("DROP TABLE felt");
+  bedrift->setCurrentIndex(0);
+  ASSERT_EQ(t.dialogs.shown().size(), 1);
+  EXPECT_TRUE(t.dialogs.lastText().startsWith("TfrmImportFraTLT::LoadProjects: ")) << t.dialogs.lastText().toStdString();
+  EXPECT_TRUE(t.dialogs.lastText().endsWith(" "));
+  EXPECT_TRUE(w.isVisible());
+}
+
+TEST(Prosjektleser, WithoutTavlundTotalClosesAndWritesNothing) {
+  fixtures::TempMachine machine;
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope{dialogs};
+  ::machine::setProgramFileForTesting(machine.path("devared/devared"));
+  QDir().mkpath(machine.path("devared"));
+  {
+    TfrmImportFraTLT w(nullptr);
+    EXPECT_EQ(ui::runModal(&w), QDialog::Rejected);
+    EXPECT_FALSE(w.TilkoblingSatt);
+  }
+  EXPECT_FALSE(QFile::exists(machine.path("devared/tavlund.ini")));
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+  ::machine::setProgramFileForTesting({});
 }
 
 }  // namespace
