@@ -27,7 +27,9 @@
 #include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
+#include "faktura/links/ImportFraTavlundTotal.h"
 #include "faktura/links/SendTilInkassoselskap.h"
+#include "faktura/links/kontaktreg.h"
 #include "faktura/links/formTilbakemelding.h"
 #include "faktura/links/formUpdateProgram.h"
 #include "platform/data/dataset.h"
@@ -99,7 +101,8 @@ const ItemDef kItems[] = {
      "mnuPristilbudFraPrisverkClick", false, nullptr},
     {I, "mnuPristilbudFraPrisverk2", "mnuImport", "Pristilbud fra Tavlund Prisverk 2.x", true, nullptr,
      "mnuPristilbudFraPrisverk2Click", false, nullptr},
-    {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false, nullptr},
+    {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false,
+     &TfrmHoved::FraTavlundTotalClick},
     {I, "mnuImportFraYrkesbuaFaktura", "mnuImport", "Fra YrkesbuaFaktura", false, nullptr,
      "mnuImportFraYrkesbuaFakturaClick", false, nullptr},
     {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false, nullptr},
@@ -129,7 +132,8 @@ const ItemDef kItems[] = {
      "mnuMateriallistempriserClick", false, nullptr},
     {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, nullptr},
     {M, "Vis1", "", "Vis", true, nullptr, nullptr, false, nullptr},
-    {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true, nullptr},
+    {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true,
+     &TfrmHoved::Kunderegister1Click},
     {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
     {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, nullptr},
     {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
@@ -616,3 +620,18 @@ void TfrmHoved::Ubetaltefakturaer1Click() { ui::execKept<TfrmIkkeBetalt>(this, l
 void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(this, listeHoved()); }
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
+
+// --- The contact register and the project browser of Tavlund Total ---
+
+bool TfrmHoved::VisKontaktregister() {
+  if (!adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) return false;
+  ui::execKept<TfrmKontaktregister>(this);
+  return true;
+}
+
+void TfrmHoved::Kunderegister1Click() {
+  if (VisKontaktregister()) return;
+  // Devared's own customer register otherwise.
+}
+
+void TfrmHoved::FraTavlundTotalClick() { ui::execFreed<TfrmImportFraTLT>(this); }
