@@ -230,6 +230,8 @@ void TfrmKontaktregister::TreeView1Change(QTreeWidgetItem* node) {
   if (kontakter.isActive()) kontakter.refresh();
   else kontakter.open();
   rader_ = KontakterForNode(kontakter, AktivKategoriID, node == alle_);
+  // Once sorted by a column the list stays in that order when it is read again.
+  if (ui->ListView1->header()->isSortIndicatorShown()) Sorter(rader_, DelteSortering());
   visRader();
 }
 

@@ -493,6 +493,9 @@ TEST(KontaktregisterVindu, SortAndSearch) {
   auto* v = r.w->findChild<QTreeView*>("ListView1");
   EXPECT_TRUE(v->selectionModel()->isRowSelected(2, {})) << "the selected contact stays selected";
   EXPECT_EQ(v->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+  // Read again (the window activated): still in the order of the column.
+  r.w->FormActivate();
+  EXPECT_EQ(r.liste(), (QStringList{"Dobbel", "Dobbel", "Berg AS", "aas"}));
   r.w->ListView1ColumnClick(0);
   EXPECT_EQ(r.liste(), (QStringList{"aas", "Berg AS", "Dobbel", "Dobbel"}));
 
