@@ -111,6 +111,7 @@ void TfrmKontaktperson::ApneKontakt(int id) {
 }
 
 void TfrmKontaktperson::fyllKategorier() {
+  tilkobling();  // no module: its failure, before the module is reached
   data::Dataset& kategorier = *DBModule->qryKategorier;
   if (!kategorier.isActive()) kategorier.open();
   ui->DBLookupComboBox1->clear();
