@@ -40,10 +40,10 @@ data::Connection& tilkobling() {
 }
 
 // The print dialog, then the report on the chosen printer with its paper source and copies.
-bool skrivUt(report::Report& rapport, const std::function<void()>& nårValgt = {}) {
+bool skrivUt(report::Report& rapport, const std::function<void()>& naarValgt = {}) {
   if (!report::executePrintDialog()) return false;
   report::PrinterList& skrivere = report::printers();
-  if (nårValgt) nårValgt();
+  if (naarValgt) naarValgt();
   rapport.printerSettings.customBinCode = skrivere.selected().defaultPaperSource();
   rapport.printerSettings.useCustomBinCode = true;
   rapport.printerSettings.copies = skrivere.copies();
