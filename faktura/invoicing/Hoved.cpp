@@ -31,7 +31,9 @@
 #include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
+#include "faktura/links/ImportFraTavlundTotal.h"
 #include "faktura/links/SendTilInkassoselskap.h"
+#include "faktura/links/kontaktreg.h"
 #include "faktura/links/formTilbakemelding.h"
 #include "faktura/links/formUpdateProgram.h"
 #include "platform/data/dataset.h"
@@ -114,7 +116,8 @@ const ItemDef kItems[] = {
      "mnuPristilbudFraPrisverkClick", false, nullptr},
     {I, "mnuPristilbudFraPrisverk2", "mnuImport", "Pristilbud fra Tavlund Prisverk 2.x", true, nullptr,
      "mnuPristilbudFraPrisverk2Click", false, nullptr},
-    {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false, nullptr},
+    {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false,
+     &TfrmHoved::FraTavlundTotalClick},
     {I, "mnuImportFraYrkesbuaFaktura", "mnuImport", "Fra YrkesbuaFaktura", false, nullptr,
      "mnuImportFraYrkesbuaFakturaClick", false, nullptr},
     {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false, nullptr},
@@ -145,7 +148,8 @@ const ItemDef kItems[] = {
      "mnuMateriallistempriserClick", false, nullptr},
     {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, nullptr},
     {M, "Vis1", "", "Vis", true, nullptr, nullptr, false, nullptr},
-    {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true, nullptr},
+    {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true,
+     &TfrmHoved::Kunderegister1Click},
     {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
     {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, nullptr},
     {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
@@ -908,3 +912,18 @@ void TfrmHoved::mnuSlettFakturaClick() {
   if (rad->filtered()) rad->setFiltered(false);
   else rad->refresh();
 }
+
+// --- The contact register and the project browser of Tavlund Total ---
+
+bool TfrmHoved::VisKontaktregister() {
+  if (!adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) return false;
+  ui::execKept<TfrmKontaktregister>(this);
+  return true;
+}
+
+void TfrmHoved::Kunderegister1Click() {
+  if (VisKontaktregister()) return;
+  // Devared's own customer register otherwise.
+}
+
+void TfrmHoved::FraTavlundTotalClick() { ui::execFreed<TfrmImportFraTLT>(this); }

@@ -98,6 +98,11 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void Ubetaltefakturaer1Click();
   void mnuKreditnotalisteClick();
   void mnuPurreListeClick();
+  // The contact register in place of the customer register while the company takes its customers
+  // from Tavlund Total; false (nothing shown) when it does not.
+  bool VisKontaktregister();
+  void Kunderegister1Click();
+  void FraTavlundTotalClick();
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
 
