@@ -1,0 +1,34 @@
+#include "faktura/invoicing/Bilagsutskrift.h"
+
+#include "faktura/invoicing/SammendragGiroUtskrift.h"
+#include "faktura/invoicing/Utskrift.h"
+#include "faktura/invoicing/Utskrift1side.h"
+#include "platform/report/printers.h"
+
+report::PrinterSettings Bilagsskriver(int papirkilde) {
+  report::PrinterSettings s;
+  s.customBinCode = papirkilde;
+  s.useCustomBinCode = true;
+  s.copies = report::printers().copies();
+  s.printerIndex = report::printers().printerIndex();
+  return s;
+}
+
+Bilagsutskrift SkrivUtBilag(const GiroKilde& kilde, const report::PrinterSettings& skriver) {
+  TfrmGiroUtskrift1side enSide(kilde);
+  if (enSide.QuickRep1.prepare() == 1) {
+    enSide.QuickRep1.printerSettings = skriver;
+    enSide.QuickRep1.print();
+    return {1, false};
+  }
+  TfrmSammendragGiroUtskrift sammendrag(kilde);
+  sammendrag.QuickRep1.printerSettings = skriver;
+  TfrmGiroUtskrift detalj(kilde);
+  detalj.QuickRep1.printerSettings = skriver;
+  const int sider = detalj.QuickRep1.prepare() + 1;
+  for (TGiroSkjema* skjema : {static_cast<TGiroSkjema*>(&sammendrag), static_cast<TGiroSkjema*>(&detalj)})
+    skjema->QuickRep1.find<report::Label>(QStringLiteral("qelblSider")).caption = QString::number(sider);
+  sammendrag.QuickRep1.print();
+  detalj.QuickRep1.print();
+  return {sider, true};
+}
