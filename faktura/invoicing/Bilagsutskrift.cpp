@@ -3,16 +3,6 @@
 #include "faktura/invoicing/SammendragGiroUtskrift.h"
 #include "faktura/invoicing/Utskrift.h"
 #include "faktura/invoicing/Utskrift1side.h"
-#include "platform/report/printers.h"
-
-report::PrinterSettings Bilagsskriver(int papirkilde) {
-  report::PrinterSettings s;
-  s.customBinCode = papirkilde;
-  s.useCustomBinCode = true;
-  s.copies = report::printers().copies();
-  s.printerIndex = report::printers().printerIndex();
-  return s;
-}
 
 Bilagsutskrift SkrivUtBilag(const GiroKilde& kilde, const report::PrinterSettings& skriver) {
   TfrmGiroUtskrift1side enSide(kilde);

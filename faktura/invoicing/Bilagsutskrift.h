@@ -8,10 +8,6 @@ struct Bilagsutskrift {
   bool todelt = false;   // summary page and detail pages
 };
 
-// The four printer settings of a voucher printout: the paper source, switched on, with the
-// copies and the printer the printer list holds now.
-report::PrinterSettings Bilagsskriver(int papirkilde);
-
 // Lays the voucher out on the one-page form; one page prints as it is. Otherwise the detail
 // form is laid out, N = its pages + 1 goes into both forms' `qelblSider`, and the summary form
 // and the detail form print as two jobs, each with the settings' copies.

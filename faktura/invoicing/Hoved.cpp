@@ -634,7 +634,7 @@ void TfrmHoved::actSkrivUtExecute() {
   if (!report::executePrintDialog()) return;
   const int papirkilde = report::printers().selected().defaultPaperSource();
   ui::WaitCursor vent;
-  SkrivUtBilag(giroKilde(), Bilagsskriver(papirkilde));
+  SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde));
   data::Dataset* bilag = fakturaVindu_->adotFaktura;
   if (bilag->isEditing()) bilag->post();
   // Read again: the filter keeps the voucher, and its lines and sums follow.
@@ -666,7 +666,7 @@ void TfrmHoved::btnLagreSomPdfClick() {
     if (TrimKontrolltegn(fil).isEmpty()) return;
     const int papirkilde = report::printers().selected().defaultPaperSource();
     ui::WaitCursor vent;
-    SkrivUtBilag(giroKilde(), Bilagsskriver(papirkilde));
+    SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde));
   } catch (...) {
     // The driver must not keep writing to this file after a failure.
     ResetPdfPrinterOutput();

@@ -93,7 +93,7 @@ TEST(Giroutskrift, OnePageOrSummaryFollowedByNumberedDetailPages) {
     Giro g(QString::fromUtf8(kBilag) + linjer(c.linjer));
     g.faktura.VisBilag(4);
     report::printers().setCopies(2);
-    const Bilagsutskrift b = SkrivUtBilag(g.kilde(), Bilagsskriver(7));
+    const Bilagsutskrift b = SkrivUtBilag(g.kilde(), report::selectedPrinterSettings(7));
     const auto& jobs = g.skriver->jobs();
     ASSERT_EQ(jobs.size(), c.sider.size());
     int n = 0;
@@ -317,7 +317,11 @@ TEST(Giroutskrift, PrintAsksAndMarksPrintedOnlyOnYes) {
   ASSERT_EQ(h.dialogs.shown().size(), 1);
   EXPECT_EQ(h.dialogs.shown()[0].kind, ui::ShownDialog::Kind::Print);
 
+  data::Dataset* bilag = h.frmHoved->fakturaVindu()->adotFaktura;
   for (const auto answer : {ui::Answer::No, ui::Answer::Yes}) {
+    // What the user entered and did not post is posted, whatever the answer.
+    bilag->edit();
+    bilag->fieldByName("Merknad").setAsString(answer == ui::Answer::No ? "Nei" : "Ja");
     h.dialogs.clear();
     h.dialogs.queuePrint(ui::PrintChoice{0, 1, 0});
     h.dialogs.queueAnswer(answer);
@@ -329,9 +333,28 @@ TEST(Giroutskrift, PrintAsksAndMarksPrintedOnlyOnYes) {
     EXPECT_EQ(q.icon, ui::Icon::Question);
     EXPECT_EQ(q.buttons, ui::Buttons::YesNo);
     EXPECT_EQ(h.skrevetUt(1), answer == ui::Answer::Yes ? 1 : 0);
+    EXPECT_EQ(scalar(*h.frmHoved->connection(), "SELECT Merknad FROM Devared WHERE FakturaID = 1").toString(),
+              answer == ui::Answer::No ? "Nei" : "Ja");
   }
   EXPECT_EQ(h.skriver->jobs().size(), 2);
   EXPECT_EQ(h.frmHoved->fakturaVindu()->adotFaktura->fieldByName("FakturaID").asInteger(), 1);
+}
+
+TEST(Giroutskrift, PrintFailureIsReportedAndMarksNothing) {
+  struct Feil : report::RecordingSink {
+    void print(const report::Document&, const report::JobOptions&) override {
+      throw report::ReportError("Skriveren svarer ikke");
+    }
+  };
+  HovedVindu h;
+  h.printers.reset();
+  h.printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{std::make_shared<Feil>()});
+  h.dialogs.queuePrint(ui::PrintChoice{0, 1, 0});
+  h.dialogs.queueAnswer(ui::Answer::Yes);
+  h.frmHoved->actSkrivUt->trigger();
+  EXPECT_EQ(h.dialogs.lastText(), "TfrmHoved::actSkrivUtExecute: Skriveren svarer ikke ");
+  EXPECT_EQ(h.dialogs.pendingAnswers(), 1);  // never asked
+  EXPECT_EQ(h.skrevetUt(1), 0);
 }
 
 TEST(Giroutskrift, PdfCommandWritesOneFileAndResetsTheDriversValues) {

@@ -51,7 +51,7 @@ void BM_Print200Lines(benchmark::State& state) {
   report::ScopedPrinters printers({sink});
   for (auto _ : state) {
     sink->clear();
-    benchmark::DoNotOptimize(SkrivUtBilag(b.kilde(), Bilagsskriver(0)).sider);
+    benchmark::DoNotOptimize(SkrivUtBilag(b.kilde(), report::selectedPrinterSettings(0)).sider);
   }
 }
 BENCHMARK(BM_Print200Lines)->Unit(benchmark::kMillisecond);
@@ -62,7 +62,7 @@ void BM_SavePdf200Lines(benchmark::State& state) {
   const QString pdf = folder().path() + "/Devared.pdf";
   for (auto _ : state) {
     SetPdfPrinterOutput(pdf);
-    benchmark::DoNotOptimize(SkrivUtBilag(b.kilde(), Bilagsskriver(0)).sider);
+    benchmark::DoNotOptimize(SkrivUtBilag(b.kilde(), report::selectedPrinterSettings(0)).sider);
     ResetPdfPrinterOutput();
   }
 }
