@@ -40,6 +40,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/wait_cursor.h"
+#include "platform/ui/help.h"
 #include "shared/Tavlundcommon.h"
 
 namespace {
@@ -392,6 +393,7 @@ bool TfrmHoved::FormCreate() {
       ADOConnection1 = OpenInvoiceDatabase(database);
       hoved::OppdaterDatabase(*ADOConnection1, DbVersjon);
       HelpFile = machine::childCaseInsensitive(machine::programFolder(), QStringLiteral("DEVARED.CHM"));
+      ui::setHelpFile(HelpFile);
 
       const QString filter = QStringLiteral("BedriftID = %1").arg(AktivBedriftID);
       adotFakturaTeller = new data::Dataset(ADOConnection1.get(), this);
@@ -536,12 +538,7 @@ bool TfrmHoved::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmHoved::Hjelp2Click() {
-  if (!QFileInfo(HelpFile).isFile())
-    throw std::runtime_error(QStringLiteral("Finner ikke hjelpefilen %1.").arg(HelpFile).toStdString());
-  if (!machine::shellOpen(HelpFile))
-    throw std::runtime_error(QStringLiteral("Kan ikke åpne hjelpefilen %1.").arg(HelpFile).toStdString());
-}
+void TfrmHoved::Hjelp2Click() { ui::openHelp(0); }
 
 void TfrmHoved::Innstillinger1Click() {
   ui::execKept<TfrmInnstillinger>(
