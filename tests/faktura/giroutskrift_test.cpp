@@ -93,7 +93,11 @@ TEST(Giroutskrift, OnePageOrSummaryFollowedByNumberedDetailPages) {
     Giro g(QString::fromUtf8(kBilag) + linjer(c.linjer));
     g.faktura.VisBilag(4);
     report::printers().setCopies(2);
+    if (c.linjer) g.faktura.adoqPoster->setRecNo(1);
     const Bilagsutskrift b = SkrivUtBilag(g.kilde(), report::selectedPrinterSettings(7));
+    if (c.linjer) {
+      EXPECT_EQ(g.faktura.adoqPoster->recNo(), 1);  // the window's current line stays
+    }
     const auto& jobs = g.skriver->jobs();
     ASSERT_EQ(jobs.size(), c.sider.size());
     int n = 0;
