@@ -103,7 +103,7 @@ struct Kolonne {
   double tittelX, tittelHoyre;  // right-aligned titles end at tittelHoyre; < 0: left-aligned at tittelX
   const char* felt;
   double x, bredde, xDetalj, breddeDetalj;
-  Align align;
+  Align align;  // of the field
 };
 
 const Kolonne kKolonner[] = {
@@ -114,7 +114,7 @@ const Kolonne kKolonner[] = {
     {"Enhet", 121.97, -1, "Enhet", 121.97, 12.44, 121.97, 12.44, Align::Left},
     {"Rabatt", 136.26, 149.22, "VisRabatt", 136.00, 16.67, 136.00, 16.67, Align::Right},
     {"Mva%", 151.87, 164.83, "MvaProsent", 152.40, 11.91, 153.99, 9.79, Align::Right},
-    {"Sum", 182.03, -1, "SumUMva", 165.10, 24.34, 165.10, 24.34, Align::Left},
+    {"Sum", 182.03, -1, "SumUMva", 165.10, 24.34, 165.10, 24.34, Align::Right},
 };
 
 // The line fields a text line does not print.

@@ -232,6 +232,9 @@ TEST(Giroutskrift, TextLinePrintsAcrossTheRowOnBothLineForms) {
                              "qrdbPostMvaProsent"})
       EXPECT_EQ(side.byItem(felt).size(), 2) << felt;
     EXPECT_FALSE(side.texts().contains("-1"));
+    const auto* sum = side.byItem("qrdbPostSumUMva")[0];
+    EXPECT_EQ(sum->align, report::Align::Right);
+    EXPECT_EQ(sum->rect.right(), mm(10 + 165.10 + 24.34));
     for (const char* strek : {"QRShape2", "QRShape3", "QRShape4", "QRShape5"})  // the rules of the sum area
       EXPECT_EQ(side.byItem(strek).size(), 1) << strek;
   }
