@@ -18,6 +18,7 @@
 
 #include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/Bilagskopi.h"
+#include "faktura/invoicing/Bilagsutskrift.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
@@ -41,6 +42,8 @@
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
+#include "platform/report/pdfprinter.h"
+#include "platform/report/printers.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
@@ -77,7 +80,7 @@ const ActionDef kActions[] = {
      "Feil ved endring av vare."},
     {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, &TfrmHoved::actSlettVareExecute,
      "Feil ved sletting av vare."},
-    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, nullptr},
+    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, &TfrmHoved::actSkrivUtExecute},
     {"actAvslutt", "Avslutt", "", true, "actAvsluttExecute", false, &TfrmHoved::actAvsluttExecute},
     {"actPurring1", "1. Purring", "", true, nullptr, false, nullptr},
 };
@@ -198,6 +201,7 @@ struct ButtonDef {
   bool report;
   QStyle::StandardPixmap icon;
   const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
+  Body body = nullptr;          // a handler of the button alone
 };
 
 const ButtonDef kPanelButtons[] = {
@@ -216,7 +220,8 @@ const ButtonDef kToolButtons[] = {
     {"btnNyVare", "actnyVare", nullptr, nullptr, false, QStyle::SP_FileDialogNewFolder},
     {"btnEndreVare", "actEndreVare", nullptr, nullptr, false, QStyle::SP_FileDialogDetailedView},
     {"btnSlettVare", "actSlettVare", nullptr, nullptr, false, QStyle::SP_TrashIcon},
-    {"btnLagreSomPdf", nullptr, "PDF", "btnLagreSomPdfClick", false, QStyle::SP_DriveFDIcon},
+    {"btnLagreSomPdf", nullptr, "PDF", "btnLagreSomPdfClick", true, QStyle::SP_DriveFDIcon, nullptr,
+     &TfrmHoved::btnLagreSomPdfClick},
 };
 
 // The body of a handler that a button shares with a menu item.
@@ -361,7 +366,7 @@ void TfrmHoved::buildToolBar() {
     } else {
       b->setText(QString::fromUtf8(d.caption));
       connect(b, &QToolButton::clicked, this, [this, d] {
-        run(d.handler, d.report, d.other, [this, body = bodyOf(d.handler)] {
+        run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
           if (body) (this->*body)();
         });
       });
@@ -633,6 +638,75 @@ void TfrmHoved::Ubetaltefakturaer1Click() { ui::execKept<TfrmIkkeBetalt>(this, l
 void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(this, listeHoved()); }
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
+
+GiroKilde TfrmHoved::giroKilde() const {
+  GiroKilde kilde;
+  kilde.faktura = fakturaVindu_;
+  kilde.mvaTekst = fakturaVindu_->Label33()->text();
+  return kilde;
+}
+
+void TfrmHoved::actSkrivUtExecute() {
+  if (!fakturaVindu_) return;
+  if (!report::executePrintDialog()) return;
+  const int papirkilde = report::printers().selected().defaultPaperSource();
+  ui::WaitCursor vent;
+  SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde));
+  data::Dataset* bilag = fakturaVindu_->adotFaktura;
+  if (bilag->isEditing()) bilag->post();
+  // Read again: the filter keeps the voucher, and its lines and sums follow.
+  bilag->close();
+  bilag->open();
+  if (ui::dialogs().ask(QStringLiteral("Ble utskriften riktig?"), QStringLiteral("Utskrift"), ui::Buttons::YesNo,
+                        ui::Icon::Question) == ui::Answer::Yes &&
+      !bilag->isEmpty()) {
+    bilag->edit();
+    bilag->fieldByName(QStringLiteral("SkrevetUt")).setAsBoolean(true);
+    bilag->post();
+  }
+}
+
+void TfrmHoved::btnLagreSomPdfClick() {
+  if (!fakturaVindu_) return;
+  data::Dataset* bilag = fakturaVindu_->adotFaktura;
+  ui::FileDialogSpec request;
+  request.title = QStringLiteral("Lagre som PDF");
+  request.filter = QStringLiteral("PDF (*.PDF)|*.pdf");
+  request.defaultExt = QStringLiteral("pdf");
+  request.fileName = (bilag->isActive() && !bilag->isEmpty() ? bilag->fieldByName(QStringLiteral("Type")).asString()
+                                                             : QStringLiteral("Devared")) +
+                     QStringLiteral(".pdf");
+  const auto valg = ui::dialogs().saveFile(request);
+  if (!valg) return;
+  try {
+    const QString fil = VelgPdfSkriver(valg->fileName);
+    if (TrimKontrolltegn(fil).isEmpty()) return;
+    const int papirkilde = report::printers().selected().defaultPaperSource();
+    ui::WaitCursor vent;
+    SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde));
+  } catch (...) {
+    // The driver must not keep writing to this file after a failure.
+    ResetPdfPrinterOutput();
+    throw;
+  }
+  ResetPdfPrinterOutput();
+}
+
+QString TfrmHoved::VelgPdfSkriver(const QString& path) {
+  report::PrinterList& skrivere = report::printers();
+  const int pdf = skrivere.indexOf(QString::fromLatin1(report::kPdfPrinterName));
+  if (pdf < 0) {
+    ui::dialogs().message(
+        QStringLiteral("Finner ikke Grenvik Tavlund PDF Printer.\nInstaller Grenvik Tavlund PDF printer, og prøv på nytt."));
+    return {};
+  }
+  skrivere.setPrinterIndex(pdf);
+  // "/" stays: it separates the folders of the path.
+  QString renset = path;
+  for (const QChar c : {u'*', u'>', u'<', u'|', u'?'}) renset.remove(c);
+  SetPdfPrinterOutput(renset);
+  return renset;
+}
 
 // ---- The voucher commands ----
 

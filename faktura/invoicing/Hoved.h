@@ -15,6 +15,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class TfrmFaktura;
+struct GiroKilde;
 class TfrmNyVare;
 
 namespace bilag {
@@ -106,6 +107,13 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
 
+  // The current voucher on paper and as PDF.
+  void actSkrivUtExecute();
+  void btnLagreSomPdfClick();
+  // Selects the PDF printer, takes "*", ">", "<", "|" and "?" out of the path and writes the
+  // printer's values; "" (after telling the user) when the PDF printer is missing.
+  QString VelgPdfSkriver(const QString& path);
+
   // The voucher commands: a new invoice, saving, editing; a new, changed and deleted line.
   void actNyFakturaExecute();
   void actLagreFakturaExecute();
@@ -150,6 +158,7 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void FormResize();
   void FormDestroy();
   void createInvoiceWindow();
+  GiroKilde giroKilde() const;
 
   std::unique_ptr<Ui::TfrmHoved> ui;
   QMdiSubWindow* frmFaktura_ = nullptr;
