@@ -25,6 +25,12 @@
 #include "faktura/invoicing/Purringer.h"
 #include "faktura/invoicing/formKreditnotaliste.h"
 #include "faktura/invoicing/formUtestaende.h"
+#include "faktura/invoicing/Sok.h"
+#include "faktura/invoicing/formFakturertKreditert.h"
+#include "faktura/invoicing/formJournal.h"
+#include "faktura/invoicing/formOmsetning.h"
+#include "faktura/invoicing/formUtskriftAvKundeliste.h"
+#include "faktura/invoicing/formUtskriftAvVareliste.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
 #include "faktura/links/SendTilInkassoselskap.h"
@@ -131,7 +137,7 @@ const ItemDef kItems[] = {
     {M, "Vis1", "", "Vis", true, nullptr, nullptr, false, nullptr},
     {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true, nullptr},
     {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
-    {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, nullptr},
+    {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, &TfrmHoved::Sk1Click},
     {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
     {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", false, nullptr},
     {I, "mnuPurring2", "Purring1", "2. purring", true, nullptr, "mnuPurring2Click", false, nullptr},
@@ -148,12 +154,16 @@ const ItemDef kItems[] = {
      &TfrmHoved::Ubetaltefakturaer1Click},
     {I, "mnuUtestaende", "Rapport1", "Utestående", true, nullptr, "mnuUtestaendeClick", false,
      &TfrmHoved::mnuUtestaendeClick},
-    {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false, nullptr},
-    {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false, nullptr},
-    {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false, nullptr},
+    {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false,
+     &TfrmHoved::mnuOmsetningClick},
+    {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false,
+     &TfrmHoved::mnuKundelisteClick},
+    {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false,
+     &TfrmHoved::mnuVareregisterClick},
     {I, "Fakturertkreditert1", "Rapport1", "Fakturert / kreditert", true, nullptr, "Fakturertkreditert1Click",
-     false, nullptr},
-    {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false, nullptr},
+     false, &TfrmHoved::Fakturertkreditert1Click},
+    {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false,
+     &TfrmHoved::Fakturajournal1Click},
     {M, "Hjelp1", "", "Hjelp", true, nullptr, nullptr, false, nullptr},
     {I, "Hjelp2", "Hjelp1", "Hjelp", true, nullptr, "Hjelp2Click", true, &TfrmHoved::Hjelp2Click},
     {S, "N3", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
@@ -616,3 +626,20 @@ void TfrmHoved::Ubetaltefakturaer1Click() { ui::execKept<TfrmIkkeBetalt>(this, l
 void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(this, listeHoved()); }
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
+
+void TfrmHoved::Sk1Click() { ui::execKept<TfrmSok>(this, listeHoved()); }
+
+void TfrmHoved::Fakturajournal1Click() {
+  // The company name as the invoice window shows it.
+  ui::execFreed<TfrmJournal>(this, ADOConnection1.get(), [this] {
+    return fakturaVindu_ ? fakturaVindu_->DBText3()->text() : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
+  });
+}
+
+void TfrmHoved::Fakturertkreditert1Click() { ui::execFreed<TfrmFakturertKreditert>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuOmsetningClick() { ui::execFreed<TfrmOmsetning>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuKundelisteClick() { ui::execFreed<TfrmUtskriftAvKundeliste>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuVareregisterClick() { ui::execFreed<TfrmUtskriftAvVareliste>(this, ADOConnection1.get()); }

@@ -95,6 +95,14 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
 
+  // The search, the period reports and the customer and product list printouts.
+  void Sk1Click();
+  void Fakturajournal1Click();
+  void Fakturertkreditert1Click();
+  void mnuOmsetningClick();
+  void mnuKundelisteClick();
+  void mnuVareregisterClick();
+
  protected:
   void firstShown() override { FormShow(); }
   void resizeEvent(QResizeEvent* event) override;
