@@ -67,8 +67,15 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
       [this](int rad) { return varelinjer_->value(rad, QStringLiteral("VareNr")).toString() == kTekstlinje; }, 0, 5, 1);
   data::setUpGrid(ui->grdVarelinjer, varelinjer_);
   ui->grdVarelinjer->horizontalHeader()->setStretchLastSection(true);
+  // No selection shown: the grid follows its dataset's row, but nothing marks it.
   ui->grdVarelinjer->setSelectionMode(QAbstractItemView::NoSelection);
   ui->grdVarelinjer->setFocusPolicy(Qt::NoFocus);
+  QPalette farger = ui->grdVarelinjer->palette();
+  for (const auto gruppe : {QPalette::Active, QPalette::Inactive}) {
+    farger.setColor(gruppe, QPalette::Highlight, farger.color(gruppe, QPalette::Base));
+    farger.setColor(gruppe, QPalette::HighlightedText, farger.color(gruppe, QPalette::Text));
+  }
+  ui->grdVarelinjer->setPalette(farger);
 
   // The footer's amount stands under the last column.
   connect(ui->grdVarelinjer->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { plasserTotal(); });

@@ -28,9 +28,9 @@ TfrmSok::TfrmSok(QWidget* owner, bilagslister::Hoved hoved)
   model_->setObjectName(QStringLiteral("dsSok"));
   constexpr Qt::Alignment venstre = Qt::AlignLeft | Qt::AlignVCenter;
   model_->setColumns({
-      {"FakturaNr", "Fakturanummer", 90, Qt::AlignRight | Qt::AlignVCenter},
-      {"KundeNr", "Kundenummer", 90, venstre},
-      {"Kunde", "", 200, venstre},
+      {"FakturaNr", "Fakturanummer", 115, Qt::AlignRight | Qt::AlignVCenter},
+      {"KundeNr", "Kundenummer", 110, venstre},
+      {"Kunde", "", 190, venstre},
       {"Dato", "", 80, venstre},
       {"Type", "", 90, venstre},
       {"Fakturert", "Fakturert", 70, venstre},
