@@ -3,7 +3,6 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "faktura/invoicing/Bilagslister.h"
 #include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/Bilagssok.h"
 #include "faktura/invoicing/ui_Sok.h"

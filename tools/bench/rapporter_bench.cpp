@@ -56,6 +56,8 @@ BENCHMARK_CAPTURE(BM_Sok, navn_inneholder, "rdoKunde", "Inneholder", "kunde 42")
 BENCHMARK_CAPTURE(BM_Sok, navn_lik, "rdoKunde", "Lik", "Kunde 42")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sok, kundenr_lik, "rdoKundeNr", "Lik", "42")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Sok, fakturanr_begynner, "rdoFakturaNr", "Begynner med", "4711")->Unit(benchmark::kMillisecond);
+// The worst case: an empty text lists every voucher of the company.
+BENCHMARK_CAPTURE(BM_Sok, alle, "rdoKunde", "Inneholder", "")->Unit(benchmark::kMillisecond);
 
 // A year's journal: both queries, the layout of 5,000 lines and the PDF file.
 void BM_JournalTilPdf(benchmark::State& state) {
