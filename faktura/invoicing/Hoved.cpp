@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "faktura/invoicing/Bilagsregler.h"
+#include "faktura/invoicing/Bilagskopi.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
@@ -40,6 +41,7 @@
 #include "faktura/links/formTilbakemelding.h"
 #include "faktura/links/formUpdateProgram.h"
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
@@ -109,8 +111,10 @@ const ItemDef kItems[] = {
      "Feil ved visning av fakturaliste."},
     {I, "LagreFaktura1", "Devared", nullptr, true, "actLagreFaktura", nullptr, false, nullptr},
     {I, "EndreFaktura1", "Devared", nullptr, true, "actEndreFaktura", nullptr, false, nullptr},
-    {I, "mnuSlettFaktura", "Devared", "Slett faktura", false, nullptr, "mnuSlettFakturaClick", false, nullptr},
-    {I, "mnuKopierFaktura", "Devared", "Lag kopi", true, nullptr, "mnuKopierFakturaClick", false, nullptr},
+    {I, "mnuSlettFaktura", "Devared", "Slett faktura", false, nullptr, "mnuSlettFakturaClick", false,
+     &TfrmHoved::mnuSlettFakturaClick},
+    {I, "mnuKopierFaktura", "Devared", "Lag kopi", true, nullptr, "mnuKopierFakturaClick", false,
+     &TfrmHoved::mnuKopierFakturaClick},
     {M, "mnuImport", "Devared", "Import", true, nullptr, nullptr, false, nullptr},
     {I, "mnuPristilbudFraPrisverk", "mnuImport", "Pristilbud fra Tavlund Prisverk 1.x", false, nullptr,
      "mnuPristilbudFraPrisverkClick", false, nullptr},
@@ -122,8 +126,9 @@ const ItemDef kItems[] = {
     {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false, nullptr},
     {M, "Kreditnota1", "Devared", "Kreditnota", true, nullptr, nullptr, false, nullptr},
     {I, "mnuKrediteraktivfaktura", "Kreditnota1", "Krediter aktiv faktura", true, nullptr,
-     "mnuKrediteraktivfakturaClick", false, nullptr},
-    {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", false, nullptr},
+     "mnuKrediteraktivfakturaClick", true, &TfrmHoved::mnuKrediteraktivfakturaClick},
+    {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", true,
+     &TfrmHoved::mnuNyKreditnotaClick, "Feil ved opretting av ny faktura."},
     {I, "mnuKreditnotaliste", "Kreditnota1", "Liste", true, nullptr, "mnuKreditnotalisteClick", false,
      &TfrmHoved::mnuKreditnotalisteClick},
     {S, "N1", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
@@ -150,10 +155,11 @@ const ItemDef kItems[] = {
     {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
     {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, &TfrmHoved::Sk1Click},
     {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
-    {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", false, nullptr},
-    {I, "mnuPurring2", "Purring1", "2. purring", true, nullptr, "mnuPurring2Click", false, nullptr},
-    {I, "mnuPurring3", "Purring1", "3. purring", true, nullptr, "mnuPurring3Click", false, nullptr},
-    {I, "mnuInkassoVarsel", "Purring1", "Inkassovarsel", true, nullptr, "mnuInkassoVarselClick", false, nullptr},
+    {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", true, &TfrmHoved::mnuPurring1Click},
+    {I, "mnuPurring2", "Purring1", "2. purring", true, nullptr, "mnuPurring2Click", true, &TfrmHoved::mnuPurring2Click},
+    {I, "mnuPurring3", "Purring1", "3. purring", true, nullptr, "mnuPurring3Click", true, &TfrmHoved::mnuPurring3Click},
+    {I, "mnuInkassoVarsel", "Purring1", "Inkassovarsel", true, nullptr, "mnuInkassoVarselClick", true,
+     &TfrmHoved::mnuInkassoVarselClick},
     {S, "N5", "Purring1", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "mnuSendtilinkassofirma", "Purring1", "Valg av inkassobyrå", true, nullptr, "mnuSendtilinkassofirmaClick",
      false, &TfrmHoved::mnuSendtilinkassofirmaClick},
@@ -662,6 +668,32 @@ TfrmFaktura& fakturaVinduet(TfrmFaktura* f) {
 
 }  // namespace
 
+data::Dataset* TfrmHoved::visteBilag() const {
+  return fakturaVindu_ && fakturaVindu_->harBilag() ? fakturaVindu_->adotFaktura : nullptr;
+}
+
+bilag::Opprettelse TfrmHoved::opprettelse() const {
+  bilag::Opprettelse o;
+  o.idag = QDate::currentDate();
+  o.kredittDager = adotBedrift->fieldByName(QStringLiteral("KredittPrDager")).asInteger();
+  o.bedriftId = AktivBedriftID;
+  return o;
+}
+
+namespace {
+
+qint64 bilagsId(const data::Dataset* rad) {
+  return rad ? rad->fieldByName(QStringLiteral("FakturaID")).asLargeInt() : 0;
+}
+
+// Credit notes and credited vouchers are neither reminded nor credited.
+bool kreditertEllerKreditnota(const data::Dataset* rad) {
+  return rad && (rad->fieldByName(QStringLiteral("Kreditert")).asBoolean() ||
+                 rad->fieldByName(QStringLiteral("Kreditnota")).asBoolean());
+}
+
+}  // namespace
+
 void TfrmHoved::StartNyttBilag() {
   TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
   f.NyttBilag = true;
@@ -688,12 +720,9 @@ void TfrmHoved::actNyFakturaExecute() {
   }
 
   StartNyttBilag();
-  bilag::Opprettelse o;
-  o.idag = QDate::currentDate();
-  o.kredittDager = adotBedrift->fieldByName(QStringLiteral("KredittPrDager")).asInteger();
+  bilag::Opprettelse o = opprettelse();
   o.betalingsBet = f.FinnForfallsBet(o.kredittDager);
   o.nummer = ny.nummer;
-  o.bedriftId = AktivBedriftID;
   bilag::FyllNyttBilag(*f.adotFaktura, bilag::Bilagsart::Faktura, o);
   f.adotFaktura->post();
 
@@ -795,4 +824,114 @@ void TfrmHoved::actSlettVareExecute() {
     }
   }
   ui::dialogs().message(QStringLiteral("Det er ingen flere varer å slette på denne fakturaen."));
+}
+
+void TfrmHoved::mnuPurring1Click() { lagPurring(bilag::Bilagsart::Purring1); }
+void TfrmHoved::mnuPurring2Click() { lagPurring(bilag::Bilagsart::Purring2); }
+void TfrmHoved::mnuPurring3Click() { lagPurring(bilag::Bilagsart::Purring3); }
+void TfrmHoved::mnuInkassoVarselClick() { lagPurring(bilag::Bilagsart::Inkassovarsel); }
+
+void TfrmHoved::lagPurring(bilag::Bilagsart art) {
+  const bilagskopi::Purretekster& tekster = bilagskopi::Purring(art);
+  data::Dataset* kilde = visteBilag();
+  if (kreditertEllerKreditnota(kilde)) {
+    ui::dialogs().message(QString::fromUtf8(tekster.avvisning));
+    return;
+  }
+  if (ui::dialogs().ask(QString::fromUtf8(tekster.sporsmal), QString::fromUtf8(tekster.tittel), ui::Buttons::YesNo,
+                        ui::Icon::None) != ui::Answer::Yes)
+    return;
+  if (!kilde || kilde->fieldByName(QStringLiteral("FakturaNr")).isNull()) {
+    ui::dialogs().message(QStringLiteral("Du må velge fakturaen du ønsker å purre på."));
+    return;
+  }
+  bilag::Opprettelse o = opprettelse();
+  o.betalingsBet = fakturaVindu_->FinnForfallsBet(o.kredittDager);
+  const double gebyr = adotBedrift->fieldByName(QStringLiteral("purregebyr")).asFloat();
+  qint64 nyId = 0;
+  try {
+    nyId = bilagskopi::LagPurring(*ADOConnection1, art, bilagsId(kilde), o, gebyr);
+  } catch (const bilagskopi::KopiFeil& e) {
+    // Nothing of the reminder stays; the report names the copying that failed.
+    guarded(QStringLiteral("KopierFaktura"), [&e] { throw e; });
+    return;
+  }
+  fakturaVindu_->VisBilag(int(nyId));
+}
+
+void TfrmHoved::mnuKrediteraktivfakturaClick() {
+  data::Dataset* kilde = visteBilag();
+  if (kreditertEllerKreditnota(kilde)) {
+    ui::dialogs().message(QStringLiteral("Kan ikke kreditere en kreditnota eller en allerede kreditert faktura."));
+    return;
+  }
+  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil lage en kreditnota for denne faktura?"),
+                        QStringLiteral("Opprette kreditnota"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
+    return;
+  const qint64 nyId = bilagskopi::LagKreditnota(*ADOConnection1, bilagsId(kilde), opprettelse());
+  // The invoice window takes the credit-note labels from the row it now shows.
+  fakturaVindu_->VisBilag(int(nyId));
+}
+
+void TfrmHoved::mnuNyKreditnotaClick() {
+  if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
+  data::Dataset* rad = fakturaVindu_->adotFaktura;
+  rad->setFiltered(false);
+  TillatEndreFaktura();
+  try {
+    data::Transaction t(*ADOConnection1);
+    bilag::Opprettelse o = opprettelse();
+    o.nummer = bilag::NyttKreditnotaNr(*ADOConnection1, AktivBedriftID);
+    fakturaVindu_->NyttBilag = true;
+    rad->append();
+    bilag::FyllNyttBilag(*rad, bilag::Bilagsart::BlankKreditnota, o);
+    rad->post();
+    t.commit();
+  } catch (...) {
+    // No half-made row, and no voucher left open for editing that was not opened for it.
+    fakturaVindu_->NyttBilag = false;
+    rad->cancel();
+    IkkeEndreFaktura();
+    throw;
+  }
+  fakturaVindu_->edtKundeNr()->setFocus();
+  fakturaVindu_->NyttBilag = false;
+  // Read again, so the window lays itself out as a credit note.
+  rad->refresh();
+  rad->edit();
+}
+
+void TfrmHoved::mnuKopierFakturaClick() {
+  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil kopiere den valgte fakturaen?\n"),
+                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+    return;
+  // A failed copy has left the source shown: it must not get the copy's date.
+  if (!KopierFaktura2()) return;
+  ui::dialogs().message(QStringLiteral("Fakturen er kopiert, du kan nå gjøre ønskede endringer."));
+  data::Dataset* kopi = fakturaVindu_->adotFaktura;
+  kopi->edit();
+  kopi->fieldByName(QStringLiteral("Dato")).setAsDate(QDate::currentDate());
+  kopi->post();
+  TillatEndreFaktura();
+  fakturaVindu_->edtBetBetingelserChange();
+}
+
+bool TfrmHoved::KopierFaktura2() {
+  return guarded(QStringLiteral("KopierFaktura2"), [this] {
+    if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
+    const qint64 nyId = bilagskopi::LagKopi(*ADOConnection1, bilagsId(visteBilag()), opprettelse());
+    fakturaVindu_->VisBilag(int(nyId));
+  });
+}
+
+void TfrmHoved::mnuSlettFakturaClick() {
+  if (ui::dialogs().ask(QStringLiteral("Er du helt sikker på at du vil slette denne faktura?"),
+                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes)
+    return;
+  data::Dataset* rad = visteBilag();
+  if (!rad) throw data::DbError("Det finnes ingen rad å slette.");
+  bilagskopi::SlettBilag(*ADOConnection1, bilagsId(rad));
+  // The whole table again, without the deleted row.
+  if (rad->filtered()) rad->setFiltered(false);
+  else rad->refresh();
 }

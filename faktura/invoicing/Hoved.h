@@ -17,6 +17,10 @@ class QMdiSubWindow;
 class TfrmFaktura;
 class TfrmNyVare;
 
+namespace bilag {
+enum class Bilagsart;
+struct Opprettelse;
+}  // namespace bilag
 namespace bilagslister {
 struct Hoved;
 }
@@ -117,6 +121,19 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   // The most recent line editor.
   QPointer<TfrmNyVare> frmNyVare;
 
+  // Vouchers made from the one the invoice window shows, and its deletion.
+  void mnuPurring1Click();
+  void mnuPurring2Click();
+  void mnuPurring3Click();
+  void mnuInkassoVarselClick();
+  void mnuKrediteraktivfakturaClick();
+  void mnuNyKreditnotaClick();
+  void mnuKopierFakturaClick();
+  void mnuSlettFakturaClick();
+  // The copy of the voucher shown, then shown itself; a failure is reported here (false) and
+  // changes nothing.
+  bool KopierFaktura2();
+
  protected:
   void firstShown() override { FormShow(); }
   void resizeEvent(QResizeEvent* event) override;
@@ -141,4 +158,10 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   QMdiSubWindow* frmFaktura_ = nullptr;
   TfrmFaktura* fakturaVindu_ = nullptr;
   QList<QAction*> shortcutItems_;
+
+  // The four reminder commands.
+  void lagPurring(bilag::Bilagsart art);
+  // The voucher the invoice window shows; nullptr when it shows none.
+  data::Dataset* visteBilag() const;
+  bilag::Opprettelse opprettelse() const;
 };
