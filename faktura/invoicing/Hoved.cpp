@@ -30,6 +30,12 @@
 #include "faktura/invoicing/Purringer.h"
 #include "faktura/invoicing/formKreditnotaliste.h"
 #include "faktura/invoicing/formUtestaende.h"
+#include "faktura/invoicing/Sok.h"
+#include "faktura/invoicing/formFakturertKreditert.h"
+#include "faktura/invoicing/formJournal.h"
+#include "faktura/invoicing/formOmsetning.h"
+#include "faktura/invoicing/formUtskriftAvKundeliste.h"
+#include "faktura/invoicing/formUtskriftAvVareliste.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
 #include "faktura/links/ImportFraTavlundTotal.h"
@@ -154,7 +160,7 @@ const ItemDef kItems[] = {
     {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true,
      &TfrmHoved::Kunderegister1Click},
     {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
-    {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, nullptr},
+    {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, &TfrmHoved::Sk1Click},
     {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
     {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", true, &TfrmHoved::mnuPurring1Click},
     {I, "mnuPurring2", "Purring1", "2. purring", true, nullptr, "mnuPurring2Click", true, &TfrmHoved::mnuPurring2Click},
@@ -172,12 +178,16 @@ const ItemDef kItems[] = {
      &TfrmHoved::Ubetaltefakturaer1Click},
     {I, "mnuUtestaende", "Rapport1", "Utestående", true, nullptr, "mnuUtestaendeClick", false,
      &TfrmHoved::mnuUtestaendeClick},
-    {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false, nullptr},
-    {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false, nullptr},
-    {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false, nullptr},
+    {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false,
+     &TfrmHoved::mnuOmsetningClick},
+    {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false,
+     &TfrmHoved::mnuKundelisteClick},
+    {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false,
+     &TfrmHoved::mnuVareregisterClick},
     {I, "Fakturertkreditert1", "Rapport1", "Fakturert / kreditert", true, nullptr, "Fakturertkreditert1Click",
-     false, nullptr},
-    {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false, nullptr},
+     false, &TfrmHoved::Fakturertkreditert1Click},
+    {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false,
+     &TfrmHoved::Fakturajournal1Click},
     {M, "Hjelp1", "", "Hjelp", true, nullptr, nullptr, false, nullptr},
     {I, "Hjelp2", "Hjelp1", "Hjelp", true, nullptr, "Hjelp2Click", true, &TfrmHoved::Hjelp2Click},
     {S, "N3", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
@@ -707,6 +717,23 @@ QString TfrmHoved::VelgPdfSkriver(const QString& path) {
   SetPdfPrinterOutput(renset);
   return renset;
 }
+
+void TfrmHoved::Sk1Click() { ui::execKept<TfrmSok>(this, listeHoved()); }
+
+void TfrmHoved::Fakturajournal1Click() {
+  // The company name as the invoice window shows it.
+  ui::execFreed<TfrmJournal>(this, ADOConnection1.get(), [this] {
+    return fakturaVindu_ ? fakturaVindu_->DBText3()->text() : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
+  });
+}
+
+void TfrmHoved::Fakturertkreditert1Click() { ui::execFreed<TfrmFakturertKreditert>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuOmsetningClick() { ui::execFreed<TfrmOmsetning>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuKundelisteClick() { ui::execFreed<TfrmUtskriftAvKundeliste>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuVareregisterClick() { ui::execFreed<TfrmUtskriftAvVareliste>(this, ADOConnection1.get()); }
 
 // ---- The voucher commands ----
 

@@ -114,6 +114,14 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   // printer's values; "" (after telling the user) when the PDF printer is missing.
   QString VelgPdfSkriver(const QString& path);
 
+  // The search, the period reports and the customer and product list printouts.
+  void Sk1Click();
+  void Fakturajournal1Click();
+  void Fakturertkreditert1Click();
+  void mnuOmsetningClick();
+  void mnuKundelisteClick();
+  void mnuVareregisterClick();
+
   // The voucher commands: a new invoice, saving, editing; a new, changed and deleted line.
   void actNyFakturaExecute();
   void actLagreFakturaExecute();
