@@ -27,6 +27,7 @@
 #include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
+#include "faktura/links/KundeImport.h"
 #include "faktura/links/SendTilInkassoselskap.h"
 #include "faktura/links/formTilbakemelding.h"
 #include "faktura/links/formUpdateProgram.h"
@@ -34,6 +35,7 @@
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
+#include "platform/machine/textcodec.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/wait_cursor.h"
@@ -96,13 +98,14 @@ const ItemDef kItems[] = {
     {I, "mnuKopierFaktura", "Devared", "Lag kopi", true, nullptr, "mnuKopierFakturaClick", false, nullptr},
     {M, "mnuImport", "Devared", "Import", true, nullptr, nullptr, false, nullptr},
     {I, "mnuPristilbudFraPrisverk", "mnuImport", "Pristilbud fra Tavlund Prisverk 1.x", false, nullptr,
-     "mnuPristilbudFraPrisverkClick", false, nullptr},
+     "mnuPristilbudFraPrisverkClick", false, &TfrmHoved::mnuPristilbudFraPrisverkClick},
     {I, "mnuPristilbudFraPrisverk2", "mnuImport", "Pristilbud fra Tavlund Prisverk 2.x", true, nullptr,
-     "mnuPristilbudFraPrisverk2Click", false, nullptr},
+     "mnuPristilbudFraPrisverk2Click", false, &TfrmHoved::mnuPristilbudFraPrisverk2Click},
     {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false, nullptr},
     {I, "mnuImportFraYrkesbuaFaktura", "mnuImport", "Fra YrkesbuaFaktura", false, nullptr,
-     "mnuImportFraYrkesbuaFakturaClick", false, nullptr},
-    {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false, nullptr},
+     "mnuImportFraYrkesbuaFakturaClick", false, &TfrmHoved::mnuImportFraYrkesbuaFakturaClick},
+    {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false,
+     &TfrmHoved::mnuKundeImportClick},
     {M, "Kreditnota1", "Devared", "Kreditnota", true, nullptr, nullptr, false, nullptr},
     {I, "mnuKrediteraktivfaktura", "Kreditnota1", "Krediter aktiv faktura", true, nullptr,
      "mnuKrediteraktivfakturaClick", false, nullptr},
@@ -126,8 +129,8 @@ const ItemDef kItems[] = {
     {I, "Slett1", "Varer1", nullptr, true, "actSlettVare", nullptr, false, nullptr},
     {M, "HentfraKalkyle1", "Varer1", "Hent fra Kalkyle", false, nullptr, nullptr, false, nullptr},
     {I, "mnuMateriallistempriser", "HentfraKalkyle1", "Materialliste m/priser", true, nullptr,
-     "mnuMateriallistempriserClick", false, nullptr},
-    {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, nullptr},
+     "mnuMateriallistempriserClick", false, &TfrmHoved::mnuMateriallistempriserClick},
+    {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, &TfrmHoved::mnuPriserClick},
     {M, "Vis1", "", "Vis", true, nullptr, nullptr, false, nullptr},
     {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true, nullptr},
     {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
@@ -616,3 +619,27 @@ void TfrmHoved::Ubetaltefakturaer1Click() { ui::execKept<TfrmIkkeBetalt>(this, l
 void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(this, listeHoved()); }
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
+
+void TfrmHoved::mnuKundeImportClick() {
+  ui::FileDialogSpec request;
+  request.title = QStringLiteral("Import av kunder");
+  request.filter = QStringLiteral("Tekstfil|*.txt|Semikolonseparert fil|*.csv");
+  request.defaultExt = QStringLiteral("txt");
+  const auto choice = ui::dialogs().openFile(request);
+  if (!choice) return;
+  if (!tblKunder) {
+    tblKunder = new data::Dataset(ADOConnection1.get(), this);
+    tblKunder->setObjectName("tblKunder");
+    tblKunder->setTableName(QStringLiteral("Kunde"));
+  }
+  if (!tblKunder->isActive()) tblKunder->open();
+  const QStringList lines = machine::readTextLines(choice->fileName);
+  const auto antall = kundeimport::ImporterKunder(*tblKunder, lines, AktivBedriftID);
+  ui::dialogs().message(antall ? kundeimport::Oppsummering(*antall) : kundeimport::kUgyldigFil);
+}
+
+void TfrmHoved::mnuPristilbudFraPrisverk2Click() {}
+void TfrmHoved::mnuPristilbudFraPrisverkClick() {}
+void TfrmHoved::mnuImportFraYrkesbuaFakturaClick() {}
+void TfrmHoved::mnuMateriallistempriserClick() {}
+void TfrmHoved::mnuPriserClick() {}

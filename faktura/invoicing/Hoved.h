@@ -95,6 +95,16 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
 
+  // Imports: customers from a text file, price quotes of Tavlund Prisverk 1 and 2, customers and
+  // products of Yrkesbua Devared, and the calculation program's material and price lists.
+  data::Dataset* tblKunder = nullptr;
+  void mnuKundeImportClick();
+  void mnuPristilbudFraPrisverk2Click();
+  void mnuPristilbudFraPrisverkClick();
+  void mnuImportFraYrkesbuaFakturaClick();
+  void mnuMateriallistempriserClick();
+  void mnuPriserClick();
+
  protected:
   void firstShown() override { FormShow(); }
   void resizeEvent(QResizeEvent* event) override;
