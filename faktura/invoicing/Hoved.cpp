@@ -27,6 +27,7 @@
 #include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
+#include "faktura/links/Kalkyleimport.h"
 #include "faktura/links/KundeImport.h"
 #include "faktura/links/SendTilInkassoselskap.h"
 #include "faktura/links/formTilbakemelding.h"
@@ -641,5 +642,26 @@ void TfrmHoved::mnuKundeImportClick() {
 void TfrmHoved::mnuPristilbudFraPrisverk2Click() {}
 void TfrmHoved::mnuPristilbudFraPrisverkClick() {}
 void TfrmHoved::mnuImportFraYrkesbuaFakturaClick() {}
-void TfrmHoved::mnuMateriallistempriserClick() {}
-void TfrmHoved::mnuPriserClick() {}
+void TfrmHoved::mnuMateriallistempriserClick() { importerKalkyle(kalkyle::kMateriallisteFilter); }
+
+void TfrmHoved::mnuPriserClick() { importerKalkyle(kalkyle::kPrislisteFilter); }
+
+void TfrmHoved::importerKalkyle(const QString& filter) {
+  try {
+    ui::FileDialogSpec request;
+    request.filter = filter;
+    if (const auto choice = ui::dialogs().openFile(request)) {
+      const QStringList lines = machine::readTextLines(choice->fileName);
+      // Lines belong to a voucher: without one there is nothing to add them to.
+      if (fakturaVindu_ && fakturaVindu_->harBilag())
+        kalkyle::ImporterVarer(*fakturaVindu_->adoqPoster,
+                               fakturaVindu_->adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt(), lines);
+    }
+  } catch (...) {
+    // The list import has always ended quietly at the first line it cannot take.
+  }
+  if (fakturaVindu_ && fakturaVindu_->adotFaktura->isActive()) {
+    fakturaVindu_->adotFaktura->refresh();
+    if (fakturaVindu_->adoqPoster->isActive()) fakturaVindu_->adoqPoster->refresh();
+  }
+}

@@ -104,6 +104,8 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void mnuImportFraYrkesbuaFakturaClick();
   void mnuMateriallistempriserClick();
   void mnuPriserClick();
+  // Adds the items of a chosen list file to the current voucher; failures end it silently.
+  void importerKalkyle(const QString& filter);
 
  protected:
   void firstShown() override { FormShow(); }
