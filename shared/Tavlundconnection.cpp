@@ -164,6 +164,22 @@ QString GetTotalConnectionString() {
   return GetTotalConnection(folder, online, server, database, user, password, winLogon, false);
 }
 
+QString GetPrisverk2ConnectionString() {
+  const QString folder = GetPrisverk2InstallDir();
+  if (folder.isEmpty()) return {};
+  bool online = false, winLogon = false;
+  QString server, database, user, password;
+  return ReadPrisverkConnection(folder, online, server, database, user, password, winLogon, false, false);
+}
+
+QString GetPrisverkConnectionString() {
+  const QString folder = GetPrisverkInstallDir();
+  if (folder.isEmpty()) return {};
+  bool online = false, winLogon = false;
+  QString server, database, user, password;
+  return ReadPrisverkConnection(folder, online, server, database, user, password, winLogon, false, true);
+}
+
 QString ReadPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database,
                                QString& user, QString& password, bool& winLogon, bool repair, bool version1) {
   return readConnection(version1 ? kPrisverk : kPrisverk2, folder, online, server, database, user, password,

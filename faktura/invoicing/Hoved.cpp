@@ -27,6 +27,7 @@
 #include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
+#include "faktura/links/ImportFraPrisverk.h"
 #include "faktura/links/Kalkyleimport.h"
 #include "faktura/links/KundeImport.h"
 #include "faktura/links/SendTilInkassoselskap.h"
@@ -639,8 +640,23 @@ void TfrmHoved::mnuKundeImportClick() {
   ui::dialogs().message(antall ? kundeimport::Oppsummering(*antall) : kundeimport::kUgyldigFil);
 }
 
-void TfrmHoved::mnuPristilbudFraPrisverk2Click() {}
-void TfrmHoved::mnuPristilbudFraPrisverkClick() {}
+namespace {
+
+// The quote windows write into the shown voucher; its refresh afterwards stores the header.
+template <class W>
+void visPristilbud(TfrmHoved* hoved) {
+  TfrmFaktura* f = hoved->fakturaVindu();
+  const bool aktiv = f && f->adotFaktura->isActive();
+  if (aktiv) f->adotFaktura->checkBrowseMode();
+  ui::execFreed<W>(hoved, typename W::Faktura{aktiv ? f->adotFaktura : nullptr, aktiv ? f->adoqPoster : nullptr});
+  if (aktiv) f->adotFaktura->refresh();
+}
+
+}  // namespace
+
+void TfrmHoved::mnuPristilbudFraPrisverk2Click() { visPristilbud<TfrmImportFraPrisverk2>(this); }
+
+void TfrmHoved::mnuPristilbudFraPrisverkClick() { visPristilbud<TfrmImportFraPrisverk>(this); }
 void TfrmHoved::mnuImportFraYrkesbuaFakturaClick() {}
 void TfrmHoved::mnuMateriallistempriserClick() { importerKalkyle(kalkyle::kMateriallisteFilter); }
 
