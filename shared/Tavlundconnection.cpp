@@ -164,21 +164,20 @@ QString GetTotalConnectionString() {
   return GetTotalConnection(folder, online, server, database, user, password, winLogon, false);
 }
 
-QString GetPrisverk2ConnectionString() {
-  const QString folder = GetPrisverk2InstallDir();
+namespace {
+
+QString prisverkConnectionString(const QString& folder, bool version1) {
   if (folder.isEmpty()) return {};
   bool online = false, winLogon = false;
   QString server, database, user, password;
-  return ReadPrisverkConnection(folder, online, server, database, user, password, winLogon, false, false);
+  return ReadPrisverkConnection(folder, online, server, database, user, password, winLogon, false, version1);
 }
 
-QString GetPrisverkConnectionString() {
-  const QString folder = GetPrisverkInstallDir();
-  if (folder.isEmpty()) return {};
-  bool online = false, winLogon = false;
-  QString server, database, user, password;
-  return ReadPrisverkConnection(folder, online, server, database, user, password, winLogon, false, true);
-}
+}  // namespace
+
+QString GetPrisverk2ConnectionString() { return prisverkConnectionString(GetPrisverk2InstallDir(), false); }
+
+QString GetPrisverkConnectionString() { return prisverkConnectionString(GetPrisverkInstallDir(), true); }
 
 QString ReadPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database,
                                QString& user, QString& password, bool& winLogon, bool repair, bool version1) {
