@@ -28,6 +28,7 @@
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
 #include "faktura/links/ImportFraPrisverk.h"
+#include "faktura/links/ImportFraYrkFakt.h"
 #include "faktura/links/Kalkyleimport.h"
 #include "faktura/links/KundeImport.h"
 #include "faktura/links/SendTilInkassoselskap.h"
@@ -657,7 +658,7 @@ void visPristilbud(TfrmHoved* hoved) {
 void TfrmHoved::mnuPristilbudFraPrisverk2Click() { visPristilbud<TfrmImportFraPrisverk2>(this); }
 
 void TfrmHoved::mnuPristilbudFraPrisverkClick() { visPristilbud<TfrmImportFraPrisverk>(this); }
-void TfrmHoved::mnuImportFraYrkesbuaFakturaClick() {}
+void TfrmHoved::mnuImportFraYrkesbuaFakturaClick() { ui::execFreed<TfrmImportFraYrkFakt>(this, connection()); }
 void TfrmHoved::mnuMateriallistempriserClick() { importerKalkyle(kalkyle::kMateriallisteFilter); }
 
 void TfrmHoved::mnuPriserClick() { importerKalkyle(kalkyle::kPrislisteFilter); }

@@ -7,6 +7,7 @@
 #include "faktura/links/Kalkyleimport.h"
 #include "platform/data/dataset.h"
 #include "tests/faktura/okfaktura_fixture.h"
+#include "tests/fixtures/qt_printers.h"
 
 using namespace devared_test;
 

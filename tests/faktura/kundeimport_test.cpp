@@ -6,6 +6,7 @@
 #include "platform/data/dataset.h"
 #include "platform/machine/textcodec.h"
 #include "tests/faktura/okfaktura_fixture.h"
+#include "tests/fixtures/qt_printers.h"
 
 using namespace devared_test;
 using kundeimport::DelFelt;

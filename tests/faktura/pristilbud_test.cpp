@@ -12,6 +12,7 @@
 #include "faktura/links/Pristilbud.h"
 #include "platform/data/dataset.h"
 #include "tests/faktura/okfaktura_fixture.h"
+#include "tests/fixtures/qt_printers.h"
 #include "tests/fixtures/prisverk.h"
 #include "tests/fixtures/temp_machine.h"
 
