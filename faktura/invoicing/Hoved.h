@@ -2,6 +2,7 @@
 // Devared's main window: the MDI frame with the menus, tool bar and button panel, the owner of
 // the one connection to the invoice database and of the company record.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class TfrmFaktura;
+class TfrmNyVare;
 
 namespace bilagslister {
 struct Hoved;
@@ -106,6 +108,17 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void mnuPriserClick();
   // Adds the items of a chosen list file to the current voucher; failures end it silently.
   void importerKalkyle(const QString& filter);
+  // The voucher commands: a new invoice, saving, editing; a new, changed and deleted line.
+  void actNyFakturaExecute();
+  void actLagreFakturaExecute();
+  void actEndreFakturaExecute();
+  void actnyVareExecute();
+  void actEndreVareExecute();
+  void actSlettVareExecute();
+  // A new, empty row in the invoice window's voucher table, set up by the caller and posted.
+  void StartNyttBilag();
+  // The most recent line editor.
+  QPointer<TfrmNyVare> frmNyVare;
 
  protected:
   void firstShown() override { FormShow(); }
