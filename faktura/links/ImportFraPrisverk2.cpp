@@ -26,7 +26,7 @@ TfrmImportFraPrisverk2::TfrmImportFraPrisverk2(QWidget* owner, Faktura faktura, 
   qryProsjekter->setSql(QStringLiteral("SELECT * FROM Prosjekter"));
   model_ = new data::DatasetTableModel(qryProsjekter, this);
   model_->setColumns({{QStringLiteral("id_prosjekt"), QStringLiteral("id"), 1},
-                      {QStringLiteral("prosjektnummer"), QStringLiteral("Prosjektnummer"), 110},
+                      {QStringLiteral("prosjektnummer"), QStringLiteral("Prosjektnummer"), 130},
                       {QStringLiteral("prosjektnavn"), QStringLiteral("Prosjektnavn"), 220},
                       {QStringLiteral("Firmanavn"), QStringLiteral("Firmanavn"), 160}});
   data::setUpGrid(ui->grdProsjekter, model_);

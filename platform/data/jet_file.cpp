@@ -9,6 +9,8 @@
 namespace data {
 namespace {
 
+constexpr qsizetype kBindSize = 1 << 18;
+
 struct MdbCloser {
   void operator()(MdbHandle* h) const { mdb_close(h); }
 };
@@ -49,6 +51,8 @@ ResultSet readJetTable(const QString& path, const QString& table) {
   std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
   if (!mdb) fail(path, QStringLiteral("Kan ikke åpne databasen."));
   mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
+  // Room for a whole memo, which the library would otherwise cut at 16 KiB.
+  mdb_set_bind_size(mdb.get(), kBindSize);
   if (!mdb_read_catalog(mdb.get(), MDB_TABLE)) fail(path, QStringLiteral("Kan ikke lese databasens tabelliste."));
   QByteArray name = table.toUtf8();
   std::unique_ptr<MdbTableDef, TableFreer> def(mdb_read_table_by_name(mdb.get(), name.data(), MDB_TABLE));
@@ -58,7 +62,7 @@ ResultSet readJetTable(const QString& path, const QString& table) {
 
   const unsigned count = def->num_cols;
   ResultSet rs;
-  std::vector<QByteArray> buffers(count, QByteArray(MDB_BIND_SIZE, '\0'));
+  std::vector<QByteArray> buffers(count, QByteArray(kBindSize, '\0'));
   std::vector<int> lengths(count, 0);
   std::vector<int> types(count, 0);
   for (unsigned i = 0; i < count; ++i) {
