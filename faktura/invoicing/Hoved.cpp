@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,28 +16,50 @@
 #include <QToolButton>
 #include <stdexcept>
 
+#include "faktura/invoicing/Bilagsregler.h"
+#include "faktura/invoicing/Bilagskopi.h"
+#include "faktura/invoicing/Bilagsutskrift.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/HovedSkjema.h"
 #include "faktura/invoicing/IkkeBetalt.h"
+#include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Innstillinger.h"
 #include "faktura/invoicing/Progress.h"
 #include "faktura/invoicing/Purringer.h"
 #include "faktura/invoicing/formKreditnotaliste.h"
 #include "faktura/invoicing/formUtestaende.h"
+#include "faktura/invoicing/Sok.h"
+#include "faktura/invoicing/formFakturertKreditert.h"
+#include "faktura/invoicing/formJournal.h"
+#include "faktura/invoicing/formOmsetning.h"
+#include "faktura/invoicing/formUtskriftAvKundeliste.h"
+#include "faktura/invoicing/formUtskriftAvVareliste.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
+#include "faktura/links/ImportFraTavlundTotal.h"
+#include "faktura/links/ImportFraPrisverk.h"
+#include "faktura/links/ImportFraYrkFakt.h"
+#include "faktura/links/Kalkyleimport.h"
+#include "faktura/links/KundeImport.h"
 #include "faktura/links/SendTilInkassoselskap.h"
+#include "faktura/links/kontaktreg.h"
 #include "faktura/links/formTilbakemelding.h"
 #include "faktura/links/formUpdateProgram.h"
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
+#include "platform/report/pdfprinter.h"
+#include "platform/report/printers.h"
+#include "platform/machine/textcodec.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/wait_cursor.h"
+#include "platform/ui/help.h"
 #include "shared/Tavlundcommon.h"
 
 namespace {
@@ -56,13 +79,19 @@ struct ActionDef {
 };
 
 const ActionDef kActions[] = {
-    {"actNyFaktura", "Ny faktura", "Ctrl+F", true, "actNyFakturaExecute", true, nullptr},
-    {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false, "actLagreFakturaExecute", true, nullptr},
-    {"actEndreFaktura", "Endre faktura", "", true, "actEndreFakturaExecute", true, nullptr},
-    {"actnyVare", "Ny vare", "Ctrl+N", false, "actnyVareExecute", true, nullptr},
-    {"actEndreVare", "Endre vare", "Ctrl+E", false, "actEndreVareExecute", true, nullptr},
-    {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, nullptr},
-    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, nullptr},
+    {"actNyFaktura", "Ny faktura", "Ctrl+F", true, "actNyFakturaExecute", true, &TfrmHoved::actNyFakturaExecute,
+     "Feil ved opretting av ny faktura."},
+    {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false, "actLagreFakturaExecute", true,
+     &TfrmHoved::actLagreFakturaExecute, "Feil ved lagring av faktura."},
+    {"actEndreFaktura", "Endre faktura", "", true, "actEndreFakturaExecute", true, &TfrmHoved::actEndreFakturaExecute,
+     "Kan ikke endre faktura."},
+    {"actnyVare", "Ny vare", "Ctrl+N", false, "actnyVareExecute", true, &TfrmHoved::actnyVareExecute,
+     "Kan ikke legge til ny vare."},
+    {"actEndreVare", "Endre vare", "Ctrl+E", false, "actEndreVareExecute", true, &TfrmHoved::actEndreVareExecute,
+     "Feil ved endring av vare."},
+    {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, &TfrmHoved::actSlettVareExecute,
+     "Feil ved sletting av vare."},
+    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, &TfrmHoved::actSkrivUtExecute},
     {"actAvslutt", "Avslutt", "", true, "actAvsluttExecute", false, &TfrmHoved::actAvsluttExecute},
     {"actPurring1", "1. Purring", "", true, nullptr, false, nullptr},
 };
@@ -92,21 +121,26 @@ const ItemDef kItems[] = {
      "Feil ved visning av fakturaliste."},
     {I, "LagreFaktura1", "Devared", nullptr, true, "actLagreFaktura", nullptr, false, nullptr},
     {I, "EndreFaktura1", "Devared", nullptr, true, "actEndreFaktura", nullptr, false, nullptr},
-    {I, "mnuSlettFaktura", "Devared", "Slett faktura", false, nullptr, "mnuSlettFakturaClick", false, nullptr},
-    {I, "mnuKopierFaktura", "Devared", "Lag kopi", true, nullptr, "mnuKopierFakturaClick", false, nullptr},
+    {I, "mnuSlettFaktura", "Devared", "Slett faktura", false, nullptr, "mnuSlettFakturaClick", false,
+     &TfrmHoved::mnuSlettFakturaClick},
+    {I, "mnuKopierFaktura", "Devared", "Lag kopi", true, nullptr, "mnuKopierFakturaClick", false,
+     &TfrmHoved::mnuKopierFakturaClick},
     {M, "mnuImport", "Devared", "Import", true, nullptr, nullptr, false, nullptr},
     {I, "mnuPristilbudFraPrisverk", "mnuImport", "Pristilbud fra Tavlund Prisverk 1.x", false, nullptr,
-     "mnuPristilbudFraPrisverkClick", false, nullptr},
+     "mnuPristilbudFraPrisverkClick", false, &TfrmHoved::mnuPristilbudFraPrisverkClick},
     {I, "mnuPristilbudFraPrisverk2", "mnuImport", "Pristilbud fra Tavlund Prisverk 2.x", true, nullptr,
-     "mnuPristilbudFraPrisverk2Click", false, nullptr},
-    {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false, nullptr},
+     "mnuPristilbudFraPrisverk2Click", false, &TfrmHoved::mnuPristilbudFraPrisverk2Click},
+    {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false,
+     &TfrmHoved::FraTavlundTotalClick},
     {I, "mnuImportFraYrkesbuaFaktura", "mnuImport", "Fra YrkesbuaFaktura", false, nullptr,
-     "mnuImportFraYrkesbuaFakturaClick", false, nullptr},
-    {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false, nullptr},
+     "mnuImportFraYrkesbuaFakturaClick", false, &TfrmHoved::mnuImportFraYrkesbuaFakturaClick},
+    {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false,
+     &TfrmHoved::mnuKundeImportClick},
     {M, "Kreditnota1", "Devared", "Kreditnota", true, nullptr, nullptr, false, nullptr},
     {I, "mnuKrediteraktivfaktura", "Kreditnota1", "Krediter aktiv faktura", true, nullptr,
-     "mnuKrediteraktivfakturaClick", false, nullptr},
-    {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", false, nullptr},
+     "mnuKrediteraktivfakturaClick", true, &TfrmHoved::mnuKrediteraktivfakturaClick},
+    {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", true,
+     &TfrmHoved::mnuNyKreditnotaClick, "Feil ved opretting av ny faktura."},
     {I, "mnuKreditnotaliste", "Kreditnota1", "Liste", true, nullptr, "mnuKreditnotalisteClick", false,
      &TfrmHoved::mnuKreditnotalisteClick},
     {S, "N1", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
@@ -126,17 +160,19 @@ const ItemDef kItems[] = {
     {I, "Slett1", "Varer1", nullptr, true, "actSlettVare", nullptr, false, nullptr},
     {M, "HentfraKalkyle1", "Varer1", "Hent fra Kalkyle", false, nullptr, nullptr, false, nullptr},
     {I, "mnuMateriallistempriser", "HentfraKalkyle1", "Materialliste m/priser", true, nullptr,
-     "mnuMateriallistempriserClick", false, nullptr},
-    {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, nullptr},
+     "mnuMateriallistempriserClick", false, &TfrmHoved::mnuMateriallistempriserClick},
+    {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, &TfrmHoved::mnuPriserClick},
     {M, "Vis1", "", "Vis", true, nullptr, nullptr, false, nullptr},
-    {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true, nullptr},
+    {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true,
+     &TfrmHoved::Kunderegister1Click},
     {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
-    {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, nullptr},
+    {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, &TfrmHoved::Sk1Click},
     {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
-    {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", false, nullptr},
-    {I, "mnuPurring2", "Purring1", "2. purring", true, nullptr, "mnuPurring2Click", false, nullptr},
-    {I, "mnuPurring3", "Purring1", "3. purring", true, nullptr, "mnuPurring3Click", false, nullptr},
-    {I, "mnuInkassoVarsel", "Purring1", "Inkassovarsel", true, nullptr, "mnuInkassoVarselClick", false, nullptr},
+    {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", true, &TfrmHoved::mnuPurring1Click},
+    {I, "mnuPurring2", "Purring1", "2. purring", true, nullptr, "mnuPurring2Click", true, &TfrmHoved::mnuPurring2Click},
+    {I, "mnuPurring3", "Purring1", "3. purring", true, nullptr, "mnuPurring3Click", true, &TfrmHoved::mnuPurring3Click},
+    {I, "mnuInkassoVarsel", "Purring1", "Inkassovarsel", true, nullptr, "mnuInkassoVarselClick", true,
+     &TfrmHoved::mnuInkassoVarselClick},
     {S, "N5", "Purring1", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "mnuSendtilinkassofirma", "Purring1", "Valg av inkassobyrå", true, nullptr, "mnuSendtilinkassofirmaClick",
      false, &TfrmHoved::mnuSendtilinkassofirmaClick},
@@ -148,12 +184,16 @@ const ItemDef kItems[] = {
      &TfrmHoved::Ubetaltefakturaer1Click},
     {I, "mnuUtestaende", "Rapport1", "Utestående", true, nullptr, "mnuUtestaendeClick", false,
      &TfrmHoved::mnuUtestaendeClick},
-    {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false, nullptr},
-    {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false, nullptr},
-    {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false, nullptr},
+    {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false,
+     &TfrmHoved::mnuOmsetningClick},
+    {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false,
+     &TfrmHoved::mnuKundelisteClick},
+    {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false,
+     &TfrmHoved::mnuVareregisterClick},
     {I, "Fakturertkreditert1", "Rapport1", "Fakturert / kreditert", true, nullptr, "Fakturertkreditert1Click",
-     false, nullptr},
-    {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false, nullptr},
+     false, &TfrmHoved::Fakturertkreditert1Click},
+    {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false,
+     &TfrmHoved::Fakturajournal1Click},
     {M, "Hjelp1", "", "Hjelp", true, nullptr, nullptr, false, nullptr},
     {I, "Hjelp2", "Hjelp1", "Hjelp", true, nullptr, "Hjelp2Click", true, &TfrmHoved::Hjelp2Click},
     {S, "N3", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
@@ -177,6 +217,7 @@ struct ButtonDef {
   bool report;
   QStyle::StandardPixmap icon;
   const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
+  Body body = nullptr;          // a handler of the button alone
 };
 
 const ButtonDef kPanelButtons[] = {
@@ -195,7 +236,8 @@ const ButtonDef kToolButtons[] = {
     {"btnNyVare", "actnyVare", nullptr, nullptr, false, QStyle::SP_FileDialogNewFolder},
     {"btnEndreVare", "actEndreVare", nullptr, nullptr, false, QStyle::SP_FileDialogDetailedView},
     {"btnSlettVare", "actSlettVare", nullptr, nullptr, false, QStyle::SP_TrashIcon},
-    {"btnLagreSomPdf", nullptr, "PDF", "btnLagreSomPdfClick", false, QStyle::SP_DriveFDIcon},
+    {"btnLagreSomPdf", nullptr, "PDF", "btnLagreSomPdfClick", true, QStyle::SP_DriveFDIcon, nullptr,
+     &TfrmHoved::btnLagreSomPdfClick},
 };
 
 // The body of a handler that a button shares with a menu item.
@@ -340,7 +382,7 @@ void TfrmHoved::buildToolBar() {
     } else {
       b->setText(QString::fromUtf8(d.caption));
       connect(b, &QToolButton::clicked, this, [this, d] {
-        run(d.handler, d.report, d.other, [this, body = bodyOf(d.handler)] {
+        run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
           if (body) (this->*body)();
         });
       });
@@ -387,6 +429,7 @@ bool TfrmHoved::FormCreate() {
       ADOConnection1 = OpenInvoiceDatabase(database);
       hoved::OppdaterDatabase(*ADOConnection1, DbVersjon);
       HelpFile = machine::childCaseInsensitive(machine::programFolder(), QStringLiteral("DEVARED.CHM"));
+      ui::setHelpFile(HelpFile);
 
       const QString filter = QStringLiteral("BedriftID = %1").arg(AktivBedriftID);
       adotFakturaTeller = new data::Dataset(ADOConnection1.get(), this);
@@ -532,12 +575,7 @@ bool TfrmHoved::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmHoved::Hjelp2Click() {
-  if (!QFileInfo(HelpFile).isFile())
-    throw std::runtime_error(QStringLiteral("Finner ikke hjelpefilen %1.").arg(HelpFile).toStdString());
-  if (!machine::shellOpen(HelpFile))
-    throw std::runtime_error(QStringLiteral("Kan ikke åpne hjelpefilen %1.").arg(HelpFile).toStdString());
-}
+void TfrmHoved::Hjelp2Click() { ui::openHelp(0); }
 
 void TfrmHoved::Innstillinger1Click() {
   if (!adotBedrift->isActive()) adotBedrift->open();
@@ -634,3 +672,446 @@ void TfrmHoved::Ubetaltefakturaer1Click() { ui::execKept<TfrmIkkeBetalt>(this, l
 void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(this, listeHoved()); }
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
+
+GiroKilde TfrmHoved::giroKilde() const {
+  GiroKilde kilde;
+  kilde.faktura = fakturaVindu_;
+  kilde.mvaTekst = fakturaVindu_->Label33()->text();
+  return kilde;
+}
+
+void TfrmHoved::actSkrivUtExecute() {
+  if (!fakturaVindu_) return;
+  if (!report::executePrintDialog()) return;
+  const int papirkilde = report::printers().selected().defaultPaperSource();
+  ui::WaitCursor vent;
+  SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde));
+  data::Dataset* bilag = fakturaVindu_->adotFaktura;
+  if (bilag->isEditing()) bilag->post();
+  // Read again: the filter keeps the voucher, and its lines and sums follow.
+  bilag->close();
+  bilag->open();
+  if (ui::dialogs().ask(QStringLiteral("Ble utskriften riktig?"), QStringLiteral("Utskrift"), ui::Buttons::YesNo,
+                        ui::Icon::Question) == ui::Answer::Yes &&
+      !bilag->isEmpty()) {
+    bilag->edit();
+    bilag->fieldByName(QStringLiteral("SkrevetUt")).setAsBoolean(true);
+    bilag->post();
+  }
+}
+
+void TfrmHoved::btnLagreSomPdfClick() {
+  if (!fakturaVindu_) return;
+  data::Dataset* bilag = fakturaVindu_->adotFaktura;
+  ui::FileDialogSpec request;
+  request.title = QStringLiteral("Lagre som PDF");
+  request.filter = QStringLiteral("PDF (*.PDF)|*.pdf");
+  request.defaultExt = QStringLiteral("pdf");
+  request.fileName = (bilag->isActive() && !bilag->isEmpty() ? bilag->fieldByName(QStringLiteral("Type")).asString()
+                                                             : QStringLiteral("Devared")) +
+                     QStringLiteral(".pdf");
+  const auto valg = ui::dialogs().saveFile(request);
+  if (!valg) return;
+  try {
+    const QString fil = VelgPdfSkriver(valg->fileName);
+    if (TrimKontrolltegn(fil).isEmpty()) return;
+    const int papirkilde = report::printers().selected().defaultPaperSource();
+    ui::WaitCursor vent;
+    SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde));
+  } catch (...) {
+    // The driver must not keep writing to this file after a failure.
+    ResetPdfPrinterOutput();
+    throw;
+  }
+  ResetPdfPrinterOutput();
+}
+
+QString TfrmHoved::VelgPdfSkriver(const QString& path) {
+  report::PrinterList& skrivere = report::printers();
+  const int pdf = skrivere.indexOf(QString::fromLatin1(report::kPdfPrinterName));
+  if (pdf < 0) {
+    ui::dialogs().message(
+        QStringLiteral("Finner ikke Grenvik Tavlund PDF Printer.\nInstaller Grenvik Tavlund PDF printer, og prøv på nytt."));
+    return {};
+  }
+  skrivere.setPrinterIndex(pdf);
+  // "/" stays: it separates the folders of the path.
+  QString renset = path;
+  for (const QChar c : {u'*', u'>', u'<', u'|', u'?'}) renset.remove(c);
+  SetPdfPrinterOutput(renset);
+  return renset;
+}
+
+void TfrmHoved::Sk1Click() { ui::execKept<TfrmSok>(this, listeHoved()); }
+
+void TfrmHoved::Fakturajournal1Click() {
+  // The company name as the invoice window shows it.
+  ui::execFreed<TfrmJournal>(this, ADOConnection1.get(), [this] {
+    return fakturaVindu_ ? fakturaVindu_->DBText3()->text() : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
+  });
+}
+
+void TfrmHoved::Fakturertkreditert1Click() { ui::execFreed<TfrmFakturertKreditert>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuOmsetningClick() { ui::execFreed<TfrmOmsetning>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuKundelisteClick() { ui::execFreed<TfrmUtskriftAvKundeliste>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuVareregisterClick() { ui::execFreed<TfrmUtskriftAvVareliste>(this, ADOConnection1.get()); }
+
+
+void TfrmHoved::mnuKundeImportClick() {
+  ui::FileDialogSpec request;
+  request.title = QStringLiteral("Import av kunder");
+  request.filter = QStringLiteral("Tekstfil|*.txt|Semikolonseparert fil|*.csv");
+  request.defaultExt = QStringLiteral("txt");
+  const auto choice = ui::dialogs().openFile(request);
+  if (!choice) return;
+  if (!tblKunder) {
+    tblKunder = new data::Dataset(ADOConnection1.get(), this);
+    tblKunder->setObjectName("tblKunder");
+    tblKunder->setTableName(QStringLiteral("Kunde"));
+  }
+  if (!tblKunder->isActive()) tblKunder->open();
+  const QStringList lines = machine::readTextLines(choice->fileName);
+  const auto antall = kundeimport::ImporterKunder(*tblKunder, lines, AktivBedriftID);
+  ui::dialogs().message(antall ? kundeimport::Oppsummering(*antall) : kundeimport::kUgyldigFil);
+}
+
+namespace {
+
+// The quote windows write into the shown voucher; its refresh afterwards stores the header.
+template <class W>
+void visPristilbud(TfrmHoved* hoved) {
+  TfrmFaktura* f = hoved->fakturaVindu();
+  const bool aktiv = f && f->adotFaktura->isActive();
+  if (aktiv) f->adotFaktura->checkBrowseMode();
+  ui::execFreed<W>(hoved, typename W::Faktura{aktiv ? f->adotFaktura : nullptr, aktiv ? f->adoqPoster : nullptr});
+  if (aktiv) f->adotFaktura->refresh();
+}
+
+}  // namespace
+
+void TfrmHoved::mnuPristilbudFraPrisverk2Click() { visPristilbud<TfrmImportFraPrisverk2>(this); }
+
+void TfrmHoved::mnuPristilbudFraPrisverkClick() { visPristilbud<TfrmImportFraPrisverk>(this); }
+
+void TfrmHoved::mnuImportFraYrkesbuaFakturaClick() { ui::execFreed<TfrmImportFraYrkFakt>(this, connection()); }
+
+void TfrmHoved::mnuMateriallistempriserClick() { importerKalkyle(kalkyle::kMateriallisteFilter); }
+
+void TfrmHoved::mnuPriserClick() { importerKalkyle(kalkyle::kPrislisteFilter); }
+
+void TfrmHoved::importerKalkyle(const QString& filter) {
+  try {
+    ui::FileDialogSpec request;
+    request.filter = filter;
+    if (const auto choice = ui::dialogs().openFile(request)) {
+      const QStringList lines = machine::readTextLines(choice->fileName);
+      // Lines belong to a voucher: without one there is nothing to add them to.
+      if (fakturaVindu_ && fakturaVindu_->harBilag())
+        kalkyle::ImporterVarer(*fakturaVindu_->adoqPoster,
+                               fakturaVindu_->adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt(), lines);
+    }
+  } catch (...) {
+    // The list import has always ended quietly at the first line it cannot take.
+  }
+  if (fakturaVindu_ && fakturaVindu_->adotFaktura->isActive()) {
+    fakturaVindu_->adotFaktura->refresh();
+    if (fakturaVindu_->adoqPoster->isActive()) fakturaVindu_->adoqPoster->refresh();
+  }
+}
+
+// ---- The voucher commands ----
+
+namespace {
+
+TfrmFaktura& fakturaVinduet(TfrmFaktura* f) {
+  if (!f) throw std::runtime_error("Fakturavinduet er ikke åpnet.");
+  return *f;
+}
+
+}  // namespace
+
+data::Dataset* TfrmHoved::visteBilag() const {
+  return fakturaVindu_ && fakturaVindu_->harBilag() ? fakturaVindu_->adotFaktura : nullptr;
+}
+
+bilag::Opprettelse TfrmHoved::opprettelse() const {
+  bilag::Opprettelse o;
+  o.idag = QDate::currentDate();
+  o.kredittDager = adotBedrift->fieldByName(QStringLiteral("KredittPrDager")).asInteger();
+  o.bedriftId = AktivBedriftID;
+  return o;
+}
+
+namespace {
+
+qint64 bilagsId(const data::Dataset* rad) {
+  return rad ? rad->fieldByName(QStringLiteral("FakturaID")).asLargeInt() : 0;
+}
+
+// Credit notes and credited vouchers are neither reminded nor credited.
+bool kreditertEllerKreditnota(const data::Dataset* rad) {
+  return rad && (rad->fieldByName(QStringLiteral("Kreditert")).asBoolean() ||
+                 rad->fieldByName(QStringLiteral("Kreditnota")).asBoolean());
+}
+
+}  // namespace
+
+void TfrmHoved::StartNyttBilag() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  f.NyttBilag = true;
+  f.adotFaktura->append();  // every field empty: no column default remains
+  actLagreFaktura->setEnabled(true);
+}
+
+void TfrmHoved::actNyFakturaExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  f.adotFaktura->setFiltered(false);
+  TillatEndreFaktura();
+  adotFakturaTeller->close();
+  adotFakturaTeller->open();
+
+  const bilag::NyFaktura ny = bilag::NyttFakturaNummer(*ADOConnection1, AktivBedriftID);
+  if (ny.tomFakturaId &&
+      ui::dialogs().ask(QStringLiteral("Du har allerede opprettet en faktura uten kundenavn og/eller varelinjer. "
+                                       "Ønsker du å bruke den?"),
+                        QStringLiteral("Opprette faktura?"), ui::Buttons::YesNo,
+                        ui::Icon::Question) == ui::Answer::Yes) {
+    f.NyttBilag = false;
+    f.VisBilag(int(*ny.tomFakturaId));
+    return;
+  }
+
+  StartNyttBilag();
+  bilag::Opprettelse o = opprettelse();
+  o.betalingsBet = f.FinnForfallsBet(o.kredittDager);
+  o.nummer = ny.nummer;
+  bilag::FyllNyttBilag(*f.adotFaktura, bilag::Bilagsart::Faktura, o);
+  f.adotFaktura->post();
+
+  f.edtKundeNr()->setFocus();
+  f.NyttBilag = false;
+  f.adotFaktura->edit();
+  for (QWidget* w : std::initializer_list<QWidget*>{f.lblPurreDato(), f.dbePurreDato(), f.lblKreditnotaNr(),
+                                                    f.dbKretitNotaNr()})
+    w->hide();
+}
+
+void TfrmHoved::actLagreFakturaExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  try {
+    const struct {
+      bool (TfrmFaktura::*sjekk)();
+      QWidget* fokus;
+    } sjekker[] = {{&TfrmFaktura::SjekkFakturaDato, f.edtFakturaDato()},
+                   {&TfrmFaktura::SjekkForfallsDato, f.edtForfall()},
+                   {&TfrmFaktura::SjekkLeveringsDato, f.edtLeveringsDato()},
+                   {&TfrmFaktura::SjekkPurreDato, f.dbePurreDato()}};
+    for (const auto& s : sjekker) {
+      if (!(f.*s.sjekk)()) {
+        s.fokus->setFocus();
+        return;
+      }
+    }
+    if (f.edtKunde()->text().trimmed().isEmpty()) {
+      ui::dialogs().message(QStringLiteral("Kundenavn må fylles ut."));
+      f.edtKunde()->setFocus();
+      return;
+    }
+  } catch (...) {
+    // A check that fails by itself stops nothing: the save goes on.
+  }
+
+  data::Dataset& bilag = *f.adotFaktura;
+  bilag.updateRecord();  // what the fields show is what is saved
+  if (bilag.fieldByName(QStringLiteral("Dato")).isNull()) {
+    // Nothing is posted, so the windows stay open for the date rather than leave the edit pending.
+    ui::dialogs().message(QStringLiteral("Feltet for fakturadato må fylles ut."));
+    f.edtFakturaDato()->setFocus();
+    return;
+  }
+  const bool betaltEndret = BetaltEndret;
+  if ((bilag.isEditing() && bilag.isModified()) || betaltEndret) {
+    bilag.post();
+    if (betaltEndret) {
+      const bool betalt = f.dbcboBetalt()->currentText() != QLatin1String("Nei");
+      bilag::SettBetalt(*ADOConnection1, bilag.fieldByName(QStringLiteral("FakturaNr")).value(), betalt);
+    }
+    BetaltEndret = false;
+  }
+  f.edtKunde()->setFocus();
+  IkkeEndreFaktura();
+}
+
+void TfrmHoved::actEndreFakturaExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  if (!f.harBilag()) return;  // nothing to edit
+  if (f.adotFaktura->fieldByName(QStringLiteral("SkrevetUt")).asBoolean()) {
+    ui::dialogs().message(
+        QStringLiteral("Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og "
+                       "lage en ny faktura."));
+    return;
+  }
+  TillatEndreFaktura();
+}
+
+void TfrmHoved::actnyVareExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  auto* editor = new TfrmNyVare(this, ADOConnection1.get(), &f);
+  frmNyVare = editor;
+  editor->NyLinje(f.adotBedrift->fieldByName(QStringLiteral("MvaProsent")).asFloat());
+}
+
+void TfrmHoved::actEndreVareExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  if (!f.adoqPoster->isActive() || f.adoqPoster->isEmpty()) {
+    ui::dialogs().message(QStringLiteral("Det er ingen varer å endre på denne fakturaen."));
+    return;
+  }
+  auto* editor = new TfrmNyVare(this, ADOConnection1.get(), &f);
+  frmNyVare = editor;
+  editor->EndreLinje(f.adoqPoster->fieldByName(QStringLiteral("PostID")).asLargeInt());
+}
+
+void TfrmHoved::actSlettVareExecute() {
+  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil slette valgt vare fra denne faktura?"),
+                        QStringLiteral("Slett vare"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
+    return;
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  {
+    ui::WaitCursor wait;  // gone before any message or report
+    if (f.adoqPoster->isActive() && !f.adoqPoster->isEmpty()) {
+      f.adoqPoster->deleteRecord();
+      f.adotFaktura->refresh();  // the lines and sums follow
+      return;
+    }
+  }
+  ui::dialogs().message(QStringLiteral("Det er ingen flere varer å slette på denne fakturaen."));
+}
+
+void TfrmHoved::mnuPurring1Click() { lagPurring(bilag::Bilagsart::Purring1); }
+void TfrmHoved::mnuPurring2Click() { lagPurring(bilag::Bilagsart::Purring2); }
+void TfrmHoved::mnuPurring3Click() { lagPurring(bilag::Bilagsart::Purring3); }
+void TfrmHoved::mnuInkassoVarselClick() { lagPurring(bilag::Bilagsart::Inkassovarsel); }
+
+void TfrmHoved::lagPurring(bilag::Bilagsart art) {
+  const bilagskopi::Purretekster& tekster = bilagskopi::Purring(art);
+  data::Dataset* kilde = visteBilag();
+  if (kreditertEllerKreditnota(kilde)) {
+    ui::dialogs().message(QString::fromUtf8(tekster.avvisning));
+    return;
+  }
+  if (ui::dialogs().ask(QString::fromUtf8(tekster.sporsmal), QString::fromUtf8(tekster.tittel), ui::Buttons::YesNo,
+                        ui::Icon::None) != ui::Answer::Yes)
+    return;
+  if (!kilde || kilde->fieldByName(QStringLiteral("FakturaNr")).isNull()) {
+    ui::dialogs().message(QStringLiteral("Du må velge fakturaen du ønsker å purre på."));
+    return;
+  }
+  bilag::Opprettelse o = opprettelse();
+  o.betalingsBet = fakturaVindu_->FinnForfallsBet(o.kredittDager);
+  const double gebyr = adotBedrift->fieldByName(QStringLiteral("purregebyr")).asFloat();
+  qint64 nyId = 0;
+  try {
+    nyId = bilagskopi::LagPurring(*ADOConnection1, art, bilagsId(kilde), o, gebyr);
+  } catch (const bilagskopi::KopiFeil& e) {
+    // Nothing of the reminder stays; the report names the copying that failed.
+    guarded(QStringLiteral("KopierFaktura"), [&e] { throw e; });
+    return;
+  }
+  fakturaVindu_->VisBilag(int(nyId));
+}
+
+void TfrmHoved::mnuKrediteraktivfakturaClick() {
+  data::Dataset* kilde = visteBilag();
+  if (kreditertEllerKreditnota(kilde)) {
+    ui::dialogs().message(QStringLiteral("Kan ikke kreditere en kreditnota eller en allerede kreditert faktura."));
+    return;
+  }
+  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil lage en kreditnota for denne faktura?"),
+                        QStringLiteral("Opprette kreditnota"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
+    return;
+  const qint64 nyId = bilagskopi::LagKreditnota(*ADOConnection1, bilagsId(kilde), opprettelse());
+  // The invoice window takes the credit-note labels from the row it now shows.
+  fakturaVindu_->VisBilag(int(nyId));
+}
+
+void TfrmHoved::mnuNyKreditnotaClick() {
+  if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
+  data::Dataset* rad = fakturaVindu_->adotFaktura;
+  rad->setFiltered(false);
+  TillatEndreFaktura();
+  try {
+    data::Transaction t(*ADOConnection1);
+    bilag::Opprettelse o = opprettelse();
+    o.nummer = bilag::NyttKreditnotaNr(*ADOConnection1, AktivBedriftID);
+    fakturaVindu_->NyttBilag = true;
+    rad->append();
+    bilag::FyllNyttBilag(*rad, bilag::Bilagsart::BlankKreditnota, o);
+    rad->post();
+    t.commit();
+  } catch (...) {
+    // No half-made row, and no voucher left open for editing that was not opened for it.
+    fakturaVindu_->NyttBilag = false;
+    rad->cancel();
+    IkkeEndreFaktura();
+    throw;
+  }
+  fakturaVindu_->edtKundeNr()->setFocus();
+  fakturaVindu_->NyttBilag = false;
+  // Read again, so the window lays itself out as a credit note.
+  rad->refresh();
+  rad->edit();
+}
+
+void TfrmHoved::mnuKopierFakturaClick() {
+  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil kopiere den valgte fakturaen?\n"),
+                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+    return;
+  // A failed copy has left the source shown: it must not get the copy's date.
+  if (!KopierFaktura2()) return;
+  ui::dialogs().message(QStringLiteral("Fakturen er kopiert, du kan nå gjøre ønskede endringer."));
+  data::Dataset* kopi = fakturaVindu_->adotFaktura;
+  kopi->edit();
+  kopi->fieldByName(QStringLiteral("Dato")).setAsDate(QDate::currentDate());
+  kopi->post();
+  TillatEndreFaktura();
+  fakturaVindu_->edtBetBetingelserChange();
+}
+
+bool TfrmHoved::KopierFaktura2() {
+  return guarded(QStringLiteral("KopierFaktura2"), [this] {
+    if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
+    const qint64 nyId = bilagskopi::LagKopi(*ADOConnection1, bilagsId(visteBilag()), opprettelse());
+    fakturaVindu_->VisBilag(int(nyId));
+  });
+}
+
+void TfrmHoved::mnuSlettFakturaClick() {
+  if (ui::dialogs().ask(QStringLiteral("Er du helt sikker på at du vil slette denne faktura?"),
+                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes)
+    return;
+  data::Dataset* rad = visteBilag();
+  if (!rad) throw data::DbError("Det finnes ingen rad å slette.");
+  bilagskopi::SlettBilag(*ADOConnection1, bilagsId(rad));
+  // The whole table again, without the deleted row.
+  if (rad->filtered()) rad->setFiltered(false);
+  else rad->refresh();
+}
+
+// --- The contact register and the project browser of Tavlund Total ---
+
+bool TfrmHoved::VisKontaktregister() {
+  if (!adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) return false;
+  ui::execKept<TfrmKontaktregister>(this);
+  return true;
+}
+
+void TfrmHoved::Kunderegister1Click() {
+  if (VisKontaktregister()) return;
+  // Devared's own customer register otherwise.
+}
+
+void TfrmHoved::FraTavlundTotalClick() { ui::execFreed<TfrmImportFraTLT>(this); }

@@ -2,6 +2,7 @@
 // Devared's main window: the MDI frame with the menus, tool bar and button panel, the owner of
 // the one connection to the invoice database and of the company record.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,7 +15,13 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class TfrmFaktura;
+struct GiroKilde;
+class TfrmNyVare;
 
+namespace bilag {
+enum class Bilagsart;
+struct Opprettelse;
+}  // namespace bilag
 namespace bilagslister {
 struct Hoved;
 }
@@ -95,8 +102,65 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void Ubetaltefakturaer1Click();
   void mnuKreditnotalisteClick();
   void mnuPurreListeClick();
+  // The contact register in place of the customer register while the company takes its customers
+  // from Tavlund Total; false (nothing shown) when it does not.
+  bool VisKontaktregister();
+  void Kunderegister1Click();
+  void FraTavlundTotalClick();
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
+
+  // The current voucher on paper and as PDF.
+  void actSkrivUtExecute();
+  void btnLagreSomPdfClick();
+  // Selects the PDF printer, takes "*", ">", "<", "|" and "?" out of the path and writes the
+  // printer's values; "" (after telling the user) when the PDF printer is missing.
+  QString VelgPdfSkriver(const QString& path);
+
+  // The search, the period reports and the customer and product list printouts.
+  void Sk1Click();
+  void Fakturajournal1Click();
+  void Fakturertkreditert1Click();
+  void mnuOmsetningClick();
+  void mnuKundelisteClick();
+  void mnuVareregisterClick();
+
+
+  // Imports: customers from a text file, price quotes of Tavlund Prisverk 1 and 2, customers and
+  // products of Yrkesbua Devared, and the calculation program's material and price lists.
+  data::Dataset* tblKunder = nullptr;
+  void mnuKundeImportClick();
+  void mnuPristilbudFraPrisverk2Click();
+  void mnuPristilbudFraPrisverkClick();
+  void mnuImportFraYrkesbuaFakturaClick();
+  void mnuMateriallistempriserClick();
+  void mnuPriserClick();
+  // Adds the items of a chosen list file to the current voucher; failures end it silently.
+  void importerKalkyle(const QString& filter);
+  // The voucher commands: a new invoice, saving, editing; a new, changed and deleted line.
+  void actNyFakturaExecute();
+  void actLagreFakturaExecute();
+  void actEndreFakturaExecute();
+  void actnyVareExecute();
+  void actEndreVareExecute();
+  void actSlettVareExecute();
+  // A new, empty row in the invoice window's voucher table, set up by the caller and posted.
+  void StartNyttBilag();
+  // The most recent line editor.
+  QPointer<TfrmNyVare> frmNyVare;
+
+  // Vouchers made from the one the invoice window shows, and its deletion.
+  void mnuPurring1Click();
+  void mnuPurring2Click();
+  void mnuPurring3Click();
+  void mnuInkassoVarselClick();
+  void mnuKrediteraktivfakturaClick();
+  void mnuNyKreditnotaClick();
+  void mnuKopierFakturaClick();
+  void mnuSlettFakturaClick();
+  // The copy of the voucher shown, then shown itself; a failure is reported here (false) and
+  // changes nothing.
+  bool KopierFaktura2();
 
  protected:
   void firstShown() override { FormShow(); }
@@ -119,9 +183,16 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void createInvoiceWindow();
   // The settings dialog, modal, kept with this window; at start-up placed by the client height.
   void visInnstillinger(bool vedStart);
+  GiroKilde giroKilde() const;
 
   std::unique_ptr<Ui::TfrmHoved> ui;
   QMdiSubWindow* frmFaktura_ = nullptr;
   TfrmFaktura* fakturaVindu_ = nullptr;
   QList<QAction*> shortcutItems_;
+
+  // The four reminder commands.
+  void lagPurring(bilag::Bilagsart art);
+  // The voucher the invoice window shows; nullptr when it shows none.
+  data::Dataset* visteBilag() const;
+  bilag::Opprettelse opprettelse() const;
 };
