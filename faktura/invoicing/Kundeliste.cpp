@@ -36,7 +36,8 @@ TfrmKundeliste::TfrmKundeliste(QWidget* owner, data::Connection* db, int aktivBe
   handle(ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); }, ui::Standard);
   handle(header, &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
          [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
-  ui->edtFinn->installEventFilter(this);
+  // edtFinnEnter and edtFinnExit: Enter in the search edit searches.
+  ui::defaultWhileFocused(ui->edtFinn, ui->btnSok, ui->btnOK);
 }
 
 TfrmKundeliste::~TfrmKundeliste() = default;
@@ -72,19 +73,4 @@ void TfrmKundeliste::btnSokClick() { vareliste::SokNeste(*adoqKunder_, ui->edtFi
 
 void TfrmKundeliste::DBAdvStringGrid1ClickCell(int column) {
   vareliste::Sorter(*adoqKunder_, sortering_, dsKunder_->columns().value(column).field);
-}
-
-void TfrmKundeliste::edtFinnEnter() { ui->btnSok->setDefault(true); }
-
-void TfrmKundeliste::edtFinnExit() {
-  ui->btnSok->setDefault(false);
-  ui->btnOK->setDefault(true);
-}
-
-bool TfrmKundeliste::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui->edtFinn) {
-    if (event->type() == QEvent::FocusIn) guarded("edtFinnEnter", [this] { edtFinnEnter(); }, ui::Standard);
-    if (event->type() == QEvent::FocusOut) guarded("edtFinnExit", [this] { edtFinnExit(); }, ui::Standard);
-  }
-  return Window::eventFilter(watched, event);
 }

@@ -34,13 +34,10 @@ class TfrmKundeliste : public ui::Window<QDialog> {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormShow();
   void FormClose();
-  void edtFinnEnter();
-  void edtFinnExit();
 
   std::unique_ptr<Ui::TfrmKundeliste> ui;
   int aktivBedriftID_;

@@ -38,7 +38,8 @@ TfrmVareliste::TfrmVareliste(QWidget* owner, data::Connection* db, Varemottaker*
   handle(ui->DBAdvStringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
          [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
   handle(this, &QDialog::finished, "FormClose", [this] { FormClose(); });
-  ui->edtFinn->installEventFilter(this);
+  // edtFinnEnter and edtFinnExit: Enter in the search edit searches.
+  ui::defaultWhileFocused(ui->edtFinn, ui->btnSok, ui->btnOK);
 }
 
 TfrmVareliste::~TfrmVareliste() = default;
@@ -68,21 +69,6 @@ void TfrmVareliste::btnSokClick() {
 
 void TfrmVareliste::DBAdvStringGrid1ClickCell(int column) {
   vareliste::Sorter(*adoqVareliste_, sortering_, model_->columns().value(column).field);
-}
-
-void TfrmVareliste::edtFinnEnter() { ui->btnSok->setDefault(true); }
-
-void TfrmVareliste::edtFinnExit() {
-  ui->btnSok->setDefault(false);
-  ui->btnOK->setDefault(true);
-}
-
-bool TfrmVareliste::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui->edtFinn) {
-    if (event->type() == QEvent::FocusIn) guarded("edtFinnEnter", [this] { edtFinnEnter(); }, ui::Standard);
-    if (event->type() == QEvent::FocusOut) guarded("edtFinnExit", [this] { edtFinnExit(); }, ui::Standard);
-  }
-  return Window::eventFilter(watched, event);
 }
 
 void TfrmVareliste::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -86,6 +86,34 @@ int runModal(QWidget* window) {
   return 0;
 }
 
+namespace {
+
+class DefaultWhileFocused : public QObject {
+ public:
+  DefaultWhileFocused(QWidget* edit, QPushButton* button, QPushButton* otherwise)
+      : QObject(edit), button_(button), otherwise_(otherwise) {
+    edit->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && button_) {
+      button_->setDefault(true);
+    } else if (event->type() == QEvent::FocusOut && button_) {
+      button_->setDefault(false);
+      if (otherwise_) otherwise_->setDefault(true);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<QPushButton> button_, otherwise_;
+};
+
+}  // namespace
+
+void defaultWhileFocused(QWidget* edit, QPushButton* button, QPushButton* otherwise) {
+  new DefaultWhileFocused(edit, button, otherwise);
+}
+
 void centreOnMainWindow(QWidget* window) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {

@@ -154,6 +154,16 @@ TEST(Kundeliste, FindNextLooksInTheNameThenTheNumber) {
   sok->click();
   EXPECT_EQ(v.dialogs.texts(), QStringList{"'Øst' ikke funnet."});
   EXPECT_EQ(rad(), "K1");
+
+  // Enter in the search edit searches; it does not choose.
+  p->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+  finn->setFocus();
+  finn->setText("delta");
+  QTest::keyClick(finn, Qt::Key_Return);
+  EXPECT_EQ(rad(), "K4");
+  EXPECT_TRUE(p->isVisible());
+  EXPECT_FALSE(v.w->adotFaktura->isEditing());  // nothing chosen
 }
 
 TEST(Kundeliste, AReadOnlyVoucherIsNotChangedAndTheChoiceGoesToTheCurrentVoucher) {
