@@ -14,6 +14,7 @@
 #include "faktura/links/formTLTKundevalg.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/roots.h"
+#include "platform/sqlserver/client.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/faktura/okfaktura_fixture.h"
 #include "tests/fixtures/tavlund_total.h"
@@ -197,6 +198,20 @@ TEST(TLTKundevalg, CancelReadOnlyAndTooLongTextsWriteNothing) {
     EXPECT_TRUE(k.dialogs.texts()[0].startsWith("TfrmTLTKundevalg::BitBtn2Click: ")) << k.dialogs.texts()[0].toStdString();
     EXPECT_EQ(k.felter(), kForOk);
   }
+}
+
+TEST(TLTKundevalg, ALostConnectionIsReportedAndWritesNothing) {
+  Kontakter k;
+  k.total.addKontakt(fixtures::kontakt("Berg AS", "10"), {2});
+  k.start();
+  mssql::stopInstance("TAVLUND");
+  auto p = k.picker();
+  ASSERT_EQ(k.dialogs.texts().size(), 1);
+  EXPECT_TRUE(k.dialogs.texts()[0].startsWith("TfrmTLTKundevalg::FormShow: ")) << k.dialogs.texts()[0].toStdString();
+  EXPECT_TRUE(navn(*p).isEmpty());
+  p->findChild<QPushButton*>("BitBtn2")->click();
+  EXPECT_EQ(k.felter(), kForOk);
+  mssql::startInstance("TAVLUND");
 }
 
 // "Hent kunde" in the invoice window of a company that takes its customers from Tavlund Total.
