@@ -15,14 +15,17 @@
 #include <QToolButton>
 #include <stdexcept>
 
+#include "faktura/invoicing/AboutBox.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/HovedSkjema.h"
 #include "faktura/invoicing/IkkeBetalt.h"
 #include "faktura/invoicing/Innstillinger.h"
+#include "faktura/invoicing/KundeRegister.h"
 #include "faktura/invoicing/Progress.h"
 #include "faktura/invoicing/Purringer.h"
+#include "faktura/invoicing/VareRegister.h"
 #include "faktura/invoicing/formKreditnotaliste.h"
 #include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/okFaktura.h"
@@ -129,8 +132,10 @@ const ItemDef kItems[] = {
      "mnuMateriallistempriserClick", false, nullptr},
     {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, nullptr},
     {M, "Vis1", "", "Vis", true, nullptr, nullptr, false, nullptr},
-    {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true, nullptr},
-    {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
+    {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true,
+     &TfrmHoved::Kunderegister1Click},
+    {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true,
+     &TfrmHoved::Vareregister1Click},
     {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, nullptr},
     {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
     {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", false, nullptr},
@@ -165,7 +170,7 @@ const ItemDef kItems[] = {
     {I, "mnuUpdateProgram", "Hjelp1", "Se etter program oppdateringer", true, nullptr, "mnuUpdateProgramClick",
      false, &TfrmHoved::mnuUpdateProgramClick},
     {S, "N7", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
-    {I, "Om1", "Hjelp1", "Om", true, nullptr, "Om1Click", true, nullptr},
+    {I, "Om1", "Hjelp1", "Om", true, nullptr, "Om1Click", true, &TfrmHoved::Om1Click},
 };
 
 // Buttons of the left panel and the tool bar: bound to an action, or with a caption and handler.
@@ -616,3 +621,28 @@ void TfrmHoved::Ubetaltefakturaer1Click() { ui::execKept<TfrmIkkeBetalt>(this, l
 void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(this, listeHoved()); }
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
+
+void TfrmHoved::Kunderegister1Click() {
+  if (adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) {
+    if (!visKontaktregister)
+      throw std::runtime_error("Kontaktregisteret er ikke tilgjengelig i denne versjonen.");
+    visKontaktregister();
+    return;
+  }
+  ui::execKept<TfrmKunderegister>(this,
+                                  TfrmKunderegister::Hoved{ADOConnection1.get(), AktivBedriftID, visKundereskontro});
+}
+
+void TfrmHoved::Vareregister1Click() {
+  ui::execKept<TfrmVareRegister>(this, TfrmVareRegister::Hoved{ADOConnection1.get(), adotBedrift});
+}
+
+void TfrmHoved::Om1Click() {
+  // The voucher administration ends the program once it has changed the data.
+  auto avslutt = [this] {
+    actAvsluttExecute();
+    QCoreApplication::exit(0);
+  };
+  ui::execKept<TfrmAboutBox>(this,
+                             TfrmAboutBox::Hoved{ProgramVersjon, ProgramVersjonKort, ADOConnection1.get(), avslutt});
+}

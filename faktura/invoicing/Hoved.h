@@ -92,6 +92,15 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void Ubetaltefakturaer1Click();
   void mnuKreditnotalisteClick();
   void mnuPurreListeClick();
+  // The registers and the about box.
+  void Kunderegister1Click();
+  void Vareregister1Click();
+  void Om1Click();
+  // The customer ledger that the customer register's "Historikk" opens (modal, freed), and the
+  // contact register that opens instead of the customer register when the company takes its
+  // customers from Tavlund Total (modal, kept). Set by the units that provide them.
+  std::function<void(QWidget* owner, const QString& kundeNr, const QString& kunde)> visKundereskontro;
+  std::function<void()> visKontaktregister;
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
 

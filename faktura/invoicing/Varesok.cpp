@@ -15,17 +15,22 @@ QString AsciiStore(const QString& tekst) {
 }
 
 Sokeresultat FinnNeste(data::Dataset& varer, const QString& tekst) {
+  return FinnNeste(varer, tekst, {QStringLiteral("Beskrivelse"), QStringLiteral("VareNr")});
+}
+
+Sokeresultat FinnNeste(data::Dataset& rader, const QString& tekst, const QStringList& felter) {
   const QString sok = AsciiStore(tekst);
-  auto holder = [&](const char* felt) {
-    return !sok.isEmpty() && AsciiStore(varer.fieldByName(felt).asString()).contains(sok);
+  auto holder = [&](const QString& felt) {
+    return !sok.isEmpty() && AsciiStore(rader.fieldByName(felt).asString()).contains(sok);
   };
   for (;;) {
-    if (varer.eof()) return Sokeresultat::Ingenting;
-    varer.next();
-    if (holder("Beskrivelse") || holder("VareNr")) return Sokeresultat::Funnet;
-    if (varer.recNo() == varer.recordCount() - 1) break;
+    if (rader.eof()) return Sokeresultat::Ingenting;
+    rader.next();
+    for (const QString& felt : felter)
+      if (holder(felt)) return Sokeresultat::Funnet;
+    if (rader.recNo() == rader.recordCount() - 1) break;
   }
-  varer.first();
+  rader.first();
   return Sokeresultat::IkkeFunnet;
 }
 

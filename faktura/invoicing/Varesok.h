@@ -2,6 +2,7 @@
 // The product picker's logic without the window: the find-next search over the product list,
 // the title-click sort and the filling of a line from the chosen product.
 #include <QString>
+#include <QStringList>
 
 namespace data {
 class Dataset;
@@ -21,6 +22,8 @@ enum class Sokeresultat {
 // Find next: from the row after the current one, the first whose Beskrivelse or VareNr contains
 // the text (compared after AsciiStore). An empty text matches nothing.
 Sokeresultat FinnNeste(data::Dataset& varer, const QString& tekst);
+// The same over any list: a row matches when one of `felter`, in that order, contains the text.
+Sokeresultat FinnNeste(data::Dataset& rader, const QString& tekst, const QStringList& felter);
 
 // "'" + text + "' ikke funnet."
 inline QString IkkeFunnetTekst(const QString& tekst) {
