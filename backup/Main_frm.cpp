@@ -30,6 +30,7 @@
 #include "platform/machine/system.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
+#include "platform/ui/help.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Windowsapi.h"
 
@@ -532,11 +533,9 @@ void TfrmMain::Avslutt1Click() {
 
 void TfrmMain::Hjelp2Click() {
   ui::guardStandard([this] {
-    const QString file = helpFile_.isEmpty()
-                             ? machine::includeTrailingSlash(machine::programFolder()) + "TLBackup.chm"
-                             : helpFile_;
-    if (!QFileInfo(file).isFile() || !machine::shellOpen(file))
-      throw tlbackup::Failure("Kan ikke åpne hjelpefilen \"" + file + "\".");
+    if (helpFile_.isEmpty()) helpFile_ = machine::includeTrailingSlash(machine::programFolder()) + "TLBackup.chm";
+    ui::setHelpFile(helpFile_);
+    ui::openHelp(0);
   });
 }
 

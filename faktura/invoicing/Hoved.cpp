@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,11 +17,13 @@
 #include <stdexcept>
 
 #include "faktura/invoicing/AboutBox.h"
+#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/HovedSkjema.h"
 #include "faktura/invoicing/IkkeBetalt.h"
+#include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Innstillinger.h"
 #include "faktura/invoicing/KundeRegister.h"
 #include "faktura/invoicing/Progress.h"
@@ -37,9 +40,11 @@
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/wait_cursor.h"
+#include "platform/ui/help.h"
 #include "shared/Tavlundcommon.h"
 
 namespace {
@@ -59,12 +64,18 @@ struct ActionDef {
 };
 
 const ActionDef kActions[] = {
-    {"actNyFaktura", "Ny faktura", "Ctrl+F", true, "actNyFakturaExecute", true, nullptr},
-    {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false, "actLagreFakturaExecute", true, nullptr},
-    {"actEndreFaktura", "Endre faktura", "", true, "actEndreFakturaExecute", true, nullptr},
-    {"actnyVare", "Ny vare", "Ctrl+N", false, "actnyVareExecute", true, nullptr},
-    {"actEndreVare", "Endre vare", "Ctrl+E", false, "actEndreVareExecute", true, nullptr},
-    {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, nullptr},
+    {"actNyFaktura", "Ny faktura", "Ctrl+F", true, "actNyFakturaExecute", true, &TfrmHoved::actNyFakturaExecute,
+     "Feil ved opretting av ny faktura."},
+    {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false, "actLagreFakturaExecute", true,
+     &TfrmHoved::actLagreFakturaExecute, "Feil ved lagring av faktura."},
+    {"actEndreFaktura", "Endre faktura", "", true, "actEndreFakturaExecute", true, &TfrmHoved::actEndreFakturaExecute,
+     "Kan ikke endre faktura."},
+    {"actnyVare", "Ny vare", "Ctrl+N", false, "actnyVareExecute", true, &TfrmHoved::actnyVareExecute,
+     "Kan ikke legge til ny vare."},
+    {"actEndreVare", "Endre vare", "Ctrl+E", false, "actEndreVareExecute", true, &TfrmHoved::actEndreVareExecute,
+     "Feil ved endring av vare."},
+    {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, &TfrmHoved::actSlettVareExecute,
+     "Feil ved sletting av vare."},
     {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, nullptr},
     {"actAvslutt", "Avslutt", "", true, "actAvsluttExecute", false, &TfrmHoved::actAvsluttExecute},
     {"actPurring1", "1. Purring", "", true, nullptr, false, nullptr},
@@ -392,6 +403,7 @@ bool TfrmHoved::FormCreate() {
       ADOConnection1 = OpenInvoiceDatabase(database);
       hoved::OppdaterDatabase(*ADOConnection1, DbVersjon);
       HelpFile = machine::childCaseInsensitive(machine::programFolder(), QStringLiteral("DEVARED.CHM"));
+      ui::setHelpFile(HelpFile);
 
       const QString filter = QStringLiteral("BedriftID = %1").arg(AktivBedriftID);
       adotFakturaTeller = new data::Dataset(ADOConnection1.get(), this);
@@ -536,12 +548,7 @@ bool TfrmHoved::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TfrmHoved::Hjelp2Click() {
-  if (!QFileInfo(HelpFile).isFile())
-    throw std::runtime_error(QStringLiteral("Finner ikke hjelpefilen %1.").arg(HelpFile).toStdString());
-  if (!machine::shellOpen(HelpFile))
-    throw std::runtime_error(QStringLiteral("Kan ikke åpne hjelpefilen %1.").arg(HelpFile).toStdString());
-}
+void TfrmHoved::Hjelp2Click() { ui::openHelp(0); }
 
 void TfrmHoved::Innstillinger1Click() {
   ui::execKept<TfrmInnstillinger>(
@@ -621,6 +628,152 @@ void TfrmHoved::Ubetaltefakturaer1Click() { ui::execKept<TfrmIkkeBetalt>(this, l
 void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(this, listeHoved()); }
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
+
+// ---- The voucher commands ----
+
+namespace {
+
+TfrmFaktura& fakturaVinduet(TfrmFaktura* f) {
+  if (!f) throw std::runtime_error("Fakturavinduet er ikke åpnet.");
+  return *f;
+}
+
+}  // namespace
+
+void TfrmHoved::StartNyttBilag() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  f.NyttBilag = true;
+  f.adotFaktura->append();  // every field empty: no column default remains
+  actLagreFaktura->setEnabled(true);
+}
+
+void TfrmHoved::actNyFakturaExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  f.adotFaktura->setFiltered(false);
+  TillatEndreFaktura();
+  adotFakturaTeller->close();
+  adotFakturaTeller->open();
+
+  const bilag::NyFaktura ny = bilag::NyttFakturaNummer(*ADOConnection1, AktivBedriftID);
+  if (ny.tomFakturaId &&
+      ui::dialogs().ask(QStringLiteral("Du har allerede opprettet en faktura uten kundenavn og/eller varelinjer. "
+                                       "Ønsker du å bruke den?"),
+                        QStringLiteral("Opprette faktura?"), ui::Buttons::YesNo,
+                        ui::Icon::Question) == ui::Answer::Yes) {
+    f.NyttBilag = false;
+    f.VisBilag(int(*ny.tomFakturaId));
+    return;
+  }
+
+  StartNyttBilag();
+  bilag::Opprettelse o;
+  o.idag = QDate::currentDate();
+  o.kredittDager = adotBedrift->fieldByName(QStringLiteral("KredittPrDager")).asInteger();
+  o.betalingsBet = f.FinnForfallsBet(o.kredittDager);
+  o.nummer = ny.nummer;
+  o.bedriftId = AktivBedriftID;
+  bilag::FyllNyttBilag(*f.adotFaktura, bilag::Bilagsart::Faktura, o);
+  f.adotFaktura->post();
+
+  f.edtKundeNr()->setFocus();
+  f.NyttBilag = false;
+  f.adotFaktura->edit();
+  for (QWidget* w : std::initializer_list<QWidget*>{f.lblPurreDato(), f.dbePurreDato(), f.lblKreditnotaNr(),
+                                                    f.dbKretitNotaNr()})
+    w->hide();
+}
+
+void TfrmHoved::actLagreFakturaExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  try {
+    const struct {
+      bool (TfrmFaktura::*sjekk)();
+      QWidget* fokus;
+    } sjekker[] = {{&TfrmFaktura::SjekkFakturaDato, f.edtFakturaDato()},
+                   {&TfrmFaktura::SjekkForfallsDato, f.edtForfall()},
+                   {&TfrmFaktura::SjekkLeveringsDato, f.edtLeveringsDato()},
+                   {&TfrmFaktura::SjekkPurreDato, f.dbePurreDato()}};
+    for (const auto& s : sjekker) {
+      if (!(f.*s.sjekk)()) {
+        s.fokus->setFocus();
+        return;
+      }
+    }
+    if (f.edtKunde()->text().trimmed().isEmpty()) {
+      ui::dialogs().message(QStringLiteral("Kundenavn må fylles ut."));
+      f.edtKunde()->setFocus();
+      return;
+    }
+  } catch (...) {
+    // A check that fails by itself stops nothing: the save goes on.
+  }
+
+  data::Dataset& bilag = *f.adotFaktura;
+  bilag.updateRecord();  // what the fields show is what is saved
+  if (bilag.fieldByName(QStringLiteral("Dato")).isNull()) {
+    // Nothing is posted, so the windows stay open for the date rather than leave the edit pending.
+    ui::dialogs().message(QStringLiteral("Feltet for fakturadato må fylles ut."));
+    f.edtFakturaDato()->setFocus();
+    return;
+  }
+  const bool betaltEndret = BetaltEndret;
+  if ((bilag.isEditing() && bilag.isModified()) || betaltEndret) {
+    bilag.post();
+    if (betaltEndret) {
+      const bool betalt = f.dbcboBetalt()->currentText() != QLatin1String("Nei");
+      bilag::SettBetalt(*ADOConnection1, bilag.fieldByName(QStringLiteral("FakturaNr")).value(), betalt);
+    }
+    BetaltEndret = false;
+  }
+  f.edtKunde()->setFocus();
+  IkkeEndreFaktura();
+}
+
+void TfrmHoved::actEndreFakturaExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  if (!f.harBilag()) return;  // nothing to edit
+  if (f.adotFaktura->fieldByName(QStringLiteral("SkrevetUt")).asBoolean()) {
+    ui::dialogs().message(
+        QStringLiteral("Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og "
+                       "lage en ny faktura."));
+    return;
+  }
+  TillatEndreFaktura();
+}
+
+void TfrmHoved::actnyVareExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  auto* editor = new TfrmNyVare(this, ADOConnection1.get(), &f);
+  frmNyVare = editor;
+  editor->NyLinje(f.adotBedrift->fieldByName(QStringLiteral("MvaProsent")).asFloat());
+}
+
+void TfrmHoved::actEndreVareExecute() {
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  if (!f.adoqPoster->isActive() || f.adoqPoster->isEmpty()) {
+    ui::dialogs().message(QStringLiteral("Det er ingen varer å endre på denne fakturaen."));
+    return;
+  }
+  auto* editor = new TfrmNyVare(this, ADOConnection1.get(), &f);
+  frmNyVare = editor;
+  editor->EndreLinje(f.adoqPoster->fieldByName(QStringLiteral("PostID")).asLargeInt());
+}
+
+void TfrmHoved::actSlettVareExecute() {
+  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil slette valgt vare fra denne faktura?"),
+                        QStringLiteral("Slett vare"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
+    return;
+  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  {
+    ui::WaitCursor wait;  // gone before any message or report
+    if (f.adoqPoster->isActive() && !f.adoqPoster->isEmpty()) {
+      f.adoqPoster->deleteRecord();
+      f.adotFaktura->refresh();  // the lines and sums follow
+      return;
+    }
+  }
+  ui::dialogs().message(QStringLiteral("Det er ingen flere varer å slette på denne fakturaen."));
+}
 
 void TfrmHoved::Kunderegister1Click() {
   if (adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) {

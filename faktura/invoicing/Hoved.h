@@ -2,6 +2,7 @@
 // Devared's main window: the MDI frame with the menus, tool bar and button panel, the owner of
 // the one connection to the invoice database and of the company record.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class TfrmFaktura;
+class TfrmNyVare;
 
 namespace bilagslister {
 struct Hoved;
@@ -103,6 +105,18 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   std::function<void()> visKontaktregister;
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
+
+  // The voucher commands: a new invoice, saving, editing; a new, changed and deleted line.
+  void actNyFakturaExecute();
+  void actLagreFakturaExecute();
+  void actEndreFakturaExecute();
+  void actnyVareExecute();
+  void actEndreVareExecute();
+  void actSlettVareExecute();
+  // A new, empty row in the invoice window's voucher table, set up by the caller and posted.
+  void StartNyttBilag();
+  // The most recent line editor.
+  QPointer<TfrmNyVare> frmNyVare;
 
  protected:
   void firstShown() override { FormShow(); }

@@ -22,6 +22,7 @@
 #include "platform/data/table_model.h"
 #include "platform/machine/system.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/help.h"
 
 namespace {
 
@@ -311,10 +312,4 @@ void TfrmInnstillinger::btnSlettBetalingsBetClick() {
   if (!tblBetalingsBetingelser->isEmpty()) tblBetalingsBetingelser->deleteRecord();
 }
 
-void TfrmInnstillinger::BitBtn1Click() {
-  // Context 2 is the page of this dialog; the viewer opens the file at its start.
-  if (!QFileInfo(hoved_.HelpFile).isFile())
-    throw std::runtime_error(QStringLiteral("Finner ikke hjelpefilen %1.").arg(hoved_.HelpFile).toStdString());
-  if (!machine::shellOpen(hoved_.HelpFile))
-    throw std::runtime_error(QStringLiteral("Kan ikke åpne hjelpefilen %1.").arg(hoved_.HelpFile).toStdString());
-}
+void TfrmInnstillinger::BitBtn1Click() { ui::openHelp(2); }

@@ -1,5 +1,8 @@
 #pragma once
 // The one way into a program's help: its Help menu, F1, help buttons and context numbers.
+// The help file is a folder of HTML pages under the file name the program has always used
+// ("DEVARED.CHM", "TLBackup.chm"): "index.html" is the contents, "kontekst<N>.html" the page of
+// context number N. A real file of that name is opened as it is.
 #include <QString>
 
 class QWidget;
@@ -10,8 +13,12 @@ namespace ui {
 void setHelpFile(const QString& file);
 QString helpFile();
 
-// Opens the contents (context 0) or the page of a context number through the desktop.
-// Throws std::runtime_error naming the file when the help is missing or cannot be opened.
+// The page that context number N (0: the contents) opens in the given help file.
+QString helpPage(const QString& file, int context);
+
+// Opens the contents (context 0) or the page of a context number through the desktop; a context
+// without a page of its own opens the contents. Throws std::runtime_error naming the file when the
+// help is missing or cannot be opened.
 void openHelp(int context = 0);
 
 // Opens the page of the window's "helpContext" property (the nearest parent's that has one).

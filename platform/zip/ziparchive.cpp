@@ -307,7 +307,8 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
       ++taken;
     }
     if (!recurse_) return;
-    for (const Entry& e : folders) walk(dirPath + '/' + e.raw, relative + e.name + QLatin1Char('/'));
+    for (const Entry& e : folders)
+      if (!matchesAny(e.name, exclusions)) walk(dirPath + '/' + e.raw, relative + e.name + QLatin1Char('/'));
   };
   walk(QFile::encodeName(base), QString());
   return taken;

@@ -98,8 +98,9 @@ class ZipArchive {
   bool isOpen() const;
 
   // Adds the files below baseDir (recursively unless recurse is off) whose names match a mask
-  // and no exclusion mask. Gives how many files were taken (0 when nothing matched or baseDir
-  // does not exist), so a caller can tell a missing file from an added one.
+  // and no exclusion mask; a folder whose name matches an exclusion mask is left out whole (help
+  // ships as a folder under its help file's name). Gives how many files were taken (0 when nothing
+  // matched or baseDir does not exist), so a caller can tell a missing file from an added one.
   int addFiles(const QString& mask, const QString& exclusionMask = QString());
   int addFiles(const QStringList& masks, const QStringList& exclusionMasks);
   int addFiles() { return addFiles(fileMasks, exclusionMasks); }

@@ -10,6 +10,7 @@
 #include "faktura/invoicing/Hoved.h"
 #include "platform/data/sqlite_connection.h"
 #include "platform/machine/roots.h"
+#include "platform/machine/system.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/fixtures/temp_machine.h"
 
@@ -80,8 +81,14 @@ struct DevaredMachine {
   fixtures::TempMachine machine;
   ui::ScriptedDialogService dialogs;
   ui::ScopedDialogs scope{dialogs};
+  // What the program handed the desktop to open (help pages, links); nothing reaches a real one.
+  QStringList opened;
 
   explicit DevaredMachine(Installation installation = Installation::Build) {
+    machine::setShellOpenHandlerForTesting([this](const QString& file) {
+      opened << file;
+      return true;
+    });
     if (installation == Installation::Build) {
       machine::setProgramFileForTesting(QStringLiteral(TAVLUND_BIN_DIR "/devared"));
       return;
@@ -96,7 +103,10 @@ struct DevaredMachine {
     }
     machine::setProgramFileForTesting(machine.path(kInstallFolder + "/devared"));
   }
-  ~DevaredMachine() { machine::setProgramFileForTesting({}); }
+  ~DevaredMachine() {
+    machine::setProgramFileForTesting({});
+    machine::setShellOpenHandlerForTesting(nullptr);
+  }
   DevaredMachine(const DevaredMachine&) = delete;
   DevaredMachine& operator=(const DevaredMachine&) = delete;
 

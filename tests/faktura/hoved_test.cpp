@@ -367,11 +367,20 @@ TEST(Hoved, HandlersReportLibraryErrorsAndTheirFixedSentences) {
   }
 }
 
-TEST(Hoved, HelpWithoutTheHelpFileReportsUnderItsName) {
-  Devared d;
+TEST(Hoved, HelpOpensTheDeliveredContentsOrReportsTheMissingFileUnderItsName) {
+  {
+    Devared d;
+    ASSERT_TRUE(d.start());
+    d.action("Hjelp2")->trigger();
+    EXPECT_TRUE(d.dialogs.shown().isEmpty()) << d.dialogs.lastText().toStdString();
+    EXPECT_EQ(d.opened, QStringList{QStringLiteral(TAVLUND_BIN_DIR "/DEVARED.CHM/index.html")});
+  }
+  Devared d(DevaredMachine::Installation::Copy);  // the program's folder without its help
   ASSERT_TRUE(d.start());
   d.action("Hjelp2")->trigger();
   EXPECT_TRUE(d.dialogs.lastText().startsWith("TfrmHoved::Hjelp2Click: Finner ikke hjelpefilen"));
+  EXPECT_TRUE(d.dialogs.lastText().contains("DEVARED.CHM"));
+  EXPECT_TRUE(d.opened.isEmpty());
 }
 
 TEST(Hoved, AvsluttClosesAndMarksTheProgramClosing) {

@@ -130,6 +130,7 @@ TEST_F(ZipArchiveTest, RelativeRoundTripWithMasksExclusionsAndHiddenFiles) {
   writeFile(src + "/.skjult", "hidden", when);
   writeFile(src + "/devared.exe", "program");
   writeFile(src + "/Hjelp.CHM", "help");
+  writeFile(src + "/DEVARED.CHM/index.html", "help as a folder of pages");
   writeFile(src + "/lib/qt.DLL", "library");
   writeFile(src + "/data/faktura.db", QByteArray(200000, 'f'), when);
   writeFile(src + "/data/.git/x", "deep hidden", when);

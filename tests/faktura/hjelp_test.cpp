@@ -1,0 +1,72 @@
+// The delivered help: every context number a window opens has its page, and no page links nowhere.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+struct Program {
+  const char* sources;  // below the source tree
+  const char* help;     // the help folder beside the built program
+};
+const Program kPrograms[] = {{"faktura", "DEVARED.CHM"}, {"backup", "TLBackup.chm"}};
+
+QString read(const QString& file) {
+  QFile f(file);
+  f.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(f.readAll());
+}
+
+// The context numbers the code gives windows or opens directly.
+QSet<int> contextsUsed(const QString& folder) {
+  static const QRegularExpression used(R"re("helpContext"\s*,\s*(\d+)|openHelp\((\d+)\))re");
+  QSet<int> found;
+  QDirIterator it(folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    auto matches = used.globalMatch(read(it.next()));
+    while (matches.hasNext()) {
+      const auto m = matches.next();
+      found << (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toInt();
+    }
+  }
+  found.remove(0);  // the contents
+  return found;
+}
+
+TEST(Hjelp, EveryContextUsedInTheCodeHasItsPage) {
+  for (const Program& p : kPrograms) {
+    const QString help = QStringLiteral(TAVLUND_BIN_DIR "/") + p.help;
+    EXPECT_TRUE(QFileInfo(help + "/index.html").isFile()) << p.help;
+    for (int context : contextsUsed(QStringLiteral(TAVLUND_SOURCE_DIR "/") + p.sources))
+      EXPECT_TRUE(QFileInfo(help + QStringLiteral("/kontekst%1.html").arg(context)).isFile())
+          << p.help << " has no page for context " << context;
+  }
+}
+
+TEST(Hjelp, EveryLinkLeadsToADeliveredPageAndEveryPageIsReachable) {
+  static const QRegularExpression link(R"re(href="([^"#:]+)")re");
+  for (const Program& p : kPrograms) {
+    const QString help = QStringLiteral(TAVLUND_BIN_DIR "/") + p.help;
+    QSet<QString> pages, linked{"index.html"};
+    QDirIterator it(help, {"*.html"}, QDir::Files);
+    while (it.hasNext()) {
+      const QString page = it.next();
+      pages << QFileInfo(page).fileName();
+      const QString text = read(page);
+      EXPECT_TRUE(text.contains("<html lang=\"nb\">")) << page.toStdString();
+      auto matches = link.globalMatch(text);
+      while (matches.hasNext()) {
+        const QString target = matches.next().captured(1);
+        linked << target;
+        EXPECT_TRUE(QFileInfo(help + "/" + target).isFile()) << page.toStdString() << " -> " << target.toStdString();
+      }
+    }
+    for (const QString& page : pages) EXPECT_TRUE(linked.contains(page)) << page.toStdString() << " is linked from nowhere";
+  }
+}
+
+}  // namespace

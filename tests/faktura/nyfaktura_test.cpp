@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+
+#include "faktura/invoicing/Hoved.h"
+#include "faktura/invoicing/NyVare.h"
+#include "faktura/invoicing/okFaktura.h"
+#include "platform/data/dataset.h"
+#include "platform/ui/date_edit.h"
+#include "tests/faktura/hovedvindu_fixture.h"
+
+using namespace devared_test;
+
+
+TEST(NyFaktura, NumberAndReuseQuestion) {
+  struct Case {
+    const char* name;
+    QString sql;
+    std::optional<ui::Answer> svar;  // the question is asked only with an answer
+    const char* nummer;              // FakturaNr of the voucher shown afterwards
+    int nye;                         // rows added
+  } cases[] = {
+      {"empty company takes FakturaStart", kSerier, {}, "1000", 1},
+      {"FakturaStart empty: no number", "UPDATE Bedrift SET FakturaStart = NULL, KredittPrDager = 14;", {}, "", 1},
+      {"highest complete: next, nothing asked", QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari"),
+       {}, "1002", 1},
+      {"highest without lines, No: next", QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari", 0),
+       ui::Answer::No, "1002", 1},
+      {"highest without name, Yes: that one again", QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", " "),
+       ui::Answer::Yes, "1001", 0},
+      {"a first invoice without number: FakturaStart, nothing asked", QString(kSerier) + bilag(1, "NULL", nullptr, 0),
+       {}, "1000", 1},
+      {"deleting the highest frees its number",
+       QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari") + "DELETE FROM Devared WHERE FakturaID = 2;",
+       {}, "1001", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hovedvindu h(c.sql);
+    const int before = h.antall();
+    if (c.svar) h.dialogs.queueAnswer(*c.svar);
+    h.action("actNyFaktura")->trigger();
+    if (c.svar) {
+      ASSERT_EQ(h.dialogs.shown().size(), 1);
+      const ui::ShownDialog& q = h.dialogs.shown()[0];
+      EXPECT_EQ(q.kind, ui::ShownDialog::Kind::Question);
+      EXPECT_EQ(q.text, "Du har allerede opprettet en faktura uten kundenavn og/eller varelinjer. Ønsker du å bruke den?");
+      EXPECT_EQ(q.title, "Opprette faktura?");
+      EXPECT_EQ(q.icon, ui::Icon::Question);
+      EXPECT_EQ(q.buttons, ui::Buttons::YesNo);
+    } else {
+      EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    }
+    EXPECT_EQ(h.antall() - before, c.nye);
+    EXPECT_EQ(h.vist("FakturaNr"), c.nummer);
+    EXPECT_TRUE(h.redigerer());
+    EXPECT_FALSE(h.f().NyttBilag);
+  }
+}
+
+TEST(NyFaktura, TheNewInvoiceAndTheSecondAskingAboutIt) {
+  Hovedvindu h(kSerier);
+  h.action("actNyFaktura")->trigger();
+  const QDate idag = QDate::currentDate();
+  EXPECT_EQ(h.stored("SELECT BedriftID || '|' || Type || '|' || Devared || Kreditnota || Purring || Kreditert || Purret ||"
+                     " SkrevetUt || '|' || Betalt || '|' || Dato || '|' || LevDato || '|' || Forfall || '|' || BetalingsBet"
+                     " FROM Devared WHERE FakturaNr = 1000"),
+            QString("1|Devared|100000|Nei|%1|%1|%2|Netto pr. 14 dg").arg(idag.toString(Qt::ISODate),
+                                                                        idag.addDays(14).toString(Qt::ISODate)));
+  EXPECT_EQ(h.stored("SELECT count(*) FROM Devared WHERE KreditnotaNr IS NULL AND PurreNummer IS NULL AND"
+                     " Purredato IS NULL AND Kunde IS NULL"),
+            "1");
+  EXPECT_TRUE(h.f().adotFaktura->isEditing());
+  for (QWidget* w : std::initializer_list<QWidget*>{h.f().lblPurreDato(), h.f().dbePurreDato(), h.f().lblKreditnotaNr(),
+                                                    h.f().dbKretitNotaNr()})
+    EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+  EXPECT_EQ(h.frmHoved->frmFaktura()->windowTitle(), "Devared");
+
+  // Untouched, it is offered again: Yes adds nothing, No makes 1001.
+  h.frmHoved->IkkeEndreFaktura();
+  h.dialogs.queueAnswer(ui::Answer::Yes);
+  h.action("actNyFaktura")->trigger();
+  EXPECT_EQ(h.antall(), 1);
+  EXPECT_EQ(h.vist("FakturaNr"), "1000");
+  h.frmHoved->IkkeEndreFaktura();
+  h.dialogs.queueAnswer(ui::Answer::No);
+  h.action("actNyFaktura")->trigger();
+  EXPECT_EQ(h.antall(), 2);
+  EXPECT_EQ(h.vist("FakturaNr"), "1001");
+  EXPECT_EQ(h.dialogs.shown().size(), 2);
+}
+
+TEST(LagreFaktura, SavePaths) {
+  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola"));
+  auto endre = [&] { h.action("actEndreFaktura")->trigger(); };
+  const struct {
+    const char* name;
+    std::function<void()> steg;
+    QStringList meldinger;
+    bool redigerer;
+    const char* lagret;  // Kunde|Dato as stored afterwards
+  } cases[] = {
+      {"no change: nothing to post, read-only again", endre, {}, false, "Ola|2026-01-05"},
+      {"an empty customer name stops the save in the edit state",
+       [&] {
+         endre();
+         h.skriv(h.f().edtKunde(), "  ");
+       },
+       {"Kundenavn må fylles ut."}, true, "Ola|2026-01-05"},
+      {"a date the checks pass but the voucher lacks stops it too",
+       [&] {
+         h.skriv(h.f().edtKunde(), "Ola Nordmann");
+         h.f().adotFaktura->fieldByName("Dato").clear();
+         h.f().edtFakturaDato()->setText("05.01.2026");
+       },
+       {"Feltet for fakturadato må fylles ut."}, true, "Ola|2026-01-05"},
+      {"a typed date counts", [&] { h.skriv(h.f().edtFakturaDato(), "06.01.2026"); }, {}, false,
+       "Ola Nordmann|2026-01-06"},
+      {"an invalid date is the check's",
+       [&] {
+         endre();
+         h.skriv(h.f().edtForfall(), "32.01.2026");
+       },
+       {"Ikke gyldig dato."}, true, "Ola Nordmann|2026-01-06"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.dialogs.clear();
+    c.steg();
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_EQ(h.dialogs.texts(), c.meldinger);
+    EXPECT_EQ(h.redigerer(), c.redigerer);
+    EXPECT_EQ(h.stored("SELECT Kunde || '|' || Dato FROM Devared WHERE FakturaID = 1"), c.lagret);
+  }
+  EXPECT_FALSE(h.f().adotFaktura->isModified());
+}
+
+TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
+  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari") + bilag(3, "0", "Null") +
+               bilag(4, "NULL", "Uten") +
+               "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, Betalt) VALUES"
+               " (5, 1, '1. purring', 1, 1000, 'Nei'), (6, 1, '2. purring', 1, 1000, 'Nei');"
+               "INSERT INTO Devared (FakturaID, BedriftID, Type, Kreditnota, FakturaNr, Betalt) VALUES"
+               " (7, 1, 'Kreditnota', 1, 1000, 'Nei');"
+               "UPDATE Devared SET Dato = '2026-01-05', Forfall = '2026-01-19', LevDato = '2026-01-05',"
+               " Purredato = '2026-01-20', Kunde = 'Ola' WHERE FakturaID > 4;");
+  const char* status = "SELECT group_concat(FakturaID || Betalt, ' ') FROM (SELECT * FROM Devared ORDER BY FakturaID)";
+  auto settBetalt = [&](int id, const char* verdi) {
+    h.f().VisBilag(id);
+    h.action("actEndreFaktura")->trigger();
+    QComboBox* betalt = h.f().dbcboBetalt();
+    betalt->setCurrentIndex(betalt->findText(verdi));
+    emit betalt->activated(betalt->currentIndex());
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_FALSE(h.frmHoved->BetaltEndret);
+    EXPECT_FALSE(h.redigerer());
+  };
+  settBetalt(1, "Ja");
+  EXPECT_EQ(h.stored(status), "1Ja 2Nei 3Nei 4Nei 5Ja 6Ja 7Ja");
+  settBetalt(6, "Nei");
+  EXPECT_EQ(h.stored(status), "1Nei 2Nei 3Nei 4Nei 5Nei 6Nei 7Nei");
+  // Without a number only the voucher itself: the rows numbered 0 are not its number.
+  settBetalt(4, "Ja");
+  EXPECT_EQ(h.stored(status), "1Nei 2Nei 3Nei 4Ja 5Nei 6Nei 7Nei");
+  EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+}
+
+TEST(EndreFaktura, RefusedOnPrintedVouchersAndAllowedUntilThen) {
+  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari") +
+               "UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1;");
+  h.f().VisBilag(1);
+  h.action("actEndreFaktura")->trigger();
+  EXPECT_EQ(h.dialogs.texts(), QStringList{"Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du "
+                                           "kreditere denne, og lage en ny faktura."});
+  EXPECT_FALSE(h.redigerer());
+  EXPECT_TRUE(h.action("actNyFaktura")->isEnabled());
+
+  // A saved, unprinted invoice opens again, and again after a save.
+  h.dialogs.clear();
+  h.f().VisBilag(2);
+  for (const char* kunde : {"Kari Nordmann", "Kari Hansen"}) {
+    h.action("actEndreFaktura")->trigger();
+    ASSERT_TRUE(h.redigerer());
+    h.skriv(h.f().edtKunde(), kunde);
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_FALSE(h.redigerer());
+    EXPECT_EQ(h.stored("SELECT Kunde FROM Devared WHERE FakturaID = 2"), kunde);
+  }
+  EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+}
+
+TEST(Redigering, EveryControlInBothStates) {
+  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola"));
+  // true: enabled in the edit state (and disabled read-only); false: the other way round.
+  const struct {
+    const char* name;
+    bool iRedigering;
+  } kontroller[] = {
+      {"actNyFaktura", false},     {"actEndreFaktura", false},   {"actSkrivUt", false},
+      {"actLagreFaktura", true},   {"actnyVare", true},          {"actSlettVare", true},
+      {"actEndreVare", true},      {"btnLagreSomPdf", false},    {"Rapport1", false},
+      {"Vis1", false},             {"Purring1", false},          {"Kreditnota1", false},
+      {"Fakturaliste1", false},    {"mnuKopierFaktura", false},  {"mnuSlettFaktura", false},
+      {"HentfraKalkyle1", true},   {"btnNewInvice", false},      {"btnLagreFaktura", true},
+      {"btnNyVare", true},         {"btnEndreVare", true},       {"btnSlettVare", true},
+      {"btnHentKunde", true},      {"edtKundeNr", true},         {"edtKunde", true},
+      {"editAdresse1", true},      {"edtAdresse2", true},        {"edtPostNr", true},
+      {"edtSted", true},           {"edtDeresRef", true},        {"edtVorRef", true},
+      {"edtMerknad", true},        {"edtLeveringsAdr", true},    {"dbedtType", true},
+      {"edtBetBetingelser", true}, {"dbcboBetalt", true},        {"edtFakturaDato", true},
+      {"edtForfall", true},        {"dbePurreDato", true},       {"edtLeveringsDato", true},
+  };
+  auto enabled = [&](const char* name) -> std::optional<bool> {
+    if (auto* a = h.frmHoved->findChild<QAction*>(name)) return a->isEnabled();
+    if (auto* m = h.frmHoved->findChild<QMenu*>(name)) return m->menuAction()->isEnabled();
+    if (auto* w = h.frmHoved->findChild<QWidget*>(name)) return w->isEnabled();
+    return std::nullopt;
+  };
+  // Never visible to the user; shown here, since a hidden action reads disabled whatever its flag.
+  for (const char* skjult : {"mnuSlettFaktura", "HentfraKalkyle1"})
+    h.frmHoved->findChild<QAction*>(skjult)->setVisible(true);
+  for (bool redigering : {false, true, false, true}) {
+    if (redigering) h.frmHoved->TillatEndreFaktura();
+    else h.frmHoved->IkkeEndreFaktura();
+    for (const auto& k : kontroller) {
+      const auto e = enabled(k.name);
+      ASSERT_TRUE(e.has_value()) << k.name;
+      EXPECT_EQ(*e, k.iRedigering == redigering) << k.name << (redigering ? " in the edit state" : " read-only");
+    }
+  }
+  EXPECT_TRUE(h.dialogs.shown().isEmpty());
+}
+
+TEST(Varelinjer, CommandsWithoutLinesAndTheDeleteQuestion) {
+  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola", 2) + bilag(2, "1001", "Kari", 0));
+  h.f().VisBilag(2);
+  h.frmHoved->TillatEndreFaktura();
+  h.action("actEndreVare")->trigger();
+  EXPECT_EQ(h.dialogs.texts(), QStringList{"Det er ingen varer å endre på denne fakturaen."});
+  EXPECT_EQ(h.frmHoved->frmNyVare, nullptr);
+
+  h.dialogs.clear();
+  h.dialogs.queueAnswer(ui::Answer::Yes);
+  h.action("actSlettVare")->trigger();
+  ASSERT_EQ(h.dialogs.shown().size(), 2);
+  EXPECT_EQ(h.dialogs.shown()[0].text, "Er du sikker på at du vil slette valgt vare fra denne faktura?");
+  EXPECT_EQ(h.dialogs.shown()[0].title, "Slett vare");
+  EXPECT_EQ(h.dialogs.shown()[0].icon, ui::Icon::None);
+  EXPECT_EQ(h.dialogs.shown()[0].buttons, ui::Buttons::YesNo);
+  EXPECT_EQ(h.dialogs.shown()[1].text, "Det er ingen flere varer å slette på denne fakturaen.");
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  // No leaves the lines; Yes removes the selected one and the sums follow.
+  h.f().VisBilag(1);
+  h.f().adoqPoster->last();
+  h.dialogs.clear();
+  h.dialogs.queueAnswer(ui::Answer::No);
+  h.action("actSlettVare")->trigger();
+  EXPECT_EQ(h.stored("SELECT count(*) FROM Post WHERE FakturaID = 1"), "2");
+  h.dialogs.queueAnswer(ui::Answer::Yes);
+  h.action("actSlettVare")->trigger();
+  EXPECT_EQ(h.stored("SELECT group_concat(VareNr) FROM Post WHERE FakturaID = 1"), "V1");
+  EXPECT_EQ(h.f().adoqPoster->recordCount(), 1);
+  EXPECT_EQ(h.f().adoqSum->fieldByName("Total").asFloat(), 125.0);
+  EXPECT_EQ(h.dialogs.shown().size(), 2);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(Bilagskommandoer, DatabaseFailuresAreReportedUnderTheHandlersName) {
+  const struct {
+    const char* tabell;  // the table whose change the database refuses
+    const char* hendelse;
+    std::function<void(Hovedvindu&)> kommando;
+    const char* prefiks;
+  } cases[] = {
+      {"Devared", "INSERT", [](Hovedvindu& h) { h.action("actNyFaktura")->trigger(); },
+       "TfrmHoved::actNyFakturaExecute: "},
+      {"Devared", "UPDATE",
+       [](Hovedvindu& h) {
+         h.action("actEndreFaktura")->trigger();
+         h.skriv(h.f().edtKunde(), "Ola Nordmann");
+         h.action("actLagreFaktura")->trigger();
+       },
+       "TfrmHoved::actLagreFakturaExecute: "},
+      {"Post", "DELETE",
+       [](Hovedvindu& h) {
+         h.action("actEndreFaktura")->trigger();
+         h.dialogs.queueAnswer(ui::Answer::Yes);
+         h.action("actSlettVare")->trigger();
+       },
+       "TfrmHoved::actSlettVareExecute: "},
+      {"Post", "INSERT",
+       [](Hovedvindu& h) {
+         h.action("actEndreFaktura")->trigger();
+         h.action("actnyVare")->trigger();
+         QTest::mouseClick(h.frmHoved->frmNyVare->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+         EXPECT_TRUE(h.frmHoved->frmNyVare->isVisible());
+       },
+       "TfrmNyVare::BitBtn1Click: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefiks);
+    Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola") +
+                 QString("CREATE TRIGGER nekt BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'låst av en annen'); END;")
+                     .arg(c.hendelse, c.tabell));
+    const QStringList for_ = dump(h.db());
+    c.kommando(h);
+    ASSERT_FALSE(h.dialogs.shown().isEmpty());
+    const QString melding = h.dialogs.shown().back().text;
+    EXPECT_TRUE(melding.startsWith(c.prefiks) && melding.contains("låst av en annen") && melding.endsWith(' '))
+        << melding.toStdString();
+    EXPECT_EQ(dump(h.db()), for_);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(h.redigerer());  // the windows keep their state
+  }
+}
