@@ -28,6 +28,7 @@ TfrmVareRegister::TfrmVareRegister(QWidget* owner, Hoved hoved)
 
   adoqVarer_ = new data::Dataset(hoved_.ADOConnection1, this);
   adoqVarer_->setObjectName(QStringLiteral("adoqVarer"));
+  adoqVarer_->setDisplayFormat(QStringLiteral("MvaProsent"), QStringLiteral("0.00"));
   dsVarer_ = new data::DataSource(adoqVarer_, this);
   dsVarer_->setObjectName(QStringLiteral("dsVarer"));
   const std::pair<QLineEdit*, const char*> edits[] = {

@@ -257,7 +257,7 @@ TEST(Vareregister, NewProductCarriesTheCompanysVatRateAndExistsAtOnce) {
   EXPECT_FALSE(edit(w, "DBEdit6")->isVisible());
   click(w, "btnNy");
   EXPECT_EQ(label(w, "lblForrgeVareNr"), "Forrige varenummer: V1");
-  EXPECT_EQ(edit(w, "DBAdvEdit1")->text(), "25");
+  EXPECT_EQ(edit(w, "DBAdvEdit1")->text(), "25,00");
   EXPECT_EQ(t.column("SELECT MvaProsent || '/' || Mva FROM Vare WHERE VareNr IS NULL"), "25.0/25.0");
   click(w, "btnNy");
   EXPECT_EQ(label(w, "lblForrgeVareNr"), "Forrige varenummer: ");
@@ -268,6 +268,10 @@ TEST(Vareregister, NewProductCarriesTheCompanysVatRateAndExistsAtOnce) {
   click(w, "btnLagre");
   EXPECT_EQ(t.dialogs.texts(), QStringList{"OBS! Varenummer eksisterer fra før. Du bør belge et annet varenummer."});
   EXPECT_EQ(t.column("SELECT count(*) FROM Vare WHERE VareNr IN ('V1', 'v1')"), "2");
+  type(w, "DBAdvEdit1", "15,5");
+  click(w, "btnLagre");
+  EXPECT_EQ(t.column("SELECT MvaProsent FROM Vare WHERE VareNr = 'v1' COLLATE BINARY"), "15.5");
+  EXPECT_EQ(edit(w, "DBAdvEdit1")->text(), "15,50");
 }
 
 TEST(Vareregister, SearchFindsEachOccurrenceThenNoneThenFromTheTop) {
