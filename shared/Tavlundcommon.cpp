@@ -9,6 +9,7 @@
 #include "platform/machine/registry.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
+#include "platform/report/pdfprinter.h"
 #include "shared/Serverlink.h"
 
 namespace {
@@ -165,4 +166,30 @@ QString GetDocumentFolder(const QString& connectionString) {
   } catch (const std::exception&) {
     return {};
   }
+}
+
+QString TrimKontrolltegn(const QString& text) {
+  qsizetype from = 0, to = text.size();
+  while (from < to && text[from].unicode() <= u' ') ++from;
+  while (to > from && text[to - 1].unicode() <= u' ') --to;
+  return text.mid(from, to - from);
+}
+
+void SetPdfPrinterOutput(const QString& path) {
+  if (TrimKontrolltegn(path).isEmpty()) return;
+  machine::RegistryKey reg(machine::RootKey::CurrentUser);
+  reg.openKey(QString::fromLatin1(report::kPdfPrinterKey), true);
+  reg.writeInteger(QStringLiteral("CombinePDFs"), 9000);
+  reg.writeString(QStringLiteral("OutputFile"), path);
+  reg.writeString(QStringLiteral("BypassSaveAs"), QStringLiteral("1"));
+  reg.closeKey();
+}
+
+void ResetPdfPrinterOutput() {
+  machine::RegistryKey reg(machine::RootKey::CurrentUser);
+  reg.openKey(QString::fromLatin1(report::kPdfPrinterKey), true);
+  reg.writeInteger(QStringLiteral("CombinePDFs"), 0);
+  reg.deleteValue(QStringLiteral("OutputFile"));
+  reg.writeString(QStringLiteral("BypassSaveAs"), QStringLiteral("0"));
+  reg.closeKey();
 }

@@ -38,3 +38,12 @@ QString GetSqlServerBackupDir(const QString& instanceName);
 void DeleteDirectoryTree(const QString& folder);
 // Tavlund Total's database file as the product family key names it.
 QString GetTotalDataFile();
+
+// The text without leading and trailing blanks and control characters.
+QString TrimKontrolltegn(const QString& text);
+// The PDF printer's values under the current user's key of its driver: while a voucher prints
+// "CombinePDFs" 9000, "OutputFile" the path (as given) and "BypassSaveAs" "1". A path that is
+// empty once trimmed writes nothing. RegistryError when the hive cannot be written.
+void SetPdfPrinterOutput(const QString& path);
+// Afterwards: "CombinePDFs" 0, no "OutputFile", "BypassSaveAs" "0".
+void ResetPdfPrinterOutput();

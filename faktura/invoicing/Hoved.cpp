@@ -18,6 +18,8 @@
 
 #include "faktura/invoicing/AboutBox.h"
 #include "faktura/invoicing/Bilagsregler.h"
+#include "faktura/invoicing/Bilagskopi.h"
+#include "faktura/invoicing/Bilagsutskrift.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
@@ -26,20 +28,32 @@
 #include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Innstillinger.h"
 #include "faktura/invoicing/KundeRegister.h"
+#include "faktura/invoicing/Kundereskontro.h"
 #include "faktura/invoicing/Progress.h"
 #include "faktura/invoicing/Purringer.h"
 #include "faktura/invoicing/VareRegister.h"
 #include "faktura/invoicing/formKreditnotaliste.h"
 #include "faktura/invoicing/formUtestaende.h"
+#include "faktura/invoicing/Sok.h"
+#include "faktura/invoicing/formFakturertKreditert.h"
+#include "faktura/invoicing/formJournal.h"
+#include "faktura/invoicing/formOmsetning.h"
+#include "faktura/invoicing/formUtskriftAvKundeliste.h"
+#include "faktura/invoicing/formUtskriftAvVareliste.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
+#include "faktura/links/ImportFraTavlundTotal.h"
 #include "faktura/links/SendTilInkassoselskap.h"
+#include "faktura/links/kontaktreg.h"
 #include "faktura/links/formTilbakemelding.h"
 #include "faktura/links/formUpdateProgram.h"
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
+#include "platform/report/pdfprinter.h"
+#include "platform/report/printers.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
@@ -76,7 +90,7 @@ const ActionDef kActions[] = {
      "Feil ved endring av vare."},
     {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, &TfrmHoved::actSlettVareExecute,
      "Feil ved sletting av vare."},
-    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, nullptr},
+    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, &TfrmHoved::actSkrivUtExecute},
     {"actAvslutt", "Avslutt", "", true, "actAvsluttExecute", false, &TfrmHoved::actAvsluttExecute},
     {"actPurring1", "1. Purring", "", true, nullptr, false, nullptr},
 };
@@ -106,21 +120,25 @@ const ItemDef kItems[] = {
      "Feil ved visning av fakturaliste."},
     {I, "LagreFaktura1", "Devared", nullptr, true, "actLagreFaktura", nullptr, false, nullptr},
     {I, "EndreFaktura1", "Devared", nullptr, true, "actEndreFaktura", nullptr, false, nullptr},
-    {I, "mnuSlettFaktura", "Devared", "Slett faktura", false, nullptr, "mnuSlettFakturaClick", false, nullptr},
-    {I, "mnuKopierFaktura", "Devared", "Lag kopi", true, nullptr, "mnuKopierFakturaClick", false, nullptr},
+    {I, "mnuSlettFaktura", "Devared", "Slett faktura", false, nullptr, "mnuSlettFakturaClick", false,
+     &TfrmHoved::mnuSlettFakturaClick},
+    {I, "mnuKopierFaktura", "Devared", "Lag kopi", true, nullptr, "mnuKopierFakturaClick", false,
+     &TfrmHoved::mnuKopierFakturaClick},
     {M, "mnuImport", "Devared", "Import", true, nullptr, nullptr, false, nullptr},
     {I, "mnuPristilbudFraPrisverk", "mnuImport", "Pristilbud fra Tavlund Prisverk 1.x", false, nullptr,
      "mnuPristilbudFraPrisverkClick", false, nullptr},
     {I, "mnuPristilbudFraPrisverk2", "mnuImport", "Pristilbud fra Tavlund Prisverk 2.x", true, nullptr,
      "mnuPristilbudFraPrisverk2Click", false, nullptr},
-    {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false, nullptr},
+    {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false,
+     &TfrmHoved::FraTavlundTotalClick},
     {I, "mnuImportFraYrkesbuaFaktura", "mnuImport", "Fra YrkesbuaFaktura", false, nullptr,
      "mnuImportFraYrkesbuaFakturaClick", false, nullptr},
     {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false, nullptr},
     {M, "Kreditnota1", "Devared", "Kreditnota", true, nullptr, nullptr, false, nullptr},
     {I, "mnuKrediteraktivfaktura", "Kreditnota1", "Krediter aktiv faktura", true, nullptr,
-     "mnuKrediteraktivfakturaClick", false, nullptr},
-    {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", false, nullptr},
+     "mnuKrediteraktivfakturaClick", true, &TfrmHoved::mnuKrediteraktivfakturaClick},
+    {I, "mnuNyKreditnota", "Kreditnota1", "Ny", true, nullptr, "mnuNyKreditnotaClick", true,
+     &TfrmHoved::mnuNyKreditnotaClick, "Feil ved opretting av ny faktura."},
     {I, "mnuKreditnotaliste", "Kreditnota1", "Liste", true, nullptr, "mnuKreditnotalisteClick", false,
      &TfrmHoved::mnuKreditnotalisteClick},
     {S, "N1", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
@@ -147,12 +165,13 @@ const ItemDef kItems[] = {
      &TfrmHoved::Kunderegister1Click},
     {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true,
      &TfrmHoved::Vareregister1Click},
-    {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, nullptr},
+    {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, &TfrmHoved::Sk1Click},
     {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
-    {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", false, nullptr},
-    {I, "mnuPurring2", "Purring1", "2. purring", true, nullptr, "mnuPurring2Click", false, nullptr},
-    {I, "mnuPurring3", "Purring1", "3. purring", true, nullptr, "mnuPurring3Click", false, nullptr},
-    {I, "mnuInkassoVarsel", "Purring1", "Inkassovarsel", true, nullptr, "mnuInkassoVarselClick", false, nullptr},
+    {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", true, &TfrmHoved::mnuPurring1Click},
+    {I, "mnuPurring2", "Purring1", "2. purring", true, nullptr, "mnuPurring2Click", true, &TfrmHoved::mnuPurring2Click},
+    {I, "mnuPurring3", "Purring1", "3. purring", true, nullptr, "mnuPurring3Click", true, &TfrmHoved::mnuPurring3Click},
+    {I, "mnuInkassoVarsel", "Purring1", "Inkassovarsel", true, nullptr, "mnuInkassoVarselClick", true,
+     &TfrmHoved::mnuInkassoVarselClick},
     {S, "N5", "Purring1", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "mnuSendtilinkassofirma", "Purring1", "Valg av inkassobyrå", true, nullptr, "mnuSendtilinkassofirmaClick",
      false, &TfrmHoved::mnuSendtilinkassofirmaClick},
@@ -164,12 +183,16 @@ const ItemDef kItems[] = {
      &TfrmHoved::Ubetaltefakturaer1Click},
     {I, "mnuUtestaende", "Rapport1", "Utestående", true, nullptr, "mnuUtestaendeClick", false,
      &TfrmHoved::mnuUtestaendeClick},
-    {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false, nullptr},
-    {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false, nullptr},
-    {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false, nullptr},
+    {I, "mnuOmsetning", "Rapport1", "Omsetning", false, nullptr, "mnuOmsetningClick", false,
+     &TfrmHoved::mnuOmsetningClick},
+    {I, "mnuKundeliste", "Rapport1", "Kundeliste", true, nullptr, "mnuKundelisteClick", false,
+     &TfrmHoved::mnuKundelisteClick},
+    {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false,
+     &TfrmHoved::mnuVareregisterClick},
     {I, "Fakturertkreditert1", "Rapport1", "Fakturert / kreditert", true, nullptr, "Fakturertkreditert1Click",
-     false, nullptr},
-    {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false, nullptr},
+     false, &TfrmHoved::Fakturertkreditert1Click},
+    {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false,
+     &TfrmHoved::Fakturajournal1Click},
     {M, "Hjelp1", "", "Hjelp", true, nullptr, nullptr, false, nullptr},
     {I, "Hjelp2", "Hjelp1", "Hjelp", true, nullptr, "Hjelp2Click", true, &TfrmHoved::Hjelp2Click},
     {S, "N3", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
@@ -193,6 +216,7 @@ struct ButtonDef {
   bool report;
   QStyle::StandardPixmap icon;
   const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
+  Body body = nullptr;          // a handler of the button alone
 };
 
 const ButtonDef kPanelButtons[] = {
@@ -211,7 +235,8 @@ const ButtonDef kToolButtons[] = {
     {"btnNyVare", "actnyVare", nullptr, nullptr, false, QStyle::SP_FileDialogNewFolder},
     {"btnEndreVare", "actEndreVare", nullptr, nullptr, false, QStyle::SP_FileDialogDetailedView},
     {"btnSlettVare", "actSlettVare", nullptr, nullptr, false, QStyle::SP_TrashIcon},
-    {"btnLagreSomPdf", nullptr, "PDF", "btnLagreSomPdfClick", false, QStyle::SP_DriveFDIcon},
+    {"btnLagreSomPdf", nullptr, "PDF", "btnLagreSomPdfClick", true, QStyle::SP_DriveFDIcon, nullptr,
+     &TfrmHoved::btnLagreSomPdfClick},
 };
 
 // The body of a handler that a button shares with a menu item.
@@ -356,7 +381,7 @@ void TfrmHoved::buildToolBar() {
     } else {
       b->setText(QString::fromUtf8(d.caption));
       connect(b, &QToolButton::clicked, this, [this, d] {
-        run(d.handler, d.report, d.other, [this, body = bodyOf(d.handler)] {
+        run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
           if (body) (this->*body)();
         });
       });
@@ -629,6 +654,92 @@ void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(t
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
 
+GiroKilde TfrmHoved::giroKilde() const {
+  GiroKilde kilde;
+  kilde.faktura = fakturaVindu_;
+  kilde.mvaTekst = fakturaVindu_->Label33()->text();
+  return kilde;
+}
+
+void TfrmHoved::actSkrivUtExecute() {
+  if (!fakturaVindu_) return;
+  if (!report::executePrintDialog()) return;
+  const int papirkilde = report::printers().selected().defaultPaperSource();
+  ui::WaitCursor vent;
+  SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde));
+  data::Dataset* bilag = fakturaVindu_->adotFaktura;
+  if (bilag->isEditing()) bilag->post();
+  // Read again: the filter keeps the voucher, and its lines and sums follow.
+  bilag->close();
+  bilag->open();
+  if (ui::dialogs().ask(QStringLiteral("Ble utskriften riktig?"), QStringLiteral("Utskrift"), ui::Buttons::YesNo,
+                        ui::Icon::Question) == ui::Answer::Yes &&
+      !bilag->isEmpty()) {
+    bilag->edit();
+    bilag->fieldByName(QStringLiteral("SkrevetUt")).setAsBoolean(true);
+    bilag->post();
+  }
+}
+
+void TfrmHoved::btnLagreSomPdfClick() {
+  if (!fakturaVindu_) return;
+  data::Dataset* bilag = fakturaVindu_->adotFaktura;
+  ui::FileDialogSpec request;
+  request.title = QStringLiteral("Lagre som PDF");
+  request.filter = QStringLiteral("PDF (*.PDF)|*.pdf");
+  request.defaultExt = QStringLiteral("pdf");
+  request.fileName = (bilag->isActive() && !bilag->isEmpty() ? bilag->fieldByName(QStringLiteral("Type")).asString()
+                                                             : QStringLiteral("Devared")) +
+                     QStringLiteral(".pdf");
+  const auto valg = ui::dialogs().saveFile(request);
+  if (!valg) return;
+  try {
+    const QString fil = VelgPdfSkriver(valg->fileName);
+    if (TrimKontrolltegn(fil).isEmpty()) return;
+    const int papirkilde = report::printers().selected().defaultPaperSource();
+    ui::WaitCursor vent;
+    SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde));
+  } catch (...) {
+    // The driver must not keep writing to this file after a failure.
+    ResetPdfPrinterOutput();
+    throw;
+  }
+  ResetPdfPrinterOutput();
+}
+
+QString TfrmHoved::VelgPdfSkriver(const QString& path) {
+  report::PrinterList& skrivere = report::printers();
+  const int pdf = skrivere.indexOf(QString::fromLatin1(report::kPdfPrinterName));
+  if (pdf < 0) {
+    ui::dialogs().message(
+        QStringLiteral("Finner ikke Grenvik Tavlund PDF Printer.\nInstaller Grenvik Tavlund PDF printer, og prøv på nytt."));
+    return {};
+  }
+  skrivere.setPrinterIndex(pdf);
+  // "/" stays: it separates the folders of the path.
+  QString renset = path;
+  for (const QChar c : {u'*', u'>', u'<', u'|', u'?'}) renset.remove(c);
+  SetPdfPrinterOutput(renset);
+  return renset;
+}
+
+void TfrmHoved::Sk1Click() { ui::execKept<TfrmSok>(this, listeHoved()); }
+
+void TfrmHoved::Fakturajournal1Click() {
+  // The company name as the invoice window shows it.
+  ui::execFreed<TfrmJournal>(this, ADOConnection1.get(), [this] {
+    return fakturaVindu_ ? fakturaVindu_->DBText3()->text() : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
+  });
+}
+
+void TfrmHoved::Fakturertkreditert1Click() { ui::execFreed<TfrmFakturertKreditert>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuOmsetningClick() { ui::execFreed<TfrmOmsetning>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuKundelisteClick() { ui::execFreed<TfrmUtskriftAvKundeliste>(this, ADOConnection1.get()); }
+
+void TfrmHoved::mnuVareregisterClick() { ui::execFreed<TfrmUtskriftAvVareliste>(this, ADOConnection1.get()); }
+
 // ---- The voucher commands ----
 
 namespace {
@@ -636,6 +747,32 @@ namespace {
 TfrmFaktura& fakturaVinduet(TfrmFaktura* f) {
   if (!f) throw std::runtime_error("Fakturavinduet er ikke åpnet.");
   return *f;
+}
+
+}  // namespace
+
+data::Dataset* TfrmHoved::visteBilag() const {
+  return fakturaVindu_ && fakturaVindu_->harBilag() ? fakturaVindu_->adotFaktura : nullptr;
+}
+
+bilag::Opprettelse TfrmHoved::opprettelse() const {
+  bilag::Opprettelse o;
+  o.idag = QDate::currentDate();
+  o.kredittDager = adotBedrift->fieldByName(QStringLiteral("KredittPrDager")).asInteger();
+  o.bedriftId = AktivBedriftID;
+  return o;
+}
+
+namespace {
+
+qint64 bilagsId(const data::Dataset* rad) {
+  return rad ? rad->fieldByName(QStringLiteral("FakturaID")).asLargeInt() : 0;
+}
+
+// Credit notes and credited vouchers are neither reminded nor credited.
+bool kreditertEllerKreditnota(const data::Dataset* rad) {
+  return rad && (rad->fieldByName(QStringLiteral("Kreditert")).asBoolean() ||
+                 rad->fieldByName(QStringLiteral("Kreditnota")).asBoolean());
 }
 
 }  // namespace
@@ -666,12 +803,9 @@ void TfrmHoved::actNyFakturaExecute() {
   }
 
   StartNyttBilag();
-  bilag::Opprettelse o;
-  o.idag = QDate::currentDate();
-  o.kredittDager = adotBedrift->fieldByName(QStringLiteral("KredittPrDager")).asInteger();
+  bilag::Opprettelse o = opprettelse();
   o.betalingsBet = f.FinnForfallsBet(o.kredittDager);
   o.nummer = ny.nummer;
-  o.bedriftId = AktivBedriftID;
   bilag::FyllNyttBilag(*f.adotFaktura, bilag::Bilagsart::Faktura, o);
   f.adotFaktura->post();
 
@@ -775,16 +909,135 @@ void TfrmHoved::actSlettVareExecute() {
   ui::dialogs().message(QStringLiteral("Det er ingen flere varer å slette på denne fakturaen."));
 }
 
-void TfrmHoved::Kunderegister1Click() {
-  if (adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) {
-    if (!visKontaktregister)
-      throw std::runtime_error("Kontaktregisteret er ikke tilgjengelig i denne versjonen.");
-    visKontaktregister();
+void TfrmHoved::mnuPurring1Click() { lagPurring(bilag::Bilagsart::Purring1); }
+void TfrmHoved::mnuPurring2Click() { lagPurring(bilag::Bilagsart::Purring2); }
+void TfrmHoved::mnuPurring3Click() { lagPurring(bilag::Bilagsart::Purring3); }
+void TfrmHoved::mnuInkassoVarselClick() { lagPurring(bilag::Bilagsart::Inkassovarsel); }
+
+void TfrmHoved::lagPurring(bilag::Bilagsart art) {
+  const bilagskopi::Purretekster& tekster = bilagskopi::Purring(art);
+  data::Dataset* kilde = visteBilag();
+  if (kreditertEllerKreditnota(kilde)) {
+    ui::dialogs().message(QString::fromUtf8(tekster.avvisning));
     return;
   }
-  ui::execKept<TfrmKunderegister>(this,
-                                  TfrmKunderegister::Hoved{ADOConnection1.get(), AktivBedriftID, visKundereskontro});
+  if (ui::dialogs().ask(QString::fromUtf8(tekster.sporsmal), QString::fromUtf8(tekster.tittel), ui::Buttons::YesNo,
+                        ui::Icon::None) != ui::Answer::Yes)
+    return;
+  if (!kilde || kilde->fieldByName(QStringLiteral("FakturaNr")).isNull()) {
+    ui::dialogs().message(QStringLiteral("Du må velge fakturaen du ønsker å purre på."));
+    return;
+  }
+  bilag::Opprettelse o = opprettelse();
+  o.betalingsBet = fakturaVindu_->FinnForfallsBet(o.kredittDager);
+  const double gebyr = adotBedrift->fieldByName(QStringLiteral("purregebyr")).asFloat();
+  qint64 nyId = 0;
+  try {
+    nyId = bilagskopi::LagPurring(*ADOConnection1, art, bilagsId(kilde), o, gebyr);
+  } catch (const bilagskopi::KopiFeil& e) {
+    // Nothing of the reminder stays; the report names the copying that failed.
+    guarded(QStringLiteral("KopierFaktura"), [&e] { throw e; });
+    return;
+  }
+  fakturaVindu_->VisBilag(int(nyId));
 }
+
+void TfrmHoved::mnuKrediteraktivfakturaClick() {
+  data::Dataset* kilde = visteBilag();
+  if (kreditertEllerKreditnota(kilde)) {
+    ui::dialogs().message(QStringLiteral("Kan ikke kreditere en kreditnota eller en allerede kreditert faktura."));
+    return;
+  }
+  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil lage en kreditnota for denne faktura?"),
+                        QStringLiteral("Opprette kreditnota"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
+    return;
+  const qint64 nyId = bilagskopi::LagKreditnota(*ADOConnection1, bilagsId(kilde), opprettelse());
+  // The invoice window takes the credit-note labels from the row it now shows.
+  fakturaVindu_->VisBilag(int(nyId));
+}
+
+void TfrmHoved::mnuNyKreditnotaClick() {
+  if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
+  data::Dataset* rad = fakturaVindu_->adotFaktura;
+  rad->setFiltered(false);
+  TillatEndreFaktura();
+  try {
+    data::Transaction t(*ADOConnection1);
+    bilag::Opprettelse o = opprettelse();
+    o.nummer = bilag::NyttKreditnotaNr(*ADOConnection1, AktivBedriftID);
+    fakturaVindu_->NyttBilag = true;
+    rad->append();
+    bilag::FyllNyttBilag(*rad, bilag::Bilagsart::BlankKreditnota, o);
+    rad->post();
+    t.commit();
+  } catch (...) {
+    // No half-made row, and no voucher left open for editing that was not opened for it.
+    fakturaVindu_->NyttBilag = false;
+    rad->cancel();
+    IkkeEndreFaktura();
+    throw;
+  }
+  fakturaVindu_->edtKundeNr()->setFocus();
+  fakturaVindu_->NyttBilag = false;
+  // Read again, so the window lays itself out as a credit note.
+  rad->refresh();
+  rad->edit();
+}
+
+void TfrmHoved::mnuKopierFakturaClick() {
+  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil kopiere den valgte fakturaen?\n"),
+                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
+    return;
+  // A failed copy has left the source shown: it must not get the copy's date.
+  if (!KopierFaktura2()) return;
+  ui::dialogs().message(QStringLiteral("Fakturen er kopiert, du kan nå gjøre ønskede endringer."));
+  data::Dataset* kopi = fakturaVindu_->adotFaktura;
+  kopi->edit();
+  kopi->fieldByName(QStringLiteral("Dato")).setAsDate(QDate::currentDate());
+  kopi->post();
+  TillatEndreFaktura();
+  fakturaVindu_->edtBetBetingelserChange();
+}
+
+bool TfrmHoved::KopierFaktura2() {
+  return guarded(QStringLiteral("KopierFaktura2"), [this] {
+    if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
+    const qint64 nyId = bilagskopi::LagKopi(*ADOConnection1, bilagsId(visteBilag()), opprettelse());
+    fakturaVindu_->VisBilag(int(nyId));
+  });
+}
+
+void TfrmHoved::mnuSlettFakturaClick() {
+  if (ui::dialogs().ask(QStringLiteral("Er du helt sikker på at du vil slette denne faktura?"),
+                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes)
+    return;
+  data::Dataset* rad = visteBilag();
+  if (!rad) throw data::DbError("Det finnes ingen rad å slette.");
+  bilagskopi::SlettBilag(*ADOConnection1, bilagsId(rad));
+  // The whole table again, without the deleted row.
+  if (rad->filtered()) rad->setFiltered(false);
+  else rad->refresh();
+}
+
+// --- The contact register and the project browser of Tavlund Total ---
+
+bool TfrmHoved::VisKontaktregister() {
+  if (!adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) return false;
+  ui::execKept<TfrmKontaktregister>(this);
+  return true;
+}
+
+void TfrmHoved::Kunderegister1Click() {
+  if (VisKontaktregister()) return;
+  // Devared's own customer register otherwise; its history is the customer ledger.
+  TfrmKunderegister::Hoved hoved{ADOConnection1.get(), AktivBedriftID, {}};
+  hoved.visKundereskontro = [this](QWidget* owner, const QString& kundeNr, const QString& kunde) {
+    VisKundehistorikk(owner, ADOConnection1.get(), kundeNr, kunde);
+  };
+  ui::execKept<TfrmKunderegister>(this, hoved);
+}
+
+void TfrmHoved::FraTavlundTotalClick() { ui::execFreed<TfrmImportFraTLT>(this); }
 
 void TfrmHoved::Vareregister1Click() {
   ui::execKept<TfrmVareRegister>(this, TfrmVareRegister::Hoved{ADOConnection1.get(), adotBedrift});

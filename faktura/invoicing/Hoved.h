@@ -15,8 +15,13 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class TfrmFaktura;
+struct GiroKilde;
 class TfrmNyVare;
 
+namespace bilag {
+enum class Bilagsart;
+struct Opprettelse;
+}  // namespace bilag
 namespace bilagslister {
 struct Hoved;
 }
@@ -94,17 +99,31 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void Ubetaltefakturaer1Click();
   void mnuKreditnotalisteClick();
   void mnuPurreListeClick();
+  // The contact register in place of the customer register while the company takes its customers
+  // from Tavlund Total; false (nothing shown) when it does not.
+  bool VisKontaktregister();
+  void FraTavlundTotalClick();
   // The registers and the about box.
   void Kunderegister1Click();
   void Vareregister1Click();
   void Om1Click();
-  // The customer ledger that the customer register's "Historikk" opens (modal, freed), and the
-  // contact register that opens instead of the customer register when the company takes its
-  // customers from Tavlund Total (modal, kept). Set by the units that provide them.
-  std::function<void(QWidget* owner, const QString& kundeNr, const QString& kunde)> visKundereskontro;
-  std::function<void()> visKontaktregister;
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
+
+  // The current voucher on paper and as PDF.
+  void actSkrivUtExecute();
+  void btnLagreSomPdfClick();
+  // Selects the PDF printer, takes "*", ">", "<", "|" and "?" out of the path and writes the
+  // printer's values; "" (after telling the user) when the PDF printer is missing.
+  QString VelgPdfSkriver(const QString& path);
+
+  // The search, the period reports and the customer and product list printouts.
+  void Sk1Click();
+  void Fakturajournal1Click();
+  void Fakturertkreditert1Click();
+  void mnuOmsetningClick();
+  void mnuKundelisteClick();
+  void mnuVareregisterClick();
 
   // The voucher commands: a new invoice, saving, editing; a new, changed and deleted line.
   void actNyFakturaExecute();
@@ -117,6 +136,19 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void StartNyttBilag();
   // The most recent line editor.
   QPointer<TfrmNyVare> frmNyVare;
+
+  // Vouchers made from the one the invoice window shows, and its deletion.
+  void mnuPurring1Click();
+  void mnuPurring2Click();
+  void mnuPurring3Click();
+  void mnuInkassoVarselClick();
+  void mnuKrediteraktivfakturaClick();
+  void mnuNyKreditnotaClick();
+  void mnuKopierFakturaClick();
+  void mnuSlettFakturaClick();
+  // The copy of the voucher shown, then shown itself; a failure is reported here (false) and
+  // changes nothing.
+  bool KopierFaktura2();
 
  protected:
   void firstShown() override { FormShow(); }
@@ -137,9 +169,16 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void FormResize();
   void FormDestroy();
   void createInvoiceWindow();
+  GiroKilde giroKilde() const;
 
   std::unique_ptr<Ui::TfrmHoved> ui;
   QMdiSubWindow* frmFaktura_ = nullptr;
   TfrmFaktura* fakturaVindu_ = nullptr;
   QList<QAction*> shortcutItems_;
+
+  // The four reminder commands.
+  void lagPurring(bilag::Bilagsart art);
+  // The voucher the invoice window shows; nullptr when it shows none.
+  data::Dataset* visteBilag() const;
+  bilag::Opprettelse opprettelse() const;
 };

@@ -13,15 +13,11 @@ namespace listeutskrift {
 
 bool SkrivUtMedRapport(const std::function<std::unique_ptr<report::Report>()>& lagRapport, bool timeglass) {
   if (!report::executePrintDialog()) return false;
-  report::PrinterList& skrivere = report::printers();
-  const int papirkilde = skrivere.selected().defaultPaperSource();
+  const int papirkilde = report::printers().selected().defaultPaperSource();
   std::optional<ui::WaitCursor> vent;
   if (timeglass) vent.emplace();
   const std::unique_ptr<report::Report> rapport = lagRapport();
-  rapport->printerSettings.customBinCode = papirkilde;
-  rapport->printerSettings.useCustomBinCode = true;
-  rapport->printerSettings.copies = skrivere.copies();
-  rapport->printerSettings.printerIndex = skrivere.printerIndex();
+  rapport->printerSettings = report::selectedPrinterSettings(papirkilde);
   rapport->print();
   return true;
 }

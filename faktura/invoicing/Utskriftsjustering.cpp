@@ -1,5 +1,7 @@
 #include "faktura/invoicing/Utskriftsjustering.h"
 
+#include <stdexcept>
+
 #include "faktura/invoicing/Fakturautils.h"
 #include "platform/machine/inifile.h"
 #include "platform/machine/paths.h"
@@ -12,6 +14,12 @@ int whole(const QString& text) {
   const int value = text.trimmed().toInt(&ok);
   return ok ? value : 0;
 }
+int strict(const QString& text) {
+  bool ok = false;
+  const int value = text.toInt(&ok);
+  if (!ok) throw std::runtime_error(QStringLiteral("«%1» er ikke et gyldig heltall.").arg(text).toStdString());
+  return value;
+}
 }  // namespace
 
 QString DevaredIniFil() { return machine::childCaseInsensitive(GetDataFolder(), QStringLiteral("Devared.INI")); }
@@ -20,6 +28,12 @@ Utskriftsjustering LesUtskriftsjustering(const QString& iniFil) {
   const machine::IniFile ini(iniFil);
   return {whole(ini.readString(kSection, QStringLiteral("Vertikal"), QStringLiteral("0"))),
           whole(ini.readString(kSection, QStringLiteral("Horisontal"), QStringLiteral("0")))};
+}
+
+Utskriftsjustering LesUtskriftsjusteringStrengt(const QString& iniFil) {
+  const machine::IniFile ini(iniFil);
+  const int vertikal = strict(ini.readString(kSection, QStringLiteral("Vertikal"), QStringLiteral("0")));
+  return {vertikal, strict(ini.readString(kSection, QStringLiteral("Horisontal"), QStringLiteral("0")))};
 }
 
 void SkrivUtskriftsjustering(const QString& iniFil, const Utskriftsjustering& justering) {

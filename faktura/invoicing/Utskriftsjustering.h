@@ -13,5 +13,7 @@ QString DevaredIniFil();
 
 // A missing file or key reads 0; so does a value that is not a whole number.
 Utskriftsjustering LesUtskriftsjustering(const QString& iniFil);
+// As the giro forms read them: a value that is not a whole number throws (std::runtime_error).
+Utskriftsjustering LesUtskriftsjusteringStrengt(const QString& iniFil);
 // Writes both keys (the file is created when missing). Throws when it cannot be written.
 void SkrivUtskriftsjustering(const QString& iniFil, const Utskriftsjustering& justering);

@@ -69,6 +69,16 @@ PrinterList& printers() {
   return list;
 }
 
+PrinterSettings selectedPrinterSettings(int paperSource) {
+  PrinterList& list = printers();
+  PrinterSettings settings;
+  settings.customBinCode = paperSource;
+  settings.useCustomBinCode = true;
+  settings.copies = list.copies();
+  settings.printerIndex = list.printerIndex();
+  return settings;
+}
+
 bool executePrintDialog() {
   PrinterList& list = printers();
   ui::PrintDialogSpec request;

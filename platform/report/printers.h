@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/report/report.h"
 #include "platform/report/sinks.h"
 
 namespace report {
@@ -40,6 +41,10 @@ class PrinterList {
 
 // The program's printer list.
 PrinterList& printers();
+
+// Settings for a job on the list's selected printer with its copies, from this paper source
+// (custom bin code switched on).
+PrinterSettings selectedPrinterSettings(int paperSource);
 
 // The print dialog over the program's printer list; a choice becomes the selected printer and
 // copies. False when the user cancels.

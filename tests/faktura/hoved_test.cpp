@@ -11,12 +11,17 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/Hoved.h"
+#include "faktura/links/DataBaseModul.h"
+#include "faktura/links/kontaktreg.h"
+#include "platform/data/dataset.h"
 #include "platform/machine/roots.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/faktura/devared_fixture.h"
+#include "tests/fixtures/tavlund_total.h"
 #include "tests/fixtures/temp_machine.h"
 
 using namespace devared_test;
@@ -438,4 +443,37 @@ TEST(Hoved, APostalFileTheStartUpCannotImportIsReportedOnceAndTheMenuCanStillImp
   d.dialogs.queueFile(d.machine.path(kInstallFolder + "/Postnummer.txt"));
   d.action("mnuOppdaterPostnummer")->trigger();
   EXPECT_EQ(count(), 1);
+}
+
+// With the company's customers taken from Tavlund Total the customer-register command opens the
+// contact register, modal, kept by the main window.
+TEST(Hoved, CustomerRegisterCommandOpensTheContactRegisterWhileTLTKunderIsOn) {
+  Devared d;
+  fixtures::TavlundTotalDb total;
+  total.install(d.machine);
+  total.addKategori("Kunder");
+  ASSERT_TRUE(d.start());
+  TDBModule module(d.frmHoved->KontaktDbTilkoblet);
+  ASSERT_TRUE(d.frmHoved->KontaktDbTilkoblet);
+
+  data::Dataset& bedrift = *d.frmHoved->adotBedrift;
+  for (const bool tltKunder : {true, false}) {
+    bedrift.edit();
+    bedrift.fieldByName("TLTKunder").setAsBoolean(tltKunder);
+    bedrift.post();
+    const auto before = d.frmHoved->findChildren<TfrmKontaktregister*>().size();
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      if (auto* w = qobject_cast<TfrmKontaktregister*>(QApplication::activeModalWidget())) {
+        shown = w->windowTitle();
+        w->close();
+      }
+    });
+    EXPECT_EQ(d.frmHoved->VisKontaktregister(), tltKunder);
+    EXPECT_EQ(d.frmHoved->findChildren<TfrmKontaktregister*>().size(), before + (tltKunder ? 1 : 0));
+    if (tltKunder) {
+      EXPECT_EQ(shown, "Kontaktregister");
+    }
+    QCoreApplication::processEvents();
+  }
 }

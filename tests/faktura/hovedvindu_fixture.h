@@ -16,7 +16,7 @@ inline const char* kSerier =
     " KredittPrDager = 14, MvaProsent = 25;";
 
 // A voucher of company 1 with a number (or NULL), a customer name (or NULL) and lines.
-inline QString bilag(int id, const char* nr, const char* kunde, int linjer = 1, const char* dato = "2026-01-05") {
+inline QString bilagRad(int id, const char* nr, const char* kunde, int linjer = 1, const char* dato = "2026-01-05") {
   QString sql = QString("INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr, Kunde, Dato, Forfall, "
                         "LevDato, Betalt) VALUES (%1, 1, 'Devared', 1, %2, %3, '%4', '%4', '%4', 'Nei');")
                     .arg(id)

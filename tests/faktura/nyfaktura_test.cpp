@@ -33,16 +33,16 @@ TEST(NyFaktura, NumberAndReuseQuestion) {
   } cases[] = {
       {"empty company takes FakturaStart", kSerier, {}, "1000", 1},
       {"FakturaStart empty: no number", "UPDATE Bedrift SET FakturaStart = NULL, KredittPrDager = 14;", {}, "", 1},
-      {"highest complete: next, nothing asked", QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari"),
+      {"highest complete: next, nothing asked", QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari"),
        {}, "1002", 1},
-      {"highest without lines, No: next", QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari", 0),
+      {"highest without lines, No: next", QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari", 0),
        ui::Answer::No, "1002", 1},
-      {"highest without name, Yes: that one again", QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", " "),
+      {"highest without name, Yes: that one again", QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", " "),
        ui::Answer::Yes, "1001", 0},
-      {"a first invoice without number: FakturaStart, nothing asked", QString(kSerier) + bilag(1, "NULL", nullptr, 0),
+      {"a first invoice without number: FakturaStart, nothing asked", QString(kSerier) + bilagRad(1, "NULL", nullptr, 0),
        {}, "1000", 1},
       {"deleting the highest frees its number",
-       QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari") + "DELETE FROM Devared WHERE FakturaID = 2;",
+       QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari") + "DELETE FROM Devared WHERE FakturaID = 2;",
        {}, "1001", 1},
   };
   for (const Case& c : cases) {
@@ -102,7 +102,7 @@ TEST(NyFaktura, TheNewInvoiceAndTheSecondAskingAboutIt) {
 }
 
 TEST(LagreFaktura, SavePaths) {
-  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola"));
+  Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola"));
   auto endre = [&] { h.action("actEndreFaktura")->trigger(); };
   const struct {
     const char* name;
@@ -147,8 +147,8 @@ TEST(LagreFaktura, SavePaths) {
 }
 
 TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
-  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari") + bilag(3, "0", "Null") +
-               bilag(4, "NULL", "Uten") +
+  Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari") + bilagRad(3, "0", "Null") +
+               bilagRad(4, "NULL", "Uten") +
                "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, Betalt) VALUES"
                " (5, 1, '1. purring', 1, 1000, 'Nei'), (6, 1, '2. purring', 1, 1000, 'Nei');"
                "INSERT INTO Devared (FakturaID, BedriftID, Type, Kreditnota, FakturaNr, Betalt) VALUES"
@@ -177,7 +177,7 @@ TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
 }
 
 TEST(EndreFaktura, RefusedOnPrintedVouchersAndAllowedUntilThen) {
-  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola") + bilag(2, "1001", "Kari") +
+  Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari") +
                "UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1;");
   h.f().VisBilag(1);
   h.action("actEndreFaktura")->trigger();
@@ -201,7 +201,7 @@ TEST(EndreFaktura, RefusedOnPrintedVouchersAndAllowedUntilThen) {
 }
 
 TEST(Redigering, EveryControlInBothStates) {
-  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola"));
+  Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola"));
   // true: enabled in the edit state (and disabled read-only); false: the other way round.
   const struct {
     const char* name;
@@ -243,7 +243,7 @@ TEST(Redigering, EveryControlInBothStates) {
 }
 
 TEST(Varelinjer, CommandsWithoutLinesAndTheDeleteQuestion) {
-  Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola", 2) + bilag(2, "1001", "Kari", 0));
+  Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola", 2) + bilagRad(2, "1001", "Kari", 0));
   h.f().VisBilag(2);
   h.frmHoved->TillatEndreFaktura();
   h.action("actEndreVare")->trigger();
@@ -311,7 +311,7 @@ TEST(Bilagskommandoer, DatabaseFailuresAreReportedUnderTheHandlersName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefiks);
-    Hovedvindu h(QString(kSerier) + bilag(1, "1000", "Ola") +
+    Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola") +
                  QString("CREATE TRIGGER nekt BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'låst av en annen'); END;")
                      .arg(c.hendelse, c.tabell));
     const QStringList for_ = dump(h.db());

@@ -27,7 +27,7 @@ const char* kVarer =
 // register, in the edit state on invoice 1000.
 struct Linjer : Hovedvindu {
   Linjer()
-      : Hovedvindu(QString(kSerier) + kVarer + bilag(1, "1000", "Ola", 0) + bilag(2, "1001", "Kari", 0) +
+      : Hovedvindu(QString(kSerier) + kVarer + bilagRad(1, "1000", "Ola", 0) + bilagRad(2, "1001", "Kari", 0) +
                    "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
                    "MvaSum, VareSum) VALUES (10, 1, 'V1', 'Linje 1', 100, 1, 25, 25, 100, 25, 125);"
                    "INSERT INTO Post (PostID, FakturaID, FakturaNr, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent,"

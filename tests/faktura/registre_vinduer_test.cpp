@@ -455,13 +455,12 @@ TEST(HovedRegistre, MenuItemsOpenTheRegistersAndTheAboutBoxKeptByTheMainWindow) 
   EXPECT_EQ(d.frmHoved->findChildren<TfrmVareRegister*>().size(), 1);
   EXPECT_EQ(d.frmHoved->findChildren<TfrmAboutBox*>().size(), 1);
 
-  // Customers from Tavlund Total: the contact register opens instead.
-  d.frmHoved->adotBedrift->edit();
-  d.frmHoved->adotBedrift->fieldByName("TLTKunder").setAsBoolean(true);
-  d.frmHoved->adotBedrift->post();
-  int kontakter = 0;
-  d.frmHoved->visKontaktregister = [&] { ++kontakter; };
-  d.action("Kunderegister1")->trigger();
-  EXPECT_EQ(kontakter, 1);
-  EXPECT_EQ(d.frmHoved->findChildren<TfrmKunderegister*>().size(), 1);
+  // "Historikk" in the register the main window opens shows the customer's ledger.
+  QString ledger;
+  withModal([&] { d.action("Kunderegister1")->trigger(); },
+            [&](QDialog* register_) {
+              withModal([&] { QTest::mouseClick(register_->findChild<QPushButton*>("btnReskontro"), Qt::LeftButton); },
+                        [&](QDialog* dlg) { ledger = QString::fromLatin1(dlg->metaObject()->className()); });
+            });
+  EXPECT_EQ(ledger, "TfrmKundereskontro");
 }

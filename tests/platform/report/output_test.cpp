@@ -15,33 +15,16 @@
 #include "platform/report/printers.h"
 #include "platform/report/report.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "tests/fixtures/pdf_words.h"
 
 using namespace report;
 
 namespace {
 
-struct Word {
-  QString text;
-  double xMin, yMin, xMax, yMax;  // millimetres
-};
+using Word = fixtures::PdfWord;
 
 // Words of the first page with their boxes, as pdftotext reads them.
-QList<Word> wordsOf(const QString& pdf) {
-  QProcess p;
-  p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
-  EXPECT_TRUE(p.waitForFinished(30000));
-  const QString html = QString::fromUtf8(p.readAllStandardOutput());
-  static const QRegularExpression re(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  QList<Word> out;
-  const double k = 25.4 / 72.0;
-  for (auto it = re.globalMatch(html); it.hasNext();) {
-    const auto m = it.next();
-    out.append({m.captured(5), m.captured(1).toDouble() * k, m.captured(2).toDouble() * k,
-                 m.captured(3).toDouble() * k, m.captured(4).toDouble() * k});
-  }
-  return out;
-}
+QList<Word> wordsOf(const QString& pdf) { return fixtures::pdfWords(pdf); }
 
 const Word* find(const QList<Word>& words, const QString& text) {
   for (const Word& w : words)

@@ -1,0 +1,14 @@
+#pragma once
+// Printing the current voucher: the one-page giro form when the voucher fits one page, else the
+// summary page followed by the detail pages. The print and the PDF commands share it.
+#include "faktura/invoicing/Giroskjema.h"
+
+struct Bilagsutskrift {
+  int sider = 0;         // pages printed, summary page included
+  bool todelt = false;   // summary page and detail pages
+};
+
+// Lays the voucher out on the one-page form; one page prints as it is. Otherwise the detail
+// form is laid out, N = its pages + 1 goes into both forms' `qelblSider`, and the summary form
+// and the detail form print as two jobs, each with the settings' copies.
+Bilagsutskrift SkrivUtBilag(const GiroKilde& kilde, const report::PrinterSettings& skriver);

@@ -1,0 +1,122 @@
+#include "faktura/invoicing/Kundereskontro.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include "faktura/invoicing/ui_Kundereskontro.h"
+#include "platform/data/dataset.h"
+#include "platform/data/table_model.h"
+#include "platform/machine/numberformat.h"
+
+namespace {
+
+const QString kTekstlinje = QStringLiteral("-1");
+
+}  // namespace
+
+TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
+    : Window(owner), ui(std::make_unique<Ui::TfrmKundereskontro>()), db_(db) {
+  ui->setupUi(this);
+  setObjectName(QStringLiteral("frmKundereskontro"));
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+  qryFakturaer_ = new data::Dataset(db_, this);
+  qryFakturaer_->setObjectName(QStringLiteral("qryFakturaer"));
+  qryVarelinjer_ = new data::Dataset(db_, this);
+  qryVarelinjer_->setObjectName(QStringLiteral("qryVarelinjer"));
+  qryVarelinjer_->setSql(QStringLiteral("SELECT * FROM Post WHERE FakturaID = :FakturaID ORDER BY PostID"));
+  qryVarelinjer_->setMaster(qryFakturaer_, QStringLiteral("FakturaID"));
+  // The discount's number directly followed by its kind, "10%" or "50kr".
+  qryVarelinjer_->addCalculatedField(QStringLiteral("RabattTekst"));
+  qryVarelinjer_->onCalcFields = [](data::Dataset& d) {
+    d.fieldByName(QStringLiteral("RabattTekst"))
+        .setValue(d.fieldByName(QStringLiteral("Rabatt")).asString() + d.fieldByName(QStringLiteral("RabattType")).asString());
+  };
+
+  constexpr Qt::Alignment venstre = Qt::AlignLeft | Qt::AlignVCenter;
+  constexpr Qt::Alignment hoyre = Qt::AlignRight | Qt::AlignVCenter;
+  fakturaer_ = new data::DatasetTableModel(qryFakturaer_, this);
+  fakturaer_->setColumns({
+      {"FakturaID", "ID", 50, venstre},
+      {"Dato", "Dato", 80, venstre},
+      {"FakturaNr", "Nummer", 70, hoyre},
+      {"Type", "Type", 90, venstre},
+      {"Forfall", "Forfall", 80, venstre},
+      {"BetaltMerke", "Betalt", 50, Qt::AlignCenter, {}, true},
+      {"VorRef", "Vår ref.", 120, venstre},
+      {"DeresRef", "Kunde ref.", 120, venstre},
+  });
+  data::GridOptions fakturaValg;
+  fakturaValg.sortOnTitleClick = true;
+  data::setUpGrid(ui->grdFakturaer, fakturaer_, fakturaValg);
+  ui->grdFakturaer->horizontalHeader()->setStretchLastSection(true);
+
+  varelinjer_ = new data::DatasetTableModel(qryVarelinjer_, this);
+  varelinjer_->setColumns({
+      {"VareNr", "Vare nr.", 70, venstre},
+      {"Beskrivelse", "Varetekst", 220, venstre},
+      {"Pris", "Pris", 90, hoyre, "### ### ##0.00"},
+      {"Antall", "Antall", 60, hoyre, "0.00"},
+      {"Enhet", "Enhet", 50, venstre},
+      {"RabattTekst", "Rabatt", 60, hoyre},
+      {"SumUMva", "Sum", 100, hoyre, "### ### ##0.00"},
+  });
+  varelinjer_->setTextRows(
+      [this](int rad) { return varelinjer_->value(rad, QStringLiteral("VareNr")).toString() == kTekstlinje; }, 0, 5, 1);
+  data::setUpGrid(ui->grdVarelinjer, varelinjer_);
+  ui->grdVarelinjer->horizontalHeader()->setStretchLastSection(true);
+  // No selection shown: the grid follows its dataset's row, but nothing marks it.
+  ui->grdVarelinjer->setSelectionMode(QAbstractItemView::NoSelection);
+  ui->grdVarelinjer->setFocusPolicy(Qt::NoFocus);
+  QPalette farger = ui->grdVarelinjer->palette();
+  for (const auto gruppe : {QPalette::Active, QPalette::Inactive}) {
+    farger.setColor(gruppe, QPalette::Highlight, farger.color(gruppe, QPalette::Base));
+    farger.setColor(gruppe, QPalette::HighlightedText, farger.color(gruppe, QPalette::Text));
+  }
+  ui->grdVarelinjer->setPalette(farger);
+
+  // The footer's amount stands under the last column.
+  connect(ui->grdVarelinjer->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { plasserTotal(); });
+  connect(ui->grdVarelinjer->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { plasserTotal(); });
+  connect(qryVarelinjer_, &data::Dataset::rowsChanged, this, [this] { grdFakturaerSelectionChanged(); });
+  grdFakturaerSelectionChanged();
+
+  handle(ui->btnClose, &QPushButton::clicked, "btnCloseClick", [this] { reject(); }, ui::Standard);
+}
+
+TfrmKundereskontro::~TfrmKundereskontro() = default;
+
+void TfrmKundereskontro::VisKunde(const QString& kundeNr, const QString& kunde) {
+  ui->lblKunde->setText(kunde + QStringLiteral("   -  Kunde nr:") + kundeNr);
+  qryVarelinjer_->close();
+  qryFakturaer_->close();
+  qryFakturaer_->setSql(QStringLiteral(
+      "SELECT *, (Betalt = 'Ja') AS BetaltMerke FROM Devared WHERE KundeNr = :KundeNr AND Kunde = :Kunde"));
+  qryFakturaer_->setParam(QStringLiteral("KundeNr"), kundeNr);
+  qryFakturaer_->setParam(QStringLiteral("Kunde"), kunde);
+  qryFakturaer_->open();
+  qryVarelinjer_->open();
+}
+
+void TfrmKundereskontro::grdFakturaerSelectionChanged() {
+  // Called as the rows are read, before the dataset counts as open.
+  double total = 0;
+  const data::Field* vareNr = qryVarelinjer_->findField(QStringLiteral("VareNr"));
+  const data::Field* sum = qryVarelinjer_->findField(QStringLiteral("SumUMva"));
+  for (int rad = 0; vareNr && sum && rad < qryVarelinjer_->recordCount(); ++rad)
+    if (qryVarelinjer_->valueAt(rad, *vareNr).toString() != kTekstlinje) total += qryVarelinjer_->valueAt(rad, *sum).toDouble();
+  ui->lblTotal->setText(machine::formatFloat(QStringLiteral("### ### ### ##0.00"), total));
+}
+
+void TfrmKundereskontro::plasserTotal() {
+  const QHeaderView* hode = ui->grdVarelinjer->horizontalHeader();
+  ui->lblTotal->setFixedWidth(qMax(0, hode->sectionSize(6) - 4));
+}
+
+void VisKundehistorikk(QWidget* owner, data::Connection* db, const QString& kundeNr, const QString& kunde) {
+  TfrmKundereskontro frmKundereskontro(owner, db);
+  frmKundereskontro.VisKunde(kundeNr, kunde);
+  ui::runModal(&frmKundereskontro);
+}

@@ -1,0 +1,108 @@
+#include "faktura/invoicing/reportJournal.h"
+
+using report::Align;
+using report::BandType;
+using report::mmRect;
+
+namespace {
+
+const QString kBelop = QStringLiteral("### ### ### ##0.00");
+
+// Columns of the lines, their titles and the totals: left edge and width in mm.
+struct Kolonne {
+  const char* tittel;
+  const char* felt;
+  double x, w;
+  Align align;
+};
+constexpr Kolonne kKolonner[] = {
+    {"Devared nr.", "FakturaNr", 0, 20, Align::Right},
+    {"Kreditnota nr.", "KreditnotaNr", 21, 25, Align::Right},
+    {"Kunde nr.", "KundeNr", 47, 18, Align::Right},
+    {"Kunde", "Kunde", 68, 58, Align::Left},
+    {"Dato", "BilagDato", 127, 20, Align::Left},
+    {"Mva", "SumMva", 148, 18, Align::Right},
+    {"Brutto sum", "SumAvVareSum", 167, 23, Align::Right},
+};
+
+report::Label& tekst(report::Band& band, const QString& navn, const report::Rect& r, const QString& t) {
+  report::Label& l = band.addLabel(navn, r, t);
+  l.font.size = 9;
+  return l;
+}
+
+}  // namespace
+
+TrapJournal::TrapJournal(data::Connection* db)
+    : Report(QStringLiteral("rapJournal")),
+      qryTemp(db),
+      qrySum(db),
+      linjer_(qryTemp),
+      sum_(qrySum) {
+  title = QStringLiteral("Devared journal");
+  qryTemp.setObjectName(QStringLiteral("qryTemp"));
+  qrySum.setObjectName(QStringLiteral("qrySum"));
+  qryTemp.addCalculatedField(QStringLiteral("BilagDato"), data::FieldType::Date);
+  qryTemp.onCalcFields = &TrapJournal::qryTempCalcFields;
+  for (const char* felt : {"SumAvVareSum", "SumMva"}) {
+    qryTemp.setDisplayFormat(QString::fromLatin1(felt), kBelop);
+    qrySum.setDisplayFormat(QString::fromLatin1(felt), kBelop);
+  }
+
+  report::Band& hode = addBand(BandType::PageHeader, QStringLiteral("PageHeaderBand1"), report::mm(10));
+  hode.addLabel(QStringLiteral("QRLabel1"), mmRect(0, 0, 22, 6), QStringLiteral("Firmanavn:")).font.bold = true;
+  hode.addLabel(QStringLiteral("lblFirma"), mmRect(22, 0, 100, 6), QString()).font.bold = true;
+  hode.addLabel(QStringLiteral("lblPeriode"), mmRect(110, 0, 80, 6), QString()).align = Align::Right;
+
+  report::Band& titler = hode.addChild(QStringLiteral("ChildBand1"), report::mm(7));
+  int n = 2;
+  for (const Kolonne& k : kKolonner) {
+    report::Label& l = tekst(titler, QStringLiteral("QRLabel%1").arg(n++), mmRect(k.x, 0, k.w, 5), QString::fromUtf8(k.tittel));
+    l.font.bold = true;
+    l.align = k.align;
+  }
+  titler.addShape(QStringLiteral("QRShape1"), mmRect(0, 5.5, 190, 0), report::Shape::Kind::HorizontalLine);
+
+  report::Band& linje = addSubDetail(QStringLiteral("QRSubDetail1"), report::mm(4.5), &linjer_);
+  n = 1;
+  for (const Kolonne& k : kKolonner) {
+    report::DataText& d = linje.addDataText(QStringLiteral("QRDBText%1").arg(n++), mmRect(k.x, 0, k.w, 4.5), &linjer_,
+                                            QString::fromLatin1(k.felt));
+    d.font.size = 9;
+    d.align = k.align;
+  }
+
+  report::Band& sum = addBand(BandType::Summary, QStringLiteral("SummaryBand1"), report::mm(9));
+  sum.addShape(QStringLiteral("QRShape2"), mmRect(127, 1, 63, 0), report::Shape::Kind::HorizontalLine);
+  tekst(sum, QStringLiteral("QRLabel9"), mmRect(127, 2, 20, 5), QStringLiteral("Sum")).font.bold = true;
+  const Kolonne& mva = kKolonner[5];
+  const Kolonne& brutto = kKolonner[6];
+  for (const Kolonne* k : {&mva, &brutto}) {
+    report::DataText& d = sum.addDataText(QStringLiteral("QRDBTextSum%1").arg(QString::fromLatin1(k->felt)),
+                                          mmRect(k->x - 5, 2, k->w + 5, 5), &sum_, QString::fromLatin1(k->felt));
+    d.font.size = 9;
+    d.font.bold = true;
+    d.align = Align::Right;
+  }
+
+  report::Band& fot = addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), report::mm(8));
+  fot.addShape(QStringLiteral("QRShape3"), mmRect(0, 1, 190, 0), report::Shape::Kind::HorizontalLine);
+  report::SysData& utskrevet =
+      fot.addSysData(QStringLiteral("QRSysData1"), mmRect(0, 2, 60, 5), report::SysData::Kind::DateTime);
+  utskrevet.font.size = 8;
+  tekst(fot, QStringLiteral("QRLabel10"), mmRect(160, 2, 12, 5), QStringLiteral("Side:")).font.size = 8;
+  report::SysData& side = fot.addSysData(QStringLiteral("QRSysData2"), mmRect(172, 2, 18, 5), report::SysData::Kind::PageNumber);
+  side.font.size = 8;
+  side.align = Align::Right;
+}
+
+TrapJournal::~TrapJournal() {
+  qryTemp.close();
+  qrySum.close();
+}
+
+void TrapJournal::qryTempCalcFields(data::Dataset& d) {
+  const bool kreditnota = d.fieldByName(QStringLiteral("Kreditnota")).asBoolean();
+  d.fieldByName(QStringLiteral("BilagDato"))
+      .setAsDate(d.fieldByName(kreditnota ? QStringLiteral("Forfall") : QStringLiteral("Dato")).asDate());
+}

@@ -1,0 +1,424 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <optional>
+
+#include "faktura/invoicing/Bilagsutskrift.h"
+#include "faktura/invoicing/Fakturautils.h"
+#include "faktura/invoicing/Hoved.h"
+#include "faktura/invoicing/SammendragGiroUtskrift.h"
+#include "faktura/invoicing/Utskrift.h"
+#include "faktura/invoicing/Utskrift1side.h"
+#include "faktura/invoicing/okFaktura.h"
+#include "faktura/invoicing/okFakturaData.h"
+#include "platform/data/dataset.h"
+#include "platform/machine/registry.h"
+#include "platform/report/pdfprinter.h"
+#include "platform/report/printers.h"
+#include "shared/Tavlundcommon.h"
+#include "tests/faktura/okfaktura_fixture.h"
+#include "tests/fixtures/pdf_words.h"
+#include "tests/fixtures/qt_printers.h"
+
+using namespace devared_test;
+using report::mm;
+
+namespace {
+
+// Voucher 4 (an invoice without lines) gets n lines of one line each.
+QString linjer(int n) {
+  QString sql;
+  for (int i = 1; i <= n; ++i)
+    sql += QStringLiteral("INSERT INTO Post (FakturaID, VareNr, Beskrivelse, Pris, Antall, MvaProsent, SumUMva, MvaSum, "
+                          "VareSum) VALUES (4, 'V%1', 'Vare %1', 10, 1, 25, 10, 2.5, 12.5);")
+               .arg(i);
+  return sql;
+}
+
+// The invoice window's data on the fixture vouchers, and a recording printer.
+struct Giro : DevaredMachine {
+  FakturaDb db;
+  QObject owner;
+  data::Dataset hoved{db.db.get()};
+  TFakturaData faktura;
+  std::shared_ptr<report::RecordingSink> skriver = std::make_shared<report::RecordingSink>("Skriver");
+  report::ScopedPrinters printers{{skriver}};
+
+  explicit Giro(const QString& sql = QString::fromUtf8(kBilag)) : db(sql) {
+    hoved.setTableName("Bedrift", "BedriftID");
+    hoved.setFilter("BedriftID = 1");
+    hoved.setFiltered(true);
+    hoved.open();
+    faktura.lagDatasett(db.db.get(), &hoved, 1, &owner);
+    faktura.aapneDatasett();
+    faktura.VisBilag(1);
+  }
+  GiroKilde kilde() { return GiroKilde{&faktura, QStringLiteral("+ mva")}; }
+  void ini(const QByteArray& text) const { machine.writeFile(kDataFolder + "/Devared.INI", text); }
+};
+
+// The texts an item drew on a page, joined; "-" when it drew nothing.
+QString tekst(const report::Page& page, const QString& item) {
+  const auto ops = page.byItem(item);
+  if (ops.isEmpty()) return QStringLiteral("-");
+  QStringList out;
+  for (const auto* op : ops) out << op->text();
+  return out.join(u'|');
+}
+
+report::Rect rect(const report::Page& page, const QString& item) {
+  const auto ops = page.byItem(item);
+  return ops.isEmpty() ? report::Rect{-1, -1, -1, -1} : ops.front()->rect;
+}
+
+// The pages of a form printed to a recording.
+QList<report::Page> utskrift(TGiroSkjema& skjema) {
+  report::RecordingSink sink;
+  skjema.QuickRep1.print(sink);
+  return sink.lastJob().document.pages;
+}
+
+}  // namespace
+
+TEST(Giroutskrift, OnePageOrSummaryFollowedByNumberedDetailPages) {
+  const struct {
+    int linjer;
+    QList<int> sider;  // per job
+  } cases[] = {{0, {1}}, {10, {1}}, {16, {1, 1}}, {50, {1, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linjer);
+    Giro g(QString::fromUtf8(kBilag) + linjer(c.linjer));
+    g.faktura.VisBilag(4);
+    report::printers().setCopies(2);
+    if (c.linjer) g.faktura.adoqPoster->setRecNo(1);
+    const Bilagsutskrift b = SkrivUtBilag(g.kilde(), report::selectedPrinterSettings(7));
+    if (c.linjer) {
+      EXPECT_EQ(g.faktura.adoqPoster->recNo(), 1);  // the window's current line stays
+    }
+    const auto& jobs = g.skriver->jobs();
+    ASSERT_EQ(jobs.size(), c.sider.size());
+    int n = 0;
+    for (int i = 0; i < jobs.size(); ++i) {
+      EXPECT_EQ(jobs[i].document.pages.size(), c.sider[i]);
+      EXPECT_EQ(jobs[i].options.copies, 2);
+      EXPECT_TRUE(jobs[i].options.useCustomBin);
+      EXPECT_EQ(jobs[i].options.customBin, 7);
+      n += int(jobs[i].document.pages.size());
+    }
+    EXPECT_EQ(b.sider, n);
+    EXPECT_EQ(b.todelt, jobs.size() == 2);
+    const QString total = QString::number(n);
+    const report::Page& forste = jobs[0].document.pages[0];
+    EXPECT_EQ(tekst(forste, "qrsysSide"), "1");
+    EXPECT_EQ(tekst(forste, "qelblSider"), total);
+    EXPECT_NE(tekst(forste, "QRDBText43"), "-");  // the giro
+    if (jobs.size() == 2) {
+      EXPECT_EQ(tekst(forste, "qrlSammendrag"), "Sammendrag");
+      EXPECT_EQ(tekst(forste, "qrdbPostVareNr"), "-");
+      const auto& detalj = jobs[1].document.pages;
+      for (int p = 0; p < detalj.size(); ++p) {
+        EXPECT_EQ(tekst(detalj[p], "qlblSide"), QString::number(p + 2));
+        EXPECT_EQ(tekst(detalj[p], "qelblSider"), total);
+        EXPECT_EQ(tekst(detalj[p], "QRDBText43"), "-");  // no giro
+      }
+      int skrevet = 0;
+      for (const auto& side : detalj) skrevet += int(side.byItem("qrdbPostVareNr").size());
+      EXPECT_EQ(skrevet, c.linjer);
+    } else {
+      EXPECT_EQ(forste.byItem("qrdbPostVareNr").size(), c.linjer);
+    }
+  }
+}
+
+TEST(Giroutskrift, OffsetsMoveEveryGiroFieldOnceHoweverOftenTheFormIsLaidOut) {
+  Giro g;
+  TfrmGiroUtskrift1side grunn(g.kilde());
+  const report::Page utgangspunkt = utskrift(grunn)[0];
+  TfrmSammendragGiroUtskrift grunnSammendrag(g.kilde());
+  const report::Page utgangspunktSammendrag = utskrift(grunnSammendrag)[0];
+
+  g.ini("[Utskrift]\nVertikal=3\nHorisontal=-2\n");
+  TfrmGiroUtskrift1side enSide(g.kilde());
+  enSide.QuickRep1.prepare();
+  const report::Page flyttet = utskrift(enSide)[0];
+  TfrmSammendragGiroUtskrift sammendrag(g.kilde());
+  sammendrag.QuickRep1.prepare();
+  sammendrag.QuickRep1.prepare();
+  const report::Page flyttetSammendrag = utskrift(sammendrag)[0];
+  ASSERT_EQ(TGiroSkjema::giroFelter().size(), 20);
+  for (const QString& felt : TGiroSkjema::giroFelter()) {
+    SCOPED_TRACE(felt.toStdString());
+    for (const auto& [for_, etter] : {std::pair{&utgangspunkt, &flyttet}, {&utgangspunktSammendrag, &flyttetSammendrag}}) {
+      const report::Rect a = rect(*for_, felt), b = rect(*etter, felt);
+      ASSERT_NE(a.x, -1);
+      EXPECT_EQ(b.x - a.x, mm(-2));
+      EXPECT_EQ(b.y - a.y, mm(3));
+    }
+  }
+  // The header is not moved.
+  EXPECT_EQ(rect(flyttet, "qrdbKunde"), rect(utgangspunkt, "qrdbKunde"));
+
+  // A value that is not a whole number is reported; the giro stays where the form puts it, with its amounts.
+  g.ini("[Utskrift]\nVertikal=tre\nHorisontal=1\n");
+  TfrmGiroUtskrift1side feil(g.kilde());
+  const report::Page side = utskrift(feil)[0];
+  EXPECT_EQ(g.dialogs.lastText(), "TfrmGiroUtskrift1side::QuickRep1BeforePrint: «tre» er ikke et gyldig heltall. ");
+  for (const QString& felt : TGiroSkjema::giroFelter()) EXPECT_EQ(rect(side, felt), rect(utgangspunkt, felt));
+  EXPECT_EQ(tekst(side, "lblBelop"), "2237,16");
+}
+
+TEST(Giroutskrift, TypeLabelsAmountsAndRegisterLine) {
+  const struct {
+    int bilag;
+    const char *nrTekst, *nr, *forfall, *purredato;
+    const char *belop, *kroner, *ore;
+  } cases[] = {
+      {1, "", "-", "Forfall:", "", "2237,16", "2237", "16"},
+      {2, "Kreditnotanummer:", "7", "Kreditdato:", "", "-249,88", "-249", "88"},
+      {3, "Purrenummer:", "3", "Forfall:", "Purredato:", "0,00", "0", "00"},
+      {4, "", "-", "Forfall:", "", "0,00", "0", "00"},
+  };
+  Giro g;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bilag);
+    g.faktura.VisBilag(c.bilag);
+    for (bool todelt : {false, true}) {
+      std::unique_ptr<TGiroSkjema> skjema;
+      if (todelt) skjema = std::make_unique<TfrmSammendragGiroUtskrift>(g.kilde());
+      else skjema = std::make_unique<TfrmGiroUtskrift1side>(g.kilde());
+      const report::Page side = utskrift(*skjema)[0];
+      EXPECT_EQ(tekst(side, "qrlblKreditnotaNr"), c.nrTekst);
+      EXPECT_EQ(tekst(side, "qrdblblKreditnotaNr"), c.nr);
+      EXPECT_EQ(tekst(side, "qlblForfall"), c.forfall);
+      EXPECT_EQ(tekst(side, "qrlblPurredato"), c.purredato);
+      EXPECT_EQ(tekst(side, "lblBelop"), c.belop);
+      EXPECT_EQ(tekst(side, "lblKroner"), c.kroner);
+      EXPECT_EQ(tekst(side, "lblOre"), c.ore);
+      EXPECT_EQ(tekst(side, todelt ? "QRLabel4" : "QRLabel10"), "+ mva");
+    }
+    TfrmGiroUtskrift detalj(g.kilde());
+    EXPECT_EQ(tekst(utskrift(detalj)[0], "qlblForfall"), c.forfall);
+  }
+
+  const struct {
+    const char* verdi;  // nullptr: never written
+    const char* linje;
+  } register_[] = {{nullptr, ""}, {"false", ""}, {"True", ""}, {"true", "Foretaksregisteret"}};
+  for (const auto& r : register_) {
+    if (r.verdi) SetSystemValue(*g.db.db, "chkForetaksregisteret", r.verdi);
+    TfrmGiroUtskrift1side enSide(g.kilde());
+    TfrmGiroUtskrift detalj(g.kilde());
+    EXPECT_EQ(tekst(utskrift(enSide)[0], "lblForetaksregisteret"), r.linje);
+    EXPECT_EQ(tekst(utskrift(detalj)[0], "lblForetaksregisteret"), r.linje);
+  }
+}
+
+TEST(Giroutskrift, TextLinePrintsAcrossTheRowOnBothLineForms) {
+  Giro g;  // voucher 1: two lines and the text line "Arbeidet er utført etter avtale."
+  TfrmGiroUtskrift1side enSide(g.kilde());
+  TfrmGiroUtskrift detalj(g.kilde());
+  for (TGiroSkjema* skjema : {static_cast<TGiroSkjema*>(&enSide), static_cast<TGiroSkjema*>(&detalj)}) {
+    const report::Page side = utskrift(*skjema)[0];
+    const auto beskrivelser = side.byItem("qrdbPostBeskrivelse");
+    ASSERT_EQ(beskrivelser.size(), 3);
+    EXPECT_EQ(beskrivelser[0]->rect.x, mm(10 + 20.11));
+    EXPECT_EQ(beskrivelser[2]->text(), "Arbeidet er utført etter avtale.");
+    EXPECT_EQ(beskrivelser[2]->rect.x, mm(10));
+    EXPECT_EQ(beskrivelser[2]->rect.w, mm(189.44));
+    for (const char* felt : {"qrdbPostVareNr", "qrdbPostPris", "qrdbPostAntall", "qrdbPostSumUMva", "qrdbPostEnhet",
+                             "qrdbPostMvaProsent"})
+      EXPECT_EQ(side.byItem(felt).size(), 2) << felt;
+    EXPECT_FALSE(side.texts().contains("-1"));
+    const auto* sum = side.byItem("qrdbPostSumUMva")[0];
+    EXPECT_EQ(sum->align, report::Align::Right);
+    EXPECT_EQ(sum->rect.right(), mm(10 + 165.10 + 24.34));
+    for (const char* strek : {"QRShape2", "QRShape3", "QRShape4", "QRShape5"})  // the rules of the sum area
+      EXPECT_EQ(side.byItem(strek).size(), 1) << strek;
+  }
+}
+
+
+TEST(Giroutskrift, PdfPutsTheGiroFieldsWhereTheFormSaysMovedByTheOffsets) {
+  Giro g;
+  const double bunn = 297 - 10 - 112.98;  // the giro band's top on the paper
+  const struct {
+    const char* ord;
+    double x;  // from the band's left; right edge for right-aligned fields
+    double y;
+    bool hoyre;
+  } felter[] = {
+      {"Fakturanummer:", 6.35, 28.84, false}, {"Ola", 6.35, 59.53, false},   {"Grenvik", 103.72, 59.53, false},
+      {"0010010", 54.50 + 7.14, 97.90, true}, {"2237", 90.75 + 2.65, 97.90, true}, {"16", 97.37, 97.90, false},
+      {"1234.56.78903", 122.77, 97.90, false},
+  };
+  for (const auto& [vertikal, horisontal] : {std::pair{0, 0}, {3, -2}}) {
+    SCOPED_TRACE(vertikal);
+    g.ini(QStringLiteral("[Utskrift]\nVertikal=%1\nHorisontal=%2\n").arg(vertikal).arg(horisontal).toUtf8());
+    const QString pdf = g.machine.path(QStringLiteral("giro%1.pdf").arg(vertikal));
+    TfrmGiroUtskrift1side enSide(g.kilde());
+    report::PdfFileSink fil(pdf);
+    enSide.QuickRep1.print(fil);
+    const QList<fixtures::PdfWord> ord = fixtures::pdfWords(pdf);
+    for (const auto& f : felter) {
+      SCOPED_TRACE(f.ord);
+      const double x = 10 + f.x + horisontal, y = bunn + f.y + vertikal;
+      const fixtures::PdfWord* funnet = nullptr;
+      for (const auto& o : ord)
+        if (o.text == f.ord && std::abs(o.yMin - y) < 2) funnet = &o;
+      ASSERT_NE(funnet, nullptr);
+      EXPECT_NEAR(f.hoyre ? funnet->xMax : funnet->xMin, x, 0.5);
+      EXPECT_NEAR(funnet->yMin, y, 0.5);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the main window's commands
+
+namespace {
+
+struct HovedVindu : DevaredWindow {
+  std::shared_ptr<report::RecordingSink> skriver = std::make_shared<report::RecordingSink>("Skriver");
+  std::shared_ptr<report::PdfPrinter> pdf = std::make_shared<report::PdfPrinter>();
+  std::optional<report::ScopedPrinters> printers;
+
+  explicit HovedVindu(bool medPdf = true, const QString& sql = {}) {
+    templateCopy(dataFile(), QString::fromUtf8(kBilag) + sql);
+    if (medPdf) printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{skriver, pdf});
+    else printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{skriver});
+    EXPECT_TRUE(start());
+    frmHoved->fakturaVindu()->VisBilag(1);
+    dialogs.clear();
+  }
+  void pdfKnapp() { frmHoved->findChild<QToolButton*>("btnLagreSomPdf")->click(); }
+  int skrevetUt(int id) {
+    return scalar(*frmHoved->connection(), "SELECT SkrevetUt FROM Devared WHERE FakturaID = :id", {{"id", id}}).toInt();
+  }
+  // The driver's values: "CombinePDFs", "OutputFile" (or "none"), "BypassSaveAs".
+  QStringList verdier() const {
+    machine::RegistryKey reg(machine::RootKey::CurrentUser);
+    if (!reg.openKeyReadOnly(report::kPdfPrinterKey)) return {"no key"};
+    return {QString::number(reg.readInteger("CombinePDFs")),
+            reg.valueExists("OutputFile") ? reg.readString("OutputFile") : QStringLiteral("none"),
+            reg.readString("BypassSaveAs")};
+  }
+};
+
+int sider(const QString& pdf) {
+  QProcess p;
+  p.start("pdfinfo", {pdf});
+  p.waitForFinished(30000);
+  const auto m = QRegularExpression(R"(Pages:\s+(\d+))").match(QString::fromUtf8(p.readAllStandardOutput()));
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+}  // namespace
+
+TEST(Giroutskrift, PrintAsksAndMarksPrintedOnlyOnYes) {
+  HovedVindu h;
+  // Cancelled: nothing printed, nothing asked.
+  h.frmHoved->actSkrivUt->trigger();
+  EXPECT_TRUE(h.skriver->jobs().isEmpty());
+  ASSERT_EQ(h.dialogs.shown().size(), 1);
+  EXPECT_EQ(h.dialogs.shown()[0].kind, ui::ShownDialog::Kind::Print);
+
+  data::Dataset* bilag = h.frmHoved->fakturaVindu()->adotFaktura;
+  for (const auto answer : {ui::Answer::No, ui::Answer::Yes}) {
+    // What the user entered and did not post is posted, whatever the answer.
+    bilag->edit();
+    bilag->fieldByName("Merknad").setAsString(answer == ui::Answer::No ? "Nei" : "Ja");
+    h.dialogs.clear();
+    h.dialogs.queuePrint(ui::PrintChoice{0, 1, 0});
+    h.dialogs.queueAnswer(answer);
+    h.frmHoved->actSkrivUt->trigger();
+    ASSERT_EQ(h.dialogs.shown().size(), 2) << h.dialogs.lastText().toStdString();
+    const ui::ShownDialog& q = h.dialogs.shown()[1];
+    EXPECT_EQ(q.text, "Ble utskriften riktig?");
+    EXPECT_EQ(q.title, "Utskrift");
+    EXPECT_EQ(q.icon, ui::Icon::Question);
+    EXPECT_EQ(q.buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(h.skrevetUt(1), answer == ui::Answer::Yes ? 1 : 0);
+    EXPECT_EQ(scalar(*h.frmHoved->connection(), "SELECT Merknad FROM Devared WHERE FakturaID = 1").toString(),
+              answer == ui::Answer::No ? "Nei" : "Ja");
+  }
+  EXPECT_EQ(h.skriver->jobs().size(), 2);
+  EXPECT_EQ(h.frmHoved->fakturaVindu()->adotFaktura->fieldByName("FakturaID").asInteger(), 1);
+}
+
+TEST(Giroutskrift, PrintFailureIsReportedAndMarksNothing) {
+  struct Feil : report::RecordingSink {
+    void print(const report::Document&, const report::JobOptions&) override {
+      throw report::ReportError("Skriveren svarer ikke");
+    }
+  };
+  HovedVindu h;
+  h.printers.reset();
+  h.printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{std::make_shared<Feil>()});
+  h.dialogs.queuePrint(ui::PrintChoice{0, 1, 0});
+  h.dialogs.queueAnswer(ui::Answer::Yes);
+  h.frmHoved->actSkrivUt->trigger();
+  EXPECT_EQ(h.dialogs.lastText(), "TfrmHoved::actSkrivUtExecute: Skriveren svarer ikke ");
+  EXPECT_EQ(h.dialogs.pendingAnswers(), 1);  // never asked
+  EXPECT_EQ(h.skrevetUt(1), 0);
+}
+
+TEST(Giroutskrift, PdfCommandWritesOneFileAndResetsTheDriversValues) {
+  HovedVindu h(true, linjer(50));
+  QDir().mkpath(h.machine.path("ut"));
+
+  // Credit note: the proposed name is its type; "?" and "|" leave the chosen path.
+  h.frmHoved->fakturaVindu()->VisBilag(2);
+  h.dialogs.queueFile(h.machine.path("ut/Kr?edit|nota.pdf"));
+  h.pdfKnapp();
+  ASSERT_EQ(h.dialogs.shown().size(), 1) << h.dialogs.lastText().toStdString();
+  const ui::FileDialogSpec& spec = h.dialogs.shown()[0].file;
+  EXPECT_EQ(spec.title, "Lagre som PDF");
+  EXPECT_EQ(spec.filter, "PDF (*.PDF)|*.pdf");
+  EXPECT_EQ(spec.defaultExt, "pdf");
+  EXPECT_EQ(spec.fileName, "Kreditnota.pdf");
+  EXPECT_EQ(sider(h.machine.path("ut/Kreditnota.pdf")), 1);
+  EXPECT_EQ(h.verdier(), (QStringList{"0", "none", "0"}));
+  EXPECT_EQ(report::printers().selected().name(), report::kPdfPrinterName);
+
+  // A two-part voucher: summary and detail pages in one file; nothing marked printed.
+  h.dialogs.clear();
+  h.frmHoved->fakturaVindu()->VisBilag(4);
+  h.dialogs.queueFile(h.machine.path("ut/Lang.pdf"));
+  h.pdfKnapp();
+  EXPECT_EQ(sider(h.machine.path("ut/Lang.pdf")), 3);
+  EXPECT_EQ(h.dialogs.shown().size(), 1);
+  EXPECT_EQ(h.skrevetUt(4), 0);
+  EXPECT_TRUE(h.skriver->jobs().isEmpty());
+
+  // A failing print is reported and still resets the values.
+  h.dialogs.clear();
+  h.dialogs.queueFile(h.machine.path("mangler/Devared.pdf"));
+  h.pdfKnapp();
+  EXPECT_TRUE(h.dialogs.lastText().startsWith("TfrmHoved::btnLagreSomPdfClick: ")) << h.dialogs.lastText().toStdString();
+  EXPECT_EQ(h.verdier(), (QStringList{"0", "none", "0"}));
+
+  // Cancelled: nothing written.
+  h.dialogs.clear();
+  h.dialogs.queueFile(std::nullopt);
+  h.pdfKnapp();
+  EXPECT_EQ(h.dialogs.shown().size(), 1);
+}
+
+TEST(Giroutskrift, PdfCommandWithoutThePdfPrinterSaysSoAndTouchesNothing) {
+  HovedVindu h(false);
+  h.dialogs.queueFile(h.machine.path("Devared.pdf"));
+  h.pdfKnapp();
+  EXPECT_EQ(h.dialogs.shown()[0].file.fileName, "Devared.pdf");
+  EXPECT_EQ(h.dialogs.lastText(),
+            "Finner ikke Grenvik Tavlund PDF Printer.\nInstaller Grenvik Tavlund PDF printer, og prøv på nytt.");
+  EXPECT_EQ(h.verdier(), QStringList{"no key"});
+  EXPECT_TRUE(h.skriver->jobs().isEmpty());
+  // The path is cleaned of the driver's forbidden characters, folders kept.
+  h.printers.reset();
+  h.printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{h.skriver, h.pdf});
+  EXPECT_EQ(h.frmHoved->VelgPdfSkriver("/tmp/a*b>c<d|e?f.pdf"), "/tmp/abcdef.pdf");
+  EXPECT_EQ(h.verdier(), (QStringList{"9000", "/tmp/abcdef.pdf", "1"}));
+  ResetPdfPrinterOutput();
+}

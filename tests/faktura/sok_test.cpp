@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include "faktura/invoicing/Kundereskontro.h"
+#include "faktura/invoicing/Sok.h"
+#include "platform/data/dataset.h"
+#include "platform/machine/numberformat.h"
+#include "tests/faktura/lister_fixture.h"
+#include "tests/fixtures/qt_printers.h"
+
+using lister_test::Lister;
+
+namespace {
+
+// Vouchers of company 1 with names in both cases, Norwegian letters and an apostrophe; one of
+// company 2 that the search never shows.
+struct Sok : Lister {
+  Sok() {
+    bilag({{"FakturaNr", 1}, {"KundeNr", "10"}, {"Kunde", "Ærlig Bygg AS"}});
+    bilag({{"FakturaNr", 2}, {"KundeNr", "21"}, {"Kunde", "ærlig"}});
+    bilag({{"FakturaNr", 3}, {"Kunde", "Uten nummer"}});
+    bilag({{"FakturaNr", 4}, {"KundeNr", "4"}, {"Kunde", "Blåbær AS"}});
+    bilag({{"FakturaNr", 10}, {"KundeNr", "100"}, {"Kunde", "O'Brien Rør"}});
+    bilag({{"FakturaNr", 12}, {"KundeNr", "2"}, {"Kunde", "Zeta"}});
+    bilag({{"FakturaNr", 110}, {"KundeNr", "1"}, {"Kunde", "Ærlig Annen"}, {"BedriftID", 2}});
+    bilag({{"KundeNr", "5"}, {"Kunde", "Uten fakturanummer"}});
+  }
+};
+
+struct Vindu {
+  TfrmSok w;
+  explicit Vindu(Lister& t) : w(nullptr, t.hoved()) { w.show(); }
+  template <class T>
+  T* barn(const char* navn) {
+    auto* b = w.findChild<T*>(navn);
+    if (!b) throw std::runtime_error(navn);
+    return b;
+  }
+  // The invoice numbers of the hits, in the grid's order.
+  QStringList sok(const char* felt, const QString& modus, const QString& tekst) {
+    barn<QRadioButton>(felt)->setChecked(true);
+    barn<QComboBox>("cboType")->setCurrentText(modus);
+    barn<QLineEdit>("edtSokeord")->setText(tekst);
+    barn<QPushButton>("btnSok")->click();
+    QStringList nr;
+    auto* grid = barn<QTableView>("DBGrid1");
+    for (int r = 0; r < grid->model()->rowCount(); ++r) nr << grid->model()->index(r, 0).data().toString();
+    return nr;
+  }
+};
+
+QStringList betalt(Lister& t) {
+  QStringList out;
+  for (const auto& r : t.db->query("SELECT Betalt FROM Devared ORDER BY FakturaID").rows) out << r[0].toString();
+  return out;
+}
+
+}  // namespace
+
+// Field, mode and text against the fixture: case and æøå ignored the Norwegian way, the user's
+// text bound (an apostrophe is found, "%" and "_" stay wildcards), hits by invoice number, other
+// companies left out.
+TEST(Sok, FeltModusOgTekst) {
+  Sok t;
+  Vindu v(t);
+  EXPECT_EQ(v.w.windowTitle(), QStringLiteral("Søk"));
+  EXPECT_TRUE(v.barn<QRadioButton>("rdoKunde")->isChecked());
+  EXPECT_EQ(v.barn<QComboBox>("cboType")->currentText(), "Inneholder");
+  EXPECT_EQ(v.w.property("helpContext").toInt(), 13);
+
+  const struct {
+    const char* felt;
+    const char* modus;
+    const char* tekst;
+    QStringList treff;
+  } tilfeller[] = {
+      {"rdoKunde", "Inneholder", "ærlig", {"1", "2"}},
+      {"rdoKunde", "Begynner med", "ÆR", {"1", "2"}},
+      {"rdoKunde", "Lik", "ÆRLIG", {"2"}},
+      {"rdoKunde", "Lik", "ærlig bygg as", {"1"}},
+      {"rdoKunde", "Noe annet", "zeta", {"12"}},
+      {"rdoKunde", "Inneholder", "å", {"4"}},
+      {"rdoKunde", "Inneholder", "o'brien", {"10"}},
+      {"rdoKunde", "Inneholder", "'", {"10"}},
+      {"rdoKunde", "Inneholder", "g_AS", {"1"}},
+      {"rdoKunde", "Begynner med", "u%nummer", {"", "3"}},
+      {"rdoKunde", "Inneholder", "", {"", "1", "2", "3", "4", "10", "12"}},
+      {"rdoKundeNr", "Inneholder", "", {"", "1", "2", "4", "10", "12"}},
+      {"rdoKundeNr", "Lik", "10", {"1"}},
+      {"rdoKundeNr", "Begynner med", "1", {"1", "10"}},
+      {"rdoFakturaNr", "Begynner med", "1", {"1", "10", "12"}},
+      {"rdoFakturaNr", "Lik", "1", {"1"}},
+      {"rdoFakturaNr", "Inneholder", "x", {}},
+  };
+  for (const auto& c : tilfeller)
+    EXPECT_EQ(v.sok(c.felt, QString::fromUtf8(c.modus), QString::fromUtf8(c.tekst)), c.treff)
+        << c.felt << " " << c.modus << " '" << c.tekst << "'";
+  EXPECT_TRUE(t.dialogs.shown().isEmpty()) << t.dialogs.lastText().toStdString();
+}
+
+// "&Vis" before a search, on no hits and on a hit; the grid's titles.
+TEST(Sok, VisOverleverer) {
+  Sok t;
+  Vindu v(t);
+  v.barn<QPushButton>("BitBtn1")->click();
+  EXPECT_EQ(t.dialogs.lastText(), QStringLiteral("Du må velge faktura som skal vises."));
+  v.sok("rdoKunde", "Lik", "ingen slik");
+  v.barn<QPushButton>("BitBtn1")->click();
+  EXPECT_EQ(t.dialogs.lastText(), QStringLiteral("Du må velge hvilken faktura som skal vises."));
+  EXPECT_TRUE(t.vist.isEmpty());
+  EXPECT_TRUE(v.w.isVisible());
+
+  v.sok("rdoKunde", "Inneholder", "Zeta");
+  auto* grid = v.barn<QTableView>("DBGrid1");
+  QStringList titler;
+  for (int c = 0; c < grid->model()->columnCount(); ++c) titler << grid->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titler, QStringList({"Fakturanummer", "Kundenummer", "Kunde", "Dato", "Type", "Fakturert", "Betalt"}));
+  EXPECT_EQ(grid->model()->index(0, 5).data().toString(), "Nei");
+  v.barn<QPushButton>("BitBtn1")->click();
+  EXPECT_EQ(t.vist, QList<int>({int(v.w.adoqSok()->fieldByName("FakturaID").asInteger())}));
+  EXPECT_FALSE(v.w.isVisible());
+}
+
+// "Sett betalt" gives every voucher of the number, in every company, the value the current hit
+// decides, and the next toggle the other one; a voucher without number changes nothing, not even
+// rows that carry 0. The invoice window reads its voucher again.
+TEST(Sok, SettBetaltNaarAlleRaderAvNummeret) {
+  Lister t;
+  t.bilag({{"FakturaNr", 7}, {"Devared", 1}, {"Betalt", "Nei"}, {"Kunde", "Sju"}});
+  t.bilag({{"FakturaNr", 7}, {"Kreditnota", 1}, {"Betalt", "Ja"}, {"Kunde", "Sju"}});
+  t.bilag({{"FakturaNr", 7}, {"Purring", 1}, {"Betalt", "Nei"}, {"Kunde", "Sju"}, {"BedriftID", 2}});
+  t.bilag({{"FakturaNr", 8}, {"Betalt", "Nei"}, {"Kunde", "Åtte"}});
+  t.bilag({{"Kreditnota", 1}, {"Betalt", "Nei"}, {"Kunde", "Blank"}});
+  t.bilag({{"FakturaNr", 0}, {"Betalt", "Nei"}, {"Kunde", "Null"}});
+  Vindu v(t);
+
+  v.barn<QPushButton>("btnBetalt")->click();  // no search yet: nothing
+  EXPECT_EQ(betalt(t), QStringList({"Nei", "Ja", "Nei", "Nei", "Nei", "Nei"}));
+
+  ASSERT_EQ(v.sok("rdoKunde", "Lik", "sju"), QStringList({"7", "7"}));
+  v.w.adoqSok()->locate("Betalt", "Nei");
+  v.barn<QPushButton>("btnBetalt")->click();
+  EXPECT_EQ(betalt(t), QStringList({"Ja", "Ja", "Ja", "Nei", "Nei", "Nei"}));
+  EXPECT_EQ(t.oppfrisket, 1);
+  EXPECT_EQ(v.w.adoqSok()->fieldByName("Betalt").asString(), "Ja") << "the hits are read again";
+  v.barn<QPushButton>("btnBetalt")->click();
+  EXPECT_EQ(betalt(t), QStringList({"Nei", "Nei", "Nei", "Nei", "Nei", "Nei"}));
+
+  ASSERT_EQ(v.sok("rdoKunde", "Lik", "Blank"), QStringList({""}));
+  v.barn<QPushButton>("btnBetalt")->click();
+  EXPECT_EQ(betalt(t), QStringList({"Nei", "Nei", "Nei", "Nei", "Nei", "Nei"}));
+  EXPECT_TRUE(t.dialogs.shown().isEmpty()) << t.dialogs.lastText().toStdString();
+}
+
+namespace {
+
+// A customer's vouchers, one from before its name changed, one of another customer with the same
+// name; lines of both kinds with discounts of both kinds.
+struct Reskontro : Lister {
+  qint64 faktura, bareTekst;
+  Reskontro() {
+    faktura = bilag({{"FakturaNr", 1}, {"Type", "Faktura"}, {"KundeNr", "10"}, {"Kunde", "Ærlig Bygg AS"},
+                     {"Betalt", "ja"}, {"Dato", QDate(2024, 5, 2)}, {"Forfall", QDate(2024, 5, 16)},
+                     {"VorRef", "Ola"}, {"DeresRef", "Kari"}},
+                    0);
+    linje(faktura, "V1", "Planker", 2, 100, 10, "%", 180);
+    linje(faktura, "-1", "Levert på byggeplassen", 0, 0, 0, "", 0);
+    linje(faktura, "V2", "Skruer", 1, 1000, 50, "kr", 950);
+    bareTekst = bilag({{"FakturaNr", 2}, {"KundeNr", "10"}, {"Kunde", "ÆRLIG BYGG AS"}, {"Betalt", "Nei"}}, 0);
+    linje(bareTekst, "-1", "Bare tekst", 0, 0, 0, "", 0);
+    bilag({{"FakturaNr", 3}, {"KundeNr", "10"}, {"Kunde", "Ærlig Bygg"}});
+    bilag({{"FakturaNr", 4}, {"KundeNr", "11"}, {"Kunde", "Ærlig Bygg AS"}});
+    bilag({{"FakturaNr", 5}, {"KundeNr", "12"}, {"Kunde", "O'Brien"}});
+  }
+  void linje(qint64 id, const char* vareNr, const char* tekst, double antall, double pris, double rabatt,
+             const char* type, double sum) {
+    db->exec("INSERT INTO Post (FakturaID, VareNr, Beskrivelse, Antall, Pris, Rabatt, RabattType, SumUMva, VareSum) "
+             "VALUES (:id, :nr, :tekst, :antall, :pris, :rabatt, :type, :sum, :inkl)",
+             {{"id", id}, {"nr", vareNr}, {"tekst", QString::fromUtf8(tekst)}, {"antall", antall}, {"pris", pris},
+              {"rabatt", rabatt}, {"type", type}, {"sum", sum}, {"inkl", sum * 1.25}});
+  }
+};
+
+QString celle(QTableView* g, int r, int c) { return g->model()->index(r, c).data().toString(); }
+
+}  // namespace
+
+// The heading; only vouchers whose stored number and name both match (without regard to case);
+// the lines of the chosen voucher with text lines across six columns, the discount with its kind,
+// and the total of the product lines excluding VAT; a voucher of text lines only totals 0.
+TEST(Kundereskontro, OverskriftBilagLinjerOgTotal) {
+  Reskontro t;
+  TfrmKundereskontro w(nullptr, t.db.get());
+  w.VisKunde("10", QStringLiteral("Ærlig Bygg AS"));
+  w.show();
+  EXPECT_EQ(w.windowTitle(), "Kundehistorikk");
+  EXPECT_EQ(w.findChild<QLabel*>("lblKunde")->text(), QStringLiteral("Ærlig Bygg AS   -  Kunde nr:10"));
+
+  auto* bilag = w.findChild<QTableView*>("grdFakturaer");
+  ASSERT_EQ(bilag->model()->rowCount(), 2);
+  QStringList titler;
+  for (int c = 0; c < 8; ++c) titler << bilag->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titler, QStringList({"ID", "Dato", "Nummer", "Type", "Forfall", "Betalt", "Vår ref.", "Kunde ref."}));
+  EXPECT_EQ(celle(bilag, 0, 1), "02.05.2024");
+  EXPECT_EQ(celle(bilag, 0, 7), "Kari");
+  EXPECT_EQ(bilag->model()->index(0, 5).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(bilag->model()->index(1, 5).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+  auto* linjer = w.findChild<QTableView*>("grdVarelinjer");
+  bilag->selectRow(0);
+  ASSERT_EQ(linjer->model()->rowCount(), 3);
+  EXPECT_EQ(celle(linjer, 0, 1), "Planker");
+  EXPECT_EQ(celle(linjer, 0, 2), machine::formatFloat("### ### ##0.00", 100));
+  EXPECT_EQ(celle(linjer, 0, 3), machine::formatFloat("0.00", 2));
+  EXPECT_EQ(celle(linjer, 0, 5), "10%");
+  EXPECT_EQ(celle(linjer, 2, 5), "50kr");
+  EXPECT_EQ(celle(linjer, 1, 0), QStringLiteral("Levert på byggeplassen"));
+  EXPECT_EQ(linjer->columnSpan(1, 0), 6);
+  EXPECT_EQ(w.findChild<QLabel*>("lblTotalsum")->text(), "Totalsum");
+  EXPECT_EQ(w.findChild<QLabel*>("lblTotal")->text(), machine::formatFloat("### ### ### ##0.00", 1130));
+
+  bilag->selectRow(1);
+  ASSERT_EQ(linjer->model()->rowCount(), 1);
+  EXPECT_EQ(celle(linjer, 0, 0), "Bare tekst");
+  EXPECT_EQ(w.findChild<QLabel*>("lblTotal")->text(), machine::formatFloat("### ### ### ##0.00", 0));
+
+  TfrmKundereskontro apostrof(nullptr, t.db.get());
+  apostrof.VisKunde("12", "O'Brien");
+  EXPECT_EQ(apostrof.qryFakturaer()->recordCount(), 1);
+}
