@@ -164,6 +164,21 @@ QString GetTotalConnectionString() {
   return GetTotalConnection(folder, online, server, database, user, password, winLogon, false);
 }
 
+namespace {
+
+QString prisverkConnectionString(const QString& folder, bool version1) {
+  if (folder.isEmpty()) return {};
+  bool online = false, winLogon = false;
+  QString server, database, user, password;
+  return ReadPrisverkConnection(folder, online, server, database, user, password, winLogon, false, version1);
+}
+
+}  // namespace
+
+QString GetPrisverk2ConnectionString() { return prisverkConnectionString(GetPrisverk2InstallDir(), false); }
+
+QString GetPrisverkConnectionString() { return prisverkConnectionString(GetPrisverkInstallDir(), true); }
+
 QString ReadPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database,
                                QString& user, QString& password, bool& winLogon, bool repair, bool version1) {
   return readConnection(version1 ? kPrisverk : kPrisverk2, folder, online, server, database, user, password,

@@ -12,6 +12,10 @@ QString GetTotalConnection(const QString& folder, bool& online, QString& server,
 // Total's "Bin" folder, untested; "" when there is none. The folder falls back to the program's
 // own when Tavlund Total is not installed, so callers that need the product test for it first.
 QString GetTotalConnectionString();
+// Devared's way to Tavlund Prisverk 2's (Prisverk 1's) database: the connection string of the
+// settings in its installation folder, untested; "" when the product is not installed.
+QString GetPrisverk2ConnectionString();
+QString GetPrisverkConnectionString();
 // Tavlund Prisverk's settings from "tlkalk.ini" in its installation folder; version1 picks
 // Prisverk 1 ("TLKalk") or 2 ("TLKalk2"). A missing file is written with the start values.
 QString ReadPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database,

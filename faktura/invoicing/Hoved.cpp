@@ -43,6 +43,10 @@
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
 #include "faktura/links/ImportFraTavlundTotal.h"
+#include "faktura/links/ImportFraPrisverk.h"
+#include "faktura/links/ImportFraYrkFakt.h"
+#include "faktura/links/Kalkyleimport.h"
+#include "faktura/links/KundeImport.h"
 #include "faktura/links/SendTilInkassoselskap.h"
 #include "faktura/links/kontaktreg.h"
 #include "faktura/links/formTilbakemelding.h"
@@ -54,6 +58,7 @@
 #include "platform/machine/system.h"
 #include "platform/report/pdfprinter.h"
 #include "platform/report/printers.h"
+#include "platform/machine/textcodec.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
@@ -126,14 +131,15 @@ const ItemDef kItems[] = {
      &TfrmHoved::mnuKopierFakturaClick},
     {M, "mnuImport", "Devared", "Import", true, nullptr, nullptr, false, nullptr},
     {I, "mnuPristilbudFraPrisverk", "mnuImport", "Pristilbud fra Tavlund Prisverk 1.x", false, nullptr,
-     "mnuPristilbudFraPrisverkClick", false, nullptr},
+     "mnuPristilbudFraPrisverkClick", false, &TfrmHoved::mnuPristilbudFraPrisverkClick},
     {I, "mnuPristilbudFraPrisverk2", "mnuImport", "Pristilbud fra Tavlund Prisverk 2.x", true, nullptr,
-     "mnuPristilbudFraPrisverk2Click", false, nullptr},
+     "mnuPristilbudFraPrisverk2Click", false, &TfrmHoved::mnuPristilbudFraPrisverk2Click},
     {I, "FraTavlundTotal", "mnuImport", "Fra Tavlund Total", false, nullptr, "FraTavlundTotalClick", false,
      &TfrmHoved::FraTavlundTotalClick},
     {I, "mnuImportFraYrkesbuaFaktura", "mnuImport", "Fra YrkesbuaFaktura", false, nullptr,
-     "mnuImportFraYrkesbuaFakturaClick", false, nullptr},
-    {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false, nullptr},
+     "mnuImportFraYrkesbuaFakturaClick", false, &TfrmHoved::mnuImportFraYrkesbuaFakturaClick},
+    {I, "mnuKundeImport", "mnuImport", "Kunder fra fil", true, nullptr, "mnuKundeImportClick", false,
+     &TfrmHoved::mnuKundeImportClick},
     {M, "Kreditnota1", "Devared", "Kreditnota", true, nullptr, nullptr, false, nullptr},
     {I, "mnuKrediteraktivfaktura", "Kreditnota1", "Krediter aktiv faktura", true, nullptr,
      "mnuKrediteraktivfakturaClick", true, &TfrmHoved::mnuKrediteraktivfakturaClick},
@@ -158,8 +164,8 @@ const ItemDef kItems[] = {
     {I, "Slett1", "Varer1", nullptr, true, "actSlettVare", nullptr, false, nullptr},
     {M, "HentfraKalkyle1", "Varer1", "Hent fra Kalkyle", false, nullptr, nullptr, false, nullptr},
     {I, "mnuMateriallistempriser", "HentfraKalkyle1", "Materialliste m/priser", true, nullptr,
-     "mnuMateriallistempriserClick", false, nullptr},
-    {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, nullptr},
+     "mnuMateriallistempriserClick", false, &TfrmHoved::mnuMateriallistempriserClick},
+    {I, "mnuPriser", "HentfraKalkyle1", "Priser", false, nullptr, "mnuPriserClick", false, &TfrmHoved::mnuPriserClick},
     {M, "Vis1", "", "Vis", true, nullptr, nullptr, false, nullptr},
     {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true,
      &TfrmHoved::Kunderegister1Click},
@@ -739,6 +745,69 @@ void TfrmHoved::mnuOmsetningClick() { ui::execFreed<TfrmOmsetning>(this, ADOConn
 void TfrmHoved::mnuKundelisteClick() { ui::execFreed<TfrmUtskriftAvKundeliste>(this, ADOConnection1.get()); }
 
 void TfrmHoved::mnuVareregisterClick() { ui::execFreed<TfrmUtskriftAvVareliste>(this, ADOConnection1.get()); }
+
+
+void TfrmHoved::mnuKundeImportClick() {
+  ui::FileDialogSpec request;
+  request.title = QStringLiteral("Import av kunder");
+  request.filter = QStringLiteral("Tekstfil|*.txt|Semikolonseparert fil|*.csv");
+  request.defaultExt = QStringLiteral("txt");
+  const auto choice = ui::dialogs().openFile(request);
+  if (!choice) return;
+  if (!tblKunder) {
+    tblKunder = new data::Dataset(ADOConnection1.get(), this);
+    tblKunder->setObjectName("tblKunder");
+    tblKunder->setTableName(QStringLiteral("Kunde"));
+  }
+  if (!tblKunder->isActive()) tblKunder->open();
+  const QStringList lines = machine::readTextLines(choice->fileName);
+  const auto antall = kundeimport::ImporterKunder(*tblKunder, lines, AktivBedriftID);
+  ui::dialogs().message(antall ? kundeimport::Oppsummering(*antall) : kundeimport::kUgyldigFil);
+}
+
+namespace {
+
+// The quote windows write into the shown voucher; its refresh afterwards stores the header.
+template <class W>
+void visPristilbud(TfrmHoved* hoved) {
+  TfrmFaktura* f = hoved->fakturaVindu();
+  const bool aktiv = f && f->adotFaktura->isActive();
+  if (aktiv) f->adotFaktura->checkBrowseMode();
+  ui::execFreed<W>(hoved, typename W::Faktura{aktiv ? f->adotFaktura : nullptr, aktiv ? f->adoqPoster : nullptr});
+  if (aktiv) f->adotFaktura->refresh();
+}
+
+}  // namespace
+
+void TfrmHoved::mnuPristilbudFraPrisverk2Click() { visPristilbud<TfrmImportFraPrisverk2>(this); }
+
+void TfrmHoved::mnuPristilbudFraPrisverkClick() { visPristilbud<TfrmImportFraPrisverk>(this); }
+
+void TfrmHoved::mnuImportFraYrkesbuaFakturaClick() { ui::execFreed<TfrmImportFraYrkFakt>(this, connection()); }
+
+void TfrmHoved::mnuMateriallistempriserClick() { importerKalkyle(kalkyle::kMateriallisteFilter); }
+
+void TfrmHoved::mnuPriserClick() { importerKalkyle(kalkyle::kPrislisteFilter); }
+
+void TfrmHoved::importerKalkyle(const QString& filter) {
+  try {
+    ui::FileDialogSpec request;
+    request.filter = filter;
+    if (const auto choice = ui::dialogs().openFile(request)) {
+      const QStringList lines = machine::readTextLines(choice->fileName);
+      // Lines belong to a voucher: without one there is nothing to add them to.
+      if (fakturaVindu_ && fakturaVindu_->harBilag())
+        kalkyle::ImporterVarer(*fakturaVindu_->adoqPoster,
+                               fakturaVindu_->adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt(), lines);
+    }
+  } catch (...) {
+    // The list import has always ended quietly at the first line it cannot take.
+  }
+  if (fakturaVindu_ && fakturaVindu_->adotFaktura->isActive()) {
+    fakturaVindu_->adotFaktura->refresh();
+    if (fakturaVindu_->adoqPoster->isActive()) fakturaVindu_->adoqPoster->refresh();
+  }
+}
 
 // ---- The voucher commands ----
 

@@ -125,6 +125,18 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void mnuKundelisteClick();
   void mnuVareregisterClick();
 
+
+  // Imports: customers from a text file, price quotes of Tavlund Prisverk 1 and 2, customers and
+  // products of Yrkesbua Devared, and the calculation program's material and price lists.
+  data::Dataset* tblKunder = nullptr;
+  void mnuKundeImportClick();
+  void mnuPristilbudFraPrisverk2Click();
+  void mnuPristilbudFraPrisverkClick();
+  void mnuImportFraYrkesbuaFakturaClick();
+  void mnuMateriallistempriserClick();
+  void mnuPriserClick();
+  // Adds the items of a chosen list file to the current voucher; failures end it silently.
+  void importerKalkyle(const QString& filter);
   // The voucher commands: a new invoice, saving, editing; a new, changed and deleted line.
   void actNyFakturaExecute();
   void actLagreFakturaExecute();

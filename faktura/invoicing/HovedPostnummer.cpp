@@ -1,8 +1,5 @@
 #include "faktura/invoicing/HovedPostnummer.h"
 
-#include <QFile>
-#include <QRegularExpression>
-
 #include "faktura/invoicing/Fakturautils.h"
 #include "platform/data/transaction.h"
 #include "platform/machine/textcodec.h"
@@ -51,19 +48,11 @@ bool SkalImportere(const QString& storedLine, const QString& fileFirstLine) {
 }
 
 QStringList LesPostnummerFil(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    throw PostnummerFeil(QStringLiteral("Kan ikke lese filen %1: %2").arg(path, f.errorString()).toStdString());
-  QByteArray bytes = f.readAll();
-  // The end mark of a DOS text file is no line.
-  while (bytes.endsWith('\x1a')) bytes.chop(1);
-  // A file saved with a byte-order mark is UTF-8.
-  const QString text = bytes.startsWith("\xef\xbb\xbf") ? QString::fromUtf8(bytes.mid(3))
-                                                          : machine::fromWindows1252(bytes);
-  static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = text.split(lineBreak);
-  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-  return lines;
+  try {
+    return machine::readTextLines(path);
+  } catch (const std::runtime_error& e) {
+    throw PostnummerFeil(e.what());
+  }
 }
 
 void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,

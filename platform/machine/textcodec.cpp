@@ -1,6 +1,9 @@
 #include "platform/machine/textcodec.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <stdexcept>
 
 namespace machine {
 namespace {
@@ -33,6 +36,30 @@ QString fromUtf8OrWindows1252(const QByteArray& bytes) {
   const QString text = utf8.decode(bytes);
   if (!utf8.hasError()) return text;
   return fromWindows1252(bytes);
+}
+
+QStringList splitTextLines(const QString& text) {
+  static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+  QStringList lines = text.split(lineBreak);
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+QStringList readTextLines(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw std::runtime_error(QStringLiteral("Kan ikke lese filen %1: %2").arg(path, f.errorString()).toStdString());
+  QByteArray bytes = f.readAll();
+  // The end mark of a DOS text file is no line.
+  while (bytes.endsWith('\x1a')) bytes.chop(1);
+  return splitTextLines(bytes.startsWith("\xef\xbb\xbf") ? QString::fromUtf8(bytes.mid(3)) : fromWindows1252(bytes));
+}
+
+QString trimControls(const QString& text) {
+  qsizetype first = 0, last = text.size();
+  while (first < last && text[first].unicode() <= 0x20) ++first;
+  while (last > first && text[last - 1].unicode() <= 0x20) --last;
+  return text.mid(first, last - first);
 }
 
 }  // namespace machine

@@ -1,0 +1,79 @@
+#include "faktura/links/Kalkyleimport.h"
+
+#include <cmath>
+
+#include "platform/data/dataset.h"
+#include "platform/machine/numberformat.h"
+#include "platform/machine/textcodec.h"
+
+namespace kalkyle {
+namespace {
+
+constexpr qsizetype kEnhetHale = 6;
+
+double tall(const QString& text) {
+  double value = 0;
+  if (!machine::tryStrToFloat(text, value))
+    throw Linjefeil(QStringLiteral("'%1' er ikke et tall.").arg(text).toStdString());
+  return ToDesimaler(value);
+}
+
+}  // namespace
+
+double ToDesimaler(double x) { return std::nearbyint(x / 0.01) * 0.01; }
+
+Vare LesVare(const QString& line) {
+  QString rest = machine::trimControls(line);
+  QStringList fields;
+  for (int i = 0; i < 4; ++i) {
+    const qsizetype end = rest.indexOf(u';');
+    if (end < 0) throw Linjefeil(QStringLiteral("Linjen har for få felt: %1").arg(line).toStdString());
+    fields << rest.left(end);
+    rest = machine::trimControls(rest.mid(end + 1));
+  }
+  Vare v;
+  v.beskrivelse = machine::trimControls(fields[0]);
+  v.antall = tall(machine::trimControls(fields[1]));
+  v.enhet = machine::trimControls(fields[2].left(std::max<qsizetype>(0, fields[2].size() - kEnhetHale)));
+  v.pris = tall(machine::trimControls(fields[3]));
+  v.sumUMva = ToDesimaler(v.antall * v.pris);
+  v.mvaSum = ToDesimaler(v.sumUMva * kMvaSats * 0.01);
+  v.vareSum = v.sumUMva + v.mvaSum;
+  return v;
+}
+
+int ImporterVarer(data::Dataset& poster, qint64 fakturaId, const QStringList& lines) {
+  int antall = 0;
+  for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
+    Vare v;
+    try {
+      v = LesVare(lines[i]);
+    } catch (const Linjefeil& e) {
+      throw Linjefeil(QStringLiteral("Linje %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())).toStdString());
+    }
+    poster.append();
+    try {
+      auto set = [&poster](const char* name, const QVariant& value) {
+        poster.fieldByName(QString::fromLatin1(name)).setValue(value);
+      };
+      set("FakturaID", fakturaId);
+      set("Beskrivelse", v.beskrivelse);
+      set("Antall", v.antall);
+      set("Enhet", v.enhet);
+      set("Pris", v.pris);
+      set("MvaType", QStringLiteral("3"));
+      set("Mva", kMvaSats);
+      set("SumUMva", v.sumUMva);
+      set("MvaSum", v.mvaSum);
+      set("VareSum", v.vareSum);
+      poster.post();
+    } catch (...) {
+      poster.cancel();
+      throw;
+    }
+    ++antall;
+  }
+  return antall;
+}
+
+}  // namespace kalkyle

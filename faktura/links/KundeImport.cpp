@@ -1,0 +1,82 @@
+#include "faktura/links/KundeImport.h"
+
+#include "platform/data/dataset.h"
+#include "platform/machine/textcodec.h"
+
+namespace kundeimport {
+namespace {
+
+constexpr int kAntallFelt = 11;
+
+const char* const kKolonner[kAntallFelt] = {"KundeNr", "Kunde",   "Adresse1", "Adresse2",  "PostNr", "Sted",
+                                            "Telefon", "Faks",    "Email",    "OrgNummer", "Mobil"};
+
+bool erBlank(const QString& line) { return machine::trimControls(line).isEmpty(); }
+
+}  // namespace
+
+QStringList DelFelt(const QString& line) {
+  QStringList fields;
+  const qsizetype n = line.size();
+  qsizetype i = 0;
+  while (i < n) {
+    QString field;
+    if (line[i] == u'"') {
+      ++i;
+      while (i < n) {
+        if (line[i] == u'"') {
+          if (i + 1 < n && line[i + 1] == u'"') {
+            field += u'"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i++];
+      }
+    }
+    while (i < n && line[i] != u';') field += line[i++];
+    fields << field;
+    if (i < n) {  // at a ";"
+      ++i;
+      if (i == n) fields << QString();
+    }
+  }
+  return fields;
+}
+
+std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
+  int antall = 0;
+  for (qsizetype index = 0; index < lines.size(); ++index) {
+    const QString& line = lines[index];
+    if (erBlank(line)) continue;
+    const QStringList fields = DelFelt(line);
+    if (index == 0 && fields.size() != kAntallFelt) return std::nullopt;
+    if (fields.size() > kAntallFelt)
+      throw Importfeil(QStringLiteral("Linje %1 i importfilen har %2 felt. En kunde har høyst %3 felt.")
+                           .arg(index + 1)
+                           .arg(fields.size())
+                           .arg(kAntallFelt)
+                           .toStdString());
+    tblKunder.append();
+    try {
+      tblKunder.fieldByName(QStringLiteral("BedriftID")).setValue(bedriftId);
+      for (qsizetype f = 0; f < fields.size(); ++f)
+        tblKunder.fieldByName(QString::fromLatin1(kKolonner[f])).setAsString(machine::trimControls(fields[f]));
+      tblKunder.post();
+    } catch (...) {
+      // A row the file could not fill is not left for the next post to store.
+      tblKunder.cancel();
+      throw;
+    }
+    ++antall;
+  }
+  return antall;
+}
+
+QString Oppsummering(int antall) {
+  return QStringLiteral("Importen er ferdig.\n") + QString::number(antall) + QStringLiteral(" kunder ble importert");
+}
+
+}  // namespace kundeimport
