@@ -105,8 +105,11 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   // The contact register in place of the customer register while the company takes its customers
   // from Tavlund Total; false (nothing shown) when it does not.
   bool VisKontaktregister();
-  void Kunderegister1Click();
   void FraTavlundTotalClick();
+  // The registers and the about box.
+  void Kunderegister1Click();
+  void Vareregister1Click();
+  void Om1Click();
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
 

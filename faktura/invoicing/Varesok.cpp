@@ -19,19 +19,19 @@ Sokeresultat FinnNeste(data::Dataset& varer, const QString& tekst) {
   return FinnNeste(varer, tekst, {QStringLiteral("Beskrivelse"), QStringLiteral("VareNr")});
 }
 
-Sokeresultat FinnNeste(data::Dataset& liste, const QString& tekst, const QStringList& felter) {
+Sokeresultat FinnNeste(data::Dataset& rader, const QString& tekst, const QStringList& felter) {
   const QString sok = AsciiStore(tekst);
   auto holder = [&](const QString& felt) {
-    return !sok.isEmpty() && AsciiStore(liste.fieldByName(felt).asString()).contains(sok);
+    return !sok.isEmpty() && AsciiStore(rader.fieldByName(felt).asString()).contains(sok);
   };
   for (;;) {
-    if (liste.eof()) return Sokeresultat::Ingenting;
-    liste.next();
+    if (rader.eof()) return Sokeresultat::Ingenting;
+    rader.next();
     for (const QString& felt : felter)
       if (holder(felt)) return Sokeresultat::Funnet;
-    if (liste.recNo() == liste.recordCount() - 1) break;
+    if (rader.recNo() == rader.recordCount() - 1) break;
   }
-  liste.first();
+  rader.first();
   return Sokeresultat::IkkeFunnet;
 }
 

@@ -22,8 +22,8 @@ enum class Sokeresultat {
 // Find next: from the row after the current one, the first whose Beskrivelse or VareNr contains
 // the text (compared after AsciiStore). An empty text matches nothing.
 Sokeresultat FinnNeste(data::Dataset& varer, const QString& tekst);
-// The same over any list: a row matches when one of `felter`, tried in order, holds the text.
-Sokeresultat FinnNeste(data::Dataset& liste, const QString& tekst, const QStringList& felter);
+// The same over any list: a row matches when one of `felter`, in that order, contains the text.
+Sokeresultat FinnNeste(data::Dataset& rader, const QString& tekst, const QStringList& felter);
 
 // "'" + text + "' ikke funnet."
 inline QString IkkeFunnetTekst(const QString& tekst) {
@@ -46,6 +46,7 @@ class Sortering {
   QStringList felter_;
   QString retning_ = QStringLiteral("ASC");
 };
+
 // The search button of a picker: find next, and "'text' ikke funnet." when nothing after the
 // selected row holds the text.
 void SokNeste(data::Dataset& liste, const QString& tekst, const QStringList& felter);
