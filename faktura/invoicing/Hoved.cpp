@@ -70,7 +70,7 @@ namespace {
 
 using Body = void (TfrmHoved::*)();
 
-// Actions of the action list. Handlers without a body belong to windows still to come.
+// Actions of the action list; one without a handler is bound to no control and does nothing.
 struct ActionDef {
   const char* name;
   const char* caption;
@@ -315,7 +315,6 @@ void TfrmHoved::buildActions() {
     const Body body = d.body;
     if (d.handler)
       connect(a, &QAction::triggered, this, [this, d, body] {
-        // Windows still to come: the command exists and does nothing yet.
         run(d.handler, d.report, d.other, [this, body] {
           if (body) (this->*body)();
         });
