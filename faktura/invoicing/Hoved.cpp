@@ -488,6 +488,10 @@ void TfrmHoved::createInvoiceWindow() {
   frmFaktura_ = ui->MDIClient->addSubWindow(fakturaVindu_, Qt::SubWindow | Qt::CustomizeWindowHint |
                                                                Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
   frmFaktura_->setObjectName("frmFaktura");
+  // The page is never cut off: the window keeps its height and the MDI area scrolls instead.
+  const int minHoyde = std::max(1185, frmFaktura_->minimumSizeHint().height());
+  frmFaktura_->setMinimumHeight(minHoyde);
+  frmFaktura_->setMaximumHeight(std::max(1195, minHoyde));
   frmFaktura_->resize(838, 1190);
   frmFaktura_->show();
   FormResize();

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/Hoved.h"
@@ -323,20 +324,45 @@ TEST(Hoved, ResizingCentresTheInvoiceWindowFrom930Wide) {
   const int clientHeight =
       d.frmHoved->findChild<QToolBar*>("CoolBar1")->height() + d.frmHoved->centralWidget()->height();
   EXPECT_FALSE(f->isMaximized() || f->isMinimized());
-  EXPECT_EQ(f->height(), clientHeight - 50);
+  // Its height follows the client area within 1185 to 1195, never cutting off the page.
+  EXPECT_GE(f->minimumHeight(), 1185);
+  EXPECT_GE(f->minimumHeight(), f->minimumSizeHint().height());
+  EXPECT_EQ(f->height(), f->minimumHeight()) << "client height " << clientHeight;
   EXPECT_EQ(f->y(), 0);
   // Centred in what the 121-wide button panel leaves of the client area, whatever scroll bar
   // the MDI area showed while the window was still taller.
   const int clientWidth = d.frmHoved->centralWidget()->width();
   EXPECT_EQ(clientWidth, d.frmHoved->width());
   EXPECT_EQ(f->x(), (clientWidth - 121 - f->width()) / 2);
-  EXPECT_EQ(d.frmHoved->mdiArea()->verticalScrollBar()->isVisible(), false);
+  // Taller than the area: the area scrolls, also by the wheel over the invoice window.
+  QScrollBar* rull = d.frmHoved->mdiArea()->verticalScrollBar();
+  EXPECT_TRUE(rull->isVisible());
+  EXPECT_EQ(rull->value(), 0);
+  QWidget* side = f->widget();
+  const QPoint midt = side->rect().center();
+  // Delivered as a turn of the wheel is: to the widget under the mouse, then up while not taken.
+  const QPoint global = side->mapToGlobal(midt);
+  for (QWidget* w = side->childAt(midt) ? side->childAt(midt) : side; w; w = w->parentWidget()) {
+    const QPoint p = w->mapFromGlobal(global);
+    QWheelEvent hjul(p, global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    if (QApplication::sendEvent(w, &hjul) && hjul.isAccepted()) break;
+  }
+  EXPECT_GT(rull->value(), 0);
+
+  // Where the client area has room, the window is 50 pixels shorter than it, within its limits.
+  d.frmHoved->resize(1200, 1600);
+  QCoreApplication::processEvents();
+  const int hoyTilgjengelig =
+      d.frmHoved->findChild<QToolBar*>("CoolBar1")->height() + d.frmHoved->centralWidget()->height();
+  EXPECT_EQ(f->height(), std::clamp(hoyTilgjengelig - 50, f->minimumHeight(), f->maximumHeight()));
+  EXPECT_GE(f->maximumHeight(), 1195);
 
   // Narrower than 930: the invoice window stays as it is.
-  f->setGeometry(5, 7, 400, 300);
+  const QRect flyttet(5, 7, 400, f->minimumHeight());
+  f->setGeometry(flyttet);
   d.frmHoved->resize(929, 700);
   QCoreApplication::processEvents();
-  EXPECT_EQ(f->geometry(), QRect(5, 7, 400, 300));
+  EXPECT_EQ(f->geometry(), flyttet);
 }
 
 TEST(Hoved, HandlersReportLibraryErrorsAndTheirFixedSentences) {
