@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
 
   // On Qt's offscreen platform nobody can answer a dialog: texts go to stderr, questions get No.
   ui::ConsoleDialogService unattended(ui::ConsoleDialogService::Questions::AnswerUnattended);
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) ui::setDialogs(&unattended);
+  const bool nobodyToAsk = QGuiApplication::platformName() == QLatin1String("offscreen");
+  if (nobodyToAsk) ui::setDialogs(&unattended);
 
   int result = 0;
   const bool ran = ui::guardStandard([&] {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
       return;
     }
     createDBModule(frmHoved);
+    frmHoved.Uovervaket = nobodyToAsk;
     // Without a window manager (a bare X server) maximising does nothing: take the screen first.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) frmHoved.setGeometry(screen->availableGeometry());
     frmHoved.showMaximized();

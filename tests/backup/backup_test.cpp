@@ -372,7 +372,12 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   mssql::stopInstance(kInstance);
   Result failed = runTlbackup({"MAAL=" + target, "PROG=prisverk", "OVERSKRIV"});
   EXPECT_EQ(failed.code, 1) << failed.err;
+  EXPECT_TRUE(failed.err.contains("Sikkerhetskopien er ikke laget.")) << failed.err;  // says why
   EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});  // the earlier archive stays
+
+  Result noFolder = runTlbackup({"MAAL=" + m.path("finnes/ikke/f.tfb"), "PROG=devared"}, Display::None);
+  EXPECT_EQ(noFolder.code, 1) << noFolder.err;
+  EXPECT_TRUE(noFolder.err.contains("finnes/ikke")) << noFolder.err;
 }
 
 }  // namespace
