@@ -507,6 +507,21 @@ TEST(KontaktregisterVindu, TreeListAndViewStyles) {
   EXPECT_TRUE(ikoner->selectionModel()->isRowSelected(1, {}));
 }
 
+// Clicking a contact in the inactive register activates it, and activation reads the list again:
+// the contact clicked must still be the one "Slett" and "Rediger" act on.
+TEST(KontaktregisterVindu, ActivationKeepsTheChosenContact) {
+  Register r;
+  r.velg("Kunder");
+  const QStringList liste = r.liste();
+  r.velgRad(1);
+  r.w->FormActivate();
+  EXPECT_EQ(r.liste(), liste);
+  auto* v = r.w->findChild<QTreeView*>("ListView1");
+  const QModelIndexList valgt = v->selectionModel()->selectedRows();
+  ASSERT_EQ(valgt.size(), 1);
+  EXPECT_EQ(valgt.front().row(), 1);
+}
+
 TEST(KontaktregisterVindu, SortAndSearch) {
   Register r;
   r.total.addKontakt(fixtures::kontakt("aas", "13"), {r.kunder});
