@@ -394,6 +394,16 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   Result noFolder = runTlbackup({"MAAL=" + m.path("finnes/ikke/f.tfb"), "PROG=devared"}, Display::None);
   EXPECT_EQ(noFolder.code, 1) << noFolder.err;
   EXPECT_TRUE(noFolder.err.contains("finnes/ikke")) << noFolder.err;
+  // A run that is not a whole unattended one opens the window: without a display it says how to
+  // run a backup without one, instead of ending in Qt's abort.
+  for (const QStringList& args : {QStringList{}, QStringList{"MAAL=" + m.path("Backup/g.tfb")}}) {
+    Result window = runTlbackup(args, Display::None);
+    EXPECT_EQ(window.code, 2) << window.err;
+    EXPECT_TRUE(window.err.contains("Ingen skjerm")) << window.err;
+    EXPECT_TRUE(window.err.contains("PROG=")) << window.err;
+    EXPECT_FALSE(window.err.contains("Reinstalling")) << window.err;
+  }
+
   // The runs leave the build's programs, Devared's installation there, as they were.
   EXPECT_EQ(QDir(QFileInfo(TLBACKUP).path()).entryList(QDir::Files, QDir::Name), buildFolder);
 }
