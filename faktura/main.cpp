@@ -27,8 +27,7 @@ void createDBModule(TfrmHoved& frmHoved) {
 
 int main(int argc, char** argv) {
   // Without a display the window cannot open; say how to run it instead of Qt's abort.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+  if (ui::noDisplay()) {
     std::fputs("Ingen skjerm å vise Tavlund Devared på.\n"
                "Start programmet i en skrivebordsøkt, i en virtuell X-server (xvfb-run -a devared) eller med\n"
                "QT_QPA_PLATFORM=offscreen eller QT_QPA_PLATFORM=vnc.\n",
