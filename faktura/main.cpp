@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QScreen>
+#include <cstdio>
 
 #include "faktura/invoicing/Hoved.h"
 #include "faktura/links/DataBaseModul.h"
@@ -25,6 +26,14 @@ void createDBModule(TfrmHoved& frmHoved) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without a display the window cannot open; say how to run it instead of Qt's abort.
+  if (ui::noDisplay()) {
+    std::fputs("Ingen skjerm å vise Tavlund Devared på.\n"
+               "Start programmet i en skrivebordsøkt, i en virtuell X-server (xvfb-run -a devared) eller med\n"
+               "QT_QPA_PLATFORM=offscreen eller QT_QPA_PLATFORM=vnc.\n",
+               stderr);
+    return 2;
+  }
   QApplication app(argc, argv);
   SetTavlundProgram(TavlundProgram::Devared);
   QApplication::setApplicationName(QStringLiteral("Devared"));
