@@ -167,5 +167,7 @@ INSERT INTO betalingsbet (Tekst, dager) VALUES ('Netto pr. 45 dg', 45);
 INSERT INTO tl_system (beskrivelse, info, versjon, oppdatert) VALUES ('versjon', 'Init av 3.1', 11, date('now', 'localtime'));
 INSERT INTO tl_system (beskrivelse, info, versjon, oppdatert) VALUES ('MvaUpdate2013', 'OK', 11, date('now', 'localtime'));
 
--- The one company; its data are entered in the settings dialog on the first start.
-INSERT INTO Bedrift (BedriftID, BrukLogo, TLTKunder) VALUES (1, 0, 0);
+-- The one company; its data are entered in the settings dialog on the first start. The number
+-- series start where the voucher administration starts them, so a first OK with only a name works.
+INSERT INTO Bedrift (BedriftID, BrukLogo, TLTKunder, FakturaStart, PurringStart, KreditnotaStart)
+VALUES (1, 0, 0, 10000, 100000, 900000);

@@ -41,6 +41,9 @@ QString linje(int fakturaId) { return QString("INSERT INTO Post (FakturaID, Besk
 
 }  // namespace
 
+// A company whose number series were never set (the delivered template starts them).
+const QString kIngenStarter = "UPDATE Bedrift SET FakturaStart = NULL, PurringStart = NULL, KreditnotaStart = NULL;";
+
 TEST(Nummerering, EverySeriesFirstAndNextNumber) {
   const QVariant none;
   struct Case {
@@ -51,9 +54,9 @@ TEST(Nummerering, EverySeriesFirstAndNextNumber) {
     qint64 kopi, kreditnota, purring;
   } cases[] = {
       {"empty company takes the starts", kStarter, 1000, {}, 1000, 500, 200},
-      {"no starts at all: the invoice stays without number, the others begin at 1", "", none, {}, 1, 1, 1},
+      {"no starts at all: the invoice stays without number, the others begin at 1", kIngenStarter, none, {}, 1, 1, 1},
       {"first invoice made without start: the next takes 1, nothing asked",
-       voucher(1, "NULL", nullptr) + "UPDATE Bedrift SET KreditnotaStart = 500;", 1, {}, 1, 500, 1},
+       kIngenStarter + voucher(1, "NULL", nullptr) + "UPDATE Bedrift SET KreditnotaStart = 500;", 1, {}, 1, 500, 1},
       {"only blank credit notes: FakturaStart, nothing asked",
        QString(kStarter) + "INSERT INTO Devared (FakturaID, BedriftID, Kreditnota, KreditnotaNr) VALUES (1, 1, 1, 500);",
        1000, {}, 1000, 501, 200},

@@ -68,7 +68,8 @@ TEST(Template, HoldsTheRowsAFirstStartExpects) {
                 .split(','));
   EXPECT_EQ(t.rows("SELECT beskrivelse, info, versjon FROM tl_system ORDER BY system_id"),
             QStringList({"versjon|Init av 3.1|11", "MvaUpdate2013|OK|11"}));
-  EXPECT_EQ(t.rows("SELECT BedriftID, BrukLogo, TLTKunder FROM Bedrift"), QStringList{"1|0|0"});
+  EXPECT_EQ(t.rows("SELECT BedriftID, BrukLogo, TLTKunder, FakturaStart, PurringStart, KreditnotaStart FROM Bedrift"),
+            QStringList{"1|0|0|10000|100000|900000"});
   for (const char* table : {"Devared", "Post", "Kunde", "Vare", "Poststed"})
     EXPECT_TRUE(t.rows(QString("SELECT * FROM %1").arg(table)).isEmpty()) << table;
 }
