@@ -579,6 +579,12 @@ void TfrmHoved::Hjelp2Click() { ui::openHelp(0); }
 void TfrmHoved::Innstillinger1Click() {
   ui::execKept<TfrmInnstillinger>(
       this, TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet, HelpFile});
+  // The invoice window shows what the dialog stored: the company row and the payment terms.
+  if (fakturaVindu_) {
+    fakturaVindu_->adotBedrift->close();
+    fakturaVindu_->adotBedrift->open();
+    fakturaVindu_->OppdaterBetalingsBet();
+  }
 }
 
 void TfrmHoved::mnuTilbakemeldingsskjemaClick() { ui::execFreed<TfrmTilbakemelding>(this, ProgramVersjon); }
