@@ -483,6 +483,9 @@ void TfrmHoved::createInvoiceWindow() {
   frmFaktura_ = ui->MDIClient->addSubWindow(fakturaVindu_, Qt::SubWindow | Qt::CustomizeWindowHint |
                                                                Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
   frmFaktura_->setObjectName("frmFaktura");
+  // The page keeps its size: on a lower client area the MDI area scrolls instead of cutting it off.
+  frmFaktura_->setMinimumSize(836, 1185);
+  frmFaktura_->setMaximumSize(838, 1195);
   frmFaktura_->resize(838, 1190);
   frmFaktura_->show();
   FormResize();

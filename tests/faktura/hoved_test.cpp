@@ -316,25 +316,40 @@ TEST(Hoved, ResizingCentresTheInvoiceWindowFrom930Wide) {
   QMdiSubWindow* f = d.frmHoved->frmFaktura();
   ASSERT_NE(f, nullptr);
   d.frmHoved->showNormal();
-  d.frmHoved->resize(1200, 900);
-  QCoreApplication::processEvents();
-  const int clientHeight =
-      d.frmHoved->findChild<QToolBar*>("CoolBar1")->height() + d.frmHoved->centralWidget()->height();
-  EXPECT_FALSE(f->isMaximized() || f->isMinimized());
-  EXPECT_EQ(f->height(), clientHeight - 50);
-  EXPECT_EQ(f->y(), 0);
-  // Centred in what the 121-wide button panel leaves of the client area, whatever scroll bar
-  // the MDI area showed while the window was still taller.
-  const int clientWidth = d.frmHoved->centralWidget()->width();
-  EXPECT_EQ(clientWidth, d.frmHoved->width());
-  EXPECT_EQ(f->x(), (clientWidth - 121 - f->width()) / 2);
-  EXPECT_EQ(d.frmHoved->mdiArea()->verticalScrollBar()->isVisible(), false);
+  // The window asks for the client height less 50 but keeps its own height of 1185 to 1195: on a
+  // low screen the whole page stays reachable through the MDI area's scroll bar.
+  const struct {
+    QSize frame;
+    int height;
+    bool scrolls;
+  } cases[] = {{{1200, 900}, 1185, true}, {{1600, 1400}, 1195, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame.height());
+    d.frmHoved->resize(c.frame);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f->isMaximized() || f->isMinimized());
+    EXPECT_EQ(f->height(), c.height);
+    EXPECT_EQ(f->y(), 0);
+    // Centred in what the 121-wide button panel leaves of the client area, whatever scroll bar
+    // the MDI area shows.
+    const int clientWidth = d.frmHoved->centralWidget()->width();
+    EXPECT_EQ(clientWidth, d.frmHoved->width());
+    EXPECT_EQ(f->x(), (clientWidth - 121 - f->width()) / 2);
+    QScrollBar* bar = d.frmHoved->mdiArea()->verticalScrollBar();
+    EXPECT_EQ(bar->maximum() > 0, c.scrolls);
+    if (c.scrolls) {
+      bar->setValue(bar->maximum());
+      QCoreApplication::processEvents();
+      EXPECT_LE(f->mapTo(d.frmHoved->mdiArea(), QPoint(0, f->height())).y(), d.frmHoved->mdiArea()->height());
+      bar->setValue(0);
+    }
+  }
 
   // Narrower than 930: the invoice window stays as it is.
-  f->setGeometry(5, 7, 400, 300);
+  f->setGeometry(5, 7, 837, 1188);
   d.frmHoved->resize(929, 700);
   QCoreApplication::processEvents();
-  EXPECT_EQ(f->geometry(), QRect(5, 7, 400, 300));
+  EXPECT_EQ(f->geometry(), QRect(5, 7, 837, 1188));
 }
 
 TEST(Hoved, HandlersReportLibraryErrorsAndTheirFixedSentences) {
