@@ -399,6 +399,11 @@ void TfrmMain::ProcessCommandLine() {
 
 // ---- backups ----
 
+namespace {
+const QString kIngenProdukt = QStringLiteral(
+    "Programmet som skulle sikkerhetskopieres, ble ikke funnet på denne maskinen. Sikkerhetskopien er ikke laget.");
+}  // namespace
+
 void TfrmMain::btnBackupClick() {
   lastBackupSucceeded_ = false;
   ui::guardStandard([this] {
@@ -425,10 +430,12 @@ void TfrmMain::btnBackupClick() {
       const QString target = extension == productExt ? text : text + productExt;
       const QString result = (this->*row.backup)(target);
       if (!Unattended) ui::dialogs().message(result);
-      // The question's outcome, for whoever reads the run's error output.
-      else if (result == tlbackup::kBackupCancelled) std::fputs((result + u'\n').toLocal8Bit().constData(), stderr);
+      // A declined question or a failure, for whoever reads the scheduled run's error output.
+      else if (!lastBackupSucceeded_) std::fputs((result + u'\n').toLocal8Bit().constData(), stderr);
       return;
     }
+    // A scheduled run whose product was not found would otherwise end with nothing said.
+    if (Unattended) std::fputs((kIngenProdukt + u'\n').toLocal8Bit().constData(), stderr);
   });
 }
 

@@ -19,7 +19,7 @@ namespace {
 // Files of Devared's folder that a backup leaves out: programs, libraries and help files.
 // A database's journal would be rolled into the restored file: the snapshot is whole without it.
 const QStringList kFakturaExclusions = {"*.exe", "*.dll", "*.cnt", "*.hlp", "*.HLP", "*.gid", "*.chm", "*.CHM",
-                                        "devared", "tlbackup", "tlsqlserver", "*.so", "*.so.*",
+                                        "devared", "tlbackup", "tlsqlserver", "tlregister", "*.so", "*.so.*",
                                         "*-journal", "*-wal", "*-shm"};
 
 // The database files below folder that the backup takes, by their full path as the archive stores it.

@@ -17,9 +17,17 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const bool unattendedRun = TfrmMain::isUnattendedCommandLine(arguments);
   // A scheduled run may have no display; Qt would abort looking for one.
-  if (unattendedRun && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+  if (ui::noDisplay()) {
+    if (!unattendedRun) {
+      // The window cannot open; say what a run without a display needs instead of Qt's abort.
+      std::fputs("Ingen skjerm å vise Tavlund Sikkerhetskopiering på.\n"
+                 "Uten skjerm, for eksempel fra cron, tar programmet en sikkerhetskopi når det får både MAAL= og PROG=:\n"
+                 "  tlbackup MAAL=/srv/kopi/Sikkerhetskopi.ttb PROG=TLT OVERSKRIV\n",
+                 stderr);
+      return TfrmMain::kExitInvalidParameters;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("TLBackup"));

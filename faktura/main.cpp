@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QScreen>
+#include <cstdio>
 
 #include "faktura/invoicing/Hoved.h"
 #include "faktura/links/DataBaseModul.h"
@@ -25,6 +26,14 @@ void createDBModule(TfrmHoved& frmHoved) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without a display the window cannot open; say how to run it instead of Qt's abort.
+  if (ui::noDisplay()) {
+    std::fputs("Ingen skjerm å vise Tavlund Devared på.\n"
+               "Start programmet i en skrivebordsøkt, i en virtuell X-server (xvfb-run -a devared) eller med\n"
+               "QT_QPA_PLATFORM=offscreen eller QT_QPA_PLATFORM=vnc.\n",
+               stderr);
+    return 2;
+  }
   QApplication app(argc, argv);
   SetTavlundProgram(TavlundProgram::Devared);
   QApplication::setApplicationName(QStringLiteral("Devared"));
@@ -33,7 +42,8 @@ int main(int argc, char** argv) {
 
   // On Qt's offscreen platform nobody can answer a dialog: texts go to stderr, questions get No.
   ui::ConsoleDialogService unattended(ui::ConsoleDialogService::Questions::AnswerUnattended);
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) ui::setDialogs(&unattended);
+  const bool nobodyToAsk = QGuiApplication::platformName() == QLatin1String("offscreen");
+  if (nobodyToAsk) ui::setDialogs(&unattended);
 
   int result = 0;
   const bool ran = ui::guardStandard([&] {
@@ -43,6 +53,7 @@ int main(int argc, char** argv) {
       return;
     }
     createDBModule(frmHoved);
+    frmHoved.Uovervaket = nobodyToAsk;
     // Without a window manager (a bare X server) maximising does nothing: take the screen first.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) frmHoved.setGeometry(screen->availableGeometry());
     frmHoved.showMaximized();

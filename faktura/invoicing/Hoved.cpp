@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <stdexcept>
 
+#include "faktura/invoicing/AboutBox.h"
 #include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/Bilagskopi.h"
 #include "faktura/invoicing/Bilagsutskrift.h"
@@ -26,8 +27,11 @@
 #include "faktura/invoicing/IkkeBetalt.h"
 #include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Innstillinger.h"
+#include "faktura/invoicing/KundeRegister.h"
+#include "faktura/invoicing/Kundereskontro.h"
 #include "faktura/invoicing/Progress.h"
 #include "faktura/invoicing/Purringer.h"
+#include "faktura/invoicing/VareRegister.h"
 #include "faktura/invoicing/formKreditnotaliste.h"
 #include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/Sok.h"
@@ -165,7 +169,8 @@ const ItemDef kItems[] = {
     {M, "Vis1", "", "Vis", true, nullptr, nullptr, false, nullptr},
     {I, "Kunderegister1", "Vis1", "Kunderegister", true, nullptr, "Kunderegister1Click", true,
      &TfrmHoved::Kunderegister1Click},
-    {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true, nullptr},
+    {I, "Vareregister1", "Vis1", "Vareregister", true, nullptr, "Vareregister1Click", true,
+     &TfrmHoved::Vareregister1Click},
     {I, "Sk1", "Vis1", "Søk", true, nullptr, "Sk1Click", true, &TfrmHoved::Sk1Click},
     {M, "Purring1", "", "Purring / inkasso", true, nullptr, nullptr, false, nullptr},
     {I, "mnuPurring1", "Purring1", "1. purring", true, nullptr, "mnuPurring1Click", true, &TfrmHoved::mnuPurring1Click},
@@ -205,7 +210,7 @@ const ItemDef kItems[] = {
     {I, "mnuUpdateProgram", "Hjelp1", "Se etter program oppdateringer", true, nullptr, "mnuUpdateProgramClick",
      false, &TfrmHoved::mnuUpdateProgramClick},
     {S, "N7", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
-    {I, "Om1", "Hjelp1", "Om", true, nullptr, "Om1Click", true, nullptr},
+    {I, "Om1", "Hjelp1", "Om", true, nullptr, "Om1Click", true, &TfrmHoved::Om1Click},
 };
 
 // Buttons of the left panel and the tool bar: bound to an action, or with a caption and handler.
@@ -457,9 +462,9 @@ void TfrmHoved::FormShow() {
   // Each step reports on its own: the invoice window must come whatever failed before it.
   const QString handler = QStringLiteral("FormShow");
   guarded(handler, [this] {
-    if (adotBedrift && adotBedrift->fieldByName(QStringLiteral("Navn")).asString().isEmpty()) {
-      // The settings dialog opens here once it exists.
-    }
+    // A company without a name is completed first; a run nobody watches cannot wait for it.
+    if (Uovervaket || !adotBedrift || !adotBedrift->fieldByName(QStringLiteral("Navn")).asString().isEmpty()) return;
+    visInnstillinger(true);
   });
   guarded(handler, [this] { SjekkPostnummer(); });
   guarded(handler, [this] { createInvoiceWindow(); });
@@ -478,6 +483,7 @@ void TfrmHoved::createInvoiceWindow() {
   hoved.actnyVare = actnyVare;
   hoved.settBetaltEndret = [this] { BetaltEndret = true; };
   hoved.avslutter = [this] { return Avslutter; };
+  hoved.kontaktDbTilkoblet = [this] { return KontaktDbTilkoblet; };
   fakturaVindu_ = new TfrmFaktura(nullptr, std::move(hoved));
   fakturaVindu_->kontaktOppslag = kontaktOppslag;
   frmFaktura_ = ui->MDIClient->addSubWindow(fakturaVindu_, Qt::SubWindow | Qt::CustomizeWindowHint |
@@ -580,14 +586,25 @@ bool TfrmHoved::eventFilter(QObject* watched, QEvent* event) {
 void TfrmHoved::Hjelp2Click() { ui::openHelp(0); }
 
 void TfrmHoved::Innstillinger1Click() {
-  ui::execKept<TfrmInnstillinger>(
-      this, TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet, HelpFile});
-  // The invoice window shows what the dialog stored: the company row and the payment terms.
+  if (!adotBedrift->isActive()) adotBedrift->open();
+  visInnstillinger(false);
+  // The invoice window shows the company as the dialog left it, and its changed terms.
   if (fakturaVindu_) {
     fakturaVindu_->adotBedrift->close();
     fakturaVindu_->adotBedrift->open();
     fakturaVindu_->OppdaterBetalingsBet();
   }
+}
+
+void TfrmHoved::visInnstillinger(bool vedStart) {
+  auto* dlg = new TfrmInnstillinger(
+      this, TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet, HelpFile});
+  dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (vedStart) {
+    const int clientHeight = ui->CoolBar1->height() + centralWidget()->height();
+    dlg->move(x() + (width() - dlg->width()) / 2, (clientHeight - 50) / 2 - dlg->height() / 2);
+  }
+  ui::runModal(dlg);
 }
 
 void TfrmHoved::mnuTilbakemeldingsskjemaClick() { ui::execFreed<TfrmTilbakemelding>(this, ProgramVersjon); }
@@ -1102,7 +1119,26 @@ bool TfrmHoved::VisKontaktregister() {
 
 void TfrmHoved::Kunderegister1Click() {
   if (VisKontaktregister()) return;
-  // Devared's own customer register otherwise.
+  // Devared's own customer register otherwise; its history is the customer ledger.
+  TfrmKunderegister::Hoved hoved{ADOConnection1.get(), AktivBedriftID, {}};
+  hoved.visKundereskontro = [this](QWidget* owner, const QString& kundeNr, const QString& kunde) {
+    VisKundehistorikk(owner, ADOConnection1.get(), kundeNr, kunde);
+  };
+  ui::execKept<TfrmKunderegister>(this, hoved);
 }
 
 void TfrmHoved::FraTavlundTotalClick() { ui::execFreed<TfrmImportFraTLT>(this); }
+
+void TfrmHoved::Vareregister1Click() {
+  ui::execKept<TfrmVareRegister>(this, TfrmVareRegister::Hoved{ADOConnection1.get(), adotBedrift});
+}
+
+void TfrmHoved::Om1Click() {
+  // The voucher administration ends the program once it has changed the data.
+  auto avslutt = [this] {
+    actAvsluttExecute();
+    QCoreApplication::exit(0);
+  };
+  ui::execKept<TfrmAboutBox>(this,
+                             TfrmAboutBox::Hoved{ProgramVersjon, ProgramVersjonKort, ADOConnection1.get(), avslutt});
+}

@@ -63,6 +63,9 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   bool BetaltEndret = false;
   bool Avslutter = false;
   bool KontaktDbTilkoblet = false;
+  // Nobody can answer a window (a run without a display): the first show does not wait for the
+  // settings of a company without a name.
+  bool Uovervaket = false;
   // The contact module's customer-number lookup, handed to the invoice window when it is made.
   KontaktKundeOppslag kontaktOppslag;
   QString ProgramVersjon;
@@ -102,8 +105,11 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   // The contact register in place of the customer register while the company takes its customers
   // from Tavlund Total; false (nothing shown) when it does not.
   bool VisKontaktregister();
-  void Kunderegister1Click();
   void FraTavlundTotalClick();
+  // The registers and the about box.
+  void Kunderegister1Click();
+  void Vareregister1Click();
+  void Om1Click();
   // What the voucher lists use of this window: the connection, the company, the hand-over.
   bilagslister::Hoved listeHoved();
 
@@ -178,6 +184,8 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void FormResize();
   void FormDestroy();
   void createInvoiceWindow();
+  // The settings dialog, modal, kept with this window; at start-up placed by the client height.
+  void visInnstillinger(bool vedStart);
   GiroKilde giroKilde() const;
 
   std::unique_ptr<Ui::TfrmHoved> ui;

@@ -11,20 +11,6 @@
 #include "platform/ui/dialogs.h"
 #include "ui_Vareliste.h"
 
-namespace {
-
-// The picker stands centred on the main window, wherever its editor is.
-void centreOnMainWindow(QWidget* w) {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
-      w->move(top->frameGeometry().center() - w->rect().center());
-      return;
-    }
-  }
-}
-
-}  // namespace
-
 TfrmVareliste::TfrmVareliste(QWidget* owner, data::Connection* db, Varemottaker* mottaker)
     : Window(owner), ui(std::make_unique<Ui::TfrmVareliste>()), mottaker_(mottaker) {
   ui->setupUi(this);
@@ -52,13 +38,14 @@ TfrmVareliste::TfrmVareliste(QWidget* owner, data::Connection* db, Varemottaker*
   handle(ui->DBAdvStringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
          [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
   handle(this, &QDialog::finished, "FormClose", [this] { FormClose(); });
-  ui->edtFinn->installEventFilter(this);
+  // edtFinnEnter and edtFinnExit: Enter in the search edit searches.
+  ui::defaultWhileFocused(ui->edtFinn, ui->btnSok, ui->btnOK);
 }
 
 TfrmVareliste::~TfrmVareliste() = default;
 
 void TfrmVareliste::showEvent(QShowEvent* event) {
-  centreOnMainWindow(this);
+  ui::centreOnMainWindow(this);
   Window::showEvent(event);
   guarded("FormShow", [this] { FormShow(); });
 }
@@ -77,31 +64,11 @@ void TfrmVareliste::btnOKClick() {
 }
 
 void TfrmVareliste::btnSokClick() {
-  const QString tekst = ui->edtFinn->text();
-  if (vareliste::FinnNeste(*adoqVareliste_, tekst) == vareliste::Sokeresultat::IkkeFunnet)
-    ui::dialogs().message(vareliste::IkkeFunnetTekst(tekst));
+  vareliste::SokNeste(*adoqVareliste_, ui->edtFinn->text(), {QStringLiteral("Beskrivelse"), QStringLiteral("VareNr")});
 }
 
 void TfrmVareliste::DBAdvStringGrid1ClickCell(int column) {
-  const QString sql = sortering_.Klikk(model_->columns().value(column).field);
-  adoqVareliste_->close();
-  adoqVareliste_->setSql(sql);
-  adoqVareliste_->open();
-}
-
-void TfrmVareliste::edtFinnEnter() { ui->btnSok->setDefault(true); }
-
-void TfrmVareliste::edtFinnExit() {
-  ui->btnSok->setDefault(false);
-  ui->btnOK->setDefault(true);
-}
-
-bool TfrmVareliste::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui->edtFinn) {
-    if (event->type() == QEvent::FocusIn) guarded("edtFinnEnter", [this] { edtFinnEnter(); }, ui::Standard);
-    if (event->type() == QEvent::FocusOut) guarded("edtFinnExit", [this] { edtFinnExit(); }, ui::Standard);
-  }
-  return Window::eventFilter(watched, event);
+  vareliste::Sorter(*adoqVareliste_, sortering_, model_->columns().value(column).field);
 }
 
 void TfrmVareliste::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -43,13 +43,10 @@ class TfrmVareliste : public ui::Window<QDialog> {
  protected:
   void showEvent(QShowEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormShow();
   void FormClose();
-  void edtFinnEnter();
-  void edtFinnExit();
 
   std::unique_ptr<Ui::TfrmVareliste> ui;
   Varemottaker* mottaker_;

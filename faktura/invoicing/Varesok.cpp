@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/data/dataset.h"
+#include "platform/ui/dialogs.h"
 
 namespace vareliste {
 
@@ -15,27 +16,48 @@ QString AsciiStore(const QString& tekst) {
 }
 
 Sokeresultat FinnNeste(data::Dataset& varer, const QString& tekst) {
+  return FinnNeste(varer, tekst, {QStringLiteral("Beskrivelse"), QStringLiteral("VareNr")});
+}
+
+Sokeresultat FinnNeste(data::Dataset& rader, const QString& tekst, const QStringList& felter) {
   const QString sok = AsciiStore(tekst);
-  auto holder = [&](const char* felt) {
-    return !sok.isEmpty() && AsciiStore(varer.fieldByName(felt).asString()).contains(sok);
+  auto holder = [&](const QString& felt) {
+    return !sok.isEmpty() && AsciiStore(rader.fieldByName(felt).asString()).contains(sok);
   };
   for (;;) {
-    if (varer.eof()) return Sokeresultat::Ingenting;
-    varer.next();
-    if (holder("Beskrivelse") || holder("VareNr")) return Sokeresultat::Funnet;
-    if (varer.recNo() == varer.recordCount() - 1) break;
+    if (rader.eof()) return Sokeresultat::Ingenting;
+    rader.next();
+    for (const QString& felt : felter)
+      if (holder(felt)) return Sokeresultat::Funnet;
+    if (rader.recNo() == rader.recordCount() - 1) break;
   }
-  varer.first();
+  rader.first();
   return Sokeresultat::IkkeFunnet;
 }
 
+void SokNeste(data::Dataset& liste, const QString& tekst, const QStringList& felter) {
+  if (FinnNeste(liste, tekst, felter) == Sokeresultat::IkkeFunnet) ui::dialogs().message(IkkeFunnetTekst(tekst));
+}
+
+void Sorter(data::Dataset& liste, Sortering& sortering, const QString& felt) {
+  const QString sql = sortering.Klikk(felt);
+  liste.close();
+  liste.setSql(sql);
+  liste.open();
+}
+
+Sortering::Sortering()
+    : Sortering(QStringLiteral("vare"), {"VareNr", "Beskrivelse", "Pris", "Mva", "Enhet"}) {}
+
+Sortering::Sortering(const QString& tabell, const QStringList& felter) : tabell_(tabell), felter_(felter) {}
+
 QString Sortering::Klikk(const QString& felt) {
   // Only the list's own columns: the name goes into the statement.
-  static const QStringList felter = {"VareNr", "Beskrivelse", "Pris", "Mva", "Enhet"};
-  const int i = felter.indexOf(felt, 0);
+  const int i = felter_.indexOf(felt, 0);
   if (i < 0) throw std::invalid_argument("ukjent sorteringsfelt");
   retning_ = retning_ == QLatin1String("ASC") ? QStringLiteral("DESC") : QStringLiteral("ASC");
-  return QStringLiteral("SELECT * FROM vare ORDER BY ") + felter[i] + QLatin1Char(' ') + retning_;
+  return QStringLiteral("SELECT * FROM ") + tabell_ + QStringLiteral(" ORDER BY ") + felter_[i] + QLatin1Char(' ') +
+         retning_;
 }
 
 void FyllLinje(data::Dataset& linje, const data::Dataset& vare) {

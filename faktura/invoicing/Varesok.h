@@ -2,6 +2,7 @@
 // The product picker's logic without the window: the find-next search over the product list,
 // the title-click sort and the filling of a line from the chosen product.
 #include <QString>
+#include <QStringList>
 
 namespace data {
 class Dataset;
@@ -21,6 +22,8 @@ enum class Sokeresultat {
 // Find next: from the row after the current one, the first whose Beskrivelse or VareNr contains
 // the text (compared after AsciiStore). An empty text matches nothing.
 Sokeresultat FinnNeste(data::Dataset& varer, const QString& tekst);
+// The same over any list: a row matches when one of `felter`, in that order, contains the text.
+Sokeresultat FinnNeste(data::Dataset& rader, const QString& tekst, const QStringList& felter);
 
 // "'" + text + "' ikke funnet."
 inline QString IkkeFunnetTekst(const QString& tekst) {
@@ -30,13 +33,27 @@ inline QString IkkeFunnetTekst(const QString& tekst) {
 // The sort of the list: each title click turns the direction and sorts by the clicked field.
 class Sortering {
  public:
-  // The statement for a click on `felt`, a column of table vare; the direction turns first.
+  // The product list: table vare and its columns.
+  Sortering();
+  // Another list: its table and the columns a click may sort by.
+  Sortering(const QString& tabell, const QStringList& felter);
+  // The statement for a click on `felt`, one of the list's columns; the direction turns first.
   QString Klikk(const QString& felt);
   const QString& Retning() const { return retning_; }
 
  private:
+  QString tabell_;
+  QStringList felter_;
   QString retning_ = QStringLiteral("ASC");
 };
+
+// The search button of a picker: find next, and "'text' ikke funnet." when nothing after the
+// selected row holds the text.
+void SokNeste(data::Dataset& liste, const QString& tekst, const QStringList& felter);
+
+// A title click of a picker: the list reopened with the statement the click gives.
+void Sorter(data::Dataset& liste, Sortering& sortering, const QString& felt);
+
 inline const QString kVarelisteSql = QStringLiteral("SELECT * FROM vare ORDER BY Beskrivelse");
 
 // Puts the chosen product (the current row of `vare`) into the line: VareNr, Beskrivelse and

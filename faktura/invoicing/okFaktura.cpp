@@ -13,7 +13,10 @@
 #include <QTableView>
 #include <QTextCursor>
 
+#include "faktura/invoicing/Kundeliste.h"
 #include "faktura/invoicing/okFakturaRegler.h"
+#include "faktura/links/DataBaseModul.h"
+#include "faktura/links/formTLTKundevalg.h"
 #include "platform/data/binding.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
@@ -332,7 +335,17 @@ void TfrmFaktura::edtPostNrExit() {
 }
 
 void TfrmFaktura::btnHentKundeClick() {
-  if (visKundevelger) visKundevelger(tltKunder());
+  // Tavlund Total's contacts only when its database answered: otherwise the own customers.
+  if (tltKunder() && hoved_.kontaktDbTilkoblet && hoved_.kontaktDbTilkoblet() && DBModule) {
+    ui::execKept<TfrmTLTKundevalg>(this, &DBModule->Tilkobling, kundemottak());
+    return;
+  }
+  ui::showModeless<TfrmKundeliste>(this, hoved_.connection, AktivBedriftID, kundemottak());
+}
+
+Kundemottak TfrmFaktura::kundemottak() {
+  return Kundemottak{adotFaktura, [this] { return redigering_ && harBilag(); },
+                     [this] { edtBetBetingelserChange(ui->edtBetBetingelser); }};
 }
 
 void TfrmFaktura::edtMerknadChange() {
@@ -363,6 +376,7 @@ void TfrmFaktura::DBAdvStringGrid1DblClick() {
 }
 
 void TfrmFaktura::settRedigering(bool on) {
+  redigering_ = on;
   for (QWidget* w : std::initializer_list<QWidget*>{
            ui->btnHentKunde, ui->edtKundeNr, ui->edtKunde, ui->editAdresse1, ui->edtAdresse2, ui->edtPostNr,
            ui->edtSted, ui->edtDeresRef, ui->edtVorRef, ui->edtMerknad, ui->edtLeveringsAdr, ui->dbedtType,

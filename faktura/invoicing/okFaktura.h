@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "faktura/invoicing/okFakturaData.h"
+#include "faktura/links/Kundemottak.h"
 #include "platform/ui/window.h"
 
 class QAction;
@@ -39,6 +40,7 @@ class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
     QAction *actEndreFaktura = nullptr, *actEndreVare = nullptr, *actSlettVare = nullptr, *actnyVare = nullptr;
     std::function<void()> settBetaltEndret;  // the payment field changed
     std::function<bool()> avslutter;         // the program is closing
+    std::function<bool()> kontaktDbTilkoblet;  // the contact database answered at start-up
   };
 
   // Creates the controls and opens the datasets (FormCreate).
@@ -50,8 +52,6 @@ class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
 
   // The contact database's customer lookup; without it the contact customers find nothing.
   KontaktKundeOppslag kontaktOppslag;
-  // Opens the customer picker ("Hent kunde"); true for Tavlund Total's contacts.
-  std::function<void(bool tltKunder)> visKundevelger;
 
   void OppdaterBetalingsBet();
   QString FinnForfallsBet(int days);
@@ -64,6 +64,9 @@ class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
 
   // Read-only (false) or edit state (true) of the customer and voucher controls and the grid.
   void settRedigering(bool on);
+  bool Redigering() const { return redigering_; }
+  // What the customer pickers write into: the current voucher while the window is in its edit state.
+  Kundemottak kundemottak();
 
   // Controls the main window's commands read and write.
   QLineEdit* edtKundeNr() const;
@@ -111,4 +114,5 @@ class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
   QMenu* PopUpGrid = nullptr;
   QMenu* PopUpStandard = nullptr;
   bool iMerknad_ = false;
+  bool redigering_ = false;
 };

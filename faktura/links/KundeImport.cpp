@@ -1,6 +1,7 @@
 #include "faktura/links/KundeImport.h"
 
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/machine/textcodec.h"
 
 namespace kundeimport {
@@ -46,7 +47,9 @@ QStringList DelFelt(const QString& line) {
   return fields;
 }
 
-std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
+namespace {
+
+std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
   int antall = 0;
   for (qsizetype index = 0; index < lines.size(); ++index) {
     const QString& line = lines[index];
@@ -73,6 +76,25 @@ std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QStringList& l
     ++antall;
   }
   return antall;
+}
+
+}  // namespace
+
+std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
+  // One transaction for the file instead of one a customer: a large file is stored in a moment.
+  data::Transaction transaction(*tblKunder.connection());
+  try {
+    const auto antall = importer(tblKunder, lines, bedriftId);
+    transaction.commit();
+    return antall;
+  } catch (...) {
+    // The customers before the line that failed stay, as when each was stored on its own.
+    try {
+      transaction.commit();
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 QString Oppsummering(int antall) {

@@ -236,7 +236,19 @@ void TfrmKontaktregister::TreeView1Change(QTreeWidgetItem* node) {
 }
 
 void TfrmKontaktregister::FormActivate() {
-  if (QTreeWidgetItem* n = ui->TreeView1->currentItem()) TreeView1Change(n);
+  QTreeWidgetItem* n = ui->TreeView1->currentItem();
+  if (!n) return;
+  // The click that activated the window may have chosen a contact already: it stays chosen.
+  const int rad = valgtRad();
+  const int kontaktId = rad < 0 ? 0 : modell_->item(rad)->data(kVerdi).toInt();
+  TreeView1Change(n);
+  if (kontaktId == 0) return;
+  for (int i = 0; i < rader_.size(); ++i)
+    if (rader_[i].kontaktId == kontaktId) {
+      ui->ListView1->selectionModel()->select(modell_->index(i, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      break;
+    }
 }
 
 void TfrmKontaktregister::changeEvent(QEvent* event) {

@@ -61,6 +61,8 @@ TfrmKontaktperson::TfrmKontaktperson(QWidget* owner) : Window(owner), ui(std::ma
     w->installEventFilter(this);
   }
   ui->edtPostnr->installEventFilter(this);
+  // The persons' tab is laid out only when shown: its grid shares out its columns then too.
+  ui->grdKontaktpersoner->installEventFilter(this);
 
   handle(ui->btnOk, &QPushButton::clicked, "btnOkClick", [this] { btnOkClick(); }, ui::Standard);
   handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { btnAvbrytClick(); }, ui::Standard);
@@ -281,6 +283,8 @@ bool TfrmKontaktperson::eventFilter(QObject* watched, QEvent* event) {
     else edtWebClick();
   } else if (event->type() == QEvent::FocusOut && watched == ui->edtPostnr) {
     edtPostnrExit();
+  } else if (event->type() == QEvent::Resize && watched == ui->grdKontaktpersoner) {
+    FormResize();
   }
   return Window::eventFilter(watched, event);
 }

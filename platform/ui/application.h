@@ -13,4 +13,8 @@ void setUpApplication(const QString& title);
 // qt6-translations-l10n). False when none were found; the texts then stay English.
 bool loadQtTranslations();
 
+// True when Qt has nowhere to show a window: no display, no Wayland and no platform chosen.
+// Checked before the application object, which would abort.
+bool noDisplay();
+
 }  // namespace ui

@@ -1,6 +1,8 @@
 #include "platform/ui/window.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QEventLoop>
 #include <optional>
 
@@ -82,6 +84,43 @@ int runModal(QWidget* window) {
   if (window->isVisible()) loop.exec(QEventLoop::DialogExec);
   if (guard) guard->removeEventFilter(&watcher);
   return 0;
+}
+
+namespace {
+
+class DefaultWhileFocused : public QObject {
+ public:
+  DefaultWhileFocused(QWidget* edit, QPushButton* button, QPushButton* otherwise)
+      : QObject(edit), button_(button), otherwise_(otherwise) {
+    edit->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && button_) {
+      button_->setDefault(true);
+    } else if (event->type() == QEvent::FocusOut && button_) {
+      button_->setDefault(false);
+      if (otherwise_) otherwise_->setDefault(true);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<QPushButton> button_, otherwise_;
+};
+
+}  // namespace
+
+void defaultWhileFocused(QWidget* edit, QPushButton* button, QPushButton* otherwise) {
+  new DefaultWhileFocused(edit, button, otherwise);
+}
+
+void centreOnMainWindow(QWidget* window) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
+      window->move(top->frameGeometry().center() - window->rect().center());
+      return;
+    }
+  }
 }
 
 }  // namespace ui

@@ -28,6 +28,7 @@
 // Add .withHourglass() to show the wait cursor for the handler's length (restored before a message),
 // and .withPrefix("...") where one handler reports under another prefix than its own name.
 #include <QDialog>
+#include <QPushButton>
 #include <QPointer>
 #include <QShowEvent>
 #include <QString>
@@ -72,6 +73,13 @@ bool runGuarded(const QString& prefix, const CatchRule& rule, const std::functio
 
 // Shows the window modal until it is closed or hidden; a QDialog's modal result, else 0.
 int runModal(QWidget* window);
+
+// Centres the window on the program's visible main window (wherever the window's owner stands).
+void centreOnMainWindow(QWidget* window);
+
+// While `edit` has the focus, `button` is a default button too (Enter there runs it); leaving the
+// edit makes it a plain button again and `otherwise` the default.
+void defaultWhileFocused(QWidget* edit, QPushButton* button, QPushButton* otherwise);
 
 // The class name without namespaces, as the error reports give it.
 QString shortClassName(const char* qualified);

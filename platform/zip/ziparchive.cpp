@@ -170,6 +170,7 @@ struct StoredMember {
   zip_uint64_t index = 0;
   bool isFolder = false;
   bool isSymlink = false;
+  mode_t executeBits = 0;  // as stored by a Unix writer
   time_t mtime = 0;
 };
 
@@ -355,8 +356,10 @@ void ZipArchive::open() {
     while (name.endsWith(QLatin1Char('/')) && name.size() > 1) name.chop(1);
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX)
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
       m.isSymlink = S_ISLNK(attributes >> 16);
+      m.executeBits = mode_t(attributes >> 16) & 0111;
+    }
     m.member.name = name;
     m.member.fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     m.member.storedFolder = storedFolderOf(name);
@@ -486,7 +489,8 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
     zip_fclose(zf);
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // A program stays runnable; set-id bits and the like never come back.
+    ::fchmod(fd, (0666 | m.executeBits) & ~mask);
     const timespec times[2] = {{0, UTIME_NOW}, {m.mtime, 0}};
     ::futimens(fd, times);
     if (::close(fd) != 0) {

@@ -104,7 +104,7 @@ class Machine {
   // Devared's folder <root>/devared with its program, data, help files and a library.
   void installDevared() {
     family("TLFaktura_InstallDir", path("devared"));
-    for (const char* file : {"devared", "tlbackup", "TLBackup.chm", "DEVARED.CHM", "libzip.so.4", "Data2000.mdb",
+    for (const char* file : {"devared", "tlbackup", "tlregister", "TLBackup.chm/index.html", "DEVARED.CHM/index.html", "libzip.so.4", "Data2000.mdb",
                              "Devared.INI", "Postnummer.txt", "old/Gammel.hlp", "eksport/faktura 1.pdf"})
       machine.writeFile("devared/" + QString::fromUtf8(file), QByteArray("innhold av ") + file);
   }

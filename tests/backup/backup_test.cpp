@@ -1,11 +1,13 @@
 // Product backups (without a window), the archive format, the backup button and the unattended command line.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include "backup_fixture.h"
 #include "platform/machine/paths.h"
@@ -309,6 +311,19 @@ struct Result {
   QString err;
 };
 enum class Display { Offscreen, None };
+// The program as installed in a folder of its own: without Tavlund Total, detection takes the folder
+// above the program's as Total's and writes a missing "tavlund.ini" into its "Bin", which for the
+// build's program is the build's folder of programs, Devared's installation.
+QString installedTlbackup() {
+  static QTemporaryDir folder;
+  const QString program = folder.path() + "/Tavlund/Bin/tlbackup";
+  if (!QFileInfo::exists(program)) {
+    QDir().mkpath(QFileInfo(program).path());
+    QFile::copy(TLBACKUP, program);
+  }
+  return program;
+}
+
 Result runTlbackup(const QStringList& args, Display display = Display::Offscreen, int timeoutMs = 60000) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -318,7 +333,7 @@ Result runTlbackup(const QStringList& args, Display display = Display::Offscreen
   else env.remove("QT_QPA_PLATFORM");
   p.setProcessEnvironment(env);  // HOME, XDG_* and TAVLUND_MACHINE_ROOT of the fixture
   p.setStandardInputFile(QProcess::nullDevice());
-  p.start(TLBACKUP, args);
+  p.start(installedTlbackup(), args);
   if (!p.waitForFinished(timeoutMs)) {
     p.kill();
     p.waitForFinished();
@@ -328,6 +343,7 @@ Result runTlbackup(const QStringList& args, Display display = Display::Offscreen
 }
 
 TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
+  const QStringList buildFolder = QDir(QFileInfo(TLBACKUP).path()).entryList(QDir::Files, QDir::Name);
   Machine m;
   m.installPrisverk(1);
   m.installDevared();
@@ -372,7 +388,24 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   mssql::stopInstance(kInstance);
   Result failed = runTlbackup({"MAAL=" + target, "PROG=prisverk", "OVERSKRIV"});
   EXPECT_EQ(failed.code, 1) << failed.err;
+  EXPECT_TRUE(failed.err.contains("Sikkerhetskopien er ikke laget.")) << failed.err;  // says why
   EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});  // the earlier archive stays
+
+  Result noFolder = runTlbackup({"MAAL=" + m.path("finnes/ikke/f.tfb"), "PROG=devared"}, Display::None);
+  EXPECT_EQ(noFolder.code, 1) << noFolder.err;
+  EXPECT_TRUE(noFolder.err.contains("finnes/ikke")) << noFolder.err;
+  // A run that is not a whole unattended one opens the window: without a display it says how to
+  // run a backup without one, instead of ending in Qt's abort.
+  for (const QStringList& args : {QStringList{}, QStringList{"MAAL=" + m.path("Backup/g.tfb")}}) {
+    Result window = runTlbackup(args, Display::None);
+    EXPECT_EQ(window.code, 2) << window.err;
+    EXPECT_TRUE(window.err.contains("Ingen skjerm")) << window.err;
+    EXPECT_TRUE(window.err.contains("PROG=")) << window.err;
+    EXPECT_FALSE(window.err.contains("Reinstalling")) << window.err;
+  }
+
+  // The runs leave the build's programs, Devared's installation there, as they were.
+  EXPECT_EQ(QDir(QFileInfo(TLBACKUP).path()).entryList(QDir::Files, QDir::Name), buildFolder);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // Devared's test fixture: a computer of its own with Devared installed, its main window, and
 // invoice databases (copies of the delivered template, made older by SQL).
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -113,9 +117,32 @@ struct DevaredMachine {
   QString dataFile() const { return machine.path(kDataFolder + "/Data2000.mdb"); }
 };
 
+// Answers the settings dialog as soon as it shows (the first show opens it, modal, for a company
+// without a name): with `svar` when a test sets it, otherwise with Avbryt. The answered dialog is
+// then freed, so that tests of other windows find only their own.
+struct InnstillingerSvar : QObject {
+  int vist = 0;
+  std::function<void(QDialog*)> svar;
+  InnstillingerSvar() { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dlg = qobject_cast<QDialog*>(watched);
+    if (event->type() == QEvent::Show && dlg && dlg->objectName() == QLatin1String("frmInnstillinger")) {
+      ++vist;
+      QTimer::singleShot(0, dlg, [this, dlg] {
+        if (svar) svar(dlg);
+        // An answer that left it open must not hold the test for ever.
+        if (dlg->isVisible()) dlg->reject();
+        dlg->deleteLater();
+      });
+    }
+    return false;
+  }
+};
+
 // The machine with Devared's main window: start() runs the start-up and, unless told not to, the
 // first show (postal codes, invoice window).
 struct DevaredWindow : DevaredMachine {
+  InnstillingerSvar innstillinger;
   std::unique_ptr<TfrmHoved> frmHoved;
   using DevaredMachine::DevaredMachine;
   ~DevaredWindow() { frmHoved.reset(); }

@@ -271,6 +271,8 @@ TEST(Hoved, AnOldDatabaseIsBroughtUpToDateAtStart) {
 
 TEST(Hoved, AFailingFirstShowStepStillCreatesTheInvoiceWindow) {
   Devared d;
+  // A named company: the settings dialog would meet the same failure.
+  templateCopy(d.dataFile(), "UPDATE Bedrift SET Navn = 'Berg AS';");
   ASSERT_TRUE(d.start(false));
   d.frmHoved->connection()->exec("ALTER TABLE system RENAME TO system_x");
   d.frmHoved->show();

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -13,6 +15,7 @@
 
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/Innstillinger.h"
+#include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/Utskriftsjustering.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/inifile.h"
@@ -268,6 +271,67 @@ TEST(Innstillinger, CancelDropsTheCompanyEdits) {
   EXPECT_FALSE(s.adotBedrift->isEditing());
   EXPECT_EQ(s.adotBedrift->fieldByName("Navn").asString(), "Berg AS");
   EXPECT_EQ(s.stored("Navn").toString(), "Berg AS");
+}
+
+TEST(Innstillinger, TheFirstShowOpensThemForACompanyWithoutAName) {
+  {
+    // The copied template's company has no name: the settings come before the invoice window.
+    DevaredWindow d;
+    bool beforeInvoiceWindow = false;
+    d.innstillinger.svar = [&](QDialog* dlg) {
+      beforeInvoiceWindow = d.frmHoved->fakturaVindu() == nullptr;
+      QLineEdit* name = dlg->findChild<QLineEdit*>("DBEdit1");
+      name->selectAll();
+      QTest::keyClicks(name, "Berg AS");
+      QLineEdit* start = dlg->findChild<QLineEdit*>("DBEdit15");
+      start->selectAll();
+      QTest::keyClicks(start, "1");
+      dlg->findChild<QPushButton*>("btnOK")->click();
+    };
+    ASSERT_TRUE(d.start());
+    EXPECT_EQ(d.innstillinger.vist, 1);
+    EXPECT_TRUE(beforeInvoiceWindow);
+    EXPECT_NE(d.frmHoved->fakturaVindu(), nullptr);
+    EXPECT_EQ(scalar(*d.frmHoved->connection(), "SELECT Navn FROM Bedrift WHERE BedriftID = 1").toString(), "Berg AS");
+    EXPECT_EQ(d.frmHoved->fakturaVindu()->DBText3()->text(), "Berg AS");
+  }
+  {
+    DevaredWindow d;
+    templateCopy(d.dataFile(), "UPDATE Bedrift SET Navn = 'Berg AS';");
+    ASSERT_TRUE(d.start());
+    EXPECT_EQ(d.innstillinger.vist, 0);
+  }
+  {
+    // Nobody to answer: the program does not wait for the dialog.
+    DevaredWindow d;
+    ASSERT_TRUE(d.start(false));
+    d.frmHoved->Uovervaket = true;
+    d.frmHoved->show();
+    EXPECT_EQ(d.innstillinger.vist, 0);
+    EXPECT_NE(d.frmHoved->fakturaVindu(), nullptr);
+  }
+}
+
+TEST(Innstillinger, TheMenuCommandLeavesTheInvoiceWindowWithTheNewCompanyAndTerms) {
+  DevaredWindow d;
+  templateCopy(d.dataFile(), "UPDATE Bedrift SET Navn = 'Berg AS', KreditnotaStart = 1;");
+  ASSERT_TRUE(d.start());
+  d.innstillinger.svar = [](QDialog* dlg) {
+    QLineEdit* name = dlg->findChild<QLineEdit*>("DBEdit1");
+    name->selectAll();
+    QTest::keyClicks(name, "Berg og Sønn AS");
+    dlg->findChild<QPushButton*>("btnNyBetalingsBet")->click();
+    auto* grid = dlg->findChild<QTableView*>("DBAdvGrid1");
+    grid->model()->setData(grid->model()->index(grid->model()->rowCount() - 1, 0), "Netto pr. 45 dg");
+    dlg->findChild<QPushButton*>("btnOK")->click();
+  };
+  d.action("Innstillinger1")->trigger();
+  EXPECT_EQ(d.innstillinger.vist, 1);
+  TfrmFaktura* f = d.frmHoved->fakturaVindu();
+  EXPECT_EQ(f->DBText3()->text(), "Berg og Sønn AS");
+  auto* terms = f->findChild<QComboBox*>("edtBetBetingelser");
+  EXPECT_GE(terms->findText("Netto pr. 45 dg"), 0);
+  EXPECT_TRUE(d.dialogs.texts().isEmpty()) << d.dialogs.texts().join('|').toStdString();
 }
 
 }  // namespace

@@ -314,6 +314,31 @@ TEST(Kontaktredigering, ClosingANewContactWithoutOkRemovesItWhole) {
   }
 }
 
+// The persons' tab is hidden while the window is laid out: its columns must still share the
+// grid's width once the tab is shown, the name the widest, every heading readable.
+TEST(Kontaktredigering, PersonColumnsFillTheGridWhenTheirTabIsShown) {
+  Editor e;
+  const int berg = e.total.addKontakt(fixtures::kontakt("Berg AS", "10"), {e.kunder});
+  e.total.addPerson(berg, "Ola Bjørnstad", "Daglig leder", "22334456");
+  e.start();
+  TfrmKontaktperson editor(nullptr);
+  editor.ApneKontakt(berg);
+  editor.resize(640, 480);
+  editor.show();
+  editor.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  auto* grid = editor.findChild<QTableView*>("grdKontaktpersoner");
+  ASSERT_NE(grid, nullptr);
+  int sum = 0;
+  for (int c = 0; c < 5; ++c) {
+    const int w = grid->columnWidth(c);
+    EXPECT_GE(w, grid->fontMetrics().horizontalAdvance(QStringLiteral("Funksjon"))) << "column " << c;
+    sum += w;
+  }
+  EXPECT_GE(sum, grid->viewport()->width() * 8 / 10);
+  EXPECT_GT(grid->columnWidth(0), grid->columnWidth(1));
+}
+
 TEST(Kontaktredigering, ExistingContactPersonsAndCancel) {
   Editor e;
   const int berg = e.total.addKontakt(fixtures::kontakt("Berg AS", "10"), {e.kunder});
@@ -480,6 +505,21 @@ TEST(KontaktregisterVindu, TreeListAndViewStyles) {
   // Both views share one selection.
   r.velgRad(1);
   EXPECT_TRUE(ikoner->selectionModel()->isRowSelected(1, {}));
+}
+
+// Clicking a contact in the inactive register activates it, and activation reads the list again:
+// the contact clicked must still be the one "Slett" and "Rediger" act on.
+TEST(KontaktregisterVindu, ActivationKeepsTheChosenContact) {
+  Register r;
+  r.velg("Kunder");
+  const QStringList liste = r.liste();
+  r.velgRad(1);
+  r.w->FormActivate();
+  EXPECT_EQ(r.liste(), liste);
+  auto* v = r.w->findChild<QTreeView*>("ListView1");
+  const QModelIndexList valgt = v->selectionModel()->selectedRows();
+  ASSERT_EQ(valgt.size(), 1);
+  EXPECT_EQ(valgt.front().row(), 1);
 }
 
 TEST(KontaktregisterVindu, SortAndSearch) {

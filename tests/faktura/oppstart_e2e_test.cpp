@@ -38,6 +38,24 @@ ChildRun runDevared(int waitMs) {
 
 }  // namespace
 
+// Started where there is no display (a terminal over ssh, say): it says how to run it, in
+// Norwegian, instead of Qt's abort and its advice to reinstall, and writes nothing.
+TEST(Oppstart, WithoutADisplayItSaysHowToRunIt) {
+  fixtures::TempMachine machine;
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(TAVLUND_BIN_DIR "/devared"), {});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  const QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_EQ(p.exitCode(), 2) << err.toStdString();
+  EXPECT_TRUE(err.contains("Ingen skjerm")) << err.toStdString();
+  EXPECT_TRUE(err.contains("xvfb-run")) << err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(machine.path(kDataFolder)));
+}
+
 TEST(Oppstart, AFileThatIsNoDatabaseIsReportedAndEndsTheProgram) {
   fixtures::TempMachine machine;
   machine.writeFile(kDataFolder + "/Data2000.mdb", QByteArray("Dette er ingen database.\n").repeated(200));

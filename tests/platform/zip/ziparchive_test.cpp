@@ -214,6 +214,35 @@ TEST_F(ZipArchiveTest, FullPathsAreStoredAndGoBackToTheirOwnPlace) {
   EXPECT_EQ(readFile(src + "/Data/data.db"), "database");
 }
 
+// A program or script in the installation folder must still run after a restore; the stored
+// set-id bits and the write bits for others never come back.
+TEST_F(ZipArchiveTest, AnExecutableComesBackExecutableAndNothingMore) {
+  const QString src = path("prog");
+  writeFile(src + "/tlregister", "#!/bin/sh\n");
+  writeFile(src + "/Devared.INI", "ini");
+  ::chmod(QFile::encodeName(src + "/tlregister").constData(), 06777);
+  ::chmod(QFile::encodeName(src + "/Devared.INI").constData(), 0644);
+  archiveFolder(path("p.zip"), src);
+  QFile::remove(src + "/tlregister");
+  writeFile(src + "/Devared.INI", "changed");
+  ::chmod(QFile::encodeName(src + "/Devared.INI").constData(), 0755);
+
+  const mode_t mask = ::umask(022);
+  ZipArchive zip;
+  zip.setFileName(path("p.zip"));
+  zip.open();
+  zip.setOverwriteMode(OverwriteMode::Always);
+  zip.setBaseDir(src);
+  EXPECT_EQ(zip.extractFiles("*.*"), 2);
+  zip.close();
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(src + "/tlregister").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, mode_t(0755));
+  ASSERT_EQ(::stat(QFile::encodeName(src + "/Devared.INI").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, mode_t(0644));
+}
+
 TEST_F(ZipArchiveTest, IfNewerKeepsTheNewerOfTwoFilesWithTheSameStoredName) {
   writeFile(path("staging/TLTBase.mdf"), "fresh backup", 1500000000);
   writeFile(path("docs/TLTBase.mdf"), "stale copy", 1400000000);
