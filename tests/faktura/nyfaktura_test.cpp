@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <functional>
 
@@ -333,19 +331,13 @@ TEST(NyFaktura, TermsAddedInTheSettingsAreOfferedAtOnce) {
   Hovedvindu h(QString(kSerier) + "UPDATE Bedrift SET KredittPrDager = 60;");
   // The user adds the term for the company's 60 days in the settings dialog and closes it with OK.
   bool sett = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dlg) return;
-    poll.stop();
+  h.innstillinger.svar = [&](QDialog* dlg) {
     sett = true;
     dlg->findChild<QPushButton*>("btnNyBetalingsBet")->click();
     auto* grid = dlg->findChild<QTableView*>("DBAdvGrid1");
     EXPECT_TRUE(grid->model()->setData(grid->model()->index(grid->model()->rowCount() - 1, 0), "Netto pr. 60 dg"));
     dlg->findChild<QPushButton*>("btnOK")->click();
-    if (dlg->isVisible()) dlg->reject();  // never left hanging
-  });
-  poll.start(10);
+  };
   h.action("Innstillinger1")->trigger();
   ASSERT_TRUE(sett);
 
