@@ -359,9 +359,9 @@ void TfrmFaktura::edtMerknadChange() {
     } done{iMerknad_};
     const QSignalBlocker block(ui->edtMerknad);
     ui->edtMerknad->setPlainText(text);
-    ui->edtMerknad->moveCursor(QTextCursor::End);
-    // The bound field takes the shortened text.
+    // The bound field takes the shortened text (and puts it back into the memo).
     if (adotFaktura->isEditing()) adotFaktura->fieldByName(QStringLiteral("Merknad")).setAsString(text);
+    ui->edtMerknad->moveCursor(QTextCursor::End);
     ui::dialogs().message(faktura::kMerknadFull);
   }
   ui->edtMerknad->document()->setModified(true);

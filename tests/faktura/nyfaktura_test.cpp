@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -324,4 +325,24 @@ TEST(Bilagskommandoer, DatabaseFailuresAreReportedUnderTheHandlersName) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(h.redigerer());  // the windows keep their state
   }
+}
+
+TEST(NyFaktura, TermsAddedInTheSettingsAreOfferedAtOnce) {
+  Hovedvindu h(QString(kSerier) + "UPDATE Bedrift SET KredittPrDager = 60;");
+  // The user adds the term for the company's 60 days in the settings dialog and closes it with OK.
+  bool sett = false;
+  h.innstillinger.svar = [&](QDialog* dlg) {
+    sett = true;
+    dlg->findChild<QPushButton*>("btnNyBetalingsBet")->click();
+    auto* grid = dlg->findChild<QTableView*>("DBAdvGrid1");
+    EXPECT_TRUE(grid->model()->setData(grid->model()->index(grid->model()->rowCount() - 1, 0), "Netto pr. 60 dg"));
+    dlg->findChild<QPushButton*>("btnOK")->click();
+  };
+  h.action("Innstillinger1")->trigger();
+  ASSERT_TRUE(sett);
+
+  auto* terms = h.f().findChild<QComboBox*>("edtBetBetingelser");
+  EXPECT_NE(terms->findText("Netto pr. 60 dg"), -1);
+  h.action("actNyFaktura")->trigger();
+  EXPECT_EQ(h.vist("BetalingsBet"), "Netto pr. 60 dg");
 }

@@ -258,6 +258,8 @@ TEST(OkFaktura, RemarkKeepsSixteenLines) {
   EXPECT_EQ(merknad->toPlainText(), lines.mid(0, 16).join('\n'));
   EXPECT_EQ(v.dialogs.texts(), QStringList{"Det er ikke plass til flere linjer i merknadsfeltet!"});
   EXPECT_TRUE(merknad->document()->isModified());
+  // Typing goes on at the end, not at the top of the memo.
+  EXPECT_EQ(merknad->textCursor().position(), merknad->toPlainText().size());
   v.w->adotFaktura->post();
   EXPECT_EQ(v.stored("SELECT Merknad FROM Devared WHERE FakturaID = 1"), lines.mid(0, 16).join('\n'));
 }
