@@ -57,19 +57,26 @@ TfrmMain::TfrmMain(QWidget* owner)
 
   // A radio button's click handler runs whenever it becomes checked, by the user or by the program.
   const auto onChecked = [this](QRadioButton* radio, const char* name, void (TfrmMain::*handler)()) {
-    handle(radio, &QRadioButton::toggled, name, [this, handler](bool on) {
-      if (on) (this->*handler)();
-    }, ui::Standard);
+    handle(
+        radio, &QRadioButton::toggled, name,
+        [this, handler](bool on) {
+          if (on) (this->*handler)();
+        },
+        ui::Standard);
   };
   onChecked(ui->rdoTLT, "rdoTLTClick", &TfrmMain::rdoTLTClick);
   onChecked(ui->rdoKalk2, "rdoKalk2Click", &TfrmMain::rdoKalk2Click);
   onChecked(ui->rdoKalk, "rdoKalkClick", &TfrmMain::rdoKalkClick);
   onChecked(ui->rdoFaktura, "rdoFakturaClick", &TfrmMain::rdoFakturaClick);
-  handle(ui->btnBrowse, &QPushButton::clicked, "btnBrowseClick", [this] { btnBrowseClick(); }, ui::Standard);
-  handle(ui->btnBackup, &QPushButton::clicked, "btnBackupClick", [this] { btnBackupClick(); }, ui::Standard);
-  handle(ui->btnBrowseToBackup, &QPushButton::clicked, "btnBrowseToBackupClick", [this] { btnBrowseToBackupClick(); },
-         ui::Standard);
-  handle(ui->btnRestore, &QPushButton::clicked, "btnRestoreClick", [this] { btnRestoreClick(); }, ui::Standard);
+  handle(
+      ui->btnBrowse, &QPushButton::clicked, "btnBrowseClick", [this] { btnBrowseClick(); }, ui::Standard);
+  handle(
+      ui->btnBackup, &QPushButton::clicked, "btnBackupClick", [this] { btnBackupClick(); }, ui::Standard);
+  handle(
+      ui->btnBrowseToBackup, &QPushButton::clicked, "btnBrowseToBackupClick", [this] { btnBrowseToBackupClick(); },
+      ui::Standard);
+  handle(
+      ui->btnRestore, &QPushButton::clicked, "btnRestoreClick", [this] { btnRestoreClick(); }, ui::Standard);
 
   buildMenus();
   setFixedSize(sizeHint());
@@ -201,7 +208,8 @@ void TfrmMain::detect() {
   }
   keep();
 
-  if (!ui->rdoFaktura->isEnabled() && !ui->rdoKalk->isEnabled() && !ui->rdoKalk2->isEnabled() && !ui->rdoTLT->isEnabled()) {
+  if (!ui->rdoFaktura->isEnabled() && !ui->rdoKalk->isEnabled() && !ui->rdoKalk2->isEnabled() &&
+      !ui->rdoTLT->isEnabled()) {
     ui->btnBackup->setEnabled(false);
     ui->btnRestore->setEnabled(false);
   }
@@ -330,7 +338,8 @@ void TfrmMain::btnBrowseToBackupClick() {
   ui::guardStandard([this] {
     ui::FileDialogSpec request;
     request.folder = initialFolder_;
-    request.filter = QStringLiteral("Tavlund Backup (*.ttb, *.tkb, *.tpvb, *.tfb, *.mdf)|*.ttb;*.tkb;*.tpvb;*.tfb;*.MDF");
+    request.filter =
+        QStringLiteral("Tavlund Backup (*.ttb, *.tkb, *.tpvb, *.tfb, *.mdf)|*.ttb;*.tkb;*.tpvb;*.tfb;*.MDF");
     if (const auto choice = ui::dialogs().openFile(request)) ui->edtRestoreFilename->setText(choice->fileName);
   });
 }
@@ -340,9 +349,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TfrmMain::FormClose() {
-  WriteBackupTargetPath(machine::extractFileDir(ui->edtBackupTarget->text()));
-}
+void TfrmMain::FormClose() { WriteBackupTargetPath(machine::extractFileDir(ui->edtBackupTarget->text())); }
 
 // ---- unattended command line ----
 
@@ -364,10 +371,14 @@ void TfrmMain::ProcessCommandLine() {
       ui->edtBackupTarget->setText(parameter.mid(5));
     } else if (lower.startsWith(u"prog")) {
       product = lower.mid(5);
-      if (product == u"tlt") checkRadio(ui->rdoTLT);
-      else if (product == u"prisverk") checkRadio(ui->rdoKalk);
-      else if (product == u"prisverk2") checkRadio(ui->rdoKalk2);
-      else if (product == u"faktura" || product == u"devared") checkRadio(ui->rdoFaktura);
+      if (product == u"tlt")
+        checkRadio(ui->rdoTLT);
+      else if (product == u"prisverk")
+        checkRadio(ui->rdoKalk);
+      else if (product == u"prisverk2")
+        checkRadio(ui->rdoKalk2);
+      else if (product == u"faktura" || product == u"devared")
+        checkRadio(ui->rdoFaktura);
     } else if (lower.startsWith(u"overskriv")) {
       OverwriteTarget = true;
     }
@@ -379,12 +390,12 @@ void TfrmMain::ProcessCommandLine() {
   if (ui->edtBackupTarget->text().isEmpty()) message += QStringLiteral("\nMålfil for sikkerhetskopien må defineres.");
   if (!message.isEmpty()) {
     message += QStringLiteral(
-        "\n\nGyldige parametere:\nMAAL - Full sti med filnavn for sikkerhetskopien. F.eks C:\\Backup\\Sikkerhetskopi.ttb");
+        "\n\nGyldige parametere:\nMAAL - Full sti med filnavn for sikkerhetskopien. F.eks "
+        "C:\\Backup\\Sikkerhetskopi.ttb");
     message += QStringLiteral(
         "\nPROG - Hvilket program som skal sikkerhetskopieres. Må være: TLT, Prisverk, Prisverk2 eller Devared.");
     message += QStringLiteral("\nOVERSKRIV - Overskriver eksisterende sikkerhetskopi om den finnes fra før.");
-    message += QStringLiteral(
-        "\n\nEksempel: TLBackup.exe MAAL=C:\\backup\\Sikkerhetskopi.tkb PROG=Prisverk OVERSKRIV");
+    message += QStringLiteral("\n\nEksempel: TLBackup.exe MAAL=C:\\backup\\Sikkerhetskopi.tkb PROG=Prisverk OVERSKRIV");
     ui::dialogs().message(message);
     exitCode_ = kExitInvalidParameters;
     terminate_(exitCode_);
@@ -409,9 +420,9 @@ void TfrmMain::btnBackupClick() {
   ui::guardStandard([this] {
     const QString text = ui->edtBackupTarget->text();
     if (text.size() < 4) {
-      ui::dialogs().message(QStringLiteral(
-          "Du må fylle ut feltet: 'Lagre sikkerhetskopi til' med et filnavn og en gyldig sti.\n"
-          "F.eks C:\\Backup\\Tavlund_data.mdf"));
+      ui::dialogs().message(
+          QStringLiteral("Du må fylle ut feltet: 'Lagre sikkerhetskopi til' med et filnavn og en gyldig sti.\n"
+                         "F.eks C:\\Backup\\Tavlund_data.mdf"));
       return;
     }
     const QString extension = machine::extractFileExt(machine::extractFileName(text)).toLower();
@@ -431,7 +442,8 @@ void TfrmMain::btnBackupClick() {
       const QString result = (this->*row.backup)(target);
       if (!Unattended) ui::dialogs().message(result);
       // A declined question or a failure, for whoever reads the scheduled run's error output.
-      else if (!lastBackupSucceeded_) std::fputs((result + u'\n').toLocal8Bit().constData(), stderr);
+      else if (!lastBackupSucceeded_)
+        std::fputs((result + u'\n').toLocal8Bit().constData(), stderr);
       return;
     }
     // A scheduled run whose product was not found would otherwise end with nothing said.
@@ -459,8 +471,8 @@ QString TfrmMain::BackupFaktura(const QString& target) {
 }
 
 void TfrmMain::setBusyControlsEnabled(bool enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{ui->PageControl1, ui->edtBackupTarget, ui->btnBrowse, ui->edtRestoreFilename,
-                                                    ui->btnBrowseToBackup, ui->btnRestore})
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->PageControl1, ui->edtBackupTarget, ui->btnBrowse,
+                                                    ui->edtRestoreFilename, ui->btnBrowseToBackup, ui->btnRestore})
     w->setEnabled(enabled);
 }
 
@@ -490,14 +502,13 @@ void TfrmMain::btnRestoreClick() {
   ui::guardStandard([this] {
     const QString text = ui->edtRestoreFilename->text();
     if (text.trimmed().isEmpty()) {
-      ui::dialogs().message(
-          QStringLiteral("Du må velge eller skrive inn en gyldig sti til en sikkerhetskopi først."));
+      ui::dialogs().message(QStringLiteral("Du må velge eller skrive inn en gyldig sti til en sikkerhetskopi først."));
       return;
     }
     const tlbackup::RestoreRoute* route = tlbackup::restoreRoute(text);
     if (!route) {
-      ui::dialogs().message(QStringLiteral(
-          "Filformatet på sikkerhetskopien er ikke kjent for programmet, og kan ikke fortsette."));
+      ui::dialogs().message(
+          QStringLiteral("Filformatet på sikkerhetskopien er ikke kjent for programmet, og kan ikke fortsette."));
       return;
     }
     if (!radioFor(route->product)->isEnabled()) {

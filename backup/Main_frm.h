@@ -2,9 +2,9 @@
 // TLBackup's main window: the product choice, backup target, menus and the busy state; detection,
 // backups and restores are units of their own that it calls.
 #include <QMainWindow>
-#include <memory>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "backup/busy.h"

@@ -17,7 +17,8 @@ TfrmAbout::TfrmAbout(QWidget* owner)
   QFont small = ui->Label4->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   ui->Label4->setFont(small);
-  handle(ui->OKButton, &QPushButton::clicked, "OKButtonClick", [this] { done(QDialog::Accepted); }, ui::Standard);
+  handle(
+      ui->OKButton, &QPushButton::clicked, "OKButtonClick", [this] { done(QDialog::Accepted); }, ui::Standard);
 }
 
 TfrmAbout::~TfrmAbout() = default;
@@ -32,7 +33,9 @@ QPushButton* TfrmAbout::OKButton() const { return ui->OKButton; }
 // The version is set each time the box is shown, as its OnShow handler does.
 void TfrmAbout::showEvent(QShowEvent* event) {
   Window::showEvent(event);
-  if (!event->spontaneous()) guarded(QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
+  if (!event->spontaneous())
+    guarded(
+        QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
 }
 
 void TfrmAbout::FormShow() {

@@ -18,9 +18,9 @@ namespace {
 
 // Files of Devared's folder that a backup leaves out: programs, libraries and help files.
 // A database's journal would be rolled into the restored file: the snapshot is whole without it.
-const QStringList kFakturaExclusions = {"*.exe", "*.dll", "*.cnt", "*.hlp", "*.HLP", "*.gid", "*.chm", "*.CHM",
-                                        "devared", "tlbackup", "tlsqlserver", "tlregister", "*.so", "*.so.*",
-                                        "*-journal", "*-wal", "*-shm"};
+const QStringList kFakturaExclusions = {"*.exe", "*.dll",  "*.cnt",     "*.hlp",    "*.HLP",       "*.gid",
+                                        "*.chm", "*.CHM",  "devared",   "tlbackup", "tlsqlserver", "tlregister",
+                                        "*.so",  "*.so.*", "*-journal", "*-wal",    "*-shm"};
 
 // The database files below folder that the backup takes, by their full path as the archive stores it.
 QStringList databasesBelow(const QString& folder, const QString& target) {
@@ -50,8 +50,7 @@ bool confirmOverwrite(const QString& target, bool overwriteTarget) {
                            QStringLiteral("Advarsel!"), ui::Buttons::YesNo, ui::Icon::None) == ui::Answer::Yes;
 }
 
-BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QString& target,
-                            bool overwriteTarget) {
+BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QString& target, bool overwriteTarget) {
   // An existing archive stays until the new one is complete: the archive is written beside it and
   // renamed over it when closed, so a failing backup never leaves the user without one.
   if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
@@ -98,8 +97,8 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
     zip.setStorePath(archive::StorePath::RelativePath);
     zip.setOverwriteMode(archive::OverwriteMode::IfNewer);
     if (zip.addFiles(product.member()) == 0)
-      throw Failure("Databaseserveren laget ingen sikkerhetskopi av databasen " + product.database + " i \"" +
-                    staging + "\". Sikkerhetskopien er ikke laget.");
+      throw Failure("Databaseserveren laget ingen sikkerhetskopi av databasen " + product.database + " i \"" + staging +
+                    "\". Sikkerhetskopien er ikke laget.");
     if (product.product == Product::Total) {
       const QString documents = GetDocumentFolder(product.connectionString);
       // An empty lookup or the root folder would take the whole disk.

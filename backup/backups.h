@@ -21,8 +21,7 @@ bool confirmOverwrite(const QString& target, bool overwriteTarget);
 
 // A database product's backup into target. A staging folder that cannot be made is a result for
 // Tavlund Total and an exception for the Prisverk products (it reaches the error dialog).
-BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QString& target,
-                            bool overwriteTarget);
+BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QString& target, bool overwriteTarget);
 // Devared's installation folder into target, with full paths.
 BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarget);
 

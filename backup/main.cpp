@@ -1,15 +1,15 @@
 #include <QApplication>
 #include <QGuiApplication>
-#include <QStringList>
 #include <QLocale>
+#include <QStringList>
 #include <cstdio>
 
 #include "backup/Main_frm.h"
 #include "platform/machine/system.h"
 #include "platform/ui/application.h"
-#include "platform/ui/handler_guard.h"
-#include "platform/ui/dialogs.h"
 #include "platform/ui/console_dialogs.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/handler_guard.h"
 #include "shared/Tavlundcommon.h"
 
 int main(int argc, char** argv) {
@@ -20,10 +20,11 @@ int main(int argc, char** argv) {
   if (ui::noDisplay()) {
     if (!unattendedRun) {
       // The window cannot open; say what a run without a display needs instead of Qt's abort.
-      std::fputs("Ingen skjerm å vise Tavlund Sikkerhetskopiering på.\n"
-                 "Uten skjerm, for eksempel fra cron, tar programmet en sikkerhetskopi når det får både MAAL= og PROG=:\n"
-                 "  tlbackup MAAL=/srv/kopi/Sikkerhetskopi.ttb PROG=TLT OVERSKRIV\n",
-                 stderr);
+      std::fputs(
+          "Ingen skjerm å vise Tavlund Sikkerhetskopiering på.\n"
+          "Uten skjerm, for eksempel fra cron, tar programmet en sikkerhetskopi når det får både MAAL= og PROG=:\n"
+          "  tlbackup MAAL=/srv/kopi/Sikkerhetskopi.ttb PROG=TLT OVERSKRIV\n",
+          stderr);
       return TfrmMain::kExitInvalidParameters;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -12,7 +12,7 @@ struct DatabaseProduct {
   Product product = Product::Total;
   QString connectionString;
   QString database;
-  QString server;  // host or host\instance
+  QString server;       // host or host\instance
   bool usable = false;  // on a server of this computer that answered
 
   // The backup file's name in the archive and in the staging folder: "TLTBase.mdf", ...

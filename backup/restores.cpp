@@ -33,8 +33,7 @@ QString masterConnectionString(const DatabaseProduct& product) {
 
 // Ends every other server process that uses the database.
 void endServerProcesses(data::Connection& master, const QString& database) {
-  const data::ResultSet db =
-      master.query("SELECT dbid from master.dbo.sysdatabases where name =" + sqlText(database));
+  const data::ResultSet db = master.query("SELECT dbid from master.dbo.sysdatabases where name =" + sqlText(database));
   if (db.rows.isEmpty()) return;  // no such database: nobody to end
   const int dbid = db.rows.front().value(0).toInt();
   const data::ResultSet processes =
@@ -252,8 +251,7 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
   if (restored && !documents.isEmpty()) {
     try {
       auto connection = mssql::openConnection(total.connectionString);
-      connection->exec("UPDATE tl_system SET info = " + sqlText(documents) +
-                       " WHERE beskrivelse = 'DokumentKatalog' ");
+      connection->exec("UPDATE tl_system SET info = " + sqlText(documents) + " WHERE beskrivelse = 'DokumentKatalog' ");
       connection->close();
     } catch (...) {
       if (!failure) failure = std::current_exception();
@@ -307,9 +305,10 @@ void restoreFaktura(Busy& busy, const QString& fileName) {
     done += "\n\nÉn fil i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt tilbake: \"" +
             firstLeftOut + "\".";
   else if (leftOut > 1)
-    done += "\n\n" + QString::number(leftOut) +
-            " filer i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt tilbake, den første var \"" +
-            firstLeftOut + "\".";
+    done +=
+        "\n\n" + QString::number(leftOut) +
+        " filer i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt tilbake, den første var \"" +
+        firstLeftOut + "\".";
   ui::dialogs().message(done);
 }
 

@@ -14,8 +14,8 @@ inline const QString kRestoreDone = QStringLiteral("Tilbakelegging av sikkerhets
 enum class RestoreKind { Total, Prisverk, Prisverk2, Faktura, TotalBackupFile };
 struct RestoreRoute {
   RestoreKind kind;
-  Product product;  // the product that must be usable
-  QString refusal;  // shown when it is not
+  Product product;   // the product that must be usable
+  QString refusal;   // shown when it is not
   QString question;  // asked before anything is replaced
 };
 // The route for the extension of the file name as typed; nullptr when it is not a backup file's.

@@ -25,7 +25,8 @@ TfrmStartupStatus::TfrmStartupStatus(QWidget* owner)
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
-  handle(Timer1, &QTimer::timeout, "Timer1Timer", [this] { Timer1Timer(); }, ui::Standard);
+  handle(
+      Timer1, &QTimer::timeout, "Timer1Timer", [this] { Timer1Timer(); }, ui::Standard);
   Timer1->start();
 
   if (owner) {

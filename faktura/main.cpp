@@ -6,8 +6,8 @@
 #include "faktura/links/DataBaseModul.h"
 #include "platform/machine/system.h"
 #include "platform/ui/application.h"
-#include "platform/ui/handler_guard.h"
 #include "platform/ui/console_dialogs.h"
+#include "platform/ui/handler_guard.h"
 #include "shared/Tavlundcommon.h"
 
 namespace {
@@ -28,10 +28,11 @@ void createDBModule(TfrmHoved& frmHoved) {
 int main(int argc, char** argv) {
   // Without a display the window cannot open; say how to run it instead of Qt's abort.
   if (ui::noDisplay()) {
-    std::fputs("Ingen skjerm å vise Tavlund Devared på.\n"
-               "Start programmet i en skrivebordsøkt, i en virtuell X-server (xvfb-run -a devared) eller med\n"
-               "QT_QPA_PLATFORM=offscreen eller QT_QPA_PLATFORM=vnc.\n",
-               stderr);
+    std::fputs(
+        "Ingen skjerm å vise Tavlund Devared på.\n"
+        "Start programmet i en skrivebordsøkt, i en virtuell X-server (xvfb-run -a devared) eller med\n"
+        "QT_QPA_PLATFORM=offscreen eller QT_QPA_PLATFORM=vnc.\n",
+        stderr);
     return 2;
   }
   QApplication app(argc, argv);

@@ -37,8 +37,8 @@ QString connectionValue(const QString& value) {
   return u'"' + quoted + u'"';
 }
 
-QString readConnection(const Product& product, const QString& folder, bool& online, QString& server,
-                       QString& database, QString& user, QString& password, bool& winLogon, bool repair) {
+QString readConnection(const Product& product, const QString& folder, bool& online, QString& server, QString& database,
+                       QString& user, QString& password, bool& winLogon, bool repair) {
   QString s = kDefaultServer, d = product.database, u = QStringLiteral("sa"), p, provider = kDefaultProvider;
   bool w = false;
   QString result;
@@ -65,7 +65,8 @@ QString readConnection(const Product& product, const QString& folder, bool& onli
       }
     } else {
       online = false;
-      if (!product.registryFallback || ReadRegistryConnection(s, d, u, p, w)) WriteConnectionIni(iniPath, s, d, u, p, w);
+      if (!product.registryFallback || ReadRegistryConnection(s, d, u, p, w))
+        WriteConnectionIni(iniPath, s, d, u, p, w);
     }
     if (!isOnline) result = BuildConnectionString(provider, s, d, u, p, w);
     if (repair && !TestConnection(result, 5, false) && !RepairConnection(s, d, u, p, w)) result.clear();
@@ -179,19 +180,19 @@ QString GetPrisverk2ConnectionString() { return prisverkConnectionString(GetPris
 
 QString GetPrisverkConnectionString() { return prisverkConnectionString(GetPrisverkInstallDir(), true); }
 
-QString ReadPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database,
-                               QString& user, QString& password, bool& winLogon, bool repair, bool version1) {
-  return readConnection(version1 ? kPrisverk : kPrisverk2, folder, online, server, database, user, password,
-                        winLogon, repair);
+QString ReadPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database, QString& user,
+                               QString& password, bool& winLogon, bool repair, bool version1) {
+  return readConnection(version1 ? kPrisverk : kPrisverk2, folder, online, server, database, user, password, winLogon,
+                        repair);
 }
 
-QString GetPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database,
-                              QString& user, QString& password, bool& winLogon, bool repair) {
+QString GetPrisverkConnection(const QString& folder, bool& online, QString& server, QString& database, QString& user,
+                              QString& password, bool& winLogon, bool repair) {
   return ReadPrisverkConnection(folder, online, server, database, user, password, winLogon, repair, true);
 }
 
-QString GetPrisverk2Connection(const QString& folder, bool& online, QString& server, QString& database,
-                               QString& user, QString& password, bool& winLogon, bool repair) {
+QString GetPrisverk2Connection(const QString& folder, bool& online, QString& server, QString& database, QString& user,
+                               QString& password, bool& winLogon, bool repair) {
   return ReadPrisverkConnection(folder, online, server, database, user, password, winLogon, repair, false);
 }
 
@@ -229,8 +230,7 @@ QString BuildConnectionString(const QString& provider, const QString& server, co
                               const QString& user, const QString& password, bool winLogon) {
   const QString p = connectionValue(provider.trimmed().isEmpty() ? QString(kDefaultProvider) : provider);
   const QString s = connectionValue(server), d = connectionValue(database);
-  if (winLogon)
-    return "Provider=" + p + ";Data Source=" + s + ";Initial Catalog=" + d + ";Integrated Security=SSPI;";
+  if (winLogon) return "Provider=" + p + ";Data Source=" + s + ";Initial Catalog=" + d + ";Integrated Security=SSPI;";
   if (password.trimmed().isEmpty())
     return "Provider=" + p + ";Persist Security Info=False;Data Source=" + s + ";Initial Catalog=" + d +
            ";User ID=" + connectionValue(user);
@@ -304,7 +304,8 @@ bool CheckSqlServerInstalled(const QString& server, bool quiet) {
     try {
       machine::RegistryKey reg(machine::RootKey::LocalMachine);
       if (!name.instance.isEmpty()) {
-        const bool open = reg.openKeyReadOnly("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + name.instance + "\\Setup");
+        const bool open =
+            reg.openKeyReadOnly("\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\" + name.instance + "\\Setup");
         missing = !open || (!reg.valueExists("ProductCode") && !reg.valueExists("SQLPath"));
       } else {
         const bool open = reg.openKeyReadOnly("\\Software\\Microsoft\\Microsoft SQL Server");
@@ -351,10 +352,9 @@ bool AttachDatabase(const QString& dataFile, const QString& server, const QStrin
   return error.isEmpty();
 }
 
-QString AttachDatabaseFile(const QString& dataFile, const QString& server, const QString& database,
-                           const QString& user, const QString& password, bool winLogon) {
-  if (!QFileInfo(dataFile).isFile())
-    return "Kan ikke koble til databasefil fordi databasefilen mangler: \n" + dataFile;
+QString AttachDatabaseFile(const QString& dataFile, const QString& server, const QString& database, const QString& user,
+                           const QString& password, bool winLogon) {
+  if (!QFileInfo(dataFile).isFile()) return "Kan ikke koble til databasefil fordi databasefilen mangler: \n" + dataFile;
   try {
     serverlink::attachDatabase(masterConnection(server, user, password, winLogon), database, dataFile);
     return {};

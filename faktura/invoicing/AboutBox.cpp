@@ -30,7 +30,8 @@ void apne(const QString& adresse) {
 
 TfrmAboutBox::TfrmAboutBox(QWidget* owner, Hoved hoved)
     : Window(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TfrmAboutBox>()), hoved_(std::move(hoved)) {
+      ui(std::make_unique<Ui::TfrmAboutBox>()),
+      hoved_(std::move(hoved)) {
   ui->setupUi(this);
   setObjectName(QStringLiteral("frmAboutBox"));
   setProperty("helpContext", 1);
@@ -64,8 +65,10 @@ TfrmAboutBox::TfrmAboutBox(QWidget* owner, Hoved hoved)
   VisListe_->setShortcutContext(Qt::WindowShortcut);
   addAction(VisListe_);  // a shortcut only: no item or button shows it
 
-  handle(ui->OKButton, &QPushButton::clicked, "OKButtonClick", [this] { done(QDialog::Accepted); }, ui::Standard);
-  handle(VisListe_, &QAction::triggered, "VisListeExecute", [this] { VisListeExecute(); }, ui::Standard);
+  handle(
+      ui->OKButton, &QPushButton::clicked, "OKButtonClick", [this] { done(QDialog::Accepted); }, ui::Standard);
+  handle(
+      VisListe_, &QAction::triggered, "VisListeExecute", [this] { VisListeExecute(); }, ui::Standard);
 }
 
 TfrmAboutBox::~TfrmAboutBox() = default;
@@ -77,13 +80,16 @@ void TfrmAboutBox::showEvent(QShowEvent* event) {
   }
   Window::showEvent(event);
   // Without a window manager nothing activates the box: its first show stands in.
-  if (!event->spontaneous()) guarded(QStringLiteral("FormActivate"), [this] { FormActivate(); }, ui::Standard);
+  if (!event->spontaneous())
+    guarded(
+        QStringLiteral("FormActivate"), [this] { FormActivate(); }, ui::Standard);
 }
 
 bool TfrmAboutBox::event(QEvent* event) {
   const bool handled = Window::event(event);
   if (event->type() == QEvent::WindowActivate)
-    guarded(QStringLiteral("FormActivate"), [this] { FormActivate(); }, ui::Standard);
+    guarded(
+        QStringLiteral("FormActivate"), [this] { FormActivate(); }, ui::Standard);
   return handled;
 }
 
@@ -105,8 +111,7 @@ void TfrmAboutBox::VisListeExecute() {
 }
 
 bool TfrmAboutBox::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == ui->lblInternett) guarded(QStringLiteral("lblInternettClick"), [this] { lblInternettClick(); });
     if (watched == ui->lblMail) guarded(QStringLiteral("lblMailClick"), [this] { lblMailClick(); });
     if (watched == ui->lblSupportMail)

@@ -1,10 +1,10 @@
 #include "faktura/invoicing/AdminFakturaliste.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QColor>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -31,8 +31,7 @@ class Bilagsmodell : public data::DatasetTableModel {
     return redigerbar(index.column()) ? fl : fl & ~Qt::ItemIsEditable;
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::BackgroundRole && index.isValid() && !redigerbar(index.column()))
-      return QColor(0xD4, 0xD0, 0xC8);
+    if (role == Qt::BackgroundRole && index.isValid() && !redigerbar(index.column())) return QColor(0xD4, 0xD0, 0xC8);
     return DatasetTableModel::data(index, role);
   }
 };
@@ -67,25 +66,29 @@ TfrmAdminFakturaliste::TfrmAdminFakturaliste(QWidget* owner, Hoved hoved)
   ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
   const std::pair<QToolButton*, QStyle::StandardPixmap> ikoner[] = {
-      {ui->btnNavSlett, QStyle::SP_TrashIcon},
-      {ui->btnNavRediger, QStyle::SP_FileDialogContentsView},
-      {ui->btnNavLagre, QStyle::SP_DialogApplyButton},
-      {ui->btnNavAvbryt, QStyle::SP_DialogCancelButton},
+      {ui->btnNavSlett, QStyle::SP_TrashIcon},         {ui->btnNavRediger, QStyle::SP_FileDialogContentsView},
+      {ui->btnNavLagre, QStyle::SP_DialogApplyButton}, {ui->btnNavAvbryt, QStyle::SP_DialogCancelButton},
       {ui->btnNavOppdater, QStyle::SP_BrowserReload},
   };
   for (const auto& [knapp, ikon] : ikoner) knapp->setIcon(style()->standardIcon(ikon));
 
-  handle(ui->btnNavSlett, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { SlettBilag(); }, ui::Standard);
-  handle(ui->btnNavRediger, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { RedigerBilag(); },
-         ui::Standard);
-  handle(ui->btnNavLagre, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { Lagre(); }, ui::Standard);
-  handle(ui->btnNavAvbryt, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { Avbryt(); }, ui::Standard);
-  handle(ui->btnNavOppdater, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { OppdaterListe(); },
-         ui::Standard);
-  handle(ui->btnSlettAlleBilag, &QPushButton::clicked, "btnSlettAlleBilagClick", [this] { btnSlettAlleBilagClick(); },
-         ui::Standard);
-  handle(ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { done(QDialog::Accepted); }, ui::Standard);
-  handle(this, &QDialog::finished, "FormClose", [this] { FormClose(); }, ui::Standard);
+  handle(
+      ui->btnNavSlett, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { SlettBilag(); }, ui::Standard);
+  handle(
+      ui->btnNavRediger, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { RedigerBilag(); }, ui::Standard);
+  handle(
+      ui->btnNavLagre, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { Lagre(); }, ui::Standard);
+  handle(
+      ui->btnNavAvbryt, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { Avbryt(); }, ui::Standard);
+  handle(
+      ui->btnNavOppdater, &QToolButton::clicked, "DBAdvNavigator1Click", [this] { OppdaterListe(); }, ui::Standard);
+  handle(
+      ui->btnSlettAlleBilag, &QPushButton::clicked, "btnSlettAlleBilagClick", [this] { btnSlettAlleBilagClick(); },
+      ui::Standard);
+  handle(
+      ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { done(QDialog::Accepted); }, ui::Standard);
+  handle(
+      this, &QDialog::finished, "FormClose", [this] { FormClose(); }, ui::Standard);
   connect(tblFakturaliste_, &data::Dataset::stateChanged, this, [this] { oppdaterNavigator(); });
   connect(tblFakturaliste_, &data::Dataset::rowsChanged, this, [this] { oppdaterNavigator(); });
   oppdaterNavigator();
@@ -95,7 +98,9 @@ TfrmAdminFakturaliste::~TfrmAdminFakturaliste() = default;
 
 void TfrmAdminFakturaliste::showEvent(QShowEvent* event) {
   Window::showEvent(event);
-  if (!event->spontaneous()) guarded(QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
+  if (!event->spontaneous())
+    guarded(
+        QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
 }
 
 void TfrmAdminFakturaliste::FormShow() {

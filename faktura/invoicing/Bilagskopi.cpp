@@ -30,10 +30,9 @@ const struct {
   const char* kolonne;
   bool negeres;
 } kLinjekolonner[] = {
-    {"FakturaNr", false}, {"VareNr", false},     {"Beskrivelse", false}, {"Pris", false},
-    {"Antall", true},     {"Mva", false},        {"Enhet", false},       {"Rabatt", false},
-    {"RabattType", false}, {"MvaSum", true},     {"VareSum", true},      {"SumUMva", true},
-    {"MvaType", false},   {"MvaProsent", false},
+    {"FakturaNr", false}, {"VareNr", false}, {"Beskrivelse", false}, {"Pris", false},       {"Antall", true},
+    {"Mva", false},       {"Enhet", false},  {"Rabatt", false},      {"RabattType", false}, {"MvaSum", true},
+    {"VareSum", true},    {"SumUMva", true}, {"MvaType", false},     {"MvaProsent", false},
 };
 
 void kopierLinjer(data::Connection& db, qint64 kildeId, qint64 nyId, bool negert) {
@@ -96,9 +95,10 @@ qint64 LagPurring(data::Connection& db, Bilagsart art, qint64 kildeId, bilag::Op
     return kopier(db, art, kildeId, o, false);
   });
   if (gebyr > 0) {
-    db.exec("INSERT INTO Post (FakturaID, Beskrivelse, Pris, Antall, Enhet, MvaType, Mva, SumUMva, VareSum, MvaSum) "
-            "VALUES (:id, :tekst, :gebyr, 1, 'stk.', '0', 0, :gebyr, :gebyr, 0)",
-            {{"id", nyId}, {"tekst", QString::fromUtf8(tekster.gebyrtekst)}, {"gebyr", gebyr}});
+    db.exec(
+        "INSERT INTO Post (FakturaID, Beskrivelse, Pris, Antall, Enhet, MvaType, Mva, SumUMva, VareSum, MvaSum) "
+        "VALUES (:id, :tekst, :gebyr, 1, 'stk.', '0', 0, :gebyr, :gebyr, 0)",
+        {{"id", nyId}, {"tekst", QString::fromUtf8(tekster.gebyrtekst)}, {"gebyr", gebyr}});
   }
   t.commit();
   return nyId;

@@ -17,8 +17,9 @@ QStringList Aarliste(data::Connection& db) {
   QStringList years;
   const int first = grenser.value(0).toString().left(4).toInt(), last = grenser.value(1).toString().left(4).toInt();
   for (int year = first; first > 0 && year <= last; ++year) {
-    const auto finnes = db.query(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Devared WHERE Dato >= :fra AND Dato < :til)"),
-                                 AarParametre(QString::number(year)));
+    const auto finnes =
+        db.query(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Devared WHERE Dato >= :fra AND Dato < :til)"),
+                 AarParametre(QString::number(year)));
     if (finnes.rows.value(0).value(0).toInt()) years << QString::number(year);
   }
   return years;
@@ -46,8 +47,7 @@ data::Params AarParametre(const QString& aar) {
 // where the old statement had an inner join.
 namespace {
 
-const QString kHarLinjer =
-    QStringLiteral("EXISTS (SELECT 1 FROM Post WHERE Post.FakturaID = Devared.FakturaID)");
+const QString kHarLinjer = QStringLiteral("EXISTS (SELECT 1 FROM Post WHERE Post.FakturaID = Devared.FakturaID)");
 
 QString linjesum(const char* kolonne, const char* navn) {
   return QStringLiteral("(SELECT Sum(Post.%1) FROM Post WHERE Post.FakturaID = Devared.FakturaID) AS %2")
@@ -56,17 +56,22 @@ QString linjesum(const char* kolonne, const char* navn) {
 
 }  // namespace
 
-const QString kUtestaendeSql = QStringLiteral(
-    "SELECT Devared.Forfall, Devared.Dato, Devared.KundeNr, Devared.Kunde, Devared.FakturaNr, Devared.Type, "
-    "Devared.Betalt, Devared.SkrevetUt, Devared.FakturaID, ") + linjesum("VareSum", "SumOfVareSum") + QStringLiteral(
-    ", Devared.Purret, Devared.Kreditert, Devared.Kreditnota "
-    "FROM Devared "
-    "WHERE Devared.Betalt <> 'Ja' AND ") + kApent + QStringLiteral(" AND ") + kHarLinjer + QStringLiteral(
-    " ORDER BY Devared.FakturaNr");
+const QString kUtestaendeSql =
+    QStringLiteral(
+        "SELECT Devared.Forfall, Devared.Dato, Devared.KundeNr, Devared.Kunde, Devared.FakturaNr, Devared.Type, "
+        "Devared.Betalt, Devared.SkrevetUt, Devared.FakturaID, ") +
+    linjesum("VareSum", "SumOfVareSum") +
+    QStringLiteral(
+        ", Devared.Purret, Devared.Kreditert, Devared.Kreditnota "
+        "FROM Devared "
+        "WHERE Devared.Betalt <> 'Ja' AND ") +
+    kApent + QStringLiteral(" AND ") + kHarLinjer + QStringLiteral(" ORDER BY Devared.FakturaNr");
 
-const QString kUtestaendeTotalSql = QStringLiteral(
-    "SELECT Sum(Post.VareSum) AS Total FROM Devared CROSS JOIN Post ON Post.FakturaID = Devared.FakturaID "
-    "WHERE ") + kApent + QStringLiteral(" AND Devared.Betalt = 'Nei'");
+const QString kUtestaendeTotalSql =
+    QStringLiteral(
+        "SELECT Sum(Post.VareSum) AS Total FROM Devared CROSS JOIN Post ON Post.FakturaID = Devared.FakturaID "
+        "WHERE ") +
+    kApent + QStringLiteral(" AND Devared.Betalt = 'Nei'");
 
 namespace {
 
@@ -86,7 +91,8 @@ QString ForfaltSql(bool medBedrift) {
              ", Devared.Betalt, Devared.BedriftID, Devared.Devared, Devared.Purring, Devared.Kreditnota, "
              "Devared.Kreditert, Devared.Purret "
              "FROM Devared WHERE ") +
-         forfaltVilkar(medBedrift) + QStringLiteral(" AND ") + kHarLinjer + QStringLiteral(" ORDER BY Devared.FakturaID");
+         forfaltVilkar(medBedrift) + QStringLiteral(" AND ") + kHarLinjer +
+         QStringLiteral(" ORDER BY Devared.FakturaID");
 }
 
 QString ForfaltTotalSql(bool medBedrift) {

@@ -24,8 +24,8 @@ qint64 startEllerNeste(qint64 hoyeste, const QVariant& start) {
   return start.isNull() ? 1 : start.toLongLong();
 }
 
-const QStringList kKundefelt = {"KundeNr", "Kunde",  "Adresse1", "Adresse2", "PostNr",
-                                "Sted",    "DeresRef", "VorRef", "Merknad",  "KID"};
+const QStringList kKundefelt = {"KundeNr", "Kunde",    "Adresse1", "Adresse2", "PostNr",
+                                "Sted",    "DeresRef", "VorRef",   "Merknad",  "KID"};
 
 }  // namespace
 

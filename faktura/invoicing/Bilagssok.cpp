@@ -18,8 +18,7 @@ QString Monster(const QString& modus, const QString& tekst) {
 }
 
 QString SokSql(Felt felt) {
-  return QStringLiteral(
-             "SELECT *, CASE WHEN SkrevetUt THEN 'Ja' ELSE 'Nei' END AS Fakturert FROM Devared WHERE ") +
+  return QStringLiteral("SELECT *, CASE WHEN SkrevetUt THEN 'Ja' ELSE 'Nei' END AS Fakturert FROM Devared WHERE ") +
          Kolonne(felt) + QStringLiteral(" LIKE :monster ORDER BY FakturaNr");
 }
 

@@ -4,8 +4,8 @@
 #include "faktura/invoicing/Giroskjema.h"
 
 struct Bilagsutskrift {
-  int sider = 0;         // pages printed, summary page included
-  bool todelt = false;   // summary page and detail pages
+  int sider = 0;        // pages printed, summary page included
+  bool todelt = false;  // summary page and detail pages
 };
 
 // Lays the voucher out on the one-page form; one page prints as it is. Otherwise the detail

@@ -50,12 +50,15 @@ TfrmFakturaListe::TfrmFakturaListe(QWidget* owner, bilagslister::Hoved hoved)
   options.onDoubleClick = [this] { guarded("btnOKClick", [this] { btnOKClick(); }); };
   data::setUpGrid(ui->grdFakturaliste, model_, options);
 
-  handle(ui->cboAar, &QComboBox::activated, "cboAarChange", [this] { cboAarChange(); }, ui::Standard);
+  handle(
+      ui->cboAar, &QComboBox::activated, "cboAarChange", [this] { cboAarChange(); }, ui::Standard);
   handle(ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); });
   handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { btnAvbrytClick(); });
-  handle(ui->btnSetBetalt, &QPushButton::clicked, "btnSetBetaltClick", [this] { btnSetBetaltClick(); },
-         ui::Report.withHourglass());
-  handle(ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { BitBtn1Click(); }, ui::Standard);
+  handle(
+      ui->btnSetBetalt, &QPushButton::clicked, "btnSetBetaltClick", [this] { btnSetBetaltClick(); },
+      ui::Report.withHourglass());
+  handle(
+      ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { BitBtn1Click(); }, ui::Standard);
   FormCreate();
 }
 

@@ -28,13 +28,15 @@ void lesIRekkefolge(bool lagNokkel, std::initializer_list<std::pair<const char*,
 void LesAarOgLinje(Tilstand& tilstand, int antallAar) {
   tilstand.aarIndeks = antallAar - 1;
   tilstand.linje = 1;
-  lesIRekkefolge(true, {{"Fakturaliste_SelectedYear", &tilstand.aarIndeks}, {"Fakturaliste_SelectedLine", &tilstand.linje}});
+  lesIRekkefolge(true,
+                 {{"Fakturaliste_SelectedYear", &tilstand.aarIndeks}, {"Fakturaliste_SelectedLine", &tilstand.linje}});
 }
 
 void LesSortering(Tilstand& tilstand) {
   tilstand.sortKolonne = 0;
   tilstand.sortRetning = 0;
-  lesIRekkefolge(false, {{"Fakturaliste_SortCol", &tilstand.sortKolonne}, {"Fakturaliste_SortDir", &tilstand.sortRetning}});
+  lesIRekkefolge(false,
+                 {{"Fakturaliste_SortCol", &tilstand.sortKolonne}, {"Fakturaliste_SortDir", &tilstand.sortRetning}});
 }
 
 void Skriv(const Tilstand& tilstand) {

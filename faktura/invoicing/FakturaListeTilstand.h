@@ -8,10 +8,10 @@ namespace fakturaliste {
 inline const QString kInnstillingsnokkel = QStringLiteral("Software\\Tavlund\\Devared\\Settings");
 
 struct Tilstand {
-  int sortKolonne = 0;   // "Fakturaliste_SortCol", 0-9
-  int sortRetning = 0;   // "Fakturaliste_SortDir", 0 ascending, 1 descending
-  int aarIndeks = -1;    // "Fakturaliste_SelectedYear": a position in the year list, -1 for none
-  int linje = 1;         // "Fakturaliste_SelectedLine": 1 is the first voucher row
+  int sortKolonne = 0;  // "Fakturaliste_SortCol", 0-9
+  int sortRetning = 0;  // "Fakturaliste_SortDir", 0 ascending, 1 descending
+  int aarIndeks = -1;   // "Fakturaliste_SelectedYear": a position in the year list, -1 for none
+  int linje = 1;        // "Fakturaliste_SelectedLine": 1 is the first voucher row
 };
 
 // The year position and line (the key is made when missing). Defaults: the last of `antallAar`

@@ -102,8 +102,7 @@ void SetSystemValue(data::Connection& db, const QString& key, const QString& val
   checkWidth(QStringLiteral("Nøkkelen"), key);
   checkWidth(QStringLiteral("Verdien"), value);
   data::Transaction t(db);
-  const data::ResultSet rs =
-      db.query("SELECT id FROM [system] WHERE [key] = :key ORDER BY id LIMIT 1", {{"key", key}});
+  const data::ResultSet rs = db.query("SELECT id FROM [system] WHERE [key] = :key ORDER BY id LIMIT 1", {{"key", key}});
   if (rs.rows.isEmpty())
     db.exec("INSERT INTO [system] ([key], [value]) VALUES (:key, :value)", {{"key", key}, {"value", value}});
   else

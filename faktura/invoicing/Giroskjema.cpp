@@ -63,10 +63,10 @@ const GiroFelt kGiro[] = {
 
 // A caption of the letterhead's right block and its field.
 struct Hoderad {
-  const char* label;    // name of the caption label ("" none)
-  const char* tekst;    // its caption
+  const char* label;     // name of the caption label ("" none)
+  const char* tekst;     // its caption
   const char* feltNavn;  // name of the field item
-  bool bedrift;         // field of the company, else of the voucher
+  bool bedrift;          // field of the company, else of the voucher
   const char* felt;
   double y, punkt;
 };
@@ -174,8 +174,8 @@ report::Band& TGiroSkjema::lagSidehode(double hoyde) {
   for (const Hoderad& r : kHode) {
     const double h = hoydeFor(r.punkt);
     if (*r.label) {
-      report::Label& l = hode.addLabel(QString::fromLatin1(r.label), mmRect(kTittelX, r.y, 28.31, h),
-                                       QString::fromUtf8(r.tekst));
+      report::Label& l =
+          hode.addLabel(QString::fromLatin1(r.label), mmRect(kTittelX, r.y, 28.31, h), QString::fromUtf8(r.tekst));
       l.font.size = r.punkt;
       l.autoSize = true;
     }
@@ -194,9 +194,9 @@ report::Band& TGiroSkjema::lagSidehode(double hoyde) {
       d.wordWrap = d.stretch = true;
     }
   }
-  report::Label& register_ = hode.addLabel(QStringLiteral("lblForetaksregisteret"),
-                                           mmRect(kFeltX, enSide ? 11.11 : 10.85, 20, hoydeFor(6)),
-                                           QStringLiteral("Foretaksregisteret"));
+  report::Label& register_ =
+      hode.addLabel(QStringLiteral("lblForetaksregisteret"), mmRect(kFeltX, enSide ? 11.11 : 10.85, 20, hoydeFor(6)),
+                    QStringLiteral("Foretaksregisteret"));
   register_.font.size = 6;
   register_.autoSize = true;
 
@@ -232,26 +232,26 @@ report::Band& TGiroSkjema::lagSidehode(double hoyde) {
   const double adresse2Y = enSide ? 47.89 : detalj ? 48.42 : 48.15;
   const double postNrY = enSide ? 52.92 : detalj ? 53.71 : 53.45;
   const double stedX = enSide ? 19.84 : 19.05;
-  report::Label& kundeNr = hode.addLabel(QStringLiteral("qrlblKundeNr"), mmRect(6.35, 33.87, 25, 4.50),
-                                         QStringLiteral("Kundenummer:"));
+  report::Label& kundeNr =
+      hode.addLabel(QStringLiteral("qrlblKundeNr"), mmRect(6.35, 33.87, 25, 4.50), QStringLiteral("Kundenummer:"));
   kundeNr.autoSize = true;
   const struct {
     const char* navn;
     const char* felt;
     double x, y;
-  } kunde[] = {{"qrdbKundeNr", "KundeNr", kundeNrX, 33.87},   {"qrdbKunde", "Kunde", 6.35, 38.10},
-               {"qrdbAdresse1", "Adresse1", 6.35, 43.13},     {"qrdbAdresse2", "Adresse2", 6.35, adresse2Y},
-               {"qrdbPostNr", "PostNr", 6.35, postNrY},       {"qrdbSted", "Sted", stedX, postNrY}};
+  } kunde[] = {{"qrdbKundeNr", "KundeNr", kundeNrX, 33.87}, {"qrdbKunde", "Kunde", 6.35, 38.10},
+               {"qrdbAdresse1", "Adresse1", 6.35, 43.13},   {"qrdbAdresse2", "Adresse2", 6.35, adresse2Y},
+               {"qrdbPostNr", "PostNr", 6.35, postNrY},     {"qrdbSted", "Sted", stedX, postNrY}};
   for (const auto& k : kunde) {
-    report::DataText& d = hode.addDataText(QString::fromLatin1(k.navn), mmRect(k.x, k.y, 30, 4.50), &bilag_,
-                                           QString::fromLatin1(k.felt));
+    report::DataText& d =
+        hode.addDataText(QString::fromLatin1(k.navn), mmRect(k.x, k.y, 30, 4.50), &bilag_, QString::fromLatin1(k.felt));
     d.autoSize = true;
   }
 
   if (!detalj) {
-    report::DataText& merknad = hode.addDataText(QStringLiteral("qrdbMerknad"),
-                                                 mmRect(0, 65.62, 120.39, enSide ? 7.41 : 11.11), &bilag_,
-                                                 QStringLiteral("Merknad"));
+    report::DataText& merknad =
+        hode.addDataText(QStringLiteral("qrdbMerknad"), mmRect(0, 65.62, 120.39, enSide ? 7.41 : 11.11), &bilag_,
+                         QStringLiteral("Merknad"));
     merknad.font.bold = true;
     merknad.wordWrap = merknad.stretch = true;
   }
@@ -327,9 +327,9 @@ report::Shape& TGiroSkjema::strek(report::Band& band, const QString& navn, doubl
   return band.addShape(navn, mmRect(x, y - 0.01, bredde, 0.02), report::Shape::Kind::HorizontalLine);
 }
 
-void TGiroSkjema::lagMvaTotaltTekst(report::Band& sum, const QString& mvaBand, double mvaHoyde,
-                                    const QString& mvaLabel, const QString& totaltBand, double totaltHoyde,
-                                    const QString& tekstBand, double tekstHoyde) {
+void TGiroSkjema::lagMvaTotaltTekst(report::Band& sum, const QString& mvaBand, double mvaHoyde, const QString& mvaLabel,
+                                    const QString& totaltBand, double totaltHoyde, const QString& tekstBand,
+                                    double tekstHoyde) {
   constexpr double venstre = 143.93, bredde = 189.70 - 143.93;
   report::Band& mva = sum.addChild(mvaBand, mm(mvaHoyde));
   mva.addLabel(mvaLabel, mmRect(venstre, 0.53, 15, 4.50), QStringLiteral("+ mva")).autoSize = true;

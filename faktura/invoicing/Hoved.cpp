@@ -17,53 +17,53 @@
 #include <stdexcept>
 
 #include "faktura/invoicing/AboutBox.h"
-#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/Bilagskopi.h"
+#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/Bilagsutskrift.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/HovedSkjema.h"
 #include "faktura/invoicing/IkkeBetalt.h"
-#include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Innstillinger.h"
 #include "faktura/invoicing/KundeRegister.h"
 #include "faktura/invoicing/Kundereskontro.h"
+#include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Progress.h"
 #include "faktura/invoicing/Purringer.h"
-#include "faktura/invoicing/VareRegister.h"
-#include "faktura/invoicing/formKreditnotaliste.h"
-#include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/Sok.h"
+#include "faktura/invoicing/VareRegister.h"
 #include "faktura/invoicing/formFakturertKreditert.h"
 #include "faktura/invoicing/formJournal.h"
+#include "faktura/invoicing/formKreditnotaliste.h"
 #include "faktura/invoicing/formOmsetning.h"
+#include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/formUtskriftAvKundeliste.h"
 #include "faktura/invoicing/formUtskriftAvVareliste.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/ui_Hoved.h"
-#include "faktura/links/ImportFraTavlundTotal.h"
 #include "faktura/links/ImportFraPrisverk.h"
+#include "faktura/links/ImportFraTavlundTotal.h"
 #include "faktura/links/ImportFraYrkFakt.h"
 #include "faktura/links/Kalkyleimport.h"
 #include "faktura/links/KundeImport.h"
 #include "faktura/links/SendTilInkassoselskap.h"
-#include "faktura/links/kontaktreg.h"
 #include "faktura/links/formTilbakemelding.h"
 #include "faktura/links/formUpdateProgram.h"
+#include "faktura/links/kontaktreg.h"
 #include "platform/data/dataset.h"
 #include "platform/data/transaction.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
+#include "platform/machine/textcodec.h"
 #include "platform/report/pdfprinter.h"
 #include "platform/report/printers.h"
-#include "platform/machine/textcodec.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
-#include "platform/ui/wait_cursor.h"
 #include "platform/ui/help.h"
+#include "platform/ui/wait_cursor.h"
 #include "shared/Tavlundcommon.h"
 
 namespace {
@@ -121,8 +121,8 @@ constexpr Kind M = Kind::Menu, I = Kind::Item, S = Kind::Separator;
 const ItemDef kItems[] = {
     {M, "Devared", "", "Devared", true, nullptr, nullptr, false, nullptr},
     {I, "NyFaktura1", "Devared", nullptr, true, "actNyFaktura", nullptr, false, nullptr},
-    {I, "Fakturaliste1", "Devared", "Hent faktura", true, nullptr, "Fakturaliste1Click", true, &TfrmHoved::Fakturaliste1Click,
-     "Feil ved visning av fakturaliste."},
+    {I, "Fakturaliste1", "Devared", "Hent faktura", true, nullptr, "Fakturaliste1Click", true,
+     &TfrmHoved::Fakturaliste1Click, "Feil ved visning av fakturaliste."},
     {I, "LagreFaktura1", "Devared", nullptr, true, "actLagreFaktura", nullptr, false, nullptr},
     {I, "EndreFaktura1", "Devared", nullptr, true, "actEndreFaktura", nullptr, false, nullptr},
     {I, "mnuSlettFaktura", "Devared", "Slett faktura", false, nullptr, "mnuSlettFakturaClick", false,
@@ -149,8 +149,7 @@ const ItemDef kItems[] = {
      &TfrmHoved::mnuKreditnotalisteClick},
     {S, "N1", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "Innstillinger1", "Devared", "Innstillinger", true, nullptr, "Innstillinger1Click", true,
-     &TfrmHoved::Innstillinger1Click,
-     "Feil ved visning av innstillinger."},
+     &TfrmHoved::Innstillinger1Click, "Feil ved visning av innstillinger."},
     {S, "N4", "Devared", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "Skriverinnstillinger1", "Devared", "Skriver innstillinger", false, nullptr, nullptr, false, nullptr},
     {I, "Skrivut1", "Devared", nullptr, true, "actSkrivUt", nullptr, false, nullptr},
@@ -195,20 +194,20 @@ const ItemDef kItems[] = {
      &TfrmHoved::mnuKundelisteClick},
     {I, "mnuVareregister", "Rapport1", "Vareregister", true, nullptr, "mnuVareregisterClick", false,
      &TfrmHoved::mnuVareregisterClick},
-    {I, "Fakturertkreditert1", "Rapport1", "Fakturert / kreditert", true, nullptr, "Fakturertkreditert1Click",
-     false, &TfrmHoved::Fakturertkreditert1Click},
+    {I, "Fakturertkreditert1", "Rapport1", "Fakturert / kreditert", true, nullptr, "Fakturertkreditert1Click", false,
+     &TfrmHoved::Fakturertkreditert1Click},
     {I, "Fakturajournal1", "Rapport1", "Devared journal", true, nullptr, "Fakturajournal1Click", false,
      &TfrmHoved::Fakturajournal1Click},
     {M, "Hjelp1", "", "Hjelp", true, nullptr, nullptr, false, nullptr},
     {I, "Hjelp2", "Hjelp1", "Hjelp", true, nullptr, "Hjelp2Click", true, &TfrmHoved::Hjelp2Click},
     {S, "N3", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
-    {I, "mnuTilbakemeldingsskjema", "Hjelp1", "Tilbakemeldingsskjema", true, nullptr,
-     "mnuTilbakemeldingsskjemaClick", false, &TfrmHoved::mnuTilbakemeldingsskjemaClick},
-    {I, "mnuOppdaterPostnummer", "Hjelp1", "Oppdater postnummer", true, nullptr, "mnuOppdaterPostnummerClick",
-     false, &TfrmHoved::mnuOppdaterPostnummerClick},
+    {I, "mnuTilbakemeldingsskjema", "Hjelp1", "Tilbakemeldingsskjema", true, nullptr, "mnuTilbakemeldingsskjemaClick",
+     false, &TfrmHoved::mnuTilbakemeldingsskjemaClick},
+    {I, "mnuOppdaterPostnummer", "Hjelp1", "Oppdater postnummer", true, nullptr, "mnuOppdaterPostnummerClick", false,
+     &TfrmHoved::mnuOppdaterPostnummerClick},
     {S, "N8", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
-    {I, "mnuUpdateProgram", "Hjelp1", "Se etter program oppdateringer", true, nullptr, "mnuUpdateProgramClick",
-     false, &TfrmHoved::mnuUpdateProgramClick},
+    {I, "mnuUpdateProgram", "Hjelp1", "Se etter program oppdateringer", true, nullptr, "mnuUpdateProgramClick", false,
+     &TfrmHoved::mnuUpdateProgramClick},
     {S, "N7", "Hjelp1", nullptr, true, nullptr, nullptr, false, nullptr},
     {I, "Om1", "Hjelp1", "Om", true, nullptr, "Om1Click", true, &TfrmHoved::Om1Click},
 };
@@ -339,16 +338,14 @@ void TfrmHoved::buildMenus() {
     QAction* entry = nullptr;
     switch (d.kind) {
       case Kind::Menu: {
-        auto* menu = parentMenu ? parentMenu->addMenu(QString::fromUtf8(d.caption))
-                                : bar->addMenu(QString::fromUtf8(d.caption));
+        auto* menu =
+            parentMenu ? parentMenu->addMenu(QString::fromUtf8(d.caption)) : bar->addMenu(QString::fromUtf8(d.caption));
         menu->setObjectName(d.name);
         menus.insert(d.name, menu);
         entry = menu->menuAction();
         break;
       }
-      case Kind::Separator:
-        entry = parentMenu->addSeparator();
-        break;
+      case Kind::Separator: entry = parentMenu->addSeparator(); break;
       case Kind::Item: {
         entry = new QAction(d.caption ? QString::fromUtf8(d.caption) : QString(), parentMenu);
         parentMenu->addAction(entry);
@@ -426,34 +423,38 @@ bool TfrmHoved::FormCreate() {
   bool libraryFailure = false;
   // A failure of the class library ends the start-up: without the connection and the company
   // table no window could work. Any other is reported and the program goes on.
-  const bool ok = guarded(QStringLiteral("FormCreate"), [&] {
-    try {
-      const QString database = LocateInvoiceDatabase(useLocalDbPath, &folderOk);
-      if (!folderOk) return;  // the lookup has told the user
-      ADOConnection1 = OpenInvoiceDatabase(database);
-      hoved::OppdaterDatabase(*ADOConnection1, DbVersjon);
-      HelpFile = machine::childCaseInsensitive(machine::programFolder(), QStringLiteral("DEVARED.CHM"));
-      ui::setHelpFile(HelpFile);
+  const bool ok = guarded(
+      QStringLiteral("FormCreate"),
+      [&] {
+        try {
+          const QString database = LocateInvoiceDatabase(useLocalDbPath, &folderOk);
+          if (!folderOk) return;  // the lookup has told the user
+          ADOConnection1 = OpenInvoiceDatabase(database);
+          hoved::OppdaterDatabase(*ADOConnection1, DbVersjon);
+          HelpFile = machine::childCaseInsensitive(machine::programFolder(), QStringLiteral("DEVARED.CHM"));
+          ui::setHelpFile(HelpFile);
 
-      const QString filter = QStringLiteral("BedriftID = %1").arg(AktivBedriftID);
-      adotFakturaTeller = new data::Dataset(ADOConnection1.get(), this);
-      adotFakturaTeller->setObjectName("adotFakturaTeller");
-      adotFakturaTeller->setTableName(QStringLiteral("Devared"), QStringLiteral("FakturaID"));
-      adotFakturaTeller->setFilter(filter);
-      adotFakturaTeller->setFiltered(true);
-      adotFakturaTeller->open();
-      adotBedrift = new data::Dataset(ADOConnection1.get(), this);
-      adotBedrift->setObjectName("adotBedrift");
-      adotBedrift->setTableName(QStringLiteral("Bedrift"), QStringLiteral("BedriftID"));
-      adotBedrift->setFilter(filter);
-      adotBedrift->setFiltered(true);
-      adotBedrift->open();
-      if (adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean()) item("mnuKundeliste")->setVisible(false);
-    } catch (const std::exception&) {
-      libraryFailure = true;
-      throw;
-    }
-  }, ui::Report.orSay("Feil ved oppstart av programmet."));
+          const QString filter = QStringLiteral("BedriftID = %1").arg(AktivBedriftID);
+          adotFakturaTeller = new data::Dataset(ADOConnection1.get(), this);
+          adotFakturaTeller->setObjectName("adotFakturaTeller");
+          adotFakturaTeller->setTableName(QStringLiteral("Devared"), QStringLiteral("FakturaID"));
+          adotFakturaTeller->setFilter(filter);
+          adotFakturaTeller->setFiltered(true);
+          adotFakturaTeller->open();
+          adotBedrift = new data::Dataset(ADOConnection1.get(), this);
+          adotBedrift->setObjectName("adotBedrift");
+          adotBedrift->setTableName(QStringLiteral("Bedrift"), QStringLiteral("BedriftID"));
+          adotBedrift->setFilter(filter);
+          adotBedrift->setFiltered(true);
+          adotBedrift->open();
+          if (adotBedrift->fieldByName(QStringLiteral("TLTKunder")).asBoolean())
+            item("mnuKundeliste")->setVisible(false);
+        } catch (const std::exception&) {
+          libraryFailure = true;
+          throw;
+        }
+      },
+      ui::Report.orSay("Feil ved oppstart av programmet."));
   return (ok || !libraryFailure) && folderOk;
 }
 
@@ -485,8 +486,8 @@ void TfrmHoved::createInvoiceWindow() {
   hoved.kontaktDbTilkoblet = [this] { return KontaktDbTilkoblet; };
   fakturaVindu_ = new TfrmFaktura(nullptr, std::move(hoved));
   fakturaVindu_->kontaktOppslag = kontaktOppslag;
-  frmFaktura_ = ui->MDIClient->addSubWindow(fakturaVindu_, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                                               Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+  frmFaktura_ = ui->MDIClient->addSubWindow(
+      fakturaVindu_, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
   frmFaktura_->setObjectName("frmFaktura");
   // The page is never cut off: the window keeps its height and the MDI area scrolls instead.
   const int minHoyde = std::max(1185, frmFaktura_->minimumSizeHint().height());
@@ -547,8 +548,8 @@ void TfrmHoved::IkkeEndreFaktura() {
     for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(true);
     for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(false);
     findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(true);
-    for (const char* name : {"Rapport1", "Vis1", "Purring1", "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura",
-                             "mnuSlettFaktura"})
+    for (const char* name :
+         {"Rapport1", "Vis1", "Purring1", "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura", "mnuSlettFaktura"})
       item(name)->setEnabled(true);
     item("HentfraKalkyle1")->setEnabled(false);
   });
@@ -560,8 +561,8 @@ void TfrmHoved::TillatEndreFaktura() {
     for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(false);
     for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(true);
     findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(false);
-    for (const char* name : {"Rapport1", "Vis1", "Purring1", "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura",
-                             "mnuSlettFaktura"})
+    for (const char* name :
+         {"Rapport1", "Vis1", "Purring1", "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura", "mnuSlettFaktura"})
       item(name)->setEnabled(false);
     item("HentfraKalkyle1")->setEnabled(true);
   });
@@ -598,7 +599,8 @@ void TfrmHoved::Innstillinger1Click() {
 
 void TfrmHoved::visInnstillinger(bool vedStart) {
   auto* dlg = new TfrmInnstillinger(
-      this, TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet, HelpFile});
+      this,
+      TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet, HelpFile});
   dlg->setAttribute(Qt::WA_DeleteOnClose, false);
   if (vedStart) {
     const int clientHeight = ui->CoolBar1->height() + centralWidget()->height();
@@ -651,8 +653,9 @@ void TfrmHoved::ImporterPostnummer(const QString& fileName, bool atStartUp) {
   } catch (const std::exception& e) {
     // The start-up says it once for this file, not at every start.
     if (atStartUp) hoved::MerkPostnummerVersjon(*ADOConnection1, lines);
-    ui::dialogs().message(QStringLiteral("Postnummertabellen ble ikke oppdatert. %1\nDen tidligere tabellen er beholdt.")
-                              .arg(QString::fromUtf8(e.what())));
+    ui::dialogs().message(
+        QStringLiteral("Postnummertabellen ble ikke oppdatert. %1\nDen tidligere tabellen er beholdt.")
+            .arg(QString::fromUtf8(e.what())));
   }
 }
 
@@ -738,8 +741,8 @@ QString TfrmHoved::VelgPdfSkriver(const QString& path) {
   report::PrinterList& skrivere = report::printers();
   const int pdf = skrivere.indexOf(QString::fromLatin1(report::kPdfPrinterName));
   if (pdf < 0) {
-    ui::dialogs().message(
-        QStringLiteral("Finner ikke Grenvik Tavlund PDF Printer.\nInstaller Grenvik Tavlund PDF printer, og prøv på nytt."));
+    ui::dialogs().message(QStringLiteral(
+        "Finner ikke Grenvik Tavlund PDF Printer.\nInstaller Grenvik Tavlund PDF printer, og prøv på nytt."));
     return {};
   }
   skrivere.setPrinterIndex(pdf);
@@ -755,7 +758,8 @@ void TfrmHoved::Sk1Click() { ui::execKept<TfrmSok>(this, listeHoved()); }
 void TfrmHoved::Fakturajournal1Click() {
   // The company name as the invoice window shows it.
   ui::execFreed<TfrmJournal>(this, ADOConnection1.get(), [this] {
-    return fakturaVindu_ ? fakturaVindu_->DBText3()->text() : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
+    return fakturaVindu_ ? fakturaVindu_->DBText3()->text()
+                         : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
   });
 }
 
@@ -766,7 +770,6 @@ void TfrmHoved::mnuOmsetningClick() { ui::execFreed<TfrmOmsetning>(this, ADOConn
 void TfrmHoved::mnuKundelisteClick() { ui::execFreed<TfrmUtskriftAvKundeliste>(this, ADOConnection1.get()); }
 
 void TfrmHoved::mnuVareregisterClick() { ui::execFreed<TfrmUtskriftAvVareliste>(this, ADOConnection1.get()); }
-
 
 void TfrmHoved::mnuKundeImportClick() {
   ui::FileDialogSpec request;
@@ -819,7 +822,8 @@ void TfrmHoved::importerKalkyle(const QString& filter) {
       // Lines belong to a voucher: without one there is nothing to add them to.
       if (fakturaVindu_ && fakturaVindu_->harBilag())
         kalkyle::ImporterVarer(*fakturaVindu_->adoqPoster,
-                               fakturaVindu_->adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt(), lines);
+                               fakturaVindu_->adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt(),
+                               lines);
     }
   } catch (...) {
     // The list import has always ended quietly at the first line it cannot take.
@@ -902,8 +906,8 @@ void TfrmHoved::actNyFakturaExecute() {
   f.edtKundeNr()->setFocus();
   f.NyttBilag = false;
   f.adotFaktura->edit();
-  for (QWidget* w : std::initializer_list<QWidget*>{f.lblPurreDato(), f.dbePurreDato(), f.lblKreditnotaNr(),
-                                                    f.dbKretitNotaNr()})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{f.lblPurreDato(), f.dbePurreDato(), f.lblKreditnotaNr(), f.dbKretitNotaNr()})
     w->hide();
 }
 
@@ -957,9 +961,9 @@ void TfrmHoved::actEndreFakturaExecute() {
   TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
   if (!f.harBilag()) return;  // nothing to edit
   if (f.adotFaktura->fieldByName(QStringLiteral("SkrevetUt")).asBoolean()) {
-    ui::dialogs().message(
-        QStringLiteral("Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og "
-                       "lage en ny faktura."));
+    ui::dialogs().message(QStringLiteral(
+        "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og "
+        "lage en ny faktura."));
     return;
   }
   TillatEndreFaktura();
@@ -1105,8 +1109,10 @@ void TfrmHoved::mnuSlettFakturaClick() {
   if (!rad) throw data::DbError("Det finnes ingen rad å slette.");
   bilagskopi::SlettBilag(*ADOConnection1, bilagsId(rad));
   // The whole table again, without the deleted row.
-  if (rad->filtered()) rad->setFiltered(false);
-  else rad->refresh();
+  if (rad->filtered())
+    rad->setFiltered(false);
+  else
+    rad->refresh();
 }
 
 // --- The contact register and the project browser of Tavlund Total ---

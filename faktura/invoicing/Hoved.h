@@ -77,9 +77,9 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   data::Dataset* adotBedrift = nullptr;
   data::Dataset* adotFakturaTeller = nullptr;
 
-  QAction *actNyFaktura = nullptr, *actLagreFaktura = nullptr, *actEndreFaktura = nullptr,
-          *actnyVare = nullptr, *actEndreVare = nullptr, *actSlettVare = nullptr, *actSkrivUt = nullptr,
-          *actAvslutt = nullptr, *actPurring1 = nullptr;
+  QAction *actNyFaktura = nullptr, *actLagreFaktura = nullptr, *actEndreFaktura = nullptr, *actnyVare = nullptr,
+          *actEndreVare = nullptr, *actSlettVare = nullptr, *actSkrivUt = nullptr, *actAvslutt = nullptr,
+          *actPurring1 = nullptr;
 
   // The catch rule of a handler with an error report: an exception of the class library
   // (std::exception here) shows "TfrmHoved::<handler>: ", its message and one blank; any other
@@ -127,7 +127,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void mnuOmsetningClick();
   void mnuKundelisteClick();
   void mnuVareregisterClick();
-
 
   // Imports: customers from a text file, price quotes of Tavlund Prisverk 1 and 2, customers and
   // products of Yrkesbua Devared, and the calculation program's material and price lists.

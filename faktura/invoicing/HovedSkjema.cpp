@@ -73,8 +73,11 @@ void upgradeFrom30(data::Connection& db) {
 int newCompanyRate(int old) {
   switch (old) {
     case 24: return 25;
-    case 11: case 12: case 13: return 14;
-    case 6: case 7: return 8;
+    case 11:
+    case 12:
+    case 13: return 14;
+    case 6:
+    case 7: return 8;
     default: return 25;
   }
 }
@@ -88,10 +91,9 @@ void convertVat2007(data::Connection& db) {
                                "SELECT MvaProsent FROM Bedrift WHERE MvaProsent = 6 OR MvaProsent = 7 OR "
                                "MvaProsent = 11 OR MvaProsent = 12 OR MvaProsent = 24");
   if (!oldRates) return;
-  const ui::Answer answer = ui::dialogs().ask(
-      QStringLiteral("Vareregisteret er ikke oppdatert til nye mva satser. \n"
-                     "Ønsker du at programmet skal gjøre det for deg nå?"),
-      QStringLiteral("Bekreft"), ui::Buttons::YesNo, ui::Icon::Question);
+  const ui::Answer answer = ui::dialogs().ask(QStringLiteral("Vareregisteret er ikke oppdatert til nye mva satser. \n"
+                                                             "Ønsker du at programmet skal gjøre det for deg nå?"),
+                                              QStringLiteral("Bekreft"), ui::Buttons::YesNo, ui::Icon::Question);
   if (answer != ui::Answer::Yes) return;
   db.exec("UPDATE Vare SET Mva = 8 WHERE Mva = 6 OR Mva = 7");
   db.exec("UPDATE Vare SET Mva = 14 WHERE Mva = 12 OR Mva = 11 OR Mva = 13");
@@ -121,9 +123,7 @@ void UtvidPostBeskrivelse(data::Connection& db) { widen(db, "Post", "Beskrivelse
 void UtvidVareBeskrivelse(data::Connection& db) { widen(db, "Vare", "Beskrivelse", "VARCHAR(250)"); }
 
 void OppdaterMvaProsent(data::Connection& db, int dbVersjon, const QDate& today) {
-  if (hasRow(db,
-             "SELECT beskrivelse, info FROM tl_system WHERE beskrivelse = 'MvaUpdate2013' AND info = 'OK'"))
-    return;
+  if (hasRow(db, "SELECT beskrivelse, info FROM tl_system WHERE beskrivelse = 'MvaUpdate2013' AND info = 'OK'")) return;
   db.exec("ALTER TABLE Post ADD COLUMN MvaProsent DOUBLE");
   db.exec("ALTER TABLE Vare ADD COLUMN MvaProsent DOUBLE");
   db.exec("UPDATE Vare SET MvaProsent = Mva");
@@ -150,9 +150,9 @@ void OppdaterMvaProsent(data::Connection& db, int dbVersjon, const QDate& today)
     for (const auto& c : classes) {
       data::Params ps = params;
       ps["sats"] = c.rate;
-      db.exec("UPDATE Post SET MvaProsent = :sats WHERE MvaType IN " + c.classes + " AND FakturaID IN (" +
-                  vouchers + ")",
-              ps);
+      db.exec(
+          "UPDATE Post SET MvaProsent = :sats WHERE MvaType IN " + c.classes + " AND FakturaID IN (" + vouchers + ")",
+          ps);
     }
   }
   db.exec("UPDATE Post SET MvaProsent = 0 WHERE MvaProsent IS NULL");

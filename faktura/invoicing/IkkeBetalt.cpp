@@ -49,10 +49,13 @@ TfrmIkkeBetalt::TfrmIkkeBetalt(QWidget* owner, bilagslister::Hoved hoved)
 
   handle(ui->btnVisFaktura, &QPushButton::clicked, "btnVisFakturaClick", [this] { btnVisFakturaClick(); });
   handle(ui->btnSkrivUtListe, &QPushButton::clicked, "btnSkrivUtListeClick", [this] { btnSkrivUtListeClick(); });
-  handle(ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { reject(); }, ui::Standard);
 }
 
-TfrmIkkeBetalt::~TfrmIkkeBetalt() { guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); }); }
+TfrmIkkeBetalt::~TfrmIkkeBetalt() {
+  guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); });
+}
 
 void TfrmIkkeBetalt::firstShown() {
   guarded(QStringLiteral("FormShow"), [this] { OppdaterGrid(); });

@@ -51,12 +51,23 @@ TfrmInnstillinger::TfrmInnstillinger(QWidget* owner, const Hoved& hoved)
   dsBedrift = new data::DataSource(hoved_.adotBedrift, this);
   dsBedrift->setObjectName(QStringLiteral("dsBedrift"));
   const std::pair<QLineEdit*, const char*> edits[] = {
-      {ui->DBEdit1, "Navn"},          {ui->DBEdit2, "BesoksAdresse"},   {ui->DBEdit3, "PostAdresse"},
-      {ui->edtPostNr, "PostNr"},      {ui->edtSted, "Sted"},            {ui->DBEdit6, "Foretaksnummer"},
-      {ui->DBEdit7, "Telefon"},       {ui->DBEdit8, "Faks"},            {ui->DBEdit9, "Mobil"},
-      {ui->DBEdit4, "Kontonummer"},   {ui->DBEdit11, "Epost"},          {ui->DBEdit12, "Internett"},
-      {ui->DBEdit13, "FakturaStart"}, {ui->DBEdit14, "PurringStart"},   {ui->DBEdit15, "KreditnotaStart"},
-      {ui->DBEdit10, "KredittPrDager"}, {ui->DBEdit5, "purregebyr"},
+      {ui->DBEdit1, "Navn"},
+      {ui->DBEdit2, "BesoksAdresse"},
+      {ui->DBEdit3, "PostAdresse"},
+      {ui->edtPostNr, "PostNr"},
+      {ui->edtSted, "Sted"},
+      {ui->DBEdit6, "Foretaksnummer"},
+      {ui->DBEdit7, "Telefon"},
+      {ui->DBEdit8, "Faks"},
+      {ui->DBEdit9, "Mobil"},
+      {ui->DBEdit4, "Kontonummer"},
+      {ui->DBEdit11, "Epost"},
+      {ui->DBEdit12, "Internett"},
+      {ui->DBEdit13, "FakturaStart"},
+      {ui->DBEdit14, "PurringStart"},
+      {ui->DBEdit15, "KreditnotaStart"},
+      {ui->DBEdit10, "KredittPrDager"},
+      {ui->DBEdit5, "purregebyr"},
   };
   for (const auto& [edit, field] : edits) data::bindLineEdit(edit, dsBedrift, QString::fromLatin1(field));
   data::bindImage(ui->imgLogo, dsBedrift, QStringLiteral("Logo"));
@@ -83,20 +94,28 @@ TfrmInnstillinger::TfrmInnstillinger(QWidget* owner, const Hoved& hoved)
 
   setUpPopupMenus();
 
-  handle(ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); },
-         ui::Report.withPrefix("Innstillinger - btnOKClick: ").orSay("Feil ved lagring."));
-  handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { btnAvbrytClick(); },
-         ui::Report.withPrefix("Innstillinger - btnAvbryt: ").orSay("Feil ved lukking."));
-  handle(ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { BitBtn1Click(); }, ui::Standard);
+  handle(
+      ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); },
+      ui::Report.withPrefix("Innstillinger - btnOKClick: ").orSay("Feil ved lagring."));
+  handle(
+      ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { btnAvbrytClick(); },
+      ui::Report.withPrefix("Innstillinger - btnAvbryt: ").orSay("Feil ved lukking."));
+  handle(
+      ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { BitBtn1Click(); }, ui::Standard);
   handle(ui->BitBtn2, &QPushButton::clicked, "BitBtn2Click", [this] { BitBtn2Click(); });
-  handle(ui->edtPostNr, &QLineEdit::editingFinished, "edtPostNrExit", [this] { edtPostNrExit(); }, ui::Silent);
-  handle(ui->btnNyBetalingsBet, &QPushButton::clicked, "btnNyBetalingsBetClick", [this] { btnNyBetalingsBetClick(); },
-         ui::Standard);
-  handle(ui->btnSlettBetalingsBet, &QPushButton::clicked, "btnSlettBetalingsBetClick",
-         [this] { btnSlettBetalingsBetClick(); }, ui::Standard);
+  handle(
+      ui->edtPostNr, &QLineEdit::editingFinished, "edtPostNrExit", [this] { edtPostNrExit(); }, ui::Silent);
+  handle(
+      ui->btnNyBetalingsBet, &QPushButton::clicked, "btnNyBetalingsBetClick", [this] { btnNyBetalingsBetClick(); },
+      ui::Standard);
+  handle(
+      ui->btnSlettBetalingsBet, &QPushButton::clicked, "btnSlettBetalingsBetClick",
+      [this] { btnSlettBetalingsBetClick(); }, ui::Standard);
 }
 
-TfrmInnstillinger::~TfrmInnstillinger() { guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); }); }
+TfrmInnstillinger::~TfrmInnstillinger() {
+  guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); });
+}
 
 void TfrmInnstillinger::setUpPopupMenus() {
   // The company page's text edits (all but the account number) and the credit days share the
@@ -112,9 +131,12 @@ void TfrmInnstillinger::setUpPopupMenus() {
       if (popupEdit_) command(popupEdit_);
     });
   };
-  editAction("EditCopy1", QStringLiteral("Kopier"), QKeySequence(Qt::CTRL | Qt::Key_C), [](QLineEdit* e) { e->copy(); });
-  editAction("EditCut1", QStringLiteral("Klipp ut"), QKeySequence(Qt::CTRL | Qt::Key_X), [](QLineEdit* e) { e->cut(); });
-  editAction("EditPaste1", QStringLiteral("Lim inn"), QKeySequence(Qt::CTRL | Qt::Key_V), [](QLineEdit* e) { e->paste(); });
+  editAction("EditCopy1", QStringLiteral("Kopier"), QKeySequence(Qt::CTRL | Qt::Key_C),
+             [](QLineEdit* e) { e->copy(); });
+  editAction("EditCut1", QStringLiteral("Klipp ut"), QKeySequence(Qt::CTRL | Qt::Key_X),
+             [](QLineEdit* e) { e->cut(); });
+  editAction("EditPaste1", QStringLiteral("Lim inn"), QKeySequence(Qt::CTRL | Qt::Key_V),
+             [](QLineEdit* e) { e->paste(); });
   for (QLineEdit* edit : {ui->DBEdit1, ui->DBEdit2, ui->DBEdit3, ui->edtPostNr, ui->edtSted, ui->DBEdit6, ui->DBEdit7,
                           ui->DBEdit8, ui->DBEdit9, ui->DBEdit11, ui->DBEdit12, ui->DBEdit10}) {
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -147,7 +169,8 @@ void TfrmInnstillinger::setUpPopupMenus() {
     a->setObjectName(QString::fromLatin1(c.name));
     a->setShortcut(c.keys);
     const auto body = c.body;
-    handle(a, &QAction::triggered, c.handler, [this, body] { (this->*body)(); }, ui::Report.orSay(c.other));
+    handle(
+        a, &QAction::triggered, c.handler, [this, body] { (this->*body)(); }, ui::Report.orSay(c.other));
   }
   connect(ui->imgLogo, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupMenu2->exec(ui->imgLogo->mapToGlobal(at)); });
@@ -224,7 +247,9 @@ void TfrmInnstillinger::closeWith(int result) { done(result); }
 
 void TfrmInnstillinger::done(int result) {
   // Whichever way the dialog closes, the terms are stored first; a failure keeps it open.
-  if (!guarded(QStringLiteral("FormClose"), [this] { FormClose(); }, ui::Standard)) return;
+  if (!guarded(
+          QStringLiteral("FormClose"), [this] { FormClose(); }, ui::Standard))
+    return;
   QDialog::done(result);
 }
 
@@ -254,7 +279,8 @@ void TfrmInnstillinger::edtPostNrExit() {
   if (adoqPoststed->isEmpty()) return;
   data::Dataset& bedrift = *hoved_.adotBedrift;
   if (!bedrift.isEditing()) bedrift.edit();
-  bedrift.fieldByName(QStringLiteral("Sted")).setAsString(adoqPoststed->fieldByName(QStringLiteral("Poststed")).asString());
+  bedrift.fieldByName(QStringLiteral("Sted"))
+      .setAsString(adoqPoststed->fieldByName(QStringLiteral("Poststed")).asString());
   ui->DBEdit6->setFocus();
 }
 

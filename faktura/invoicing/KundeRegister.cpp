@@ -42,9 +42,9 @@ TfrmKunderegister::TfrmKunderegister(QWidget* owner, Hoved hoved)
   adoqPoststed_->setObjectName(QStringLiteral("adoqPoststed"));
 
   const std::pair<QLineEdit*, const char*> edits[] = {
-      {ui->DBEdit1, "KundeNr"},   {ui->DBEdit2, "Kunde"},  {ui->DBEdit3, "Adresse1"}, {ui->DBEdit4, "Adresse2"},
-      {ui->edtPostNr, "PostNr"},  {ui->edtSted, "Sted"},   {ui->DBEdit7, "Telefon"},  {ui->DBEdit8, "Faks"},
-      {ui->DBEdit9, "OrgNummer"}, {ui->DBEdit5, "Mobil"},  {ui->DBEdit10, "Email"},   {ui->DBEdit6, "Referanse"},
+      {ui->DBEdit1, "KundeNr"},   {ui->DBEdit2, "Kunde"}, {ui->DBEdit3, "Adresse1"}, {ui->DBEdit4, "Adresse2"},
+      {ui->edtPostNr, "PostNr"},  {ui->edtSted, "Sted"},  {ui->DBEdit7, "Telefon"},  {ui->DBEdit8, "Faks"},
+      {ui->DBEdit9, "OrgNummer"}, {ui->DBEdit5, "Mobil"}, {ui->DBEdit10, "Email"},   {ui->DBEdit6, "Referanse"},
   };
   for (const auto& [edit, field] : edits) data::bindLineEdit(edit, dsKunder_, QString::fromLatin1(field));
   data::bindComboBox(ui->cboBetalingsBet, dsKunder_, QStringLiteral("Betalingsbet"));
@@ -57,12 +57,15 @@ TfrmKunderegister::TfrmKunderegister(QWidget* owner, Hoved hoved)
   handle(ui->btnLagre, &QPushButton::clicked, "btnLagreClick", [this] { btnLagreClick(); });
   handle(ui->btnSlett, &QPushButton::clicked, "btnSlettClick", [this] { btnSlettClick(); });
   handle(ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { btnLukkClick(); });
-  handle(ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); }, ui::Standard);
-  handle(ui->btnReskontro, &QPushButton::clicked, "btnReskontroClick", [this] { btnReskontroClick(); },
-         ui::Standard);
-  handle(ui->btnHjelp, &QPushButton::clicked, "btnHjelpClick", [this] { ui::openHelpFor(this); }, ui::Standard);
-  handle(header, &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
-         [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
+  handle(
+      ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); }, ui::Standard);
+  handle(
+      ui->btnReskontro, &QPushButton::clicked, "btnReskontroClick", [this] { btnReskontroClick(); }, ui::Standard);
+  handle(
+      ui->btnHjelp, &QPushButton::clicked, "btnHjelpClick", [this] { ui::openHelpFor(this); }, ui::Standard);
+  handle(
+      header, &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
+      [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
   handle(this, &QDialog::finished, "FormClose", [this] { FormClose(); });
   ui->edtSok->installEventFilter(this);
   ui->edtPostNr->installEventFilter(this);
@@ -116,8 +119,8 @@ void TfrmKunderegister::btnSlettClick() {
     ui::dialogs().message(QStringLiteral("Du kan ikke slette en kunde som ikke eksisterer."));
     return;
   }
-  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil slette den valgte kunden?"), QStringLiteral("Slette?"),
-                        ui::Buttons::YesNo, ui::Icon::None) == ui::Answer::Yes)
+  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil slette den valgte kunden?"),
+                        QStringLiteral("Slette?"), ui::Buttons::YesNo, ui::Icon::None) == ui::Answer::Yes)
     adoqKunder_->deleteRecord();
 }
 
@@ -170,10 +173,15 @@ void TfrmKunderegister::edtSokExit() { ui->btnSok->setDefault(false); }
 
 bool TfrmKunderegister::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui->edtSok) {
-    if (event->type() == QEvent::FocusIn) guarded("edtSokEnter", [this] { edtSokEnter(); }, ui::Standard);
-    if (event->type() == QEvent::FocusOut) guarded("edtSokExit", [this] { edtSokExit(); }, ui::Standard);
+    if (event->type() == QEvent::FocusIn)
+      guarded(
+          "edtSokEnter", [this] { edtSokEnter(); }, ui::Standard);
+    if (event->type() == QEvent::FocusOut)
+      guarded(
+          "edtSokExit", [this] { edtSokExit(); }, ui::Standard);
   }
   if (watched == ui->edtPostNr && event->type() == QEvent::FocusOut)
-    guarded("edtPostNrExit", [this] { edtPostNrExit(); }, ui::Silent);
+    guarded(
+        "edtPostNrExit", [this] { edtPostNrExit(); }, ui::Silent);
   return Window::eventFilter(watched, event);
 }

@@ -3,12 +3,14 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include "faktura/invoicing/ui_Kundeliste.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
-#include "faktura/invoicing/ui_Kundeliste.h"
 
 TfrmKundeliste::TfrmKundeliste(QWidget* owner, data::Connection* db, int aktivBedriftID, Kundemottak mottak)
-    : Window(owner), ui(std::make_unique<Ui::TfrmKundeliste>()), aktivBedriftID_(aktivBedriftID),
+    : Window(owner),
+      ui(std::make_unique<Ui::TfrmKundeliste>()),
+      aktivBedriftID_(aktivBedriftID),
       mottak_(std::move(mottak)) {
   ui->setupUi(this);
   setObjectName(QStringLiteral("frmKundeliste"));
@@ -21,8 +23,8 @@ TfrmKundeliste::TfrmKundeliste(QWidget* owner, data::Connection* db, int aktivBe
 
   dsKunder_ = new data::DatasetTableModel(adoqKunder_, this);
   dsKunder_->setObjectName(QStringLiteral("dsKunder"));
-  dsKunder_->setColumns({{"KundeNr", "Kundenr."}, {"Kunde", "Kunde"}, {"Adresse1", "Adresse"}, {"PostNr", "Postnr."},
-                         {"Sted", "Sted"}});
+  dsKunder_->setColumns(
+      {{"KundeNr", "Kundenr."}, {"Kunde", "Kunde"}, {"Adresse1", "Adresse"}, {"PostNr", "Postnr."}, {"Sted", "Sted"}});
   data::GridOptions options;
   options.onDoubleClick = [this] { guarded("btnOKClick", [this] { btnOKClick(); }); };
   data::setUpGrid(ui->DBAdvStringGrid1, dsKunder_, options);
@@ -32,10 +34,13 @@ TfrmKundeliste::TfrmKundeliste(QWidget* owner, data::Connection* db, int aktivBe
   header->setSectionsClickable(true);
 
   handle(ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); });
-  handle(ui->BitBtn2, &QPushButton::clicked, "BitBtn2Click", [this] { close(); }, ui::Standard);
-  handle(ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); }, ui::Standard);
-  handle(header, &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
-         [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
+  handle(
+      ui->BitBtn2, &QPushButton::clicked, "BitBtn2Click", [this] { close(); }, ui::Standard);
+  handle(
+      ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); }, ui::Standard);
+  handle(
+      header, &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
+      [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
   // edtFinnEnter and edtFinnExit: Enter in the search edit searches.
   ui::defaultWhileFocused(ui->edtFinn, ui->btnSok, ui->btnOK);
 }

@@ -32,7 +32,8 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
   qryVarelinjer_->addCalculatedField(QStringLiteral("RabattTekst"));
   qryVarelinjer_->onCalcFields = [](data::Dataset& d) {
     d.fieldByName(QStringLiteral("RabattTekst"))
-        .setValue(d.fieldByName(QStringLiteral("Rabatt")).asString() + d.fieldByName(QStringLiteral("RabattType")).asString());
+        .setValue(d.fieldByName(QStringLiteral("Rabatt")).asString() +
+                  d.fieldByName(QStringLiteral("RabattType")).asString());
   };
 
   constexpr Qt::Alignment venstre = Qt::AlignLeft | Qt::AlignVCenter;
@@ -83,7 +84,8 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
   connect(qryVarelinjer_, &data::Dataset::rowsChanged, this, [this] { grdFakturaerSelectionChanged(); });
   grdFakturaerSelectionChanged();
 
-  handle(ui->btnClose, &QPushButton::clicked, "btnCloseClick", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->btnClose, &QPushButton::clicked, "btnCloseClick", [this] { reject(); }, ui::Standard);
 }
 
 TfrmKundereskontro::~TfrmKundereskontro() = default;
@@ -106,7 +108,8 @@ void TfrmKundereskontro::grdFakturaerSelectionChanged() {
   const data::Field* vareNr = qryVarelinjer_->findField(QStringLiteral("VareNr"));
   const data::Field* sum = qryVarelinjer_->findField(QStringLiteral("SumUMva"));
   for (int rad = 0; vareNr && sum && rad < qryVarelinjer_->recordCount(); ++rad)
-    if (qryVarelinjer_->valueAt(rad, *vareNr).toString() != kTekstlinje) total += qryVarelinjer_->valueAt(rad, *sum).toDouble();
+    if (qryVarelinjer_->valueAt(rad, *vareNr).toString() != kTekstlinje)
+      total += qryVarelinjer_->valueAt(rad, *sum).toDouble();
   ui->lblTotal->setText(machine::formatFloat(QStringLiteral("### ### ### ##0.00"), total));
 }
 

@@ -65,8 +65,10 @@ std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QStrin
 
   // The columns keep the grid's proportions across the page.
   const int side = report::mm(210) - rapport->marginLeft - rapport->marginRight;
-  report::Band& hode = rapport->addBand(report::BandType::PageHeader, QStringLiteral("PageHeaderBand1"), report::mm(16));
-  report::Label& overskrift = hode.addLabel(QStringLiteral("lblTittel"), report::Rect{0, 0, side, report::mm(7)}, tittel);
+  report::Band& hode =
+      rapport->addBand(report::BandType::PageHeader, QStringLiteral("PageHeaderBand1"), report::mm(16));
+  report::Label& overskrift =
+      hode.addLabel(QStringLiteral("lblTittel"), report::Rect{0, 0, side, report::mm(7)}, tittel);
   overskrift.font.size = 12;
   overskrift.font.bold = true;
   report::Band& detalj = rapport->addBand(report::BandType::Detail, QStringLiteral("DetailBand1"), report::mm(5));
@@ -76,7 +78,8 @@ std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QStrin
     const int c = kolonner[n];
     const int w = bredde > 0 ? int(qint64(grid.columnWidth(c)) * side / bredde) : side / int(kolonner.size());
     const QString tekst = model.headerData(c, Qt::Horizontal).toString();
-    report::Label& t = hode.addLabel(QStringLiteral("lblKolonne%1").arg(c), report::Rect{x, report::mm(10), w, report::mm(5)}, tekst);
+    report::Label& t =
+        hode.addLabel(QStringLiteral("lblKolonne%1").arg(c), report::Rect{x, report::mm(10), w, report::mm(5)}, tekst);
     t.font.bold = true;
     t.font.size = 9;
     const bool avkrysning = harRader && model.index(0, c).data(Qt::CheckStateRole).isValid();
@@ -85,19 +88,22 @@ std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QStrin
       const int kant = report::mm(3.2);
       const report::Rect boks{x + (w - kant) / 2, report::mm(0.9), kant, kant};
       detalj.addShape(QStringLiteral("shpKolonne%1").arg(c), boks, report::Shape::Kind::Rectangle);
-      report::DataText& kryss = detalj.addDataText(QStringLiteral("txtKolonne%1").arg(c), boks, &rapport->rader, felter[n]);
+      report::DataText& kryss =
+          detalj.addDataText(QStringLiteral("txtKolonne%1").arg(c), boks, &rapport->rader, felter[n]);
       kryss.align = report::Align::Center;
       kryss.font.size = 8;
       t.align = report::Align::Center;
     } else {
-      report::DataText& d = detalj.addDataText(QStringLiteral("txtKolonne%1").arg(c), celle, &rapport->rader, felter[n]);
+      report::DataText& d =
+          detalj.addDataText(QStringLiteral("txtKolonne%1").arg(c), celle, &rapport->rader, felter[n]);
       d.font.size = 9;
       d.align = harRader ? justering(model.index(0, c).data(Qt::TextAlignmentRole)) : report::Align::Left;
       t.align = d.align;
     }
     x += w;
   }
-  hode.addShape(QStringLiteral("linTittel"), report::Rect{0, report::mm(15.5), side, 0}, report::Shape::Kind::HorizontalLine);
+  hode.addShape(QStringLiteral("linTittel"), report::Rect{0, report::mm(15.5), side, 0},
+                report::Shape::Kind::HorizontalLine);
   return rapport;
 }
 

@@ -40,8 +40,8 @@ TfrmNyVare::TfrmNyVare(QWidget* owner, data::Connection* db, TfrmFaktura* faktur
   const struct {
     QLineEdit* edit;
     const char* field;
-  } edits[] = {{ui->DBEdit1, "VareNr"}, {ui->DBEdit2, "Beskrivelse"}, {ui->DBEdit3, "Pris"},
-               {ui->dbeAntall, "Antall"}, {ui->DBEdit5, "Enhet"},     {ui->DBEdit7, "Rabatt"},
+  } edits[] = {{ui->DBEdit1, "VareNr"},        {ui->DBEdit2, "Beskrivelse"},  {ui->DBEdit3, "Pris"},
+               {ui->dbeAntall, "Antall"},      {ui->DBEdit5, "Enhet"},        {ui->DBEdit7, "Rabatt"},
                {ui->mvaPercentEditbox, "Mva"}, {ui->dbedtFaktID, "FakturaID"}};
   for (const auto& e : edits) data::bindLineEdit(e.edit, dsNyFaktura_, QString::fromLatin1(e.field));
   ui->dbcboRabattType->setCurrentIndex(-1);
@@ -61,8 +61,10 @@ TfrmNyVare::TfrmNyVare(QWidget* owner, data::Connection* db, TfrmFaktura* faktur
   handle(ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { BitBtn1Click(); });
   handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { reject(); });
   handle(ui->btnVareliste, &QPushButton::clicked, "btnVarelisteClick", [this] { btnVarelisteClick(); });
-  handle(ui->btnHjelp, &QPushButton::clicked, "btnHjelpClick", [this] { ui::openHelp(15); }, ui::Standard);
-  handle(ui->PageControl1, &QTabWidget::currentChanged, "tabVareShow", [this] { tabVisning(); }, ui::Standard);
+  handle(
+      ui->btnHjelp, &QPushButton::clicked, "btnHjelpClick", [this] { ui::openHelp(15); }, ui::Standard);
+  handle(
+      ui->PageControl1, &QTabWidget::currentChanged, "tabVareShow", [this] { tabVisning(); }, ui::Standard);
   handle(this, &QDialog::finished, "FormClose", [this] { FormClose(); });
 
   // FormShow: the line dataset opens with the editor.
@@ -168,8 +170,10 @@ void TfrmNyVare::BitBtn1Click() {
   bilag.close();
   f.qryMvaSum->close();
   f.VisBilag(int(*fakturaId_));
-  if (windowTitle() != kEndreVare) f.adoqPoster->last();
-  else f.adoqPoster->locate(QStringLiteral("PostID"), postId);
+  if (windowTitle() != kEndreVare)
+    f.adoqPoster->last();
+  else
+    f.adoqPoster->locate(QStringLiteral("PostID"), postId);
   f.qryMvaSum->open();
   accept();
 }

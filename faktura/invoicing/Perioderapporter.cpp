@@ -24,17 +24,21 @@ QString summer(const char* art) {
 
 }  // namespace
 
-const QString kJournalSql = QStringLiteral(
-    "SELECT Devared.FakturaNr, Devared.KreditnotaNr, Devared.KundeNr, Devared.Kunde, Devared.Dato, "
-    "Devared.Purredato, Devared.Forfall, Sum(Post.VareSum) AS SumAvVareSum, Sum(Post.MvaSum) AS SumMva, "
-    "Devared.Kreditnota "
-    "FROM Devared INNER JOIN Post ON Devared.FakturaID = Post.FakturaID WHERE ") + kJournalVilkar + QStringLiteral(
-    " GROUP BY Devared.FakturaNr, Devared.KreditnotaNr, Devared.KundeNr, Devared.Kunde, Devared.Dato, "
-    "Devared.Purredato, Devared.Forfall, Devared.Devared, Devared.Kreditnota");
+const QString kJournalSql =
+    QStringLiteral(
+        "SELECT Devared.FakturaNr, Devared.KreditnotaNr, Devared.KundeNr, Devared.Kunde, Devared.Dato, "
+        "Devared.Purredato, Devared.Forfall, Sum(Post.VareSum) AS SumAvVareSum, Sum(Post.MvaSum) AS SumMva, "
+        "Devared.Kreditnota "
+        "FROM Devared INNER JOIN Post ON Devared.FakturaID = Post.FakturaID WHERE ") +
+    kJournalVilkar +
+    QStringLiteral(
+        " GROUP BY Devared.FakturaNr, Devared.KreditnotaNr, Devared.KundeNr, Devared.Kunde, Devared.Dato, "
+        "Devared.Purredato, Devared.Forfall, Devared.Devared, Devared.Kreditnota");
 
 const QString kJournalSumSql = QStringLiteral(
-    "SELECT Sum(Post.VareSum) AS SumAvVareSum, Sum(Post.MvaSum) AS SumMva "
-    "FROM Devared INNER JOIN Post ON Devared.FakturaID = Post.FakturaID WHERE ") + kJournalVilkar;
+                                   "SELECT Sum(Post.VareSum) AS SumAvVareSum, Sum(Post.MvaSum) AS SumMva "
+                                   "FROM Devared INNER JOIN Post ON Devared.FakturaID = Post.FakturaID WHERE ") +
+                               kJournalVilkar;
 
 FakturertKreditert BeregnSummer(data::Connection& db, const QDate& fra, const QDate& til) {
   FakturertKreditert s;

@@ -21,8 +21,10 @@ TfrmPurringer::TfrmPurringer(QWidget* owner, bilagslister::Hoved hoved)
   adoqPurringer_->setObjectName(QStringLiteral("adoqPurringer"));
   adoqPurringer_->setSql(bilagslister::kPurringSql);
   // The list follows the main window's company.
-  if (hoved_.bedrift) adoqPurringer_->setMaster(hoved_.bedrift, QStringLiteral("BedriftID"));
-  else adoqPurringer_->setParam(QStringLiteral("BedriftID"), hoved_.aktivBedriftID);
+  if (hoved_.bedrift)
+    adoqPurringer_->setMaster(hoved_.bedrift, QStringLiteral("BedriftID"));
+  else
+    adoqPurringer_->setParam(QStringLiteral("BedriftID"), hoved_.aktivBedriftID);
 
   model_ = new data::DatasetTableModel(adoqPurringer_, this);
   model_->setObjectName(QStringLiteral("dsPurringer"));
@@ -45,7 +47,8 @@ TfrmPurringer::TfrmPurringer(QWidget* owner, bilagslister::Hoved hoved)
   ui->DBAdvStringGrid1->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
 
   handle(ui->btnVisFaktura, &QPushButton::clicked, "btnVisFakturaClick", [this] { btnVisFakturaClick(); });
-  handle(ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { close(); }, ui::Standard);
+  handle(
+      ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { close(); }, ui::Standard);
 }
 
 TfrmPurringer::~TfrmPurringer() = default;
@@ -53,10 +56,13 @@ TfrmPurringer::~TfrmPurringer() = default;
 void TfrmPurringer::showEvent(QShowEvent* event) {
   Window::showEvent(event);
   // FormShow: read again, first record current.
-  guarded(QStringLiteral("FormShow"), [this] {
-    adoqPurringer_->close();
-    adoqPurringer_->open();
-  }, ui::Standard);
+  guarded(
+      QStringLiteral("FormShow"),
+      [this] {
+        adoqPurringer_->close();
+        adoqPurringer_->open();
+      },
+      ui::Standard);
 }
 
 void TfrmPurringer::btnVisFakturaClick() {
@@ -69,6 +75,7 @@ void TfrmPurringer::btnVisFakturaClick() {
 }
 
 void TfrmPurringer::done(int result) {
-  guarded(QStringLiteral("FormClose"), [this] { adoqPurringer_->close(); }, ui::Standard);
+  guarded(
+      QStringLiteral("FormClose"), [this] { adoqPurringer_->close(); }, ui::Standard);
   Window::done(result);
 }

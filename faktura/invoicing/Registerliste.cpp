@@ -23,8 +23,8 @@ Rapport::Rapport(data::Connection* db, const QString& navn, const QString& tabel
   report::Band& detalj = addBand(report::BandType::Detail, QStringLiteral("DetailBand1"), report::mm(5));
   int n = 2;
   for (const Kolonne& k : kolonner) {
-    report::Label& t = hode.addLabel(QStringLiteral("QRLabel%1").arg(n), report::mmRect(k.x, 13, k.w, 5),
-                                     QString::fromUtf8(k.tittel));
+    report::Label& t =
+        hode.addLabel(QStringLiteral("QRLabel%1").arg(n), report::mmRect(k.x, 13, k.w, 5), QString::fromUtf8(k.tittel));
     t.font.bold = true;
     t.align = k.align;
     report::DataText& d = detalj.addDataText(QStringLiteral("QRDBText%1").arg(n - 1), report::mmRect(k.x, 0, k.w, 5),

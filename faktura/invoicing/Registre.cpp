@@ -63,8 +63,8 @@ QHeaderView* SettOppGrid(QTableView* grid, data::DatasetTableModel* model) {
 }
 
 QString ForrigeNummer(data::Connection& db, const Register& r) {
-  const auto rs = db.query(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 DESC LIMIT 1")
-                               .arg(navn(r.nummer), navn(r.tabell), navn(r.id)));
+  const auto rs = db.query(
+      QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 DESC LIMIT 1").arg(navn(r.nummer), navn(r.tabell), navn(r.id)));
   return rs.rows.isEmpty() ? QString() : rs.rows[0][0].toString();
 }
 

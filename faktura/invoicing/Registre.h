@@ -50,7 +50,8 @@ QHeaderView* SettOppGrid(QTableView* grid, data::DatasetTableModel* model);
 bool ErDuplikat(data::Connection& db, const Register& r, const QString& nummer);
 inline const QString kKundeDuplikat =
     QStringLiteral("OBS! Kundenummer eksisterer fra før. Du bør velge et annet kundenummer.");
-inline const QString kVareDuplikat = QStringLiteral("OBS! Varenummer eksisterer fra før. Du bør belge et annet varenummer.");
+inline const QString kVareDuplikat =
+    QStringLiteral("OBS! Varenummer eksisterer fra før. Du bør belge et annet varenummer.");
 
 // The customer search: from the row after the current one, the first whose Kunde or else KundeNr
 // contains the text, a to z without regard to case.

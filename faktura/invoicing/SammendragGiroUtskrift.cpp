@@ -9,8 +9,8 @@ TfrmSammendragGiroUtskrift::TfrmSammendragGiroUtskrift(const GiroKilde& kilde)
   lagSidehode(77.79);
 
   report::Band& detalj = QuickRep1.addBand(report::BandType::Detail, QStringLiteral("DetailBand1"), mm(19.05));
-  report::Label& overskrift = detalj.addLabel(QStringLiteral("qrlSammendrag"), report::mmRect(0, 6.35, 40, 5.29),
-                                              QStringLiteral("Sammendrag"));
+  report::Label& overskrift =
+      detalj.addLabel(QStringLiteral("qrlSammendrag"), report::mmRect(0, 6.35, 40, 5.29), QStringLiteral("Sammendrag"));
   // Verdana has no metric twin on Linux; DejaVu Sans is its nearest relative.
   overskrift.font.family = QStringLiteral("DejaVu Sans");
   overskrift.font.size = 12;
@@ -19,8 +19,8 @@ TfrmSammendragGiroUtskrift::TfrmSammendragGiroUtskrift(const GiroKilde& kilde)
   hoyreLabel(detalj, QStringLiteral("qrlSum"), 151.34, 13.49, QStringLiteral("Sum"));
   sumBelop(detalj, QStringLiteral("qrdbSumUMva"), 13.49, &sum_, QStringLiteral("SumUMva"));
 
-  lagMvaTotaltTekst(detalj, QStringLiteral("ChildBand3"), 5.56, QStringLiteral("QRLabel4"), QStringLiteral("ChildBand4"),
-                    8.73, QStringLiteral("ChildBand5"), 8.73);
+  lagMvaTotaltTekst(detalj, QStringLiteral("ChildBand3"), 5.56, QStringLiteral("QRLabel4"),
+                    QStringLiteral("ChildBand4"), 8.73, QStringLiteral("ChildBand5"), 8.73);
   lagGiro();
 
   QuickRep1.beforePrint = [this] { QuickRep1BeforePrint(); };

@@ -42,11 +42,15 @@ TfrmSok::TfrmSok(QWidget* owner, bilagslister::Hoved hoved)
   handle(ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); });
   handle(ui->BitBtn1, &QPushButton::clicked, "DBGrid1DblClick", [this] { DBGrid1DblClick(); });
   handle(ui->btnBetalt, &QPushButton::clicked, "btnBetaltClick", [this] { btnBetaltClick(); });
-  handle(ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { reject(); }, ui::Standard);
-  handle(ui->BitBtn2, &QPushButton::clicked, "BitBtn2Click", [this] { ui::openHelp(13); }, ui::Standard);
+  handle(
+      ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->BitBtn2, &QPushButton::clicked, "BitBtn2Click", [this] { ui::openHelp(13); }, ui::Standard);
 }
 
-TfrmSok::~TfrmSok() { guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); }); }
+TfrmSok::~TfrmSok() {
+  guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); });
+}
 
 void TfrmSok::firstShown() {
   guarded(QStringLiteral("FormShow"), [this] { FormShow(); });

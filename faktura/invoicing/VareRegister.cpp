@@ -44,16 +44,21 @@ TfrmVareRegister::TfrmVareRegister(QWidget* owner, Hoved hoved)
   handle(ui->btnLagre, &QPushButton::clicked, "btnLagreClick", [this] { btnLagreClick(); });
   handle(ui->btnSlett, &QPushButton::clicked, "btnSlettClick", [this] { btnSlettClick(); });
   handle(ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { btnLukkClick(); });
-  handle(ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); },
-         ui::Standard.withHourglass());
-  handle(ui->btnHjelp, &QPushButton::clicked, "btnHjelpClick", [this] { ui::openHelpFor(this); }, ui::Standard);
-  handle(ui->edtFinn, &QLineEdit::textChanged, "edtFinnChange", [this] { sokPosisjon_ = {}; }, ui::Standard);
-  handle(header, &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
-         [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
+  handle(
+      ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); }, ui::Standard.withHourglass());
+  handle(
+      ui->btnHjelp, &QPushButton::clicked, "btnHjelpClick", [this] { ui::openHelpFor(this); }, ui::Standard);
+  handle(
+      ui->edtFinn, &QLineEdit::textChanged, "edtFinnChange", [this] { sokPosisjon_ = {}; }, ui::Standard);
+  handle(
+      header, &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
+      [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
   ui->edtFinn->installEventFilter(this);
 }
 
-TfrmVareRegister::~TfrmVareRegister() { guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); }); }
+TfrmVareRegister::~TfrmVareRegister() {
+  guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); });
+}
 
 void TfrmVareRegister::showEvent(QShowEvent* event) {
   Window::showEvent(event);
@@ -123,8 +128,12 @@ void TfrmVareRegister::edtFinnExit() { ui->btnSok->setDefault(false); }
 
 bool TfrmVareRegister::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui->edtFinn) {
-    if (event->type() == QEvent::FocusIn) guarded("edtFinnEnter", [this] { edtFinnEnter(); }, ui::Standard);
-    if (event->type() == QEvent::FocusOut) guarded("edtFinnExit", [this] { edtFinnExit(); }, ui::Standard);
+    if (event->type() == QEvent::FocusIn)
+      guarded(
+          "edtFinnEnter", [this] { edtFinnEnter(); }, ui::Standard);
+    if (event->type() == QEvent::FocusOut)
+      guarded(
+          "edtFinnExit", [this] { edtFinnExit(); }, ui::Standard);
   }
   return Window::eventFilter(watched, event);
 }

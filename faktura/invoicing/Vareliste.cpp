@@ -23,8 +23,8 @@ TfrmVareliste::TfrmVareliste(QWidget* owner, data::Connection* db, Varemottaker*
 
   model_ = new data::DatasetTableModel(adoqVareliste_, this);
   model_->setObjectName(QStringLiteral("dsVareliste"));
-  model_->setColumns({{"VareNr", "Varenr"}, {"Beskrivelse", "Beskrivelse"}, {"Pris", "Pris"}, {"Mva", "Mva"},
-                      {"Enhet", "Enhet"}});
+  model_->setColumns(
+      {{"VareNr", "Varenr"}, {"Beskrivelse", "Beskrivelse"}, {"Pris", "Pris"}, {"Mva", "Mva"}, {"Enhet", "Enhet"}});
   data::GridOptions options;
   options.onDoubleClick = [this] { guarded("btnOKClick", [this] { btnOKClick(); }); };
   data::setUpGrid(ui->DBAdvStringGrid1, model_, options);
@@ -34,9 +34,11 @@ TfrmVareliste::TfrmVareliste(QWidget* owner, data::Connection* db, Varemottaker*
 
   handle(ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); });
   handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { reject(); });
-  handle(ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); }, ui::Standard);
-  handle(ui->DBAdvStringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
-         [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
+  handle(
+      ui->btnSok, &QPushButton::clicked, "btnSokClick", [this] { btnSokClick(); }, ui::Standard);
+  handle(
+      ui->DBAdvStringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, "DBAdvStringGrid1ClickCell",
+      [this](int column) { DBAdvStringGrid1ClickCell(column); }, ui::Standard);
   handle(this, &QDialog::finished, "FormClose", [this] { FormClose(); });
   // edtFinnEnter and edtFinnExit: Enter in the search edit searches.
   ui::defaultWhileFocused(ui->edtFinn, ui->btnSok, ui->btnOK);

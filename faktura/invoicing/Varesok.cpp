@@ -46,8 +46,7 @@ void Sorter(data::Dataset& liste, Sortering& sortering, const QString& felt) {
   liste.open();
 }
 
-Sortering::Sortering()
-    : Sortering(QStringLiteral("vare"), {"VareNr", "Beskrivelse", "Pris", "Mva", "Enhet"}) {}
+Sortering::Sortering() : Sortering(QStringLiteral("vare"), {"VareNr", "Beskrivelse", "Pris", "Mva", "Enhet"}) {}
 
 Sortering::Sortering(const QString& tabell, const QStringList& felter) : tabell_(tabell), felter_(felter) {}
 

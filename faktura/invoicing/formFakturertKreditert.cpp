@@ -17,7 +17,8 @@ TfrmFakturertKreditert::TfrmFakturertKreditert(QWidget* owner, data::Connection*
   };
   handle(ui->dtpFraDato, &QDateEdit::dateChanged, "dtpFraDatoChange", endret, ui::Standard);
   handle(ui->dtpTilDato, &QDateEdit::dateChanged, "dtpTilDatoChange", endret, ui::Standard);
-  handle(ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { reject(); }, ui::Standard);
 }
 
 TfrmFakturertKreditert::~TfrmFakturertKreditert() = default;
@@ -30,7 +31,8 @@ void TfrmFakturertKreditert::FormShow() {
   ui->dtpFraDato->setDate(QDate(idag.year(), idag.month(), 1));
   ui->dtpTilDato->setDate(QDate(idag.year(), idag.month(), idag.daysInMonth()));
   visst_ = true;
-  guarded(QStringLiteral("FormShow"), [this] { BeregnSummer(); }, ui::Standard);
+  guarded(
+      QStringLiteral("FormShow"), [this] { BeregnSummer(); }, ui::Standard);
 }
 
 void TfrmFakturertKreditert::BeregnSummer() {

@@ -16,7 +16,8 @@ TfrmJournal::TfrmJournal(QWidget* owner, data::Connection* db, std::function<QSt
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setFixedSize(sizeHint());
   handle(ui->btnJournal, &QPushButton::clicked, "btnJournalClick", [this] { btnJournalClick(); });
-  handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { reject(); }, ui::Standard);
 }
 
 TfrmJournal::~TfrmJournal() = default;

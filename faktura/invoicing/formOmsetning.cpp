@@ -32,8 +32,10 @@ TfrmOmsetning::TfrmOmsetning(QWidget* owner, data::Connection* db)
   data::bindLabel(ui->QRDBText2, dsOmsetning_, QStringLiteral("Mva"));
   data::bindLabel(ui->QRDBText3, dsOmsetning_, QStringLiteral("SumInkMva"));
 
-  handle(ui->btnVis, &QPushButton::clicked, "btnVisClick", [this] { btnVisClick(); }, ui::Standard);
-  handle(ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->btnVis, &QPushButton::clicked, "btnVisClick", [this] { btnVisClick(); }, ui::Standard);
+  handle(
+      ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { reject(); }, ui::Standard);
 }
 
 TfrmOmsetning::~TfrmOmsetning() = default;
@@ -42,7 +44,8 @@ QDateEdit* TfrmOmsetning::dtpFraDato() const { return ui->dtpFraDato; }
 QDateEdit* TfrmOmsetning::dtpTilDato() const { return ui->dtpTilDato; }
 
 void TfrmOmsetning::firstShown() {
-  guarded(QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
+  guarded(
+      QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
 }
 
 void TfrmOmsetning::FormShow() { aapne(false); }

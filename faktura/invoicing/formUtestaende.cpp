@@ -48,10 +48,13 @@ TfrmUtestaende::TfrmUtestaende(QWidget* owner, bilagslister::Hoved hoved)
 
   handle(ui->btnVisFaktura, &QPushButton::clicked, "btnVisFakturaClick", [this] { btnVisFakturaClick(); });
   handle(ui->btnSkrivUtListe, &QPushButton::clicked, "btnSkrivUtListeClick", [this] { btnSkrivUtListeClick(); });
-  handle(ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { reject(); }, ui::Standard);
 }
 
-TfrmUtestaende::~TfrmUtestaende() { guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); }); }
+TfrmUtestaende::~TfrmUtestaende() {
+  guarded(QStringLiteral("FormDestroy"), [this] { FormDestroy(); });
+}
 
 void TfrmUtestaende::firstShown() {
   guarded(QStringLiteral("FormShow"), [this] { OppdaterGrid(); });

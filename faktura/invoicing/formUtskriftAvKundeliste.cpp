@@ -13,8 +13,10 @@ TfrmUtskriftAvKundeliste::TfrmUtskriftAvKundeliste(QWidget* owner, data::Connect
   setObjectName(QStringLiteral("frmUtskriftAvKundeliste"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setFixedSize(sizeHint());
-  handle(ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); }, ui::Standard);
-  handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); }, ui::Standard);
+  handle(
+      ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { reject(); }, ui::Standard);
 }
 
 TfrmUtskriftAvKundeliste::~TfrmUtskriftAvKundeliste() = default;

@@ -13,8 +13,10 @@ TfrmUtskriftAvVareliste::TfrmUtskriftAvVareliste(QWidget* owner, data::Connectio
   setObjectName(QStringLiteral("frmUtskriftAvVareliste"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setFixedSize(sizeHint());
-  handle(ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); }, ui::Standard);
-  handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->btnOK, &QPushButton::clicked, "btnOKClick", [this] { btnOKClick(); }, ui::Standard);
+  handle(
+      ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { reject(); }, ui::Standard);
 }
 
 TfrmUtskriftAvVareliste::~TfrmUtskriftAvVareliste() = default;

@@ -56,10 +56,12 @@ void TfrmFaktura::bind() {
   const struct {
     QLineEdit* edit;
     const char* field;
-  } edits[] = {{ui->edtKundeNr, "KundeNr"},         {ui->edtKunde, "Kunde"},         {ui->editAdresse1, "Adresse1"},
-               {ui->edtAdresse2, "Adresse2"},       {ui->edtPostNr, "PostNr"},       {ui->edtSted, "Sted"},
-               {ui->edtFakturanummer, "FakturaNr"}, {ui->edtDeresRef, "DeresRef"},   {ui->edtVorRef, "VorRef"},
-               {ui->dbedtType, "Type"},             {ui->edtLeveringsAdr, "LevAdr"}};
+  } edits[] = {{ui->edtKundeNr, "KundeNr"},         {ui->edtKunde, "Kunde"},
+               {ui->editAdresse1, "Adresse1"},      {ui->edtAdresse2, "Adresse2"},
+               {ui->edtPostNr, "PostNr"},           {ui->edtSted, "Sted"},
+               {ui->edtFakturanummer, "FakturaNr"}, {ui->edtDeresRef, "DeresRef"},
+               {ui->edtVorRef, "VorRef"},           {ui->dbedtType, "Type"},
+               {ui->edtLeveringsAdr, "LevAdr"}};
   for (const auto& e : edits) bindLineEdit(e.edit, dsFaktura, QString::fromLatin1(e.field));
   kreditnotaBinder_ = bindLineEdit(ui->dbKretitNotaNr, dsFaktura, kreditnotaFelt_);
   data::bindMemo(ui->edtMerknad, dsFaktura, QStringLiteral("Merknad"));
@@ -81,18 +83,18 @@ void TfrmFaktura::bind() {
     data::DataSource* source;
     const char* field;
   } labels[] = {
-      {ui->DBText3, dsBedrift, "Navn"},         {ui->DBText4, dsBedrift, "PostAdresse"},
-      {ui->DBText5, dsBedrift, "PostNrSted"},   {ui->DBText6, dsBedrift, "Foretaksnummer"},
-      {ui->DBText7, dsBedrift, "Telefon"},      {ui->DBText2, dsBedrift, "Faks"},
-      {ui->DBText22, dsBedrift, "Epost"},       {ui->DBText23, dsBedrift, "Internett"},
-      {ui->DBText8, dsSum, "SumUMva"},          {ui->DBText9, dsMvaSum, "SumMva"},
-      {ui->DBText10, dsSum, "Total"},           {ui->DBText11, dsBedrift, "Kontonummer"},
-      {ui->DBText12, dsFaktura, "Forfall"},     {ui->DBText13, dsFaktura, "Kunde"},
-      {ui->DBText14, dsFaktura, "Adresse1"},    {ui->DBText15, dsFaktura, "Adresse2"},
-      {ui->DBText16, dsFaktura, "PostNr"},      {ui->DBText17, dsFaktura, "Sted"},
-      {ui->DBText18, dsBedrift, "Navn"},        {ui->DBText19, dsBedrift, "PostAdresse"},
-      {ui->DBText20, dsBedrift, "PostNr"},      {ui->DBText21, dsBedrift, "Sted"},
-      {ui->DBText24, dsFaktura, "KID"},         {ui->DBText25, dsBedrift, "Kontonummer"},
+      {ui->DBText3, dsBedrift, "Navn"},       {ui->DBText4, dsBedrift, "PostAdresse"},
+      {ui->DBText5, dsBedrift, "PostNrSted"}, {ui->DBText6, dsBedrift, "Foretaksnummer"},
+      {ui->DBText7, dsBedrift, "Telefon"},    {ui->DBText2, dsBedrift, "Faks"},
+      {ui->DBText22, dsBedrift, "Epost"},     {ui->DBText23, dsBedrift, "Internett"},
+      {ui->DBText8, dsSum, "SumUMva"},        {ui->DBText9, dsMvaSum, "SumMva"},
+      {ui->DBText10, dsSum, "Total"},         {ui->DBText11, dsBedrift, "Kontonummer"},
+      {ui->DBText12, dsFaktura, "Forfall"},   {ui->DBText13, dsFaktura, "Kunde"},
+      {ui->DBText14, dsFaktura, "Adresse1"},  {ui->DBText15, dsFaktura, "Adresse2"},
+      {ui->DBText16, dsFaktura, "PostNr"},    {ui->DBText17, dsFaktura, "Sted"},
+      {ui->DBText18, dsBedrift, "Navn"},      {ui->DBText19, dsBedrift, "PostAdresse"},
+      {ui->DBText20, dsBedrift, "PostNr"},    {ui->DBText21, dsBedrift, "Sted"},
+      {ui->DBText24, dsFaktura, "KID"},       {ui->DBText25, dsBedrift, "Kontonummer"},
   };
   for (const auto& l : labels) bindLabel(l.label, l.source, QString::fromLatin1(l.field));
 
@@ -109,8 +111,8 @@ void TfrmFaktura::bind() {
       {QStringLiteral("MvaProsent"), QStringLiteral("Mva.%"), 45, kRight},
       {QStringLiteral("SumUMva"), QStringLiteral("Sum"), 80, kRight},
   });
-  model_->setTextRows([this](int row) { return model_->value(row, QStringLiteral("VareNr")).toString() == "-1"; },
-                      0, 7, 0);
+  model_->setTextRows([this](int row) { return model_->value(row, QStringLiteral("VareNr")).toString() == "-1"; }, 0, 7,
+                      0);
   PopUpGrid = new QMenu(this);
   PopUpGrid->setObjectName(QStringLiteral("PopUpGrid"));
   const struct {
@@ -128,7 +130,9 @@ void TfrmFaktura::bind() {
   }
   data::GridOptions options;
   options.fitRowHeights = true;
-  options.onDoubleClick = [this] { guarded(QStringLiteral("DBAdvStringGrid1DblClick"), [this] { DBAdvStringGrid1DblClick(); }); };
+  options.onDoubleClick = [this] {
+    guarded(QStringLiteral("DBAdvStringGrid1DblClick"), [this] { DBAdvStringGrid1DblClick(); });
+  };
   options.popupMenu = PopUpGrid;
   data::setUpGrid(ui->DBAdvStringGrid1, model_, options);
   ui->DBAdvStringGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
@@ -150,7 +154,8 @@ void TfrmFaktura::bind() {
     w->installEventFilter(this);
   handle(ui->btnHentKunde, &QPushButton::clicked, "btnHentKundeClick", [this] { btnHentKundeClick(); });
   handle(ui->edtMerknad, &QPlainTextEdit::textChanged, "edtMerknadChange", [this] { edtMerknadChange(); });
-  handle(ui->dbcboBetalt, &QComboBox::activated, "dbcboBetaltChange", [this] { dbcboBetaltChange(); }, ui::Standard);
+  handle(
+      ui->dbcboBetalt, &QComboBox::activated, "dbcboBetaltChange", [this] { dbcboBetaltChange(); }, ui::Standard);
   handle(ui->edtFakturaDato, &ui::DateEdit::daySelected, "edtFakturaDatoDaySelect",
          [this](const QDate& d) { edtFakturaDatoDaySelect(d); });
   // A change of the terms by the user: a picked entry or typed text.
@@ -167,10 +172,10 @@ void TfrmFaktura::bind() {
   };
 
   for (QWidget* w : std::initializer_list<QWidget*>{
-           ui->btnHentKunde, ui->edtKundeNr, ui->edtKunde, ui->editAdresse1, ui->edtAdresse2, ui->edtPostNr,
-           ui->edtSted, ui->edtDeresRef, ui->edtVorRef, ui->edtMerknad, ui->edtLeveringsAdr, ui->dbedtType,
-           ui->edtBetBetingelser, ui->dbcboBetalt, ui->edtFakturaDato, ui->edtForfall, ui->dbePurreDato,
-           ui->edtLeveringsDato, ui->edtFakturanummer, ui->dbKretitNotaNr})
+           ui->btnHentKunde,    ui->edtKundeNr,   ui->edtKunde,          ui->editAdresse1,     ui->edtAdresse2,
+           ui->edtPostNr,       ui->edtSted,      ui->edtDeresRef,       ui->edtVorRef,        ui->edtMerknad,
+           ui->edtLeveringsAdr, ui->dbedtType,    ui->edtBetBetingelser, ui->dbcboBetalt,      ui->edtFakturaDato,
+           ui->edtForfall,      ui->dbePurreDato, ui->edtLeveringsDato,  ui->edtFakturanummer, ui->dbKretitNotaNr})
     w->setEnabled(false);
 }
 
@@ -194,16 +199,20 @@ void TfrmFaktura::closeEvent(QCloseEvent* event) {
     return;
   }
   event->ignore();
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->showMinimized();
-  else showMinimized();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    sub->showMinimized();
+  else
+    showMinimized();
 }
 
 bool TfrmFaktura::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     edtKundeNrEnter();
   } else if (event->type() == QEvent::FocusOut) {
-    if (watched == ui->edtKundeNr) guarded(QStringLiteral("edtKundeNrExit"), [this] { edtKundeNrExit(); });
-    else if (watched == ui->edtPostNr) edtPostNrExit();
+    if (watched == ui->edtKundeNr)
+      guarded(QStringLiteral("edtKundeNrExit"), [this] { edtKundeNrExit(); });
+    else if (watched == ui->edtPostNr)
+      edtPostNrExit();
   }
   return Window::eventFilter(watched, event);
 }
@@ -269,8 +278,10 @@ void TfrmFaktura::OppdaterBetalingsBet() {
     box->clear();
     for (const auto& [tekst, dager] : lesBetalingsBet()) box->addItem(tekst, dager);
     const int at = box->findText(text, Qt::MatchFixedString);
-    if (at >= 0) box->setCurrentIndex(at);
-    else box->setEditText(text);
+    if (at >= 0)
+      box->setCurrentIndex(at);
+    else
+      box->setEditText(text);
   });
 }
 
@@ -377,11 +388,11 @@ void TfrmFaktura::DBAdvStringGrid1DblClick() {
 
 void TfrmFaktura::settRedigering(bool on) {
   redigering_ = on;
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           ui->btnHentKunde, ui->edtKundeNr, ui->edtKunde, ui->editAdresse1, ui->edtAdresse2, ui->edtPostNr,
-           ui->edtSted, ui->edtDeresRef, ui->edtVorRef, ui->edtMerknad, ui->edtLeveringsAdr, ui->dbedtType,
-           ui->edtBetBetingelser, ui->dbcboBetalt, ui->edtFakturaDato, ui->edtForfall, ui->dbePurreDato,
-           ui->edtLeveringsDato})
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->btnHentKunde, ui->edtKundeNr, ui->edtKunde, ui->editAdresse1,
+                                                    ui->edtAdresse2, ui->edtPostNr, ui->edtSted, ui->edtDeresRef,
+                                                    ui->edtVorRef, ui->edtMerknad, ui->edtLeveringsAdr, ui->dbedtType,
+                                                    ui->edtBetBetingelser, ui->dbcboBetalt, ui->edtFakturaDato,
+                                                    ui->edtForfall, ui->dbePurreDato, ui->edtLeveringsDato})
     w->setEnabled(on);
   // The lines are changed through the line editor only (a double click), never in their cells:
   // a cell edit would leave the stored amounts wrong. The edit state shows them on white.

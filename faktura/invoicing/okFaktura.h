@@ -38,8 +38,8 @@ class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
     data::Dataset* bedrift = nullptr;  // the main window's company row (`TLTKunder`, master of adotBedrift)
     int aktivBedriftID = 1;
     QAction *actEndreFaktura = nullptr, *actEndreVare = nullptr, *actSlettVare = nullptr, *actnyVare = nullptr;
-    std::function<void()> settBetaltEndret;  // the payment field changed
-    std::function<bool()> avslutter;         // the program is closing
+    std::function<void()> settBetaltEndret;    // the payment field changed
+    std::function<bool()> avslutter;           // the program is closing
     std::function<bool()> kontaktDbTilkoblet;  // the contact database answered at start-up
   };
 

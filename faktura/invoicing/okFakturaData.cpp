@@ -41,8 +41,9 @@ void TFakturaData::lagDatasett(data::Connection* connection, Dataset* hoved, int
   };
 
   adoqSum = lag(connection, owner, "adoqSum", &dsSum, "dsSum");
-  adoqSum->setSql(QStringLiteral("SELECT Sum(SumUMva) AS SumUMva, Sum(MvaSum) AS SumMva, Sum(VareSum) AS Total "
-                                 "from [Post] where FakturaID = :FakturaID"));
+  adoqSum->setSql(
+      QStringLiteral("SELECT Sum(SumUMva) AS SumUMva, Sum(MvaSum) AS SumMva, Sum(VareSum) AS Total "
+                     "from [Post] where FakturaID = :FakturaID"));
   adoqSum->setMaster(adotFaktura, QStringLiteral("FakturaID"));
   qryMvaSum = lag(connection, owner, "qryMvaSum", &dsMvaSum, "dsMvaSum");
   qryMvaSum->setSql(QStringLiteral("SELECT Sum(MvaSum) AS SumMva from [Post] where FakturaID = :FakturaID"));
@@ -88,8 +89,8 @@ void TFakturaData::aapneDatasett() {
 }
 
 void TFakturaData::lukkDatasett() {
-  for (Dataset* ds : {adoqSum, qryMvaSum, adoqPoster, adotFaktura, adotBedrift, adoqPoststed, adoqKunde,
-                      adoqFinnFaktNr, adoqFaktura, qryTemp})
+  for (Dataset* ds : {adoqSum, qryMvaSum, adoqPoster, adotFaktura, adotBedrift, adoqPoststed, adoqKunde, adoqFinnFaktNr,
+                      adoqFaktura, qryTemp})
     if (ds) ds->close();
 }
 

@@ -48,7 +48,8 @@ TrapIkkeBetalt::TrapIkkeBetalt(data::Connection* db, const QDate& idag)
                 {"QRDBText4", "SumOfSumUMva", 124, 32, report::Align::Right, "### ### ### ##0.00"},
                 {"QRDBText5", "SumOfVaresum", 157, 32, report::Align::Right, "### ### ### ##0.00"}};
   for (const auto& f : felter) {
-    auto& d = detalj.addDataText(QString::fromLatin1(f.navn), mmRect(f.x, 0, f.w, 5), &rader_, QString::fromLatin1(f.felt));
+    auto& d =
+        detalj.addDataText(QString::fromLatin1(f.navn), mmRect(f.x, 0, f.w, 5), &rader_, QString::fromLatin1(f.felt));
     d.align = f.align;
     d.format = QString::fromLatin1(f.format);
   }

@@ -47,7 +47,8 @@ TrapUtestaende::TrapUtestaende(data::Connection* db)
                 {"QRDBText4", "Forfall", 128, 25, report::Align::Left, ""},
                 {"QRDBText5", "SumOfVareSum", 154, 35, report::Align::Right, "0.00"}};
   for (const auto& f : felter) {
-    auto& d = detalj.addDataText(QString::fromLatin1(f.navn), mmRect(f.x, 0, f.w, 5), &rader_, QString::fromLatin1(f.felt));
+    auto& d =
+        detalj.addDataText(QString::fromLatin1(f.navn), mmRect(f.x, 0, f.w, 5), &rader_, QString::fromLatin1(f.felt));
     d.align = f.align;
     d.format = QString::fromLatin1(f.format);
   }

@@ -16,12 +16,9 @@ struct Kolonne {
   Align align;
 };
 constexpr Kolonne kKolonner[] = {
-    {"Devared nr.", "FakturaNr", 0, 20, Align::Right},
-    {"Kreditnota nr.", "KreditnotaNr", 21, 25, Align::Right},
-    {"Kunde nr.", "KundeNr", 47, 18, Align::Right},
-    {"Kunde", "Kunde", 68, 58, Align::Left},
-    {"Dato", "BilagDato", 127, 20, Align::Left},
-    {"Mva", "SumMva", 148, 18, Align::Right},
+    {"Devared nr.", "FakturaNr", 0, 20, Align::Right},     {"Kreditnota nr.", "KreditnotaNr", 21, 25, Align::Right},
+    {"Kunde nr.", "KundeNr", 47, 18, Align::Right},        {"Kunde", "Kunde", 68, 58, Align::Left},
+    {"Dato", "BilagDato", 127, 20, Align::Left},           {"Mva", "SumMva", 148, 18, Align::Right},
     {"Brutto sum", "SumAvVareSum", 167, 23, Align::Right},
 };
 
@@ -34,11 +31,7 @@ report::Label& tekst(report::Band& band, const QString& navn, const report::Rect
 }  // namespace
 
 TrapJournal::TrapJournal(data::Connection* db)
-    : Report(QStringLiteral("rapJournal")),
-      qryTemp(db),
-      qrySum(db),
-      linjer_(qryTemp),
-      sum_(qrySum) {
+    : Report(QStringLiteral("rapJournal")), qryTemp(db), qrySum(db), linjer_(qryTemp), sum_(qrySum) {
   title = QStringLiteral("Devared journal");
   qryTemp.setObjectName(QStringLiteral("qryTemp"));
   qrySum.setObjectName(QStringLiteral("qrySum"));
@@ -57,7 +50,8 @@ TrapJournal::TrapJournal(data::Connection* db)
   report::Band& titler = hode.addChild(QStringLiteral("ChildBand1"), report::mm(7));
   int n = 2;
   for (const Kolonne& k : kKolonner) {
-    report::Label& l = tekst(titler, QStringLiteral("QRLabel%1").arg(n++), mmRect(k.x, 0, k.w, 5), QString::fromUtf8(k.tittel));
+    report::Label& l =
+        tekst(titler, QStringLiteral("QRLabel%1").arg(n++), mmRect(k.x, 0, k.w, 5), QString::fromUtf8(k.tittel));
     l.font.bold = true;
     l.align = k.align;
   }
@@ -91,7 +85,8 @@ TrapJournal::TrapJournal(data::Connection* db)
       fot.addSysData(QStringLiteral("QRSysData1"), mmRect(0, 2, 60, 5), report::SysData::Kind::DateTime);
   utskrevet.font.size = 8;
   tekst(fot, QStringLiteral("QRLabel10"), mmRect(160, 2, 12, 5), QStringLiteral("Side:")).font.size = 8;
-  report::SysData& side = fot.addSysData(QStringLiteral("QRSysData2"), mmRect(172, 2, 18, 5), report::SysData::Kind::PageNumber);
+  report::SysData& side =
+      fot.addSysData(QStringLiteral("QRSysData2"), mmRect(172, 2, 18, 5), report::SysData::Kind::PageNumber);
   side.font.size = 8;
   side.align = Align::Right;
 }

@@ -4,10 +4,8 @@ namespace {
 
 using report::Align;
 constexpr registerliste::Kolonne kKolonner[] = {
-    {"Kundenr.", "KundeNr", 0, 20, Align::Left, ""},
-    {"Kunde", "Kunde", 21, 64, Align::Left, ""},
-    {"Telefon", "Telefon", 86, 28, Align::Left, ""},
-    {"Telefaks", "Faks", 115, 28, Align::Left, ""},
+    {"Kundenr.", "KundeNr", 0, 20, Align::Left, ""}, {"Kunde", "Kunde", 21, 64, Align::Left, ""},
+    {"Telefon", "Telefon", 86, 28, Align::Left, ""}, {"Telefaks", "Faks", 115, 28, Align::Left, ""},
     {"E-post", "Email", 144, 46, Align::Left, ""},
 };
 

@@ -44,7 +44,8 @@ void KontaktTilkobling::beginTransaction() { session().beginTransaction(); }
 void KontaktTilkobling::commit() { session().commit(); }
 void KontaktTilkobling::rollback() { session().rollback(); }
 
-TDBModule::TDBModule(bool& kontaktDbTilkoblet, QObject* owner) : QObject(owner), kontaktDbTilkoblet_(kontaktDbTilkoblet) {
+TDBModule::TDBModule(bool& kontaktDbTilkoblet, QObject* owner)
+    : QObject(owner), kontaktDbTilkoblet_(kontaktDbTilkoblet) {
   setObjectName(QStringLiteral("DBModule"));
   qryKontakter = new data::Dataset(&Tilkobling, this);
   qryKontakter->setObjectName(QStringLiteral("qryKontakter"));

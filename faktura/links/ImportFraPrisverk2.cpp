@@ -34,8 +34,10 @@ TfrmImportFraPrisverk2::TfrmImportFraPrisverk2(QWidget* owner, Faktura faktura, 
   ui->grdProsjekter->horizontalHeader()->setMinimumSectionSize(1);
   ui->grdProsjekter->setColumnWidth(0, 1);
   ui->grdProsjekter->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-  handle(ui->btOk, &QPushButton::clicked, "btOkClick", [this] { btOkClick(); }, ui::Standard);
-  handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { close(); }, ui::Standard);
+  handle(
+      ui->btOk, &QPushButton::clicked, "btOkClick", [this] { btOkClick(); }, ui::Standard);
+  handle(
+      ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { close(); }, ui::Standard);
 }
 
 TfrmImportFraPrisverk2::~TfrmImportFraPrisverk2() {

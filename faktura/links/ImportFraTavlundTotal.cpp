@@ -3,24 +3,25 @@
 #include <QHeaderView>
 #include <QTimer>
 
+#include "platform/ui/dialogs.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Tavlundconnection.h"
-#include "platform/ui/dialogs.h"
 #include "ui_ImportFraTavlundTotal.h"
 
 QVector<TotalBedrift> LesBedrifter(data::Connection& db) {
-  const data::ResultSet rs = db.query(QStringLiteral(
-      "SELECT bedrift.bedrift_id, kontakt.navn FROM bedrift INNER JOIN kontakt ON bedrift.kontakt_id = kontakt.kontakt_id"));
+  const data::ResultSet rs =
+      db.query(QStringLiteral("SELECT bedrift.bedrift_id, kontakt.navn FROM bedrift INNER JOIN kontakt ON "
+                              "bedrift.kontakt_id = kontakt.kontakt_id"));
   QVector<TotalBedrift> bedrifter;
   for (const auto& rad : rs.rows) bedrifter.append({rad.value(0).toInt(), rad.value(1).toString()});
   return bedrifter;
 }
 
 QVector<int> ProsjekterForBedrift(data::Connection& db, int bedriftId) {
-  const data::ResultSet rs = db.query(
-      QStringLiteral("SELECT entitet_id FROM entitet_register "
-                     "WHERE eier_type = 'P' AND entitet_navn = 'prosjekt' AND eier_id = :bedrift"),
-      {{QStringLiteral("bedrift"), bedriftId}});
+  const data::ResultSet rs =
+      db.query(QStringLiteral("SELECT entitet_id FROM entitet_register "
+                              "WHERE eier_type = 'P' AND entitet_navn = 'prosjekt' AND eier_id = :bedrift"),
+               {{QStringLiteral("bedrift"), bedriftId}});
   QVector<int> ider;
   for (const auto& rad : rs.rows) ider << rad.value(0).toInt();
   return ider;
@@ -53,14 +54,16 @@ TfrmImportFraTLT::TfrmImportFraTLT(QWidget* owner) : Window(owner), ui(std::make
   grid->verticalHeader()->setVisible(false);
   grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
   grid->horizontalHeader()->setMinimumSectionSize(1);
-  handle(ui->cboBedrift, &QComboBox::currentIndexChanged, "cboBedriftChange", [this] { cboBedriftChange(); },
-         ui::Standard);
+  handle(
+      ui->cboBedrift, &QComboBox::currentIndexChanged, "cboBedriftChange", [this] { cboBedriftChange(); },
+      ui::Standard);
 }
 
 TfrmImportFraTLT::~TfrmImportFraTLT() = default;
 
 void TfrmImportFraTLT::firstShown() {
-  guarded(QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
+  guarded(
+      QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
   FormPaint();
 }
 
@@ -70,12 +73,13 @@ void TfrmImportFraTLT::FormShow() {
   if (GetTotalInstallDir().isEmpty()) return;
   const QString tilkobling = GetTotalConnectionString();
   if (!tilkobling.isEmpty()) {
-    guarded(QStringLiteral("FormShow"),
-            [&] {
-              ADOConnection1.ConnectionString = tilkobling;
-              TilkoblingSatt = true;
-            },
-            ui::Report.withPrefix("TfrmImportFraTLT::FormShow:"));
+    guarded(
+        QStringLiteral("FormShow"),
+        [&] {
+          ADOConnection1.ConnectionString = tilkobling;
+          TilkoblingSatt = true;
+        },
+        ui::Report.withPrefix("TfrmImportFraTLT::FormShow:"));
   }
   if (!TilkoblingSatt) return;
   LoadCompanies();

@@ -13,8 +13,10 @@
 TfrmImportFraYrkFakt::TfrmImportFraYrkFakt(QWidget* owner, data::Connection* db)
     : Window(owner), ui(std::make_unique<Ui::TfrmImportFraYrkFakt>()), db_(db) {
   ui->setupUi(this);
-  handle(ui->btnOk, &QPushButton::clicked, "btnOkClick", [this] { btnOkClick(); }, ui::Standard);
-  handle(ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { close(); }, ui::Standard);
+  handle(
+      ui->btnOk, &QPushButton::clicked, "btnOkClick", [this] { btnOkClick(); }, ui::Standard);
+  handle(
+      ui->btnLukk, &QPushButton::clicked, "btnLukkClick", [this] { close(); }, ui::Standard);
 }
 
 TfrmImportFraYrkFakt::~TfrmImportFraYrkFakt() = default;
@@ -27,7 +29,7 @@ QString TfrmImportFraYrkFakt::GetProgramFilesFolder() {
     machine::RegistryKey reg(machine::RootKey::LocalMachine);
     if (!reg.openKeyReadOnly(QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"))) return {};
     return reg.valueExists(QStringLiteral("ProgramFilesDir")) ? reg.readString(QStringLiteral("ProgramFilesDir"))
-                                                                : QString();
+                                                              : QString();
   } catch (const std::exception& e) {
     ui::dialogs().message(QStringLiteral("GetProgramFilesFolder ") + QString::fromUtf8(e.what()));
     return {};

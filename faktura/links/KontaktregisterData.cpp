@@ -16,7 +16,7 @@ QVector<Kategori> LesKategorier(data::Connection& db) {
 }
 
 const QStringList& Underfelter() {
-  static const QStringList felter = {"besoksadresse", "adresse", "postnr", "poststed", "land", "telefon",
+  static const QStringList felter = {"besoksadresse", "adresse", "postnr", "poststed", "land",  "telefon",
                                      "fax",           "mobil",   "epost",  "url",      "orgnr", "kundenr"};
   return felter;
 }

@@ -20,9 +20,9 @@ void VisKategori(data::Dataset& qryKunder, int kategoriId) {
 void FyllBilag(data::Dataset& bilag, const data::Dataset& kontakt) {
   const auto fra = [&](const char* felt) { return kontakt.fieldByName(QString::fromLatin1(felt)).asString(); };
   const QList<QPair<QString, QString>> verdier = {
-      {QStringLiteral("KundeNr"), fra("kundenr")}, {QStringLiteral("Kunde"), fra("navn")},
+      {QStringLiteral("KundeNr"), fra("kundenr")},  {QStringLiteral("Kunde"), fra("navn")},
       {QStringLiteral("Adresse1"), fra("adresse")}, {QStringLiteral("Adresse2"), QString()},
-      {QStringLiteral("PostNr"), fra("postnr")},   {QStringLiteral("Sted"), fra("poststed")},
+      {QStringLiteral("PostNr"), fra("postnr")},    {QStringLiteral("Sted"), fra("poststed")},
   };
   // Tavlund Total's fields are wider than the voucher's: half a customer must not be written.
   for (const auto& [felt, tekst] : verdier) {

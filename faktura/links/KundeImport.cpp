@@ -9,8 +9,8 @@ namespace {
 
 constexpr int kAntallFelt = 11;
 
-const char* const kKolonner[kAntallFelt] = {"KundeNr", "Kunde",   "Adresse1", "Adresse2",  "PostNr", "Sted",
-                                            "Telefon", "Faks",    "Email",    "OrgNummer", "Mobil"};
+const char* const kKolonner[kAntallFelt] = {"KundeNr", "Kunde", "Adresse1", "Adresse2",  "PostNr", "Sted",
+                                            "Telefon", "Faks",  "Email",    "OrgNummer", "Mobil"};
 
 bool erBlank(const QString& line) { return machine::trimControls(line).isEmpty(); }
 

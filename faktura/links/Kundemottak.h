@@ -9,8 +9,8 @@ class Dataset;
 }
 
 struct Kundemottak {
-  data::Dataset* bilag = nullptr;     // the current voucher (the invoice window's `dsFaktura`)
-  std::function<bool()> kanEndres;    // the invoice window is in its edit state
+  data::Dataset* bilag = nullptr;                 // the current voucher (the invoice window's `dsFaktura`)
+  std::function<bool()> kanEndres;                // the invoice window is in its edit state
   std::function<void()> forfallEtterBetingelser;  // the due date from the terms shown
 };
 

@@ -27,15 +27,15 @@ Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, dat
   const struct {
     const char* kolonne;
     const char* kilde;
-  } kunde[] = {{"Kunde", "Kundenavn"}, {"Adresse1", "KundeAdresse"}, {"PostNr", "KundePostNr"},
-               {"Sted", "KundePoststed"}, {"VorRef", "VarRef"},  {"DeresRef", "DeresRef"}};
+  } kunde[] = {{"Kunde", "Kundenavn"},    {"Adresse1", "KundeAdresse"}, {"PostNr", "KundePostNr"},
+               {"Sted", "KundePoststed"}, {"VorRef", "VarRef"},         {"DeresRef", "DeresRef"}};
   for (const auto& k : kunde)
     faktura.fieldByName(QString::fromLatin1(k.kolonne)).setAsString(felt(tilbud, 0, k.kilde).toString());
   const double sats = felt(tilbud, 0, "MvaSats").toDouble();
   const QString tilbudId = felt(tilbud, 0, "id_pristilbud").toString();
 
-  const data::ResultSet linjer = prisverk.query(
-      QStringLiteral("SELECT * FROM pristilbud_detaljer WHERE id_pristilbud = :q"), {{"q", tilbudId}});
+  const data::ResultSet linjer =
+      prisverk.query(QStringLiteral("SELECT * FROM pristilbud_detaljer WHERE id_pristilbud = :q"), {{"q", tilbudId}});
   for (int r = 0; r < linjer.rows.size(); ++r) {
     const double pris = felt(linjer, r, "pris").toDouble();
     const double mva = pris * sats * 0.01;

@@ -13,13 +13,14 @@ namespace pristilbud {
 
 // The refusal of a printed voucher, as the voucher commands give it.
 inline const QString kSkrevetUt = QStringLiteral(
-    "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og lage en ny faktura.");
+    "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og lage en ny "
+    "faktura.");
 
 enum class Utfall {
-  Importert,    // the first quote of the project is in the voucher
-  IngenTilbud,  // the project has no quote: nothing changed
-  IngenFaktura, // no voucher is shown: nothing changed
-  SkrevetUt,    // the voucher is printed: nothing changed
+  Importert,     // the first quote of the project is in the voucher
+  IngenTilbud,   // the project has no quote: nothing changed
+  IngenFaktura,  // no voucher is shown: nothing changed
+  SkrevetUt,     // the voucher is printed: nothing changed
 };
 
 // Writes the project's first quote (in the server's order) into the current row of `faktura`,

@@ -24,9 +24,14 @@ struct Agency {
   const char* terms[8];
 };
 
-const char* const kTermNames[8] = {"Årsgebyr:",   "Purring:",           "Inkasso:",
-                                   "Løst sak:",   "Dekningsrekkefølge:", "Overvåkning/uløst sak:",
-                                   "Trekking av feilsendt sak:", "Tvistesaker:"};
+const char* const kTermNames[8] = {"Årsgebyr:",
+                                   "Purring:",
+                                   "Inkasso:",
+                                   "Løst sak:",
+                                   "Dekningsrekkefølge:",
+                                   "Overvåkning/uløst sak:",
+                                   "Trekking av feilsendt sak:",
+                                   "Tvistesaker:"};
 
 const Agency kAgencies[2] = {
     {"Nordkyst Inkasso AS",
@@ -36,12 +41,11 @@ const Agency kAgencies[2] = {
      "avtale@nordkyst-inkasso.example",
      {{"Om Nordkyst Inkasso", "Landsdekkende inkassoselskap med lang erfaring fra små og mellomstore bedrifter."},
       {"Dette får du", ""}},
-     {"Fast kontaktperson", "Ingen oppstartskostnad", "Saken følges opp til den er løst",
-      "Rapporter på nett", "Rask utbetaling av innkrevde beløp", "Juridisk bistand ved behov",
-      "Oppfølging av betalingsavtaler", "Personlig og ryddig kontakt med dine kunder"},
+     {"Fast kontaktperson", "Ingen oppstartskostnad", "Saken følges opp til den er løst", "Rapporter på nett",
+      "Rask utbetaling av innkrevde beløp", "Juridisk bistand ved behov", "Oppfølging av betalingsavtaler",
+      "Personlig og ryddig kontakt med dine kunder"},
      {"Ingen", "Gratis", "Lovbestemte salærer, belastes skyldner", "Ingen kostnad for deg",
-      "Hovedstol og renter til deg først", "Gratis langtidsovervåkning", "Gratis innen 14 dager",
-      "Etter avtale"}},
+      "Hovedstol og renter til deg først", "Gratis langtidsovervåkning", "Gratis innen 14 dager", "Etter avtale"}},
     {"Vestfjord Kreditt AS",
      "20",
      "Bergen",
@@ -64,15 +68,16 @@ QString agencyHtml(const Agency& a) {
   };
   row(QStringLiteral("Antall ansatte:"), esc(a.staff));
   row(QStringLiteral("Lokalisert:"), esc(a.town));
-  row(QStringLiteral("Hjemmeside:"),
-      QStringLiteral("<a href=\"http://%1\">%1</a>").arg(esc(a.web)));
+  row(QStringLiteral("Hjemmeside:"), QStringLiteral("<a href=\"http://%1\">%1</a>").arg(esc(a.web)));
   html += QStringLiteral("</table>");
   for (qsizetype i = 0; i < a.presentation.size(); ++i) {
     const QString text = esc(a.presentation[i].second);
-    html += QStringLiteral("<p><b>%1</b>%2</p>").arg(esc(a.presentation[i].first), text.isEmpty() ? text : "<br>" + text);
+    html +=
+        QStringLiteral("<p><b>%1</b>%2</p>").arg(esc(a.presentation[i].first), text.isEmpty() ? text : "<br>" + text);
     if (i == a.presentation.size() - 1 && !a.advantages.isEmpty()) {
       html += QStringLiteral("<ul>");
-      for (const QString& advantage : a.advantages) html += QStringLiteral("<li>%1</li>").arg(advantage.toHtmlEscaped());
+      for (const QString& advantage : a.advantages)
+        html += QStringLiteral("<li>%1</li>").arg(advantage.toHtmlEscaped());
       html += QStringLiteral("</ul>");
     }
   }
@@ -101,7 +106,8 @@ TfrmSendTilInkassoselskap::TfrmSendTilInkassoselskap(QWidget* owner)
   // The labels open their links through the desktop themselves; a failure stays unseen.
   for (QLabel* label : {ui->HTMLabel1, ui->HTMLabel2})
     connect(label, &QLabel::linkActivated, this, [](const QString& link) { machine::shellOpen(link); });
-  handle(ui->btnClose, &QPushButton::clicked, "btnCloseClick", [this] { btnCloseClick(); }, ui::Standard);
+  handle(
+      ui->btnClose, &QPushButton::clicked, "btnCloseClick", [this] { btnCloseClick(); }, ui::Standard);
 }
 
 TfrmSendTilInkassoselskap::~TfrmSendTilInkassoselskap() = default;

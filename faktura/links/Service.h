@@ -16,8 +16,8 @@ QString ServiceSoapNamespace();
 // The namespace followed by the operation's name.
 QString ServiceSoapAction(const QString& operation);
 // The addresses on the update host.
-QString ServiceWsdlAddress();     // ".../TavlundWS/Service.asmx?WSDL"
-QString ServiceSoapAddress();     // ".../TavlundWS/Service.asmx"
+QString ServiceWsdlAddress();  // ".../TavlundWS/Service.asmx?WSDL"
+QString ServiceSoapAddress();  // ".../TavlundWS/Service.asmx"
 
 class ServiceSoap {
  public:

@@ -121,8 +121,9 @@ QString UpdateQuestion(const QString& information) {
   text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
   text.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
   text.replace(QStringLiteral("<BR>"), QStringLiteral("\n"));
-  return text + QStringLiteral("\nN.B. Tavlund Devared vil avsluttes når oppdateringen er lastet ned.\n\n"
-                               "Vil du laste ned og installere denne versjonen?");
+  return text + QStringLiteral(
+                    "\nN.B. Tavlund Devared vil avsluttes når oppdateringen er lastet ned.\n\n"
+                    "Vil du laste ned og installere denne versjonen?");
 }
 
 QString ProposedInstallerName(const QString& version) {

@@ -9,7 +9,7 @@
 struct UpdateSettings {
   int systemVersion = 0;  // the highest version row, 0 without one
   bool remember = true;
-  int interval = 30;      // days between checks, 0 to 99
+  int interval = 30;  // days between checks, 0 to 99
   QDate lastCheck;
   int daysSince = 0;
 };

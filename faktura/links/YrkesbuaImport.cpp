@@ -55,7 +55,8 @@ void leggTil(data::Dataset& ds, const std::initializer_list<std::pair<const char
 
 QString Kildefil(const QString& programFilesFolder) {
   if (programFilesFolder.isEmpty()) return {};
-  return machine::resolveCaseInsensitive(machine::joinPath(programFilesFolder, QStringLiteral("Yrkesbua Devared/data.mdb")));
+  return machine::resolveCaseInsensitive(
+      machine::joinPath(programFilesFolder, QStringLiteral("Yrkesbua Devared/data.mdb")));
 }
 
 Kilde::Kilde(const QString& path) : path_(path) {

@@ -5,9 +5,9 @@
 #include <QPushButton>
 
 #include "faktura/links/Kontaktvalg.h"
+#include "faktura/links/ui_formTLTKundevalg.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
-#include "faktura/links/ui_formTLTKundevalg.h"
 
 TfrmTLTKundevalg::TfrmTLTKundevalg(QWidget* owner, data::Connection* tilkobling, Kundemottak mottak)
     : Window(owner), ui(std::make_unique<Ui::TfrmTLTKundevalg>()), mottak_(std::move(mottak)) {
@@ -21,8 +21,8 @@ TfrmTLTKundevalg::TfrmTLTKundevalg(QWidget* owner, data::Connection* tilkobling,
 
   dsKunder_ = new data::DatasetTableModel(qryKunder, this);
   dsKunder_->setObjectName(QStringLiteral("dsKunder"));
-  dsKunder_->setColumns({{"kundenr", "Kundenr"}, {"navn", "Navn"}, {"adresse", "Adresse"}, {"postnr", "Postnr."},
-                         {"poststed", "Sted"}});
+  dsKunder_->setColumns(
+      {{"kundenr", "Kundenr"}, {"navn", "Navn"}, {"adresse", "Adresse"}, {"postnr", "Postnr."}, {"poststed", "Sted"}});
   data::GridOptions options;
   options.onDoubleClick = [this] { guarded("BitBtn2Click", [this] { BitBtn2Click(); }); };
   data::setUpGrid(ui->DBAdvStringGrid1, dsKunder_, options);
@@ -35,7 +35,8 @@ TfrmTLTKundevalg::TfrmTLTKundevalg(QWidget* owner, data::Connection* tilkobling,
 
   handle(ui->cboKontaktyper, &QComboBox::activated, "cboKontaktyperChange", [this] { cboKontaktyperChange(); });
   handle(ui->BitBtn2, &QPushButton::clicked, "BitBtn2Click", [this] { BitBtn2Click(); });
-  handle(ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { reject(); }, ui::Standard);
+  handle(
+      ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { reject(); }, ui::Standard);
 }
 
 TfrmTLTKundevalg::~TfrmTLTKundevalg() = default;

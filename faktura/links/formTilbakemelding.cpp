@@ -8,15 +8,18 @@ TfrmTilbakemelding::TfrmTilbakemelding(QWidget* owner, const QString& programVer
     : Window(owner), ui(std::make_unique<Ui::TfrmTilbakemelding>()), programVersion_(programVersion) {
   ui->setupUi(this);
   ui->Label10->setText(QString::fromUtf8(kTilbakemeldingFaks));
-  handle(ui->BitBtn2, &QPushButton::clicked, "BitBtn2Click", [this] { BitBtn2Click(); }, ui::Standard);
-  handle(ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { BitBtn1Click(); }, ui::Standard);
+  handle(
+      ui->BitBtn2, &QPushButton::clicked, "BitBtn2Click", [this] { BitBtn2Click(); }, ui::Standard);
+  handle(
+      ui->BitBtn1, &QPushButton::clicked, "BitBtn1Click", [this] { BitBtn1Click(); }, ui::Standard);
 }
 
 TfrmTilbakemelding::~TfrmTilbakemelding() = default;
 
 void TfrmTilbakemelding::showEvent(QShowEvent* event) {
   Window::showEvent(event);
-  guarded(QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
+  guarded(
+      QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
 }
 
 void TfrmTilbakemelding::FormShow() {

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <algorithm>
-#include <climits>
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
+#include <climits>
 
 #include "faktura/links/Service.h"
 #include "faktura/links/ui_formUpdateProgram.h"
@@ -18,11 +18,14 @@ TfrmUpdateProgram::TfrmUpdateProgram(QWidget* owner, data::Connection* db)
       ui(std::make_unique<Ui::TfrmUpdateProgram>()),
       db_(db) {
   ui->setupUi(this);
-  handle(ui->btnCheck, &QPushButton::clicked, "btnCheckClick", [this] { btnCheckClick(); }, ui::Silent);
-  handle(ui->btnOk, &QPushButton::clicked, "btnOkClick", [this] { btnOkClick(); }, ui::Standard);
-  handle(ui->btnCancel, &QPushButton::clicked, "btnCancelClick", [this] { btnCancelClick(); }, ui::Standard);
-  handle(ui->chkRememberMe, &QCheckBox::toggled, "chkRememberMeClick", [this] { chkRememberMeClick(); },
-         ui::Standard);
+  handle(
+      ui->btnCheck, &QPushButton::clicked, "btnCheckClick", [this] { btnCheckClick(); }, ui::Silent);
+  handle(
+      ui->btnOk, &QPushButton::clicked, "btnOkClick", [this] { btnOkClick(); }, ui::Standard);
+  handle(
+      ui->btnCancel, &QPushButton::clicked, "btnCancelClick", [this] { btnCancelClick(); }, ui::Standard);
+  handle(
+      ui->chkRememberMe, &QCheckBox::toggled, "chkRememberMeClick", [this] { chkRememberMeClick(); }, ui::Standard);
   // The up-down is the only way to change the read-only interval field.
   connect(ui->UpDown2, &QScrollBar::valueChanged, this,
           [this](int value) { ui->edtCheckFreq->setText(QString::number(value)); });
@@ -34,7 +37,8 @@ QDate TfrmUpdateProgram::today() const { return today_.isValid() ? today_ : QDat
 
 void TfrmUpdateProgram::showEvent(QShowEvent* event) {
   Window::showEvent(event);
-  guarded(QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
+  guarded(
+      QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
 }
 
 void TfrmUpdateProgram::firstShown() {
@@ -64,7 +68,7 @@ void TfrmUpdateProgram::showDays(int days) {
 
 void TfrmUpdateProgram::showStatus(bool visible) {
   for (QWidget* w : std::initializer_list<QWidget*>{ui->Label3, ui->lblInformasjon, ui->lblDaysSinceUpdate,
-                                                   ui->lblRight, ui->lblDays})
+                                                    ui->lblRight, ui->lblDays})
     w->setVisible(visible);
 }
 
@@ -111,8 +115,12 @@ void TfrmUpdateProgram::btnCheckClick() {
   // Service, network and database failures up to the question end the check without a word.
   UpdateReply reply;
   bool wanted = false;
-  if (!guarded(QStringLiteral("btnCheckClick"), [&] { wanted = askService(reply); }, ui::Silent) || !wanted) return;
-  guarded(QStringLiteral("btnCheckClick"), [&] { downloadAndStart(reply); }, ui::Standard);
+  if (!guarded(
+          QStringLiteral("btnCheckClick"), [&] { wanted = askService(reply); }, ui::Silent) ||
+      !wanted)
+    return;
+  guarded(
+      QStringLiteral("btnCheckClick"), [&] { downloadAndStart(reply); }, ui::Standard);
 }
 
 void TfrmUpdateProgram::downloadAndStart(const UpdateReply& reply) {

@@ -19,12 +19,13 @@ TrapKontaktListe::TrapKontaktListe(data::Connection* tilkobling)
     const char* tekst;
     const char* felt;
     double x, w;
-  } kolonner[] = {{"Navn", "navn", 0, 60},         {"Adresse", "adresse", 61, 60},   {"Postnr.", "postnr", 122, 16},
+  } kolonner[] = {{"Navn", "navn", 0, 60},           {"Adresse", "adresse", 61, 60},  {"Postnr.", "postnr", 122, 16},
                   {"Poststed", "poststed", 139, 40}, {"Telefon", "telefon", 180, 25}, {"Mobil", "mobil", 206, 25},
                   {"Faks", "fax", 232, 25}};
   int n = 2;
   for (const auto& k : kolonner) {
-    auto& l = detalj.addLabel(QStringLiteral("QRLabel%1").arg(n++), mmRect(k.x, 13, k.w, 5), QString::fromUtf8(k.tekst));
+    auto& l =
+        detalj.addLabel(QStringLiteral("QRLabel%1").arg(n++), mmRect(k.x, 13, k.w, 5), QString::fromUtf8(k.tekst));
     l.font.bold = true;
   }
   detalj.addShape(QStringLiteral("QRShape1"), mmRect(0, 19, 271, 0), report::Shape::Kind::HorizontalLine);
@@ -32,7 +33,8 @@ TrapKontaktListe::TrapKontaktListe(data::Connection* tilkobling)
   report::Band& linje = addSubDetail(QStringLiteral("QRSubDetail1"), report::mm(5), &rader_);
   n = 1;
   for (const auto& k : kolonner)
-    linje.addDataText(QStringLiteral("QRDBText%1").arg(n++), mmRect(k.x, 0, k.w, 5), &rader_, QString::fromLatin1(k.felt));
+    linje.addDataText(QStringLiteral("QRDBText%1").arg(n++), mmRect(k.x, 0, k.w, 5), &rader_,
+                      QString::fromLatin1(k.felt));
 
   addBand(BandType::PageFooter, QStringLiteral("PageFooterBand1"), report::mm(5));
 }

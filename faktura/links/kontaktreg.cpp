@@ -24,15 +24,15 @@ using namespace kontaktregister;
 
 namespace {
 
-constexpr int kVerdi = Qt::UserRole;         // node value and item's kontakt_id
-constexpr int kLopenr = Qt::UserRole + 1;    // an item's place in the fill, to find it after a sort
+constexpr int kVerdi = Qt::UserRole;       // node value and item's kontakt_id
+constexpr int kLopenr = Qt::UserRole + 1;  // an item's place in the fill, to find it after a sort
 
 const struct {
   const char* tekst;
   int bredde;
-} kKolonner[] = {{"Navn", 140},    {"Besøksadresse", 150}, {"Postadresse", 150}, {"Postnr", 50}, {"Poststed", 100},
-                 {"Land", 80},     {"Telefon", 80},        {"Telefax", 80},      {"Mobil", 80},  {"Epost", 100},
-                 {"WWW", 100},     {"Orgnr.", 100},        {"Kundenr", 80}};
+} kKolonner[] = {{"Navn", 140}, {"Besøksadresse", 150}, {"Postadresse", 150}, {"Postnr", 50}, {"Poststed", 100},
+                 {"Land", 80},  {"Telefon", 80},        {"Telefax", 80},      {"Mobil", 80},  {"Epost", 100},
+                 {"WWW", 100},  {"Orgnr.", 100},        {"Kundenr", 80}};
 
 data::Connection& tilkobling() {
   if (!DBModule) throw data::DbError("Kontaktdatabasen er ikke tilgjengelig.");
@@ -76,7 +76,8 @@ TfrmKontaktregister::TfrmKontaktregister(QWidget* owner)
     v->setDragDropMode(QAbstractItemView::DragOnly);
     // A copy: the list is filled again after the drop, nothing is taken out of it by the drag.
     v->setDefaultDropAction(Qt::CopyAction);
-    handle(v, &QAbstractItemView::doubleClicked, "actRedigerExecute", [this] { actRedigerExecute(); }, ui::Standard);
+    handle(
+        v, &QAbstractItemView::doubleClicked, "actRedigerExecute", [this] { actRedigerExecute(); }, ui::Standard);
   }
   detaljer->setRootIsDecorated(false);
   detaljer->setUniformRowHeights(true);
@@ -84,23 +85,30 @@ TfrmKontaktregister::TfrmKontaktregister(QWidget* owner)
   for (int c = 0; c < int(std::size(kKolonner)); ++c) detaljer->setColumnWidth(c, kKolonner[c].bredde);
   detaljer->header()->setSectionsClickable(true);
   detaljer->header()->setStretchLastSection(false);
-  handle(detaljer->header(), &QHeaderView::sectionClicked, "ListView1ColumnClick",
-         [this](int kolonne) { ListView1ColumnClick(kolonne); }, ui::Standard);
+  handle(
+      detaljer->header(), &QHeaderView::sectionClicked, "ListView1ColumnClick",
+      [this](int kolonne) { ListView1ColumnClick(kolonne); }, ui::Standard);
   ikoner->setMovement(QListView::Static);
   ikoner->setResizeMode(QListView::Adjust);
   ikoner->setWrapping(true);
 
   ui->TreeView1->viewport()->installEventFilter(this);
-  handle(ui->TreeView1, &QTreeWidget::currentItemChanged, "TreeView1Change",
-         [this](QTreeWidgetItem* node, QTreeWidgetItem*) {
-           if (node) TreeView1Change(node);
-         },
-         ui::Standard);
-  handle(ui->Edit1, &QLineEdit::textEdited, "Edit1KeyPress", [this] { Edit1KeyPress(); }, ui::Standard);
-  handle(ui->btnNykontakt, &QToolButton::clicked, "btnNykontaktClick", [this] { btnNykontaktClick(); }, ui::Standard);
-  handle(ui->ToolButton2, &QToolButton::clicked, "actRedigerExecute", [this] { actRedigerExecute(); }, ui::Standard);
-  handle(ui->ToolButton3, &QToolButton::clicked, "actSlettExecute", [this] { actSlettExecute(); }, ui::Standard);
-  handle(ui->ToolButton5, &QToolButton::clicked, "ToolButton5Click", [this] { ToolButton5Click(); }, ui::Standard);
+  handle(
+      ui->TreeView1, &QTreeWidget::currentItemChanged, "TreeView1Change",
+      [this](QTreeWidgetItem* node, QTreeWidgetItem*) {
+        if (node) TreeView1Change(node);
+      },
+      ui::Standard);
+  handle(
+      ui->Edit1, &QLineEdit::textEdited, "Edit1KeyPress", [this] { Edit1KeyPress(); }, ui::Standard);
+  handle(
+      ui->btnNykontakt, &QToolButton::clicked, "btnNykontaktClick", [this] { btnNykontaktClick(); }, ui::Standard);
+  handle(
+      ui->ToolButton2, &QToolButton::clicked, "actRedigerExecute", [this] { actRedigerExecute(); }, ui::Standard);
+  handle(
+      ui->ToolButton3, &QToolButton::clicked, "actSlettExecute", [this] { actSlettExecute(); }, ui::Standard);
+  handle(
+      ui->ToolButton5, &QToolButton::clicked, "ToolButton5Click", [this] { ToolButton5Click(); }, ui::Standard);
   ui->btnNykontakt->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
   ui->ToolButton2->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
   ui->ToolButton3->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
@@ -116,10 +124,12 @@ void TfrmKontaktregister::byggMeny() {
   layout()->setMenuBar(MainMenu1);
   actRediger = new QAction(QStringLiteral("Rediger"), this);
   actRediger->setObjectName(QStringLiteral("actRediger"));
-  handle(actRediger, &QAction::triggered, "actRedigerExecute", [this] { actRedigerExecute(); }, ui::Standard);
+  handle(
+      actRediger, &QAction::triggered, "actRedigerExecute", [this] { actRedigerExecute(); }, ui::Standard);
   actSlett = new QAction(QStringLiteral("Slett"), this);
   actSlett->setObjectName(QStringLiteral("actSlett"));
-  handle(actSlett, &QAction::triggered, "actSlettExecute", [this] { actSlettExecute(); }, ui::Standard);
+  handle(
+      actSlett, &QAction::triggered, "actSlettExecute", [this] { actSlettExecute(); }, ui::Standard);
 
   QMenu* fil = MainMenu1->addMenu(QStringLiteral("&Fil"));
   QAction* avslutt = fil->addAction(QStringLiteral("&Avslutt"));
@@ -173,8 +183,7 @@ void TfrmKontaktregister::settVisning(Visning visning) {
       ikoner->setIconSize(QSize(16, 16));
       ikoner->setGridSize(QSize(160, 20));
       break;
-    case Visning::Detaljer:
-      break;
+    case Visning::Detaljer: break;
   }
   // The list mode of a QListView drags nothing by itself once its mode is set again.
   ikoner->setDragEnabled(true);
@@ -190,7 +199,8 @@ QTreeWidgetItem* TfrmKontaktregister::node(const QString& tekst) const {
 }
 
 void TfrmKontaktregister::firstShown() {
-  guarded(QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
+  guarded(
+      QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
 }
 
 void TfrmKontaktregister::FormShow() {
@@ -227,8 +237,10 @@ void TfrmKontaktregister::TreeView1Change(QTreeWidgetItem* node) {
   visRader();
   AktivKategoriID = node->data(0, kVerdi).toInt();
   data::Dataset& kontakter = *DBModule->qryKontakter;
-  if (kontakter.isActive()) kontakter.refresh();
-  else kontakter.open();
+  if (kontakter.isActive())
+    kontakter.refresh();
+  else
+    kontakter.open();
   rader_ = KontakterForNode(kontakter, AktivKategoriID, node == alle_);
   // Once sorted by a column the list stays in that order when it is read again.
   if (ui->ListView1->header()->isSortIndicatorShown()) Sorter(rader_, DelteSortering());
@@ -254,7 +266,8 @@ void TfrmKontaktregister::FormActivate() {
 void TfrmKontaktregister::changeEvent(QEvent* event) {
   Window::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow())
-    guarded(QStringLiteral("FormActivate"), [this] { FormActivate(); }, ui::Standard);
+    guarded(
+        QStringLiteral("FormActivate"), [this] { FormActivate(); }, ui::Standard);
 }
 
 void TfrmKontaktregister::visRader() {
@@ -316,8 +329,10 @@ TfrmKontaktperson* TfrmKontaktregister::nyRedigering() {
   auto* redigering = new TfrmKontaktperson(this);
   redigering->setAttribute(Qt::WA_DeleteOnClose, false);
   // Edits show in the list as soon as an editor closes.
-  connect(redigering, &TfrmKontaktperson::lukket, this,
-          [this] { guarded(QStringLiteral("FormActivate"), [this] { FormActivate(); }, ui::Standard); });
+  connect(redigering, &TfrmKontaktperson::lukket, this, [this] {
+    guarded(
+        QStringLiteral("FormActivate"), [this] { FormActivate(); }, ui::Standard);
+  });
   return redigering;
 }
 
@@ -378,8 +393,10 @@ void TfrmKontaktregister::TreeView1DragDrop(QTreeWidgetItem* maal) {
   const int rad = valgtRad();
   if (rad < 0 || !maal) return;
   if (!FlyttKontakt(tilkobling(), modell_->item(rad)->data(kVerdi).toInt(), maal->data(0, kVerdi).toInt())) return;
-  if (ui->TreeView1->currentItem() == maal) TreeView1Change(maal);
-  else ui->TreeView1->setCurrentItem(maal);
+  if (ui->TreeView1->currentItem() == maal)
+    TreeView1Change(maal);
+  else
+    ui->TreeView1->setCurrentItem(maal);
 }
 
 bool TfrmKontaktregister::eventFilter(QObject* watched, QEvent* event) {
@@ -407,12 +424,12 @@ bool TfrmKontaktregister::eventFilter(QObject* watched, QEvent* event) {
           QTreeWidgetItem* n = ui->TreeView1->itemAt(e->position().toPoint());
           e->setDropAction(Qt::CopyAction);
           e->accept();
-          guarded(QStringLiteral("TreeView1DragDrop"), [&] { TreeView1DragDrop(n); }, ui::Standard);
+          guarded(
+              QStringLiteral("TreeView1DragDrop"), [&] { TreeView1DragDrop(n); }, ui::Standard);
         }
         return true;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return Window::eventFilter(watched, event);

@@ -17,7 +17,8 @@ TrepKontaktregister::TrepKontaktregister(data::Connection* tilkobling)
   auto& kontaktTittel = hode.addLabel(QStringLiteral("QRLabel1"), mmRect(0, 2, 25, 7), QStringLiteral("Kontakt:"));
   kontaktTittel.font.size = 14;
   kontaktTittel.font.bold = true;
-  auto& kontaktNavn = hode.addDataText(QStringLiteral("QRDBText1"), mmRect(26, 2, 164, 7), &kontakt_, QStringLiteral("navn"));
+  auto& kontaktNavn =
+      hode.addDataText(QStringLiteral("QRDBText1"), mmRect(26, 2, 164, 7), &kontakt_, QStringLiteral("navn"));
   kontaktNavn.font.size = 14;
   kontaktNavn.font.bold = true;
   hode.addShape(QStringLiteral("QRShape1"), mmRect(0, 10, 190, 0), report::Shape::Kind::HorizontalLine);
@@ -25,10 +26,18 @@ TrepKontaktregister::TrepKontaktregister(data::Connection* tilkobling)
   const struct {
     const char* tekst;
     const char* felt;
-  } par[] = {{"Navn", "navn"},         {"Besøksadresse", "besoksadresse"}, {"Postadresse", "adresse"},
-             {"Postnr", "postnr"},     {"Poststed", "poststed"},           {"Land", "land"},
-             {"Telefon", "telefon"},   {"Faks", "fax"},                    {"Mobil", "mobil"},
-             {"E-post", "epost"},      {"Web", "url"},                     {"Org.nr.", "orgnr"},
+  } par[] = {{"Navn", "navn"},
+             {"Besøksadresse", "besoksadresse"},
+             {"Postadresse", "adresse"},
+             {"Postnr", "postnr"},
+             {"Poststed", "poststed"},
+             {"Land", "land"},
+             {"Telefon", "telefon"},
+             {"Faks", "fax"},
+             {"Mobil", "mobil"},
+             {"E-post", "epost"},
+             {"Web", "url"},
+             {"Org.nr.", "orgnr"},
              {"Vårt kundenr", "kundenr"}};
   const double linje = 5.5;
   report::Band& detalj =
@@ -50,7 +59,8 @@ TrepKontaktregister::TrepKontaktregister(data::Connection* tilkobling)
   report::Band& notat = detalj.addChild(QStringLiteral("ChildBand1"), report::mm(14));
   auto& notatTittel = notat.addLabel(QStringLiteral("QRLabel16"), mmRect(0, 1, 40, 5), QStringLiteral("Notat"));
   notatTittel.font.bold = true;
-  auto& notatTekst = notat.addDataText(QStringLiteral("QRDBText15"), mmRect(0, 7, 190, 5), &kontakt_, QStringLiteral("notat"));
+  auto& notatTekst =
+      notat.addDataText(QStringLiteral("QRDBText15"), mmRect(0, 7, 190, 5), &kontakt_, QStringLiteral("notat"));
   notatTekst.wordWrap = true;
   notatTekst.stretch = true;
 
@@ -70,7 +80,8 @@ TrepKontaktregister::TrepKontaktregister(data::Connection* tilkobling)
                   {"Privat", "tlf_privat", 162, 28}};
   n = 18;
   for (const auto& k : kolonner) {
-    auto& l = personHode.addLabel(QStringLiteral("QRLabel%1").arg(n++), mmRect(k.x, 9, k.w, 5), QString::fromUtf8(k.tekst));
+    auto& l =
+        personHode.addLabel(QStringLiteral("QRLabel%1").arg(n++), mmRect(k.x, 9, k.w, 5), QString::fromUtf8(k.tekst));
     l.font.bold = true;
   }
   personHode.addShape(QStringLiteral("QRShape2"), mmRect(0, 15, 190, 0), report::Shape::Kind::HorizontalLine);

@@ -36,12 +36,13 @@ TfrmKontaktperson::TfrmKontaktperson(QWidget* owner) : Window(owner), ui(std::ma
   qryKategori->setMaster(qryKontakt, QStringLiteral("kontakt_id"));
 
   dsrcKontakt = new data::DataSource(qryKontakt, this);
-  const std::pair<QLineEdit*, const char*> felter[] = {
-      {ui->edtMarkedsnavn, "Navn"},  {ui->DBEdit1, "besoksadresse"}, {ui->DBEdit4, "adresse"},
-      {ui->edtPostnr, "Postnr"},     {ui->edtPoststed, "Poststed"},  {ui->DBEdit7, "Land"},
-      {ui->DBEdit8, "Telefon"},      {ui->DBEdit9, "Fax"},           {ui->DBEdit10, "Mobil"},
-      {ui->edtEpost, "epost"},       {ui->edtWeb, "url"},            {ui->DBEdit12, "orgnr"},
-      {ui->DBEdit17, "kundenr"}};
+  const std::pair<QLineEdit*, const char*> felter[] = {{ui->edtMarkedsnavn, "Navn"},  {ui->DBEdit1, "besoksadresse"},
+                                                       {ui->DBEdit4, "adresse"},      {ui->edtPostnr, "Postnr"},
+                                                       {ui->edtPoststed, "Poststed"}, {ui->DBEdit7, "Land"},
+                                                       {ui->DBEdit8, "Telefon"},      {ui->DBEdit9, "Fax"},
+                                                       {ui->DBEdit10, "Mobil"},       {ui->edtEpost, "epost"},
+                                                       {ui->edtWeb, "url"},           {ui->DBEdit12, "orgnr"},
+                                                       {ui->DBEdit17, "kundenr"}};
   for (const auto& [edit, felt] : felter) data::bindLineEdit(edit, dsrcKontakt, QString::fromLatin1(felt));
   data::bindMemo(ui->DBMemo1, dsrcKontakt, QStringLiteral("notat"));
 
@@ -64,13 +65,17 @@ TfrmKontaktperson::TfrmKontaktperson(QWidget* owner) : Window(owner), ui(std::ma
   // The persons' tab is laid out only when shown: its grid shares out its columns then too.
   ui->grdKontaktpersoner->installEventFilter(this);
 
-  handle(ui->btnOk, &QPushButton::clicked, "btnOkClick", [this] { btnOkClick(); }, ui::Standard);
-  handle(ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { btnAvbrytClick(); }, ui::Standard);
-  handle(ui->BitBtnNew, &QPushButton::clicked, "BitBtnNewClick", [this] { BitBtnNewClick(); }, ui::Standard);
-  handle(ui->BitBtnDelete, &QPushButton::clicked, "BitBtnDeleteClick", [this] { BitBtnDeleteClick(); },
-         ui::Standard);
-  handle(ui->PageControl1, &QTabWidget::currentChanged, "PageControl1Change", [this] { PageControl1Change(); },
-         ui::Standard);
+  handle(
+      ui->btnOk, &QPushButton::clicked, "btnOkClick", [this] { btnOkClick(); }, ui::Standard);
+  handle(
+      ui->btnAvbryt, &QPushButton::clicked, "btnAvbrytClick", [this] { btnAvbrytClick(); }, ui::Standard);
+  handle(
+      ui->BitBtnNew, &QPushButton::clicked, "BitBtnNewClick", [this] { BitBtnNewClick(); }, ui::Standard);
+  handle(
+      ui->BitBtnDelete, &QPushButton::clicked, "BitBtnDeleteClick", [this] { BitBtnDeleteClick(); }, ui::Standard);
+  handle(
+      ui->PageControl1, &QTabWidget::currentChanged, "PageControl1Change", [this] { PageControl1Change(); },
+      ui::Standard);
   connect(ui->DBLookupComboBox1, &QComboBox::activated, this, [this] { kategoriEndret_ = true; });
 }
 
@@ -133,7 +138,8 @@ void TfrmKontaktperson::visKategori() {
 
 void TfrmKontaktperson::FormShow() {
   setWindowIcon(QApplication::windowIcon());
-  guarded(QStringLiteral("FormShow"), [this] { fyllKategorier(), visKategori(); }, ui::Standard);
+  guarded(
+      QStringLiteral("FormShow"), [this] { fyllKategorier(), visKategori(); }, ui::Standard);
 }
 
 void TfrmKontaktperson::showEvent(QShowEvent* event) {
@@ -263,8 +269,9 @@ void TfrmKontaktperson::edtEpostClick() {
 
 void TfrmKontaktperson::edtWebClick() {
   if (ui->edtWeb->cursor().shape() != Qt::PointingHandCursor) return;
-  guarded(QStringLiteral("edtWebClick"),
-          [this] { machine::shellOpen(kontaktregister::WebAdresse(ui->edtWeb->text())); }, ui::Silent);
+  guarded(
+      QStringLiteral("edtWebClick"), [this] { machine::shellOpen(kontaktregister::WebAdresse(ui->edtWeb->text())); },
+      ui::Silent);
 }
 
 bool TfrmKontaktperson::eventFilter(QObject* watched, QEvent* event) {
@@ -279,8 +286,10 @@ bool TfrmKontaktperson::eventFilter(QObject* watched, QEvent* event) {
       markerLenke(ui->edtWeb, false);
     }
   } else if (event->type() == QEvent::MouseButtonRelease && lenkefelt) {
-    if (felt == ui->edtEpost) edtEpostClick();
-    else edtWebClick();
+    if (felt == ui->edtEpost)
+      edtEpostClick();
+    else
+      edtWebClick();
   } else if (event->type() == QEvent::FocusOut && watched == ui->edtPostnr) {
     edtPostnrExit();
   } else if (event->type() == QEvent::Resize && watched == ui->grdKontaktpersoner) {

@@ -55,8 +55,10 @@ TrepTilbakemelding::TrepTilbakemelding() {
   lblChk = value("lblChk", 162, 45.5, 7);
   lblChk->frame = report::Frame::all();
   lblChk->align = Align::Center;
-  detail.addLabel(QStringLiteral("QRLabel11"), mmRect(0, 58, width, 7),
-                  QStringLiteral("Tilbakemelding for Tavlund Devared v3.1")).font = bold(12);
+  detail
+      .addLabel(QStringLiteral("QRLabel11"), mmRect(0, 58, width, 7),
+                QStringLiteral("Tilbakemelding for Tavlund Devared v3.1"))
+      .font = bold(12);
   // The message fills the rest of the band and grows downwards with a longer text.
   memMelding = &detail.addMemo(QStringLiteral("memMelding"), mmRect(0, 67, width, 43));
 

@@ -110,25 +110,23 @@ void FieldBinder::refresh() {
       break;
     }
     case Kind::Memo:
-      if (auto* p = qobject_cast<QPlainTextEdit*>(widget_)) p->setPlainText(f ? f->asString() : QString());
-      else if (auto* t = qobject_cast<QTextEdit*>(widget_)) t->setPlainText(f ? f->asString() : QString());
+      if (auto* p = qobject_cast<QPlainTextEdit*>(widget_))
+        p->setPlainText(f ? f->asString() : QString());
+      else if (auto* t = qobject_cast<QTextEdit*>(widget_))
+        t->setPlainText(f ? f->asString() : QString());
       break;
     case Kind::ComboBox: {
       auto* b = static_cast<QComboBox*>(widget_);
       const QString text = f ? f->asString() : QString();
-      if (b->isEditable()) b->setEditText(text);
-      else b->setCurrentIndex(b->findText(text, Qt::MatchFixedString));
+      if (b->isEditable())
+        b->setEditText(text);
+      else
+        b->setCurrentIndex(b->findText(text, Qt::MatchFixedString));
       break;
     }
-    case Kind::CheckBox:
-      static_cast<QCheckBox*>(widget_)->setChecked(f && f->asBoolean());
-      break;
-    case Kind::DateEdit:
-      static_cast<ui::DateEdit*>(widget_)->setDate(f ? f->asDate() : QDate());
-      break;
-    case Kind::Label:
-      static_cast<QLabel*>(widget_)->setText(f ? f->displayText() : QString());
-      break;
+    case Kind::CheckBox: static_cast<QCheckBox*>(widget_)->setChecked(f && f->asBoolean()); break;
+    case Kind::DateEdit: static_cast<ui::DateEdit*>(widget_)->setDate(f ? f->asDate() : QDate()); break;
+    case Kind::Label: static_cast<QLabel*>(widget_)->setText(f ? f->displayText() : QString()); break;
     case Kind::Image: {
       QPixmap pm;
       if (f && !f->isNull()) pm.loadFromData(f->asBytes());
@@ -171,8 +169,10 @@ void FieldBinder::updateRecord() {
   switch (kind_) {
     case Kind::LineEdit: value = static_cast<QLineEdit*>(widget_)->text(); break;
     case Kind::Memo:
-      if (auto* p = qobject_cast<QPlainTextEdit*>(widget_)) value = p->toPlainText();
-      else if (auto* t = qobject_cast<QTextEdit*>(widget_)) value = t->toPlainText();
+      if (auto* p = qobject_cast<QPlainTextEdit*>(widget_))
+        value = p->toPlainText();
+      else if (auto* t = qobject_cast<QTextEdit*>(widget_))
+        value = t->toPlainText();
       break;
     case Kind::ComboBox: value = static_cast<QComboBox*>(widget_)->currentText(); break;
     case Kind::CheckBox: value = static_cast<QCheckBox*>(widget_)->isChecked(); break;
@@ -197,8 +197,10 @@ void FieldBinder::updateRecord() {
     bool& flag;
     ~Done() { flag = false; }
   } done{loading_};
-  if (value.typeId() == QMetaType::QString) f->setAsString(value.toString());
-  else f->setValue(value);
+  if (value.typeId() == QMetaType::QString)
+    f->setAsString(value.toString());
+  else
+    f->setValue(value);
 }
 
 FieldBinder* bindLineEdit(QLineEdit* edit, DataSource* source, const QString& field) {

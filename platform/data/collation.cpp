@@ -1,8 +1,8 @@
 #include "platform/data/collation.h"
 
+#include <sqlite3.h>
 #include <QRegularExpression>
 #include <QString>
-#include <sqlite3.h>
 #include <vector>
 
 #include "platform/data/connection.h"
@@ -14,9 +14,11 @@ namespace {
 char32_t primary(QChar c) {
   char16_t u = c.toUpper().unicode();
   switch (u) {
-    case 0x00C6: case 0x00C4: return U'Z' + 1;  // Æ Ä
-    case 0x00D8: case 0x00D6: return U'Z' + 2;  // Ø Ö
-    case 0x00C5: return U'Z' + 3;               // Å
+    case 0x00C6:
+    case 0x00C4: return U'Z' + 1;  // Æ Ä
+    case 0x00D8:
+    case 0x00D6: return U'Z' + 2;  // Ø Ö
+    case 0x00C5: return U'Z' + 3;  // Å
     default: break;
   }
   if (u >= 0x00C0 && u < 0x0250) {
@@ -26,9 +28,7 @@ char32_t primary(QChar c) {
   return u < U'Z' + 1 ? u : u + 0x100;  // keep everything else after the Norwegian letters
 }
 
-bool sameLetter(QChar a, QChar b) {
-  return a == b || a.toUpper() == b.toUpper() || a.toLower() == b.toLower();
-}
+bool sameLetter(QChar a, QChar b) { return a == b || a.toUpper() == b.toUpper() || a.toLower() == b.toLower(); }
 
 int compareAscii(const unsigned char* a, int na, const unsigned char* b, int nb) {
   const int n = na < nb ? na : nb;
@@ -201,7 +201,8 @@ bool adoptNorwegianCollation(sqlite3* db) {
     run(db, "PRAGMA writable_schema = RESET");
     run(db, QByteArray("REINDEX ") + kNorwegianCollation);
     const QString check = firstText(db, "PRAGMA integrity_check");
-    if (check != QLatin1String("ok")) throw DbError(("Databasen er ikke hel etter omsorteringen: " + check).toStdString());
+    if (check != QLatin1String("ok"))
+      throw DbError(("Databasen er ikke hel etter omsorteringen: " + check).toStdString());
     if (own) run(db, "COMMIT");
   } catch (...) {
     if (own) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -18,9 +18,9 @@ class DbError : public std::runtime_error {
 using Params = QVariantMap;
 
 struct Column {
-  QString name;       // as the statement names it
-  QString table;      // origin table, "" for expressions
-  QString declType;   // declared type of the origin column, "" when unknown
+  QString name;      // as the statement names it
+  QString table;     // origin table, "" for expressions
+  QString declType;  // declared type of the origin column, "" when unknown
 };
 
 struct ResultSet {

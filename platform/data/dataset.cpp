@@ -32,7 +32,8 @@ FieldType typeFromDecl(const QString& decl, int* size) {
 
 FieldType typeFromValue(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::LongLong: case QMetaType::Int: return FieldType::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::Int: return FieldType::Integer;
     case QMetaType::Double: return FieldType::Float;
     case QMetaType::QString: return FieldType::Text;
     case QMetaType::QByteArray: return FieldType::Blob;
@@ -103,7 +104,8 @@ double Field::asFloat() const {
   if (v.isNull()) return 0.0;
   if (v.typeId() == QMetaType::QString) {
     double d = 0;
-    if (!machine::tryStrToFloat(v.toString(), d)) raise(QStringLiteral("«%1» er ikke et gyldig tall.").arg(v.toString()));
+    if (!machine::tryStrToFloat(v.toString(), d))
+      raise(QStringLiteral("«%1» er ikke et gyldig tall.").arg(v.toString()));
     return d;
   }
   return v.toDouble();
@@ -182,8 +184,7 @@ void Field::setAsString(const QString& text) {
       setValue(text.compare("true", Qt::CaseInsensitive) == 0 || text.compare("ja", Qt::CaseInsensitive) == 0 ||
                text == "1");
       return;
-    default:
-      setValue(text);
+    default: setValue(text);
   }
 }
 
@@ -405,7 +406,8 @@ void Dataset::resolveUpdateTable() {
   if (table.isEmpty()) {
     for (const Field* f : fieldList_) {
       if (f->calculated_ || f->table_.isEmpty()) continue;
-      if (table.isEmpty()) table = f->table_;
+      if (table.isEmpty())
+        table = f->table_;
       else if (table.compare(f->table_, Qt::CaseInsensitive) != 0) {
         table.clear();  // a join: read only unless the window names its table
         break;
@@ -431,8 +433,8 @@ void Dataset::resolveUpdateTable() {
   for (Field* f : fieldList_) {
     const bool fromTable =
         !f->calculated_ && (f->table_.isEmpty() || f->table_.compare(table, Qt::CaseInsensitive) == 0);
-    f->key_ = fromTable && !key.isEmpty() && f->column_.compare(key, Qt::CaseInsensitive) == 0 &&
-              f->name_ == f->column_;
+    f->key_ =
+        fromTable && !key.isEmpty() && f->column_.compare(key, Qt::CaseInsensitive) == 0 && f->name_ == f->column_;
   }
   updateTableResolved_ = tableColumns_.isEmpty() ? QString() : table;
 }
@@ -580,9 +582,8 @@ void Dataset::loadPage(int row) const {
     params.insert(mark, rows_[i].lazyKey);
     wanted[rows_[i].lazyKey.toString()].append(i);
   }
-  const ResultSet rs = conn_->query("SELECT * FROM " + quoted(table_) + " WHERE " + quoted(k->column_) + " IN (" +
-                                        marks.join(", ") + ")",
-                                    params);
+  const ResultSet rs = conn_->query(
+      "SELECT * FROM " + quoted(table_) + " WHERE " + quoted(k->column_) + " IN (" + marks.join(", ") + ")", params);
   for (const auto& values : rs.rows) {
     for (int i : wanted.value(values.value(k->index_).toString())) {
       rows_[i].values = values;
@@ -670,8 +671,10 @@ void Dataset::currentChanged() {
 void Dataset::checkBrowseMode() {
   if (!isEditing()) return;
   updateRecord();
-  if (modified_) post();
-  else cancel();
+  if (modified_)
+    post();
+  else
+    cancel();
 }
 
 void Dataset::scrollTo(int row) {
@@ -733,7 +736,8 @@ bool Dataset::locate(const QString& field, const QVariant& value) {
     // The key needs no row read: finding one voucher among years of them stays cheap.
     const QVariant v = f.key_ ? keyOfRow(i) : rowAt(i).values[f.index_];
     bool match;
-    if (v.isNull() || value.isNull()) match = v.isNull() && (value.isNull() || !value.isValid());
+    if (v.isNull() || value.isNull())
+      match = v.isNull() && (value.isNull() || !value.isValid());
     else if (v.typeId() == QMetaType::QString || value.typeId() == QMetaType::QString)
       match = v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
     else
@@ -798,16 +802,20 @@ void Dataset::cancel() {
   modified_ = false;
   bof_ = eof_ = rows_.isEmpty();
   setState(DatasetState::Browse);
-  if (inserted) currentChanged();  // back on a stored row: its details again
-  else emit dataChanged();
+  if (inserted)
+    currentChanged();  // back on a stored row: its details again
+  else
+    emit dataChanged();
 }
 
 void Dataset::post() {
   if (!isEditing()) return;
   updateRecord();
   if (beforePost) beforePost(*this);
-  if (state_ == DatasetState::Insert) writeInsert();
-  else writeUpdate();
+  if (state_ == DatasetState::Insert)
+    writeInsert();
+  else
+    writeUpdate();
   modified_ = false;
   setState(DatasetState::Browse);
   if (afterPost) afterPost(*this);
@@ -862,9 +870,9 @@ void Dataset::writeUpdate() {
 void Dataset::reread(int row, const QVariant& key) {
   // Read the stored row back: defaults, rounding and the new key as the database has them.
   const Field* k = keyField();
-  const ResultSet rs = conn_->query(
-      "SELECT * FROM " + quoted(updateTableResolved_) + " WHERE " + quoted(k->column_) + " = :key_value",
-      {{"key_value", key}});
+  const ResultSet rs =
+      conn_->query("SELECT * FROM " + quoted(updateTableResolved_) + " WHERE " + quoted(k->column_) + " = :key_value",
+                   {{"key_value", key}});
   if (rs.rows.isEmpty()) {
     rows_[row].values[k->index_] = key;
   } else {
@@ -938,8 +946,10 @@ void Dataset::setFieldValue(Field& f, const QVariant& v) {
   if (v.isValid() && !v.isNull()) {
     switch (f.type_) {
       case FieldType::Date:
-        if (v.typeId() == QMetaType::QDate) stored = v.toDate().toString(Qt::ISODate);
-        else if (v.typeId() == QMetaType::QDateTime) stored = v.toDateTime().date().toString(Qt::ISODate);
+        if (v.typeId() == QMetaType::QDate)
+          stored = v.toDate().toString(Qt::ISODate);
+        else if (v.typeId() == QMetaType::QDateTime)
+          stored = v.toDateTime().date().toString(Qt::ISODate);
         else if (v.typeId() == QMetaType::QString) {
           const QDate d = parseTypedDate(v.toString());
           if (!d.isValid()) fail(QStringLiteral("«%1» er ikke en gyldig dato.").arg(v.toString()));

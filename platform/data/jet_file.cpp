@@ -1,7 +1,7 @@
 #include "platform/data/jet_file.h"
 
-#include <QFile>
 #include <mdbtools.h>
+#include <QFile>
 
 #include <memory>
 #include <vector>
@@ -26,10 +26,8 @@ bool isNumber(int type) {
     case MDB_MONEY:
     case MDB_FLOAT:
     case MDB_DOUBLE:
-    case MDB_NUMERIC:
-      return true;
-    default:
-      return false;
+    case MDB_NUMERIC: return true;
+    default: return false;
   }
 }
 

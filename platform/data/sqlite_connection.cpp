@@ -1,8 +1,8 @@
 #include "platform/data/sqlite_connection.h"
 
+#include <sqlite3.h>
 #include <QByteArray>
 #include <QFileInfo>
-#include <sqlite3.h>
 
 #include "platform/data/collation.h"
 #include "platform/data/sqlite_values.h"
@@ -62,8 +62,8 @@ std::unique_ptr<SqliteConnection> SqliteConnection::openWith(const QString& file
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   registerNorwegianCollation(db);
   // A copy of the folder must be a whole database: no write-ahead log beside the file.
-  if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
-                   nullptr) != SQLITE_OK)
+  if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) !=
+      SQLITE_OK)
     c->fail(QStringLiteral("Kan ikke åpne databasen «%1»").arg(fileName));
   return c;
 }
@@ -216,8 +216,8 @@ qint64 SqliteConnection::lastInsertId() {
 void SqliteConnection::beginTransaction() {
   requireOpen();
   // Nested commands use savepoints inside the outer transaction.
-  const QByteArray sql = transactionDepth_ == 0 ? QByteArray("BEGIN IMMEDIATE")
-                                                : "SAVEPOINT sp" + QByteArray::number(transactionDepth_);
+  const QByteArray sql =
+      transactionDepth_ == 0 ? QByteArray("BEGIN IMMEDIATE") : "SAVEPOINT sp" + QByteArray::number(transactionDepth_);
   if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("BEGIN");
   ++transactionDepth_;
 }
@@ -225,8 +225,8 @@ void SqliteConnection::beginTransaction() {
 void SqliteConnection::commit() {
   requireOpen();
   if (transactionDepth_ == 0) throw DbError("Ingen transaksjon er åpen.");
-  const QByteArray sql = transactionDepth_ == 1 ? QByteArray("COMMIT")
-                                                : "RELEASE sp" + QByteArray::number(transactionDepth_ - 1);
+  const QByteArray sql =
+      transactionDepth_ == 1 ? QByteArray("COMMIT") : "RELEASE sp" + QByteArray::number(transactionDepth_ - 1);
   if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) fail("COMMIT");
   --transactionDepth_;
 }

@@ -77,9 +77,7 @@ void DatasetTableModel::setTextRows(std::function<bool(int)> isTextRow, int firs
   endResetModel();
 }
 
-bool DatasetTableModel::isTextRow(int row) const {
-  return isTextRow_ && row >= 0 && row < rows_ && isTextRow_(row);
-}
+bool DatasetTableModel::isTextRow(int row) const { return isTextRow_ && row >= 0 && row < rows_ && isTextRow_(row); }
 
 void DatasetTableModel::reset() {
   beginResetModel();
@@ -143,8 +141,10 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
     if (ds.recNo() != index.row()) ds.setRecNo(index.row());
     ds.edit();
     Field* f = fieldOf(index.column());
-    if (role == Qt::CheckStateRole) f->setAsBoolean(value.toInt() == Qt::Checked);
-    else f->setAsString(value.toString());
+    if (role == Qt::CheckStateRole)
+      f->setAsBoolean(value.toInt() == Qt::Checked);
+    else
+      f->setAsString(value.toString());
   });
   emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
   return ok;
@@ -178,8 +178,7 @@ void DatasetTableModel::currentMoved() {
       col = 0;
       while (col < columns_.size() - 1 && columns_[col].hidden) ++col;
     }
-    selection_->setCurrentIndex(index(row, col),
-                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection_->setCurrentIndex(index(row, col), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   syncing_ = false;
 }

@@ -21,8 +21,13 @@ struct GridColumn {
   GridColumn(QString field = {}, QString caption = {}, int width = 0,
              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter, QString displayFormat = {},
              bool checkBox = false, bool hidden = false)
-      : field(std::move(field)), caption(std::move(caption)), width(width), alignment(alignment),
-        displayFormat(std::move(displayFormat)), checkBox(checkBox), hidden(hidden) {}
+      : field(std::move(field)),
+        caption(std::move(caption)),
+        width(width),
+        alignment(alignment),
+        displayFormat(std::move(displayFormat)),
+        checkBox(checkBox),
+        hidden(hidden) {}
   QString field;
   QString caption;  // "" shows the field's name
   int width = 0;    // pixels; 0 leaves the view's default

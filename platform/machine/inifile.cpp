@@ -30,8 +30,7 @@ std::optional<Entry> entry(const QString& line) {
   const qsizetype eq = t.indexOf(u'=');
   if (eq < 0) return std::nullopt;
   Entry e{t.left(eq).trimmed(), t.mid(eq + 1).trimmed()};
-  if (e.value.size() >= 2 && (e.value.front() == u'"' || e.value.front() == u'\'') &&
-      e.value.back() == e.value.front())
+  if (e.value.size() >= 2 && (e.value.front() == u'"' || e.value.front() == u'\'') && e.value.back() == e.value.front())
     e.value = e.value.mid(1, e.value.size() - 2);
   return e;
 }

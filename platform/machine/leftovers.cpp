@@ -1,12 +1,12 @@
 #include "platform/machine/leftovers.h"
 
+#include <signal.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
-#include <signal.h>
-#include <unistd.h>
 
 #include "platform/machine/system.h"
 
@@ -71,8 +71,8 @@ int sweepOwnedFolders(const QString& parent) {
   const QDir dir(parent.isEmpty() ? tempFolder() : parent);
   for (const QFileInfo& f : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
     if (!guid.match(f.fileName()).hasMatch()) continue;
-    const QStringList markers = QDir(f.filePath()).entryList({QString::fromLatin1(kOwnerMarker) + "*"},
-                                                             QDir::Files | QDir::Hidden);
+    const QStringList markers =
+        QDir(f.filePath()).entryList({QString::fromLatin1(kOwnerMarker) + "*"}, QDir::Files | QDir::Hidden);
     bool owned = false, alive = false;
     for (const QString& m : markers) {
       const qint64 owner = ownerIn(m, QString::fromLatin1(kOwnerMarker));

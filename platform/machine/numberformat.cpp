@@ -51,7 +51,8 @@ void roundTo(Decimal& d, int decimals) {
   if (up) {
     int i = keep - 1;
     while (i >= 0 && d.digits[i] == '9') d.digits[i--] = '0';
-    if (i >= 0) d.digits[i] = static_cast<char>(d.digits[i] + 1);
+    if (i >= 0)
+      d.digits[i] = static_cast<char>(d.digits[i] + 1);
     else {
       d.digits.prepend('1');
       ++d.pointPos;
@@ -215,18 +216,28 @@ QString formatDate(const QString& pattern, const QDate& date) {
     while (i + n < pattern.size() && pattern[i + n].toLower() == lower) ++n;
     i += n;
     if (lower == u'd') {
-      if (n == 1) out += QString::number(date.day());
-      else if (n == 2) out += QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
-      else if (n == 3) out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
-      else if (n == 4) out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
-      else out += formatShortDate(date);
+      if (n == 1)
+        out += QString::number(date.day());
+      else if (n == 2)
+        out += QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+      else if (n == 3)
+        out += locale.dayName(date.dayOfWeek(), QLocale::ShortFormat);
+      else if (n == 4)
+        out += locale.dayName(date.dayOfWeek(), QLocale::LongFormat);
+      else
+        out += formatShortDate(date);
     } else if (lower == u'm') {
-      if (n == 1) out += QString::number(date.month());
-      else if (n == 2) out += QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'));
-      else if (n == 3) out += locale.monthName(date.month(), QLocale::ShortFormat);
-      else out += locale.monthName(date.month(), QLocale::LongFormat);
+      if (n == 1)
+        out += QString::number(date.month());
+      else if (n == 2)
+        out += QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'));
+      else if (n == 3)
+        out += locale.monthName(date.month(), QLocale::ShortFormat);
+      else
+        out += locale.monthName(date.month(), QLocale::LongFormat);
     } else {
-      out += n <= 2 ? QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0')) : QString::number(date.year());
+      out +=
+          n <= 2 ? QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0')) : QString::number(date.year());
     }
   }
   return out;

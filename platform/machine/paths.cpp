@@ -47,8 +47,7 @@ QString childCaseInsensitive(const QString& folder, const QString& name) {
   const QString exact = joinPath(folder, name);
   if (QFileInfo::exists(exact)) return exact;
   const QDir dir(folder.isEmpty() ? QStringLiteral("/") : folder);
-  const QStringList entries =
-      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QString& entry : entries)
     if (entry.compare(name, Qt::CaseInsensitive) == 0) return joinPath(folder, entry);
   return exact;

@@ -1,17 +1,17 @@
 #include "platform/machine/registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QThread>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "platform/machine/roots.h"
 #include "platform/machine/textcodec.h"
@@ -189,8 +189,7 @@ bool isHexForm(const QString& line) {
 }  // namespace
 
 QString RegistryHive::rootName(RootKey root) {
-  return root == RootKey::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
-                                       : QStringLiteral("HKEY_CURRENT_USER");
+  return root == RootKey::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE") : QStringLiteral("HKEY_CURRENT_USER");
 }
 
 QString RegistryHive::fileFor(RootKey root) {
@@ -252,9 +251,12 @@ void RegistryHive::parse(const QString& text, RootKey root) {
     if (line.startsWith(u'[') && line.endsWith(u']')) {
       QString path = line.mid(1, line.size() - 2);
       bool foreign = false;
-      if (path.startsWith(prefix, Qt::CaseInsensitive)) path = path.mid(prefix.size());
-      else if (path.compare(rootName(root), Qt::CaseInsensitive) == 0) path.clear();
-      else foreign = true;
+      if (path.startsWith(prefix, Qt::CaseInsensitive))
+        path = path.mid(prefix.size());
+      else if (path.compare(rootName(root), Qt::CaseInsensitive) == 0)
+        path.clear();
+      else
+        foreign = true;
       if (foreign) {
         keys_.append(Key{path, {}, raw.trimmed(), true});
         current = &keys_.last();
@@ -268,8 +270,10 @@ void RegistryHive::parse(const QString& text, RootKey root) {
       RegistryValue l;
       l.kept = raw;
       l.isLine = true;
-      if (current) current->values.append(l);
-      else preamble_.append(raw);
+      if (current)
+        current->values.append(l);
+      else
+        preamble_.append(raw);
     };
     if (!current || current->foreign) {
       keep();
@@ -309,8 +313,10 @@ void RegistryHive::parse(const QString& text, RootKey root) {
 QString RegistryHive::serialize(RootKey root) const {
   QString out = preamble_.isEmpty() ? QStringLiteral("REGEDIT4\n") : preamble_.join(u'\n') + u'\n';
   for (const Key& key : keys_) {
-    out += "\n" + (key.header.isEmpty() ? "[" + rootName(root) + (key.path.isEmpty() ? "" : "\\" + key.path) + "]"
-                                        : key.header) + "\n";
+    out +=
+        "\n" +
+        (key.header.isEmpty() ? "[" + rootName(root) + (key.path.isEmpty() ? "" : "\\" + key.path) + "]" : key.header) +
+        "\n";
     for (const RegistryValue& v : key.values) {
       if (!v.kept.isEmpty()) {
         out += v.kept + "\n";
@@ -318,9 +324,12 @@ QString RegistryHive::serialize(RootKey root) const {
       }
       const QString name = v.name.isEmpty() ? QStringLiteral("@") : "\"" + escape(v.name) + "\"";
       out += name + "=";
-      if (v.isDword) out += QStringLiteral("dword:%1").arg(v.dword, 8, 16, QChar(u'0'));
-      else if (needsHex(v.text)) out += hexString(v.text, name.size() + 1);
-      else out += "\"" + escape(v.text) + "\"";
+      if (v.isDword)
+        out += QStringLiteral("dword:%1").arg(v.dword, 8, 16, QChar(u'0'));
+      else if (needsHex(v.text))
+        out += hexString(v.text, name.size() + 1);
+      else
+        out += "\"" + escape(v.text) + "\"";
       out += "\n";
     }
   }

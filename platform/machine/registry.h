@@ -16,10 +16,10 @@
 //   wait up to kRegistryLockWaitMs for it.
 #include <QHash>
 #include <QList>
-#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 namespace machine {
@@ -49,7 +49,7 @@ inline constexpr int kRegistryLockWaitMs = 60000;
 class RegistryHive {
  public:
   struct Key {
-    QString path;  // as first written, without the root
+    QString path;                 // as first written, without the root
     QList<RegistryValue> values;  // with the kept lines in file order
     QString header;               // the "[...]" line as read; "" for a new key
     bool foreign = false;         // a section outside the root: kept, never found
@@ -75,9 +75,9 @@ class RegistryHive {
   void parse(const QString& text, RootKey root);
   QString serialize(RootKey root) const;
 
-  QStringList preamble_;            // lines before the first key, "REGEDIT4" among them
-  QList<Key> keys_;                 // in file order, new keys at the end
-  QHash<QString, qsizetype> index_; // by lower-case normalized path
+  QStringList preamble_;             // lines before the first key, "REGEDIT4" among them
+  QList<Key> keys_;                  // in file order, new keys at the end
+  QHash<QString, qsizetype> index_;  // by lower-case normalized path
 };
 
 template <typename Change>

@@ -1,5 +1,6 @@
 #include "platform/machine/system.h"
 
+#include <unistd.h>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
-#include <unistd.h>
 
 #include "platform/machine/roots.h"
 
@@ -19,7 +19,8 @@ __attribute__((used)) const char kVersionResource[] =
     "\x01TVVERSIONINFO\x02"
     "CompanyName=Grenvik Tavlund AS\x02"
     "ProductName=Tavlund\x02"
-    "FileVersion=" TAVLUND_VERSION "\x02"
+    "FileVersion=" TAVLUND_VERSION
+    "\x02"
     "ProductVersion=" TAVLUND_VERSION "\x02\x03";
 
 std::function<bool(const QString&)>& shellHandler() {
@@ -33,16 +34,13 @@ static QString fileVersionValueFromBlock(const QByteArray& block, const QString&
 
 QString specialFolderPath(int csidl) {
   switch (csidl) {
-    case kCsidlAppData:
-      return xdgDataHome();
-    case kCsidlLocalAppData:
-      return xdgStateHome();
+    case kCsidlAppData: return xdgDataHome();
+    case kCsidlLocalAppData: return xdgStateHome();
     case kCsidlPersonal: {
       const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
       return docs.isEmpty() ? qEnvironmentVariable("HOME") : docs;
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -93,8 +91,6 @@ bool shellOpen(const QString& fileOrUrl) {
   return QDesktopServices::openUrl(url);
 }
 
-void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler) {
-  shellHandler() = std::move(handler);
-}
+void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler) { shellHandler() = std::move(handler); }
 
 }  // namespace machine

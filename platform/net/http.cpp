@@ -59,8 +59,7 @@ Response get(const QUrl& url, const RequestOptions& options) {
   return run([&](QNetworkAccessManager& m) { return m.get(request); }, {});
 }
 
-Response post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
-              const RequestOptions& options) {
+Response post(const QUrl& url, const QByteArray& body, const QByteArray& contentType, const RequestOptions& options) {
   QNetworkRequest request = makeRequest(url, options);
   request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
   return run([&](QNetworkAccessManager& m) { return m.post(request, body); }, {});

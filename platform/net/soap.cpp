@@ -11,9 +11,7 @@ const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/enve
 const QString kWsdlSoapNs = QStringLiteral("http://schemas.xmlsoap.org/wsdl/soap/");
 
 // Reads the current element's text, also when it holds elements (their text joined).
-QString elementText(QXmlStreamReader& xml) {
-  return xml.readElementText(QXmlStreamReader::IncludeChildElements);
-}
+QString elementText(QXmlStreamReader& xml) { return xml.readElementText(QXmlStreamReader::IncludeChildElements); }
 
 QString readFault(QXmlStreamReader& xml) {
   // Inside <Fault>: faultcode and faultstring are unqualified children.

@@ -14,14 +14,13 @@ namespace net {
 // A SOAP fault: the service answered and refused; the message is its fault string.
 class SoapFault : public std::runtime_error {
  public:
-  SoapFault(const QString& code, const QString& message)
-      : std::runtime_error(message.toStdString()), code(code) {}
+  SoapFault(const QString& code, const QString& message) : std::runtime_error(message.toStdString()), code(code) {}
   QString code;
 };
 
 struct SoapCall {
-  QString ns;         // the service's namespace URI
-  QString operation;  // "FaktChkProgUpdate"
+  QString ns;                                 // the service's namespace URI
+  QString operation;                          // "FaktChkProgUpdate"
   QList<QPair<QString, QString>> parameters;  // name and text, in order
 };
 

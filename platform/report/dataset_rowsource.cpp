@@ -19,8 +19,6 @@ void DatasetRowSource::next() { dataset_.next(); }
 bool DatasetRowSource::eof() const { return !dataset_.isActive() || dataset_.eof() || dataset_.isEmpty(); }
 int DatasetRowSource::recordCount() const { return dataset_.isActive() ? dataset_.recordCount() : 0; }
 QVariant DatasetRowSource::value(const QString& field) const { return fieldOf(dataset_, field).value(); }
-QString DatasetRowSource::displayText(const QString& field) const {
-  return fieldOf(dataset_, field).displayText();
-}
+QString DatasetRowSource::displayText(const QString& field) const { return fieldOf(dataset_, field).displayText(); }
 
 }  // namespace report

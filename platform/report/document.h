@@ -15,8 +15,8 @@ enum class Orientation { Portrait, Landscape };
 struct DrawOp {
   enum class Kind { Text, Line, Rectangle, Image };
   Kind kind = Kind::Text;
-  QString item;     // name of the item that drew it
-  Rect rect;        // Text and Image: the clip box; Rectangle: the outline; Line: from (x, y) to (x + w, y + h)
+  QString item;       // name of the item that drew it
+  Rect rect;          // Text and Image: the clip box; Rectangle: the outline; Line: from (x, y) to (x + w, y + h)
   QStringList lines;  // Text: one entry per printed line, top down
   Font font;
   Align align = Align::Left;
@@ -43,7 +43,7 @@ struct Page {
 struct Document {
   QString title;  // the print job's name
   Orientation orientation = Orientation::Portrait;
-  int paperWidth = mm(210);   // as it lies, landscape swapped
+  int paperWidth = mm(210);  // as it lies, landscape swapped
   int paperHeight = mm(297);
   QList<Page> pages;
 };

@@ -1,7 +1,7 @@
 #include "platform/report/pdfprinter.h"
 
-#include <QFile>
 #include <sys/stat.h>
+#include <QFile>
 
 #include "platform/machine/registry.h"
 #include "platform/ui/dialogs.h"
@@ -38,8 +38,8 @@ void PdfPrinter::print(const Document& document, const JobOptions&) {
     ui::FileDialogSpec request;
     request.title = QStringLiteral("Lagre PDF-fil");
     request.fileName = path.isEmpty() ? (document.title.isEmpty() ? QStringLiteral("Dokument") : document.title) +
-                                         QStringLiteral(".pdf")
-                                   : path;
+                                            QStringLiteral(".pdf")
+                                      : path;
     request.filter = QStringLiteral("PDF-filer (*.pdf)|*.pdf");
     request.defaultExt = QStringLiteral("pdf");
     const auto chosen = ui::dialogs().saveFile(request);
@@ -47,8 +47,8 @@ void PdfPrinter::print(const Document& document, const JobOptions&) {
     path = chosen->fileName;
   }
 
-  const bool joins = fromRegistry && combine != 0 && last_ && last_->path == path &&
-                     stampOf(path) == last_->file && stampOf(hiveFile) == last_->hive;
+  const bool joins = fromRegistry && combine != 0 && last_ && last_->path == path && stampOf(path) == last_->file &&
+                     stampOf(hiveFile) == last_->hive;
   Output output;
   if (joins) output = std::move(*last_);
   last_.reset();

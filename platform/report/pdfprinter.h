@@ -43,8 +43,8 @@ class PdfPrinter : public OutputSink {
   struct Output {
     QString path;
     QList<Document> documents;
-    Stamp file;   // the PDF as this printer left it
-    Stamp hive;   // the user's registry as it was after the job
+    Stamp file;  // the PDF as this printer left it
+    Stamp hive;  // the user's registry as it was after the job
   };
   std::optional<Output> last_;
 };

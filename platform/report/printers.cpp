@@ -46,9 +46,7 @@ QStringList PrinterList::names() const {
 
 OutputSink& PrinterList::at(int index) const {
   if (index < 0 || index >= count())
-    throw ReportError(QStringLiteral("Skriver nummer %1 finnes ikke (listen har %2 skrivere)")
-                          .arg(index)
-                          .arg(count()));
+    throw ReportError(QStringLiteral("Skriver nummer %1 finnes ikke (listen har %2 skrivere)").arg(index).arg(count()));
   return *printers_[static_cast<size_t>(index)];
 }
 

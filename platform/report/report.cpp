@@ -41,9 +41,7 @@ T& Band::add(Args&&... args) {
   return ref;
 }
 
-Label& Band::addLabel(const QString& n, const Rect& r, const QString& caption) {
-  return add<Label>(n, r, caption);
-}
+Label& Band::addLabel(const QString& n, const Rect& r, const QString& caption) { return add<Label>(n, r, caption); }
 DataText& Band::addDataText(const QString& n, const Rect& r, RowSource* source, const QString& field) {
   return add<DataText>(n, r, source, field);
 }
@@ -115,8 +113,8 @@ namespace {
 
 struct Placed {
   const Item* item = nullptr;
-  Rect rect;           // in the band
-  QStringList lines;   // text items
+  Rect rect;          // in the band
+  QStringList lines;  // text items
   FontMetrics metrics;
   bool stretches = false;
   QImage image;
@@ -158,8 +156,10 @@ Measured measure(const Band& band, const LayoutContext& context) {
         const QStringList lines = layoutLines(t->font, text, false, 0);
         int width = 0;
         for (const QString& line : lines) width = std::max(width, textWidth(t->font, line));
-        if (t->align == Align::Right) p.rect.x = item.rect.right() - width;
-        else if (t->align == Align::Center) p.rect.x = item.rect.x + (item.rect.w - width) / 2;
+        if (t->align == Align::Right)
+          p.rect.x = item.rect.right() - width;
+        else if (t->align == Align::Center)
+          p.rect.x = item.rect.x + (item.rect.w - width) / 2;
         p.rect.w = width;
       } else if (p.rect.w <= 0) {
         continue;
@@ -349,7 +349,7 @@ class Layout {
           Placed piece = p;
           piece.rect.y = top;
           drawItem(page(), piece, report_.marginLeft, y_, static_cast<int>(n) * p.metrics.lineHeight, done[i],
-               done[i] + n);
+                   done[i] + n);
           done[i] += n;
           progress = true;
           used = std::max(used, top + static_cast<int>(n) * p.metrics.lineHeight);

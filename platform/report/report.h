@@ -55,7 +55,7 @@ class TextItem : public Item {
   Align align = Align::Left;
   bool autoSize = false;  // width from the text, keeping the left, right or centre per alignment
   bool wordWrap = false;
-  bool stretch = false;   // grows downwards to hold all its lines (the band grows with it)
+  bool stretch = false;  // grows downwards to hold all its lines (the band grows with it)
 };
 
 class Label : public TextItem {
@@ -122,8 +122,8 @@ class Band {
 
   BandType type;
   QString name;
-  int height;           // design height; stretching items add to it
-  bool enabled = true;  // a disabled band prints neither itself nor its children
+  int height;                       // design height; stretching items add to it
+  bool enabled = true;              // a disabled band prints neither itself nor its children
   RowSource* dataSource = nullptr;  // sub-detail: one print per row
   // Before each print of the band (per row for details); clearing print skips it and its children.
   std::function<void(bool& print)> beforePrint;
@@ -173,14 +173,14 @@ class Report {
   QString title;  // the print job's name
   Orientation orientation = Orientation::Portrait;
   int marginLeft = mm(10), marginTop = mm(10), marginRight = mm(10), marginBottom = mm(10);
-  bool printIfEmpty = true;      // with a data source and no rows: print the other bands all the same
-  bool firstPageHeader = true;   // the page header also on the first page
-  bool lastPageFooter = true;    // the page footer also on the last page
+  bool printIfEmpty = true;         // with a data source and no rows: print the other bands all the same
+  bool firstPageHeader = true;      // the page header also on the first page
+  bool lastPageFooter = true;       // the page footer also on the last page
   RowSource* dataSource = nullptr;  // the detail band prints once per row; without, once
   PrinterSettings printerSettings;
 
-  std::function<void()> beforePrint;  // at the start of every layout run
-  std::function<void()> afterPrint;   // at the end of every layout run
+  std::function<void()> beforePrint;      // at the start of every layout run
+  std::function<void()> afterPrint;       // at the end of every layout run
   std::function<void(int page)> endPage;  // after each page
 
   void setMargins(int all) { marginLeft = marginTop = marginRight = marginBottom = all; }

@@ -10,9 +10,8 @@ namespace report {
 
 MemoryRowSource& MemoryRowSource::addRow(const QVariantList& values) {
   if (values.size() != fields_.size())
-    throw ReportError(QStringLiteral("Raden har %1 verdier, men kilden har %2 felt")
-                          .arg(values.size())
-                          .arg(fields_.size()));
+    throw ReportError(
+        QStringLiteral("Raden har %1 verdier, men kilden har %2 felt").arg(values.size()).arg(fields_.size()));
   rows_.append(values);
   return *this;
 }
@@ -58,12 +57,9 @@ QString displayValue(const QVariant& value, const QString& pattern) {
       if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return machine::floatToStr(value.toDouble());
       return value.toString();
-    case QMetaType::QDate:
-      return machine::formatShortDate(value.toDate());
-    case QMetaType::QDateTime:
-      return machine::formatShortDate(value.toDateTime().date());
-    default:
-      return value.toString();
+    case QMetaType::QDate: return machine::formatShortDate(value.toDate());
+    case QMetaType::QDateTime: return machine::formatShortDate(value.toDateTime().date());
+    default: return value.toString();
   }
 }
 

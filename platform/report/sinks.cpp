@@ -21,8 +21,7 @@ QPageSize pageSizeOf(const Document& doc) {
 
 void setPaper(QPagedPaintDevice& device, const Document& doc) {
   device.setPageSize(pageSizeOf(doc));
-  device.setPageOrientation(doc.orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                                      : QPageLayout::Portrait);
+  device.setPageOrientation(doc.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 class PagePainter {
@@ -70,8 +69,10 @@ class PagePainter {
       if (line.isEmpty()) continue;
       const int w = textWidth(op.font, line);
       int x = op.rect.x;
-      if (op.align == Align::Right) x = op.rect.right() - w;
-      else if (op.align == Align::Center) x = op.rect.x + (op.rect.w - w) / 2;
+      if (op.align == Align::Right)
+        x = op.rect.right() - w;
+      else if (op.align == Align::Center)
+        x = op.rect.x + (op.rect.w - w) / 2;
       const int baseline = op.rect.y + op.ascent + static_cast<int>(i) * op.lineHeight;
       p_.drawText(QPointF(px(x), px(baseline)), line);
     }
@@ -124,9 +125,7 @@ void writePdf(const QString& path, const QList<const Document*>& documents, cons
     throw ReportError(QStringLiteral("Kan ikke skrive PDF-filen «%1»: %2").arg(path, file.errorString()));
 }
 
-void PdfFileSink::print(const Document& document, const JobOptions&) {
-  writePdf(path_, {&document}, document.title);
-}
+void PdfFileSink::print(const Document& document, const JobOptions&) { writePdf(path_, {&document}, document.title); }
 
 namespace {
 
@@ -153,10 +152,9 @@ const char* binName(int bin) {
   }
 }
 constexpr BinPair kBins[] = {
-    {1, QPrinter::OnlyOne},       {2, QPrinter::Lower},          {3, QPrinter::Middle},
-    {4, QPrinter::Manual},        {5, QPrinter::Envelope},       {6, QPrinter::EnvelopeManual},
-    {7, QPrinter::Auto},          {8, QPrinter::Tractor},        {9, QPrinter::SmallFormat},
-    {10, QPrinter::LargeFormat},  {11, QPrinter::LargeCapacity}, {14, QPrinter::Cassette},
+    {1, QPrinter::OnlyOne},     {2, QPrinter::Lower},          {3, QPrinter::Middle},         {4, QPrinter::Manual},
+    {5, QPrinter::Envelope},    {6, QPrinter::EnvelopeManual}, {7, QPrinter::Auto},           {8, QPrinter::Tractor},
+    {9, QPrinter::SmallFormat}, {10, QPrinter::LargeFormat},   {11, QPrinter::LargeCapacity}, {14, QPrinter::Cassette},
     {15, QPrinter::FormSource},
 };
 

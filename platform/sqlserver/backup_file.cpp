@@ -1,15 +1,15 @@
 #include "platform/sqlserver/backup_file.h"
 
+#include <sqlite3.h>
+#include <unistd.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sqlite3.h>
-#include <unistd.h>
 
 #include "platform/machine/leftovers.h"
 #include "platform/sqlserver/client.h"
@@ -92,8 +92,8 @@ void backupDatabase(const QString& databaseFile, const QString& databaseName, co
   if (!in.open(QIODevice::ReadOnly)) cannotOpen(path, "BACKUP DATABASE", 5);
   QCryptographicHash sha(QCryptographicHash::Sha256);
   if (!sha.addData(&in)) throw data::DbError("BACKUP DATABASE failed: the image could not be read.");
-  const QByteArray header = QByteArray(kBackupMagic) + "\ndatabase=" + databaseName.toUtf8() + "\ncreated=" +
-                            QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() +
+  const QByteArray header = QByteArray(kBackupMagic) + "\ndatabase=" + databaseName.toUtf8() +
+                            "\ncreated=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() +
                             "\nlength=" + QByteArray::number(in.size()) + "\nsha256=" + sha.result().toHex() + "\n\n";
   QFile out(part);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) cannotOpen(path, "BACKUP DATABASE", 5);
@@ -126,10 +126,14 @@ BackupHeader readBackupHeader(const QString& path, const char* statement) {
       return h;
     }
     const QString text = QString::fromUtf8(line).chopped(1);
-    if (text.startsWith("database=")) h.database = text.mid(9);
-    else if (text.startsWith("created=")) h.created = QDateTime::fromString(text.mid(8), Qt::ISODate);
-    else if (text.startsWith("length=")) h.imageLength = text.mid(7).toLongLong();
-    else if (text.startsWith("sha256=")) h.sha256 = QByteArray::fromHex(text.mid(7).toLatin1());
+    if (text.startsWith("database="))
+      h.database = text.mid(9);
+    else if (text.startsWith("created="))
+      h.created = QDateTime::fromString(text.mid(8), Qt::ISODate);
+    else if (text.startsWith("length="))
+      h.imageLength = text.mid(7).toLongLong();
+    else if (text.startsWith("sha256="))
+      h.sha256 = QByteArray::fromHex(text.mid(7).toLatin1());
   }
   badMedia(path);
 }
@@ -183,11 +187,15 @@ void replaceDatabaseFile(const QString& newFile, const QString& file) {
     old.exec("BEGIN EXCLUSIVE");
   } catch (const data::DbError&) {
     QFile::remove(newFile);
-    throw data::DbError("Exclusive access could not be obtained because the database is in use.\n"
-                        "RESTORE DATABASE is terminating abnormally.");
+    throw data::DbError(
+        "Exclusive access could not be obtained because the database is in use.\n"
+        "RESTORE DATABASE is terminating abnormally.");
   }
   const bool moved = std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(file).constData()) == 0;
-  try { old.exec("ROLLBACK"); } catch (const data::DbError&) {}
+  try {
+    old.exec("ROLLBACK");
+  } catch (const data::DbError&) {
+  }
   if (!moved) {
     QFile::remove(newFile);
     throw data::DbError(QStringLiteral("Cannot replace file '%1'.").arg(file).toStdString());

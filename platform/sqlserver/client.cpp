@@ -149,7 +149,8 @@ void attachDatabaseFile(Db& master, const QString& folder, const QString& name, 
     error(QStringLiteral("Database '%1' already exists. Choose a different database name.").arg(name));
   if (!QFileInfo(file).isFile())
     error(QStringLiteral("Unable to open the physical file \"%1\". Operating system error 2: "
-                         "\"2(The system cannot find the file specified.)\".").arg(file));
+                         "\"2(The system cannot find the file specified.)\".")
+              .arg(file));
   try {
     Db check(file, false);
     check.run("SELECT COUNT(*) FROM sqlite_master");
@@ -165,7 +166,8 @@ void attachDatabaseFile(Db& master, const QString& folder, const QString& name, 
 std::unique_ptr<data::Connection> openConnection(const QString& oleDbConnectionString) {
   const ConnectionString cs = parse(oleDbConnectionString);
   const QString provider = cs.value("provider").trimmed();
-  if (provider.compare("SQLOLEDB", Qt::CaseInsensitive) != 0 && provider.compare("SQLOLEDB.1", Qt::CaseInsensitive) != 0)
+  if (provider.compare("SQLOLEDB", Qt::CaseInsensitive) != 0 &&
+      provider.compare("SQLOLEDB.1", Qt::CaseInsensitive) != 0)
     error(QStringLiteral("Provider '%1' cannot be found. It may not be properly installed.").arg(provider));
 
   QString source = cs.value("data source").trimmed();
@@ -209,7 +211,8 @@ void createInstance(const QString& instance, const QString& saPassword) {
       master.run(QString::fromLatin1(kMasterSchema));
       master.exec("INSERT INTO logins VALUES('sa', :p)", {{"p", passwordHash("sa", saPassword)}});
     }
-    for (const char* db : {"tempdb", "model", "msdb"}) Db(folder + "/Data/" + db + ".sqlite", true).exec("PRAGMA user_version = 1");
+    for (const char* db : {"tempdb", "model", "msdb"})
+      Db(folder + "/Data/" + db + ".sqlite", true).exec("PRAGMA user_version = 1");
     // master.sqlite appears whole: its presence is what makes the instance exist.
     if (!QFile::rename(temp, folder + "/master.sqlite"))
       error(QStringLiteral("Kunne ikke opprette \"%1\".").arg(folder + "/master.sqlite"));

@@ -69,8 +69,7 @@ void checkDatabaseName(const QString& name) {
 }
 
 int addDatabase(Db& master, const QString& folder, const QString& name, const QString& file) {
-  const int dbid =
-      qMax(kFirstUserDbid, master.scalar("SELECT COALESCE(MAX(dbid), 0) + 1 FROM databases").toInt());
+  const int dbid = qMax(kFirstUserDbid, master.scalar("SELECT COALESCE(MAX(dbid), 0) + 1 FROM databases").toInt());
   QString stored = QDir(folder).relativeFilePath(file);
   if (stored.startsWith("..")) stored = QFileInfo(file).absoluteFilePath();
   master.exec("INSERT INTO databases(dbid, name, file, crdate) VALUES(:d, :n, :f, datetime('now','localtime'))",

@@ -1,14 +1,14 @@
 // Sessions of the stand-in: the data::Connection behind openConnection and the statements the
 // server handles itself (KILL, ALTER DATABASE, BACKUP, RESTORE, USE, sp_attach_db, CREATE DATABASE).
+#include <sqlite3.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <sqlite3.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/machine/leftovers.h"
 #include "platform/machine/system.h"
@@ -56,7 +56,11 @@ class Session : public data::Connection {
       master_.exec(
           "INSERT INTO sessions(spid, pid, dbid, login, program, hostname, login_time) "
           "VALUES(:s, :p, :d, :l, :g, :h, datetime('now','localtime'))",
-          {{"s", spid_}, {"p", qint64(::getpid())}, {"d", db.dbid}, {"l", login}, {"g", program},
+          {{"s", spid_},
+           {"p", qint64(::getpid())},
+           {"d", db.dbid},
+           {"l", login},
+           {"g", program},
            {"h", machine::computerName()}});
       tx.commit();
       setDatabase(std::move(file));
@@ -148,7 +152,10 @@ class Session : public data::Connection {
   void letGo() {
     if (!db_.isOpen()) return;
     if (!sqlite3_get_autocommit(db_.handle())) {
-      try { db_.exec("ROLLBACK"); } catch (const data::DbError&) {}
+      try {
+        db_.exec("ROLLBACK");
+      } catch (const data::DbError&) {
+      }
     }
     db_.close();
   }
@@ -211,8 +218,10 @@ class Session : public data::Connection {
 
   void checkSingleUser(const DatabaseRow& db) {
     if (!db.singleUser) return;
-    const qint64 others = master_.scalar("SELECT COUNT(*) FROM sessions WHERE dbid = :d AND killed = 0 AND spid <> :s",
-                                         {{"d", db.dbid}, {"s", spid_}}).toLongLong();
+    const qint64 others = master_
+                              .scalar("SELECT COUNT(*) FROM sessions WHERE dbid = :d AND killed = 0 AND spid <> :s",
+                                      {{"d", db.dbid}, {"s", spid_}})
+                              .toLongLong();
     if (others > 0)
       error(QStringLiteral("Database '%1' is already open and can only have one user at a time.").arg(db.name));
   }
@@ -274,8 +283,8 @@ class Session : public data::Connection {
     if (spid == spid_) error("Cannot use KILL to kill your own process.");
     WriteTransaction tx(master_);
     pruneSessions(master_);
-    const qint64 n = master_.scalar("SELECT COUNT(*) FROM sessions WHERE spid = :s AND killed = 0", {{"s", spid}})
-                         .toLongLong();
+    const qint64 n =
+        master_.scalar("SELECT COUNT(*) FROM sessions WHERE spid = :s AND killed = 0", {{"s", spid}}).toLongLong();
     if (n == 0) error(QStringLiteral("Process ID %1 is not an active process ID.").arg(spid));
     master_.exec("UPDATE sessions SET killed = 1 WHERE spid = :s", {{"s", spid}});
     tx.commit();
@@ -311,7 +320,8 @@ class Session : public data::Connection {
       } else if (master_.scalar("SELECT COUNT(*) FROM sessions WHERE dbid = :d AND killed = 0 AND spid <> :s", p)
                      .toLongLong() > 0) {
         error(QStringLiteral("ALTER DATABASE failed because a lock could not be placed on database '%1'. "
-                             "Try again later.").arg(db.name));
+                             "Try again later.")
+                  .arg(db.name));
       }
       master_.exec("UPDATE databases SET single_user = 1 WHERE dbid = :d", {{"d", db.dbid}});
     } else {
@@ -345,7 +355,8 @@ class Session : public data::Connection {
     const bool exists = findDatabase(master_, folder_, name, &existing);
     if (exists && !replace && header.database.compare(name, Qt::CaseInsensitive) != 0)
       error(QStringLiteral("The backup set holds a backup of a database other than the existing '%1' database.\n"
-                           "RESTORE DATABASE is terminating abnormally.").arg(name));
+                           "RESTORE DATABASE is terminating abnormally.")
+                .arg(name));
     const QString file = exists ? existing.file : folder_ + "/Data/" + name + ".sqlite";
     machine::sweepOwnedFiles(QFileInfo(file).absolutePath(), QStringLiteral("restore"));
     const QString temp = machine::ownedFileName(file, QStringLiteral("restore"));
@@ -354,15 +365,18 @@ class Session : public data::Connection {
     // New sessions of x wait for master while the file is replaced.
     WriteTransaction tx(master_);
     pruneSessions(master_);
-    if (exists && master_.scalar("SELECT COUNT(*) FROM sessions WHERE dbid = :d AND killed = 0",
-                                 {{"d", existing.dbid}}).toLongLong() > 0) {
+    if (exists && master_.scalar("SELECT COUNT(*) FROM sessions WHERE dbid = :d AND killed = 0", {{"d", existing.dbid}})
+                          .toLongLong() > 0) {
       QFile::remove(temp);
-      error("Exclusive access could not be obtained because the database is in use.\n"
-            "RESTORE DATABASE is terminating abnormally.");
+      error(
+          "Exclusive access could not be obtained because the database is in use.\n"
+          "RESTORE DATABASE is terminating abnormally.");
     }
     replaceDatabaseFile(temp, file);
-    if (exists) master_.exec("UPDATE databases SET single_user = 0 WHERE dbid = :d", {{"d", existing.dbid}});
-    else addDatabase(master_, folder_, name, file);
+    if (exists)
+      master_.exec("UPDATE databases SET single_user = 0 WHERE dbid = :d", {{"d", existing.dbid}});
+    else
+      addDatabase(master_, folder_, name, file);
     tx.commit();
   }
 
@@ -372,8 +386,7 @@ class Session : public data::Connection {
     if (findDatabase(master_, folder_, name, nullptr))
       error(QStringLiteral("Database '%1' already exists. Choose a different database name.").arg(name));
     const QString file = folder_ + "/Data/" + name + ".sqlite";
-    if (QFileInfo::exists(file))
-      error(QStringLiteral("Cannot create file '%1' because it already exists.").arg(file));
+    if (QFileInfo::exists(file)) error(QStringLiteral("Cannot create file '%1' because it already exists.").arg(file));
     Db(file, true).exec("PRAGMA user_version = 1");
     addDatabase(master_, folder_, name, file);
     tx.commit();
@@ -383,8 +396,10 @@ class Session : public data::Connection {
   void attach(const QVector<Token>& args) {
     QStringList values;
     for (const Token& t : args) {
-      if (t.kind == Token::String) values << t.value;
-      else if (t.text != ",") error("Incorrect syntax near 'sp_attach_db'.");
+      if (t.kind == Token::String)
+        values << t.value;
+      else if (t.text != ",")
+        error("Incorrect syntax near 'sp_attach_db'.");
     }
     if (values.size() != 2) error("Procedure sp_attach_db expects a database name and one file name.");
     attachDatabaseFile(master_, folder_, values[0], diskPath(values[1]));

@@ -10,8 +10,7 @@ namespace mssql::detail {
 namespace {
 
 [[noreturn]] void fail(sqlite3* h, int rc) {
-  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-    throw data::DbError("Lock request time out period exceeded.");
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw data::DbError("Lock request time out period exceeded.");
   throw data::DbError(h ? sqlite3_errmsg(h) : sqlite3_errstr(rc));
 }
 
@@ -77,9 +76,12 @@ data::ResultSet Db::run(const QString& sql, const data::Params& params, qint64* 
       const QString name = text(sqlite3_bind_parameter_name(st, i));
       if (name.isEmpty()) throw data::DbError("Positional parameters are not supported.");
       const QString key = name.mid(1);
-      if (params.contains(key)) data::bindSqliteValue(st, i, params.value(key), data::DateTimeBinding::WithTime);
-      else if (params.contains(name)) data::bindSqliteValue(st, i, params.value(name), data::DateTimeBinding::WithTime);
-      else throw data::DbError(QStringLiteral("Must declare the scalar variable \"%1\".").arg(name).toStdString());
+      if (params.contains(key))
+        data::bindSqliteValue(st, i, params.value(key), data::DateTimeBinding::WithTime);
+      else if (params.contains(name))
+        data::bindSqliteValue(st, i, params.value(name), data::DateTimeBinding::WithTime);
+      else
+        throw data::DbError(QStringLiteral("Must declare the scalar variable \"%1\".").arg(name).toStdString());
     }
     data::ResultSet rs;
     const int ncol = sqlite3_column_count(st);

@@ -32,9 +32,8 @@ QVector<Token> tokenize(const QString& sql) {
   const qsizetype n = sql.size();
   qsizetype i = 0;
   auto unterminated = [&](const char* what) {
-    throw data::DbError(QStringLiteral("Unclosed %1 near '%2'.")
-                            .arg(QLatin1String(what), sql.mid(i, 30))
-                            .toStdString());
+    throw data::DbError(
+        QStringLiteral("Unclosed %1 near '%2'.").arg(QLatin1String(what), sql.mid(i, 30)).toStdString());
   };
   while (i < n) {
     const QChar c = sql[i];
@@ -55,9 +54,16 @@ QVector<Token> tokenize(const QString& sql) {
       ++i;
       QString value;
       for (;;) {
-        if (i >= n) { i = start; unterminated("quotation mark"); }
+        if (i >= n) {
+          i = start;
+          unterminated("quotation mark");
+        }
         if (sql[i] == u'\'') {
-          if (i + 1 < n && sql[i + 1] == u'\'') { value += u'\''; i += 2; continue; }
+          if (i + 1 < n && sql[i + 1] == u'\'') {
+            value += u'\'';
+            i += 2;
+            continue;
+          }
           ++i;
           break;
         }
@@ -69,9 +75,16 @@ QVector<Token> tokenize(const QString& sql) {
       ++i;
       QString value;
       for (;;) {
-        if (i >= n) { i = start; unterminated("identifier"); }
+        if (i >= n) {
+          i = start;
+          unterminated("identifier");
+        }
         if (sql[i] == close) {
-          if (i + 1 < n && sql[i + 1] == close) { value += close; i += 2; continue; }
+          if (i + 1 < n && sql[i + 1] == close) {
+            value += close;
+            i += 2;
+            continue;
+          }
           ++i;
           break;
         }
@@ -121,13 +134,19 @@ QStringList splitStatements(const QString& batch) {
   const QVector<Token> tokens = tokenize(batch);
   for (qsizetype k = 0; k < tokens.size(); ++k) {
     const Token& t = tokens[k];
-    if (isSym(t, u';')) { flush(); continue; }
+    if (isSym(t, u';')) {
+      flush();
+      continue;
+    }
     // "GO" alone on its line ends a batch in scripts.
     if (is(t, "GO")) {
       const bool lineStart = k == 0 || (tokens[k - 1].kind == Token::Space && tokens[k - 1].text.contains(u'\n'));
       const bool lineEnd = k + 1 == tokens.size() || tokens[k + 1].kind == Token::Comment ||
                            (tokens[k + 1].kind == Token::Space && tokens[k + 1].text.contains(u'\n'));
-      if (lineStart && lineEnd) { flush(); continue; }
+      if (lineStart && lineEnd) {
+        flush();
+        continue;
+      }
     }
     if (t.kind != Token::Space && t.kind != Token::Comment) significant = true;
     current += t.text;
@@ -153,10 +172,14 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
   // Whether the column definition from k on (up to its "," or the list's ")") holds the word.
   auto definitionHas = [&](qsizetype k, const char* word) {
     for (int level = 0; k < t.size(); ++k) {
-      if (isSym(t[k], u'(')) ++level;
-      else if (isSym(t[k], u')') && --level < 0) break;
-      else if (isSym(t[k], u',') && level == 0) break;
-      else if (is(t[k], word)) return true;
+      if (isSym(t[k], u'('))
+        ++level;
+      else if (isSym(t[k], u')') && --level < 0)
+        break;
+      else if (isSym(t[k], u',') && level == 0)
+        break;
+      else if (is(t[k], word))
+        return true;
     }
     return false;
   };
@@ -177,21 +200,34 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
   QString limit;
   bool topDone = false;
   int depth = 0;
-  bool columnStart = false;   // in CREATE TABLE, the next name starts a column definition
-  int columnToken = 0;        // significant tokens seen in the current column definition
+  bool columnStart = false;  // in CREATE TABLE, the next name starts a column definition
+  int columnToken = 0;       // significant tokens seen in the current column definition
   bool identityColumn = false;
   for (qsizetype k = 0; k < t.size(); ++k) {
     const Token& tok = t[k];
-    if (tok.kind == Token::Space || tok.kind == Token::Comment) { out += tok.text; continue; }
-    if (isSym(tok, u'(')) {
-      ++depth;
-      if (createTable && depth == 1) { columnStart = true; columnToken = 0; identityColumn = false; }
+    if (tok.kind == Token::Space || tok.kind == Token::Comment) {
       out += tok.text;
       continue;
     }
-    if (isSym(tok, u')')) { --depth; out += tok.text; continue; }
+    if (isSym(tok, u'(')) {
+      ++depth;
+      if (createTable && depth == 1) {
+        columnStart = true;
+        columnToken = 0;
+        identityColumn = false;
+      }
+      out += tok.text;
+      continue;
+    }
+    if (isSym(tok, u')')) {
+      --depth;
+      out += tok.text;
+      continue;
+    }
     if (isSym(tok, u',') && createTable && depth == 1) {
-      columnStart = true; columnToken = 0; identityColumn = false;
+      columnStart = true;
+      columnToken = 0;
+      identityColumn = false;
       out += tok.text;
       continue;
     }
@@ -201,7 +237,10 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
         (is(tok, "CONSTRAINT") || is(tok, "PRIMARY") || is(tok, "UNIQUE") || is(tok, "FOREIGN") || is(tok, "CHECK")))
       columnStart = false;
 
-    if (tok.kind == Token::String) { out += quoteLiteral(tok.value); continue; }
+    if (tok.kind == Token::String) {
+      out += quoteLiteral(tok.value);
+      continue;
+    }
 
     // A column's type, bracketed or not: text compares in the Norwegian collation, an int IDENTITY is SQLite's rowid.
     if (createTable && depth == 1 && columnToken == 2 && columnStart && isName(tok)) {
@@ -262,9 +301,14 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
       qsizetype a = k;
       QStringList parts{nameOf(tok)};
       while (a + 2 < t.size() && isSym(t[a + 1], u'.')) {
-        if (isName(t[a + 2])) { parts << nameOf(t[a + 2]); a += 2; }
-        else if (isSym(t[a + 2], u'.') && a + 3 < t.size() && isName(t[a + 3])) { parts << QString() << nameOf(t[a + 3]); a += 3; }
-        else break;
+        if (isName(t[a + 2])) {
+          parts << nameOf(t[a + 2]);
+          a += 2;
+        } else if (isSym(t[a + 2], u'.') && a + 3 < t.size() && isName(t[a + 3])) {
+          parts << QString() << nameOf(t[a + 3]);
+          a += 3;
+        } else
+          break;
       }
       if (parts.size() >= 3 || (parts.size() == 2 && parts[0].compare("dbo", Qt::CaseInsensitive) == 0)) {
         if (parts.size() >= 3 && usedDatabase && usedDatabase->isEmpty()) *usedDatabase = parts[parts.size() - 3];
@@ -274,16 +318,24 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
         continue;
       }
     }
-    if (tok.kind == Token::QuotedName) { out += quoteName(tok.value); continue; }
+    if (tok.kind == Token::QuotedName) {
+      out += quoteName(tok.value);
+      continue;
+    }
 
     if (tok.kind == Token::Word) {
       const qsizetype nx = next(k);
       if (is(tok, "TOP") && !topDone && depth == 0 && nx >= 0) {
         qsizetype end = -1;
-        if (t[nx].kind == Token::Number) { limit = t[nx].text; end = nx; }
-        else if (isSym(t[nx], u'(')) {
+        if (t[nx].kind == Token::Number) {
+          limit = t[nx].text;
+          end = nx;
+        } else if (isSym(t[nx], u'(')) {
           const qsizetype num = next(nx), close = num >= 0 ? next(num) : -1;
-          if (num >= 0 && close >= 0 && t[num].kind == Token::Number && isSym(t[close], u')')) { limit = t[num].text; end = close; }
+          if (num >= 0 && close >= 0 && t[num].kind == Token::Number && isSym(t[close], u')')) {
+            limit = t[num].text;
+            end = close;
+          }
         }
         if (end >= 0) {
           topDone = true;
@@ -295,16 +347,30 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
       if ((is(tok, "GETDATE") || is(tok, "SCOPE_IDENTITY")) && nx >= 0 && isSym(t[nx], u'(')) {
         const qsizetype close = next(nx);
         if (close >= 0 && isSym(t[close], u')')) {
-          out += is(tok, "GETDATE") ? QStringLiteral("datetime('now','localtime')") : QStringLiteral("last_insert_rowid()");
+          out += is(tok, "GETDATE") ? QStringLiteral("datetime('now','localtime')")
+                                    : QStringLiteral("last_insert_rowid()");
           k = close;
           continue;
         }
       }
-      if (is(tok, "@@IDENTITY")) { out += QStringLiteral("last_insert_rowid()"); continue; }
-      if (is(tok, "ISNULL") && nx >= 0 && isSym(t[nx], u'(')) { out += QStringLiteral("IFNULL"); continue; }
-      if (is(tok, "COLLATE") && nx >= 0 && isName(t[nx])) { out += QStringLiteral("COLLATE NORWEGIAN"); k = nx; continue; }
+      if (is(tok, "@@IDENTITY")) {
+        out += QStringLiteral("last_insert_rowid()");
+        continue;
+      }
+      if (is(tok, "ISNULL") && nx >= 0 && isSym(t[nx], u'(')) {
+        out += QStringLiteral("IFNULL");
+        continue;
+      }
+      if (is(tok, "COLLATE") && nx >= 0 && isName(t[nx])) {
+        out += QStringLiteral("COLLATE NORWEGIAN");
+        k = nx;
+        continue;
+      }
       if (createTable && (is(tok, "CLUSTERED") || is(tok, "NONCLUSTERED"))) continue;
-      if (createTable && depth == 1 && identityColumn && is(tok, "PRIMARY") && nx >= 0 && is(t[nx], "KEY")) { k = nx; continue; }
+      if (createTable && depth == 1 && identityColumn && is(tok, "PRIMARY") && nx >= 0 && is(t[nx], "KEY")) {
+        k = nx;
+        continue;
+      }
     }
     out += tok.text;
   }

@@ -10,8 +10,8 @@ namespace mssql::tsql {
 struct Token {
   enum Kind { Space, Comment, Word, Number, String, QuotedName, Param, Symbol };
   Kind kind;
-  QString text;    // as written
-  QString value;   // String: the literal's content with '' undone; QuotedName: the name
+  QString text;   // as written
+  QString value;  // String: the literal's content with '' undone; QuotedName: the name
 };
 
 // Throws data::DbError on an unterminated literal or name.

@@ -97,8 +97,8 @@ bool loadQtTranslations() {
   // Debian delivers Qt's Norwegian only as nynorsk: closer to bokmål than Qt's English.
   QStringList names;
   for (const QString& language : QLocale().uiLanguages()) names << QString(language).replace(u'-', u'_');
-  if (QLocale().language() == QLocale::NorwegianBokmal) names << QStringLiteral("nb") << QStringLiteral("no")
-                                                              << QStringLiteral("nn");
+  if (QLocale().language() == QLocale::NorwegianBokmal)
+    names << QStringLiteral("nb") << QStringLiteral("no") << QStringLiteral("nn");
   for (const QString& name : std::as_const(names)) {
     // "qt_<language>" names the base, widgets and help catalogues of this version of Qt.
     auto* translator = new QTranslator(app);

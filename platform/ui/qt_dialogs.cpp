@@ -42,15 +42,13 @@ std::optional<FileChoice> runFileDialog(const DialogService& service, const File
   if (!request.defaultExt.isEmpty()) dialog.setDefaultSuffix(request.defaultExt);
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return FileChoice{dialog.selectedFiles().front(),
-                    static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+  return FileChoice{dialog.selectedFiles().front(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }
 
 }  // namespace
 
 void QtDialogService::message(const QString& text, Icon icon, const QString& title) {
-  QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::Ok,
-                  parentFor(*this));
+  QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::Ok, parentFor(*this));
   box.exec();
 }
 
@@ -96,7 +94,8 @@ std::optional<PrintChoice> QtDialogService::print(const PrintDialogSpec& request
   auto* printer = new QComboBox(&dialog);
   printer->setObjectName(QStringLiteral("cmbSkriver"));
   printer->addItems(request.printers);
-  printer->setCurrentIndex(request.printerIndex >= 0 && request.printerIndex < request.printers.size() ? request.printerIndex : 0);
+  printer->setCurrentIndex(
+      request.printerIndex >= 0 && request.printerIndex < request.printers.size() ? request.printerIndex : 0);
   auto* copies = new QSpinBox(&dialog);
   copies->setObjectName(QStringLiteral("spnKopier"));
   copies->setRange(1, 999);

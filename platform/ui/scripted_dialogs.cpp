@@ -3,8 +3,10 @@
 namespace ui {
 
 void ScriptedDialogService::queueFile(std::optional<QString> fileName, int filterIndex) {
-  if (fileName) files_.push_back(FileChoice{*fileName, filterIndex});
-  else files_.push_back(std::nullopt);
+  if (fileName)
+    files_.push_back(FileChoice{*fileName, filterIndex});
+  else
+    files_.push_back(std::nullopt);
 }
 
 QStringList ScriptedDialogService::texts() const {
@@ -50,8 +52,13 @@ std::optional<FileChoice> ScriptedDialogService::saveFile(const FileDialogSpec& 
 }
 
 std::optional<PrintChoice> ScriptedDialogService::print(const PrintDialogSpec& request) {
-  shown_.append({ShownDialog::Kind::Print, QStringLiteral("Skriv ut"), QStringLiteral("Skriv ut"), Icon::None,
-                 Buttons::OkCancel, {}, request});
+  shown_.append({ShownDialog::Kind::Print,
+                 QStringLiteral("Skriv ut"),
+                 QStringLiteral("Skriv ut"),
+                 Icon::None,
+                 Buttons::OkCancel,
+                 {},
+                 request});
   if (prints_.empty()) return std::nullopt;
   auto choice = prints_.front();
   prints_.pop_front();

@@ -32,9 +32,7 @@ class ScriptedDialogService : public DialogService {
   QStringList texts() const;
   QString lastText() const { return shown_.isEmpty() ? QString() : shown_.back().text; }
   void clear() { shown_.clear(); }
-  qsizetype pendingAnswers() const {
-    return static_cast<qsizetype>(answers_.size() + files_.size() + prints_.size());
-  }
+  qsizetype pendingAnswers() const { return static_cast<qsizetype>(answers_.size() + files_.size() + prints_.size()); }
 
   void message(const QString& text, Icon icon, const QString& title) override;
   Answer ask(const QString& text, const QString& title, Buttons buttons, Icon icon) override;

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QMainWindow>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <optional>
 
 #include "platform/ui/dialogs.h"
@@ -21,8 +21,7 @@ bool runGuarded(const QString& prefix, const CatchRule& rule, const std::functio
     body();
   };
   switch (rule.kind) {
-    case CatchRule::Kind::Standard:
-      return guardStandard(withCursor);
+    case CatchRule::Kind::Standard: return guardStandard(withCursor);
     case CatchRule::Kind::Silent:
       try {
         withCursor();
@@ -30,8 +29,7 @@ bool runGuarded(const QString& prefix, const CatchRule& rule, const std::functio
       } catch (...) {
         return false;
       }
-    case CatchRule::Kind::Report:
-      break;
+    case CatchRule::Kind::Report: break;
   }
   bool done = false;
   // What the handler passes on reaches the application, which shows its standard error dialog.

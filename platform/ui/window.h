@@ -28,8 +28,8 @@
 // Add .withHourglass() to show the wait cursor for the handler's length (restored before a message),
 // and .withPrefix("...") where one handler reports under another prefix than its own name.
 #include <QDialog>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QString>
 #include <QWidget>

@@ -7,13 +7,13 @@
 
 #include <zip.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/machine/leftovers.h"
 #include "platform/zip/names.h"
@@ -148,8 +148,7 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
       st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
       return sizeof(*st);
     }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&src->error, data, len);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&src->error, data, len);
     case ZIP_SOURCE_FREE:
       if (src->fd >= 0) ::close(src->fd);
       zip_error_fini(&src->error);
@@ -158,9 +157,7 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-      zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    default: zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 
@@ -259,7 +256,7 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
   int taken = 0;
   // Depth first, each folder's entries in name order, so archives come out the same each time.
   std::function<void(const QByteArray&, const QString&)> walk = [&](const QByteArray& dirPath,
-                                                                      const QString& relative) {
+                                                                    const QString& relative) {
     DIR* dir = ::opendir(dirPath.constData());
     if (dir == nullptr)
       fail(QStringLiteral("Kan ikke lese mappen \"%1\": %2.").arg(nativeDisplay(dirPath), systemText(errno)));
@@ -434,8 +431,7 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
   for (const Job& job : jobs) {
     const StoredMember& m = *job.member;
     if (m.isFolder) {
-      if (!QDir().mkpath(job.target))
-        fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(job.target));
+      if (!QDir().mkpath(job.target)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(job.target));
       continue;
     }
     const QString folder = QFileInfo(job.target).path();
@@ -465,7 +461,8 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
     };
     zip_file_t* zf = zip_fopen_index(state_->reader, m.index, 0);
     if (zf == nullptr)
-      discard(QStringLiteral("Kan ikke lese \"%1\" i arkivet: %2.").arg(m.member.name, zipErrorText(zip_get_error(state_->reader))));
+      discard(QStringLiteral("Kan ikke lese \"%1\" i arkivet: %2.")
+                  .arg(m.member.name, zipErrorText(zip_get_error(state_->reader))));
     for (;;) {
       const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
       if (n < 0) {
@@ -566,21 +563,24 @@ void ZipArchive::close() {
     }
     const bool cp850 = names::fitsCp850(file.storedName);
     const QByteArray name = cp850 ? names::toCp850(file.storedName) : file.storedName.toUtf8();
-    const zip_int64_t index =
-        zip_file_add(za, name.constData(), source, cp850 ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = zip_file_add(za, name.constData(), source, cp850 ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(source);
-      abandon(QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
+      abandon(
+          QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
     }
     const auto i = zip_uint64_t(index);
-    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 1) != 0 || zip_file_set_mtime(za, i, file.mtime.tv_sec, 0) != 0 ||
+    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 1) != 0 ||
+        zip_file_set_mtime(za, i, file.mtime.tv_sec, 0) != 0 ||
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | file.mode) << 16) != 0)
-      abandon(QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
+      abandon(
+          QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
   }
   if (zip_close(za) != 0) {
     QString message;
     if (!context.failedPath.isEmpty())
-      message = QStringLiteral("Kan ikke lese filen \"%1\": %2.").arg(nativeDisplay(context.failedPath), systemText(context.failedErrno));
+      message = QStringLiteral("Kan ikke lese filen \"%1\": %2.")
+                    .arg(nativeDisplay(context.failedPath), systemText(context.failedErrno));
     else
       message = QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za)));
     abandon(message);

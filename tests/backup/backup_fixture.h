@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
@@ -104,9 +104,9 @@ class Machine {
   // Devared's folder <root>/devared with its program, data, help files and a library.
   void installDevared() {
     family("TLFaktura_InstallDir", path("devared"));
-    for (const char* file : {"devared", "tlbackup", "tlsqlserver", "tlregister", "TLBackup.chm/index.html",
-                             "DEVARED.CHM/index.html", "libzip.so.4", "Data2000.mdb", "Devared.INI", "Postnummer.txt",
-                             "old/Gammel.hlp", "eksport/faktura 1.pdf"})
+    for (const char* file :
+         {"devared", "tlbackup", "tlsqlserver", "tlregister", "TLBackup.chm/index.html", "DEVARED.CHM/index.html",
+          "libzip.so.4", "Data2000.mdb", "Devared.INI", "Postnummer.txt", "old/Gammel.hlp", "eksport/faktura 1.pdf"})
       machine.writeFile("devared/" + QString::fromUtf8(file), QByteArray("innhold av ") + file);
   }
 
@@ -143,7 +143,7 @@ class Machine {
   QString scalar(const QString& database, const QString& sql) const {
     const auto results = mssql::execScript(kInstance, database, sql);
     return results.isEmpty() || results.back().rows.isEmpty() ? QString()
-                                                               : results.back().rows.front().value(0).toString();
+                                                              : results.back().rows.front().value(0).toString();
   }
 
  private:
@@ -208,9 +208,9 @@ struct Windowless {
   Windowless() { tlbackup::detectProducts(found, {}); }
 
   const tlbackup::DatabaseProduct& product(tlbackup::Product p) const {
-    return p == tlbackup::Product::Total       ? found.total
+    return p == tlbackup::Product::Total      ? found.total
            : p == tlbackup::Product::Prisverk ? found.prisverk
-                                               : found.prisverk2;
+                                              : found.prisverk2;
   }
   tlbackup::BackupResult backup(tlbackup::Product p, const QString& target) {
     dialogs.clear();
@@ -228,16 +228,10 @@ struct Windowless {
     failure.clear();
     try {
       switch (p) {
-        case tlbackup::Product::Total:
-          tlbackup::restoreTotal(busy, found.total, file);
-          break;
+        case tlbackup::Product::Total: tlbackup::restoreTotal(busy, found.total, file); break;
         case tlbackup::Product::Prisverk:
-        case tlbackup::Product::Prisverk2:
-          tlbackup::restorePrisverk(busy, product(p), file);
-          break;
-        case tlbackup::Product::Devared:
-          tlbackup::restoreFaktura(busy, file);
-          break;
+        case tlbackup::Product::Prisverk2: tlbackup::restorePrisverk(busy, product(p), file); break;
+        case tlbackup::Product::Devared: tlbackup::restoreFaktura(busy, file); break;
       }
     } catch (const std::exception& e) {
       failure = QString::fromStdString(e.what());

@@ -66,7 +66,7 @@ TEST(BackupTest, TargetExtensionAndShortTargets) {
   r.backup(m.path("y.TKB"));
   EXPECT_TRUE(QFileInfo::exists(m.path("y.TKB")));
   EXPECT_EQ(r.backup("a.b"), QStringList{"Du må fylle ut feltet: 'Lagre sikkerhetskopi til' med et filnavn og en "
-                                          "gyldig sti.\nF.eks C:\\Backup\\Tavlund_data.mdf"});
+                                         "gyldig sti.\nF.eks C:\\Backup\\Tavlund_data.mdf"});
   r.w->Unattended = true;  // shown in an unattended run too
   EXPECT_EQ(r.backup("abc").size(), 1);
   // A product that is checked but not usable does nothing.
@@ -218,13 +218,15 @@ TEST(BackupTest, DevaredBackupHoldsTheDataFolderWithWholeDatabases) {
   EXPECT_FALSE(members.join('|').contains("-journal")) << members.join('|');
   // The database in the archive is the committed one, whole.
   QProcess unzip;
-  unzip.start("python3", {"-c", "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
-                         archive, live});
+  unzip.start("python3",
+              {"-c", "import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+               archive, live});
   ASSERT_TRUE(unzip.waitForFinished(20000));
   m.machine.writeFile("ut/Data2000.mdb", unzip.readAllStandardOutput());
   EXPECT_EQ(Machine::sqliteValue(m.path("ut/Data2000.mdb")), "lagret");
-  EXPECT_EQ(data::SqliteConnection::open(m.path("ut/Data2000.mdb"))->query("PRAGMA integrity_check").rows.value(0).value(0),
-            "ok");
+  EXPECT_EQ(
+      data::SqliteConnection::open(m.path("ut/Data2000.mdb"))->query("PRAGMA integrity_check").rows.value(0).value(0),
+      "ok");
 
   // A restore puts the data folder back.
   QFile::remove(data + "/Devared.INI");
@@ -254,10 +256,13 @@ TEST(CommandLineTest, ParametersAreParsedInOrder) {
       {"single parameter opens the window", {"MAAL=" + dir + "/x.tkb"}, "", "rdoKalk2", 0, false},
       {"no MAAL", {"PROG=TLT", "OVERSKRIV"}, "", "rdoTLT", 2, true},
       {"invalid PROG", {"MAAL=" + dir + "/x.tkb", "PROG=ukjent"}, "/x.tkb", "rdoKalk2", 2, true},
-      {"MAAL before PROG replaces the extension", {"MAAL=" + dir + "/Kopi.zip", "PROG=Prisverk"}, "/Kopi.tkb",
-       "rdoKalk", 0, false},
-      {"PROG before MAAL appends it", {"prog=prisverk", "maal:" + dir + "/Kopi.zip"}, "/Kopi.zip", "rdoKalk", 0,
+      {"MAAL before PROG replaces the extension",
+       {"MAAL=" + dir + "/Kopi.zip", "PROG=Prisverk"},
+       "/Kopi.tkb",
+       "rdoKalk",
+       0,
        false},
+      {"PROG before MAAL appends it", {"prog=prisverk", "maal:" + dir + "/Kopi.zip"}, "/Kopi.zip", "rdoKalk", 0, false},
       {"already checked product", {"MAAL=" + dir + "/y.zip", "PROG=PRISVERK2"}, "/y.zip", "rdoKalk2", 0, false},
       {"last PROG decides", {"PROG=tlt", "PROG=prisverk", "MAAL=" + dir + "/z.tkb"}, "/z.tkb", "rdoKalk", 0, false},
       {"product not usable", {"MAAL=" + dir + "/t.ttb", "PROG=tlt"}, "/t.ttb", "rdoTLT", 1, false},
@@ -329,8 +334,10 @@ Result runTlbackup(const QStringList& args, Display display = Display::Offscreen
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("DISPLAY");
   env.remove("WAYLAND_DISPLAY");
-  if (display == Display::Offscreen) env.insert("QT_QPA_PLATFORM", "offscreen");
-  else env.remove("QT_QPA_PLATFORM");
+  if (display == Display::Offscreen)
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+  else
+    env.remove("QT_QPA_PLATFORM");
   p.setProcessEnvironment(env);  // HOME, XDG_* and TAVLUND_MACHINE_ROOT of the fixture
   p.setStandardInputFile(QProcess::nullDevice());
   p.start(installedTlbackup(), args);
@@ -389,7 +396,7 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   Result failed = runTlbackup({"MAAL=" + target, "PROG=prisverk", "OVERSKRIV"});
   EXPECT_EQ(failed.code, 1) << failed.err;
   EXPECT_TRUE(failed.err.contains("Sikkerhetskopien er ikke laget.")) << failed.err;  // says why
-  EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});  // the earlier archive stays
+  EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});                       // the earlier archive stays
 
   Result noFolder = runTlbackup({"MAAL=" + m.path("finnes/ikke/f.tfb"), "PROG=devared"}, Display::None);
   EXPECT_EQ(noFolder.code, 1) << noFolder.err;

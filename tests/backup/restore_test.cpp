@@ -1,9 +1,9 @@
 // Restores: dispatch through the window, round trips against the stand-in (without a window), the
 // documents folder and failures.
 #include <QDir>
-#include <QProcess>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -274,7 +274,8 @@ TEST(RestoreTest, OnlyTheRootMemberTheBackupWroteIsTheDatabase) {
 
   // Prisverk: a crafted archive with a second file of the database's name in a folder.
   s.backedUp(Product::Prisverk, m.path("gammel.tkb"));
-  m.machine.writeFile("pv/gammel/TLKalkBase.mdf", readFile(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
+  m.machine.writeFile("pv/gammel/TLKalkBase.mdf",
+                      readFile(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
   mssql::execScript(kInstance, "TLKalk", "UPDATE vare SET navn = N'Sikret'");
   s.backedUp(Product::Prisverk, m.path("ny.tkb"));
   m.machine.writeFile("pv/TLKalkBase.mdf", readFile(mssql::instanceFolder(kInstance) + "/Backup/TLKalkBase.mdf"));
@@ -370,9 +371,10 @@ TEST(RestoreTest, DevaredMembersOutsideItsFoldersAreLeftOut) {
   m.machine.writeFile("annet/b.txt", "b");
   m.machine.writeFile("home/.bashrc", "rc");
   // A crafted archive: Devared's files and files of the same user elsewhere.
-  writeArchive(m.path("laget.tfb"),
-               {{m.path("devared"), "Devared.INI"}, {dataDir, "*.*"}, {m.path("annet"), "*.*"}, {m.path("home"), ".bashrc"}},
-               archive::StorePath::FullPathWithDrive);
+  writeArchive(
+      m.path("laget.tfb"),
+      {{m.path("devared"), "Devared.INI"}, {dataDir, "*.*"}, {m.path("annet"), "*.*"}, {m.path("home"), ".bashrc"}},
+      archive::StorePath::FullPathWithDrive);
   for (const char* file : {"annet/a.txt", "annet/b.txt", "home/.bashrc"}) QFile::remove(m.path(file));
   m.machine.writeFile("devared/Devared.INI", "endret");
   QFile::remove(dataDir + "/Devared.INI");
@@ -382,7 +384,8 @@ TEST(RestoreTest, DevaredMembersOutsideItsFoldersAreLeftOut) {
   ASSERT_EQ(texts.size(), 1);
   EXPECT_EQ(texts[0], tlbackup::kRestoreDone +
                           "\n\n3 filer i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt "
-                          "tilbake, den første var \"" + m.path("annet/a.txt") + "\".");
+                          "tilbake, den første var \"" +
+                          m.path("annet/a.txt") + "\".");
   EXPECT_EQ(readFile(m.path("devared/Devared.INI")), "fra kopien");
   EXPECT_EQ(readFile(dataDir + "/Devared.INI"), "brukerens fra kopien");
   for (const char* file : {"annet/a.txt", "annet/b.txt", "home/.bashrc"}) EXPECT_FALSE(QFileInfo::exists(m.path(file)));
@@ -428,7 +431,8 @@ TEST(LeftoversTest, KilledRunsLeftoversGoAtTheNextBackupOrRestore) {
   s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
   EXPECT_EQ(QDir(m.path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList{"{0C0FFEE0-0000-4000-8000-000000000002}"});
-  EXPECT_EQ(QDir(m.machine.root()).entryList({"kopi.tkb*"}, QDir::Files), (QStringList{"kopi.tkb", "kopi.tkb.part-" + alive}));
+  EXPECT_EQ(QDir(m.machine.root()).entryList({"kopi.tkb*"}, QDir::Files),
+            (QStringList{"kopi.tkb", "kopi.tkb.part-" + alive}));
 
   leftovers();
   EXPECT_EQ(s.restore(Product::Prisverk, m.path("kopi.tkb")), QStringList{tlbackup::kRestoreDone});

@@ -59,8 +59,8 @@ TEST_P(Detection, EnablesUsableProductsAndRenamesTheTarget) {
 
   EXPECT_EQ(checkedRadio(*w), c.checked);
   EXPECT_EQ(enabledRadios(*w), c.enabled);
-  EXPECT_EQ(w->edtBackupTarget()->text(), m.path("home/Documents/Sikkerhetskopi") + QString::fromUtf8(c.suffix)
-                                              .replace("DATE", kToday));
+  EXPECT_EQ(w->edtBackupTarget()->text(),
+            m.path("home/Documents/Sikkerhetskopi") + QString::fromUtf8(c.suffix).replace("DATE", kToday));
   const bool any = QString(c.enabled) != "";
   EXPECT_EQ(w->btnBackup()->isEnabled(), any);
   EXPECT_EQ(w->btnRestore()->isEnabled(), any);
@@ -72,15 +72,15 @@ TEST_P(Detection, EnablesUsableProductsAndRenamesTheTarget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Products, Detection,
-    ::testing::Values(
-        DetectionCase{"nothing", 0, "none", "", "_TavlundTotal_DATE.ttb"},
-        DetectionCase{"devared", Devared, "rdoFaktura", "rdoFaktura", "_Faktura_DATE.tfb"},
-        DetectionCase{"prisverk1", Prisverk, "rdoKalk", "rdoKalk", "_Prisverk_DATE.tkb"},
-        DetectionCase{"prisverk1and2", Prisverk | Prisverk2 | Devared, "rdoKalk2", "rdoKalk,rdoKalk2,rdoFaktura",
-                      "_Prisverk_DATE.tpvb"},
-        DetectionCase{"totalAndPrisverk1", Total | Prisverk, "rdoTLT", "rdoTLT,rdoKalk", "_TavlundTotal_DATE.ttb"},
-        DetectionCase{"everything", Total | Prisverk | Prisverk2 | Devared, "rdoTLT",
-                      "rdoTLT,rdoKalk,rdoKalk2,rdoFaktura", "_TavlundTotal_DATE.ttb"}),
+    ::testing::Values(DetectionCase{"nothing", 0, "none", "", "_TavlundTotal_DATE.ttb"},
+                      DetectionCase{"devared", Devared, "rdoFaktura", "rdoFaktura", "_Faktura_DATE.tfb"},
+                      DetectionCase{"prisverk1", Prisverk, "rdoKalk", "rdoKalk", "_Prisverk_DATE.tkb"},
+                      DetectionCase{"prisverk1and2", Prisverk | Prisverk2 | Devared, "rdoKalk2",
+                                    "rdoKalk,rdoKalk2,rdoFaktura", "_Prisverk_DATE.tpvb"},
+                      DetectionCase{"totalAndPrisverk1", Total | Prisverk, "rdoTLT", "rdoTLT,rdoKalk",
+                                    "_TavlundTotal_DATE.ttb"},
+                      DetectionCase{"everything", Total | Prisverk | Prisverk2 | Devared, "rdoTLT",
+                                    "rdoTLT,rdoKalk,rdoKalk2,rdoFaktura", "_TavlundTotal_DATE.ttb"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DetectionTest, ProductOnAnotherComputersServerIsNotOfferedButKeepsItsValues) {
@@ -149,12 +149,15 @@ TEST(WindowTest, ComponentsKeepTheirCaptions) {
   EXPECT_EQ(w.geometry().center(), w.screen()->availableGeometry().center());
   EXPECT_EQ(w.PageControl1()->currentWidget(), w.tabRestore());
   EXPECT_TRUE(w.rdoTLT()->isChecked());
-  const QList<std::pair<const char*, const char*>> captions = {
-      {"rdoTLT", "Tavlund Total"},          {"rdoKalk2", "Tavlund Prisverk 2.0"},
-      {"rdoKalk", "Tavlund Prisverk 1.1"},  {"rdoFaktura", "Tavlund Devared"},
-      {"btnBackup", "Lag sikkerhetskopi"},  {"btnRestore", "Legg tilbake"},
-      {"Label1", "1 - Velg produkt:"},      {"Label2", "2 - Velg målplassering og filnavn:"},
-      {"Label9", "1 - Angi en gyldig sikkerhetskopifil:"}};
+  const QList<std::pair<const char*, const char*>> captions = {{"rdoTLT", "Tavlund Total"},
+                                                               {"rdoKalk2", "Tavlund Prisverk 2.0"},
+                                                               {"rdoKalk", "Tavlund Prisverk 1.1"},
+                                                               {"rdoFaktura", "Tavlund Devared"},
+                                                               {"btnBackup", "Lag sikkerhetskopi"},
+                                                               {"btnRestore", "Legg tilbake"},
+                                                               {"Label1", "1 - Velg produkt:"},
+                                                               {"Label2", "2 - Velg målplassering og filnavn:"},
+                                                               {"Label9", "1 - Angi en gyldig sikkerhetskopifil:"}};
   for (const auto& [name, caption] : captions) {
     auto* widget = w.findChild<QWidget*>(name);
     ASSERT_NE(widget, nullptr) << name;
@@ -272,8 +275,10 @@ TEST(TargetNameTest, FileDialogsCarryTheProductsFilters) {
               {w.rdoFaktura(), "Tavlund Devared backup (*.tfb)|*.tfb", "tfb"},
               {nullptr, "", ""}};
   for (const auto& row : rows) {
-    if (row.radio) w.checkRadio(row.radio);
-    else w.uncheckAllRadios();
+    if (row.radio)
+      w.checkRadio(row.radio);
+    else
+      w.uncheckAllRadios();
     dialogs.clear();
     dialogs.queueFile(folder + "/valgt");
     const QString before = w.edtBackupTarget()->text();
@@ -309,7 +314,8 @@ TEST(MenuTest, AboutBoxShowsWhereProductsWereFound) {
     auto w = detectedWindow();
     TfrmAbout box;
     w->fillAboutBox(box);
-    for (QLabel* l : {box.lblFaktura(), box.lblPrisverk(), box.lblPrisverk2(), box.lblTotal()}) EXPECT_EQ(l->text(), none);
+    for (QLabel* l : {box.lblFaktura(), box.lblPrisverk(), box.lblPrisverk2(), box.lblTotal()})
+      EXPECT_EQ(l->text(), none);
   }
   m.installTotal("127.0.0.1\\Tavlund");
   m.installPrisverk(2, "(LOCAL)\\TAVLUND");

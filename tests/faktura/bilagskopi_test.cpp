@@ -115,7 +115,8 @@ TEST(Bilagskopi, RemindersOfEveryKindShareTheSeriesAndEachRemindsThePrevious) {
       {Bilagsart::Purring1, "1. purring", 50, "Purregebyr for 1. purring|50|1|stk.|NULL|NULL|0|NULL|0|50|0|50"},
       {Bilagsart::Purring2, "2. purring", 0, nullptr},
       {Bilagsart::Purring3, "3. purring", 62.5, "Purregebyr for 3. purring|62.5|1|stk.|NULL|NULL|0|NULL|0|62.5|0|62.5"},
-      {Bilagsart::Inkassovarsel, "Inkassovarsel", 70, "Purregebyr for inkassovarsel|70|1|stk.|NULL|NULL|0|NULL|0|70|0|70"},
+      {Bilagsart::Inkassovarsel, "Inkassovarsel", 70,
+       "Purregebyr for inkassovarsel|70|1|stk.|NULL|NULL|0|NULL|0|70|0|70"},
   };
   qint64 kilde = 1;
   QList<qint64> laget{1};
@@ -153,16 +154,18 @@ TEST(Bilagskopi, CreditNoteNegatesQuantitiesAndSumsAndMarksTheWholeNumber) {
   const qint64 purring = bilagskopi::LagPurring(*t.db, Bilagsart::Purring1, 1, opprettelse(), 50);
   const qint64 kreditnota = bilagskopi::LagKreditnota(*t.db, purring, opprettelse());
 
-  EXPECT_EQ(felt(*t.db, kreditnota,
-                 "Type, Devared, Kreditnota, Purring, FakturaNr, KreditnotaNr, PurreNummer, Dato, Forfall, Purredato,"
-                 " BetalingsBet, Betalt, Kreditert, Purret, SkrevetUt, LevDato, Kunde, KID"),
-            QString("Kreditnota|0|1|0|105|500|NULL|2024-03-01|%1|NULL|Netto pr. 14 dg|Ja|0|0|0|NULL|Ola Nordmann|0010510")
-                .arg(iso(QDate::currentDate())));
+  EXPECT_EQ(
+      felt(*t.db, kreditnota,
+           "Type, Devared, Kreditnota, Purring, FakturaNr, KreditnotaNr, PurreNummer, Dato, Forfall, Purredato,"
+           " BetalingsBet, Betalt, Kreditert, Purret, SkrevetUt, LevDato, Kunde, KID"),
+      QString("Kreditnota|0|1|0|105|500|NULL|2024-03-01|%1|NULL|Netto pr. 14 dg|Ja|0|0|0|NULL|Ola Nordmann|0010510")
+          .arg(iso(QDate::currentDate())));
   // Price, discount and VAT rate keep their sign; an empty amount stays empty.
-  EXPECT_EQ(linjer(*t.db, kreditnota),
-            QStringList({"105|R-100|Rørkobling|100|-2|stk|0|%|25|25|1|-200|-50|-250",
-                         "NULL|-1|Arbeidet er utført etter avtale.|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
-                         "NULL|NULL|Purregebyr for 1. purring|50|-1|stk.|NULL|NULL|0|NULL|0|-50|0|-50"}));
+  EXPECT_EQ(
+      linjer(*t.db, kreditnota),
+      QStringList({"105|R-100|Rørkobling|100|-2|stk|0|%|25|25|1|-200|-50|-250",
+                   "NULL|-1|Arbeidet er utført etter avtale.|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
+                   "NULL|NULL|Purregebyr for 1. purring|50|-1|stk.|NULL|NULL|0|NULL|0|-50|0|-50"}));
   EXPECT_EQ(rader(*t.db, "SELECT sum(VareSum) FROM Post WHERE FakturaID = :k", {{"k", kreditnota}}),
             rader(*t.db, "SELECT -sum(VareSum) FROM Post WHERE FakturaID = :p", {{"p", purring}}));
   EXPECT_EQ(rader(*t.db, "SELECT FakturaID, Kreditert FROM Devared ORDER BY FakturaID"),
@@ -171,10 +174,11 @@ TEST(Bilagskopi, CreditNoteNegatesQuantitiesAndSumsAndMarksTheWholeNumber) {
 }
 
 TEST(Bilagskopi, CreditNoteNumbersFollowTheStartAndAVoucherWithoutNumberMarksNothing) {
-  Db t("UPDATE Bedrift SET KreditnotaStart = 500;"
-       "INSERT INTO Devared (FakturaID, BedriftID, Devared, FakturaNr, Kunde) VALUES (1, 1, 1, NULL, 'Uten nr');"
-       "INSERT INTO Devared (FakturaID, BedriftID, Devared, FakturaNr, Kunde) VALUES (2, 1, 1, 0, 'Null');"
-       "INSERT INTO Devared (FakturaID, BedriftID, Devared, FakturaNr, Kunde) VALUES (3, 1, 1, 7, 'Sju');");
+  Db t(
+      "UPDATE Bedrift SET KreditnotaStart = 500;"
+      "INSERT INTO Devared (FakturaID, BedriftID, Devared, FakturaNr, Kunde) VALUES (1, 1, 1, NULL, 'Uten nr');"
+      "INSERT INTO Devared (FakturaID, BedriftID, Devared, FakturaNr, Kunde) VALUES (2, 1, 1, 0, 'Null');"
+      "INSERT INTO Devared (FakturaID, BedriftID, Devared, FakturaNr, Kunde) VALUES (3, 1, 1, 7, 'Sju');");
   const qint64 a = bilagskopi::LagKreditnota(*t.db, 1, opprettelse());
   const qint64 b = bilagskopi::LagKreditnota(*t.db, 3, opprettelse());
   EXPECT_EQ(felt(*t.db, a, "KreditnotaNr, FakturaNr, Kunde"), "500|NULL|Uten nr");
@@ -188,11 +192,12 @@ TEST(Bilagskopi, CopyTakesTheNextNumberTodayAndTheSourcesLinesAndLeavesTheSource
   const QStringList kildeFor = rader(*t.db, "SELECT * FROM Devared WHERE FakturaID = 1");
   const qint64 kopi = bilagskopi::LagKopi(*t.db, 1, opprettelse());
   const QDate idag = QDate::currentDate();
-  EXPECT_EQ(felt(*t.db, kopi,
-                 "Type, Devared, Kreditnota, Purring, FakturaNr, KreditnotaNr, PurreNummer, Dato, Forfall, Purredato,"
-                 " BetalingsBet, Betalt, Kreditert, Purret, SkrevetUt, LevDato, LevAdr, Kunde, DeresRef, KID"),
-            QString("Devared|1|0|0|111|NULL|NULL|%1|%2|NULL|Netto pr. 10 dg|Nei|0|0|0|NULL|NULL|Ola Nordmann|Kari|0010510")
-                .arg(iso(idag), iso(idag.addDays(10))));
+  EXPECT_EQ(
+      felt(*t.db, kopi,
+           "Type, Devared, Kreditnota, Purring, FakturaNr, KreditnotaNr, PurreNummer, Dato, Forfall, Purredato,"
+           " BetalingsBet, Betalt, Kreditert, Purret, SkrevetUt, LevDato, LevAdr, Kunde, DeresRef, KID"),
+      QString("Devared|1|0|0|111|NULL|NULL|%1|%2|NULL|Netto pr. 10 dg|Nei|0|0|0|NULL|NULL|Ola Nordmann|Kari|0010510")
+          .arg(iso(idag), iso(idag.addDays(10))));
   EXPECT_EQ(linjer(*t.db, kopi), linjer(*t.db, 1));
   EXPECT_EQ(rader(*t.db, "SELECT * FROM Devared WHERE FakturaID = 1"), kildeFor);
 
@@ -203,8 +208,10 @@ TEST(Bilagskopi, CopyTakesTheNextNumberTodayAndTheSourcesLinesAndLeavesTheSource
 }
 
 TEST(Bilagskopi, CopyWithoutAnyInvoiceNumberTakesTheStart) {
-  Db t("UPDATE Bedrift SET FakturaStart = 1000;"
-       "INSERT INTO Devared (FakturaID, BedriftID, Kreditnota, KreditnotaNr, BetalingsBet) VALUES (1, 1, 1, 5, 'Omgående');");
+  Db t(
+      "UPDATE Bedrift SET FakturaStart = 1000;"
+      "INSERT INTO Devared (FakturaID, BedriftID, Kreditnota, KreditnotaNr, BetalingsBet) VALUES (1, 1, 1, 5, "
+      "'Omgående');");
   const qint64 kopi = bilagskopi::LagKopi(*t.db, 1, opprettelse());
   EXPECT_EQ(felt(*t.db, kopi, "FakturaNr, Forfall"), "1000|" + iso(QDate::currentDate()));
 }

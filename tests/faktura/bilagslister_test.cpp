@@ -63,8 +63,11 @@ TEST(Bilagslister, UtestaendeOgForfalteTarDeApneKraveneOgTotalerStemmerMedRadene
     for (const QVariant& betalt : betalte)
       for (const QDate& forfall : {idag.addDays(-1), idag})
         for (const int linjer : {2, 0}) {
-          QVariantMap felter{{"FakturaNr", ++nr}, {"Betalt", betalt}, {"Forfall", forfall},
-                             {"Dato", QDate(2025, 1, 5)}, {"Kunde", QString::fromLatin1(art.navn)}};
+          QVariantMap felter{{"FakturaNr", ++nr},
+                             {"Betalt", betalt},
+                             {"Forfall", forfall},
+                             {"Dato", QDate(2025, 1, 5)},
+                             {"Kunde", QString::fromLatin1(art.navn)}};
           for (const QString& flagg : QString::fromLatin1(art.flagg).split(' ')) felter.insert(flagg, 1);
           const double sum = 10.0 * (nr - 1000);
           const qint64 id = t.bilag(felter, linjer, sum);
@@ -76,8 +79,9 @@ TEST(Bilagslister, UtestaendeOgForfalteTarDeApneKraveneOgTotalerStemmerMedRadene
         }
   // Another company's overdue invoice: the outstanding list and the overdue printout take it,
   // the overdue window does not.
-  const qint64 annet = t.bilag({{"FakturaNr", 5000}, {"Betalt", "Nei"}, {"Forfall", idag.addDays(-30)},
-                                {"Devared", 1}, {"BedriftID", 2}}, 1, 7.5);
+  const qint64 annet = t.bilag(
+      {{"FakturaNr", 5000}, {"Betalt", "Nei"}, {"Forfall", idag.addDays(-30)}, {"Devared", 1}, {"BedriftID", 2}}, 1,
+      7.5);
   t.db->commit();
 
   data::Connection& db = *t.db;
@@ -113,7 +117,8 @@ TEST(Bilagslister, UtestaendeOgForfalteTarDeApneKraveneOgTotalerStemmerMedRadene
 // lines) and the paid mark whatever the case of "Ja"; the years come from every voucher.
 TEST(Bilagslister, FakturalistenViserEttAarsBilagUtenPurringer) {
   Lister t;
-  const qint64 faktura = t.bilag({{"FakturaNr", 1}, {"Devared", 1}, {"Dato", QDate(2024, 1, 1)}, {"Betalt", "JA"}}, 2, 50);
+  const qint64 faktura =
+      t.bilag({{"FakturaNr", 1}, {"Devared", 1}, {"Dato", QDate(2024, 1, 1)}, {"Betalt", "JA"}}, 2, 50);
   const qint64 kreditnota =
       t.bilag({{"FakturaNr", 1}, {"Kreditnota", 1}, {"Dato", QDate(2024, 12, 31)}, {"Betalt", "Nei"}}, 0);
   t.bilag({{"FakturaNr", 1}, {"Purring", 1}, {"Dato", QDate(2024, 6, 1)}});
@@ -130,7 +135,8 @@ TEST(Bilagslister, FakturalistenViserEttAarsBilagUtenPurringer) {
   EXPECT_DOUBLE_EQ(rs.rows[1][9].toDouble(), 0);
   EXPECT_EQ(rs.rows[1][13].toInt(), 0);
   for (const QString& aar : {QString(), QString("2025"), QString("abc")})
-    EXPECT_TRUE(t.db->query(bilagslister::kFakturalisteSql, bilagslister::AarParametre(aar)).rows.isEmpty()) << aar.toStdString();
+    EXPECT_TRUE(t.db->query(bilagslister::kFakturalisteSql, bilagslister::AarParametre(aar)).rows.isEmpty())
+        << aar.toStdString();
 }
 
 // Credit notes of every company, by number, a blank one without invoice number and without lines

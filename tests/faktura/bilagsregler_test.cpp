@@ -14,7 +14,9 @@ namespace {
 struct Db {
   QTemporaryDir dir;
   std::unique_ptr<data::SqliteConnection> db;
-  explicit Db(const QString& sql = {}) { db = data::SqliteConnection::open(templateCopy(dir.filePath("Data2000.mdb"), sql)); }
+  explicit Db(const QString& sql = {}) {
+    db = data::SqliteConnection::open(templateCopy(dir.filePath("Data2000.mdb"), sql));
+  }
   QStringList rows(const QString& sql) {
     QStringList out;
     for (const auto& r : db->query(sql).rows) {
@@ -30,14 +32,17 @@ const char* kStarter = "UPDATE Bedrift SET FakturaStart = 1000, KreditnotaStart 
 
 // A voucher row: id, number, customer name; lines are added separately.
 QString voucher(int id, const char* nr, const char* kunde, int bedrift = 1) {
-  return QString("INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr, Kunde) "
-                 "VALUES (%1, %4, 'Devared', 1, %2, %3);")
+  return QString(
+             "INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr, Kunde) "
+             "VALUES (%1, %4, 'Devared', 1, %2, %3);")
       .arg(id)
       .arg(nr)
       .arg(kunde ? QString("'%1'").arg(kunde) : "NULL")
       .arg(bedrift);
 }
-QString linje(int fakturaId) { return QString("INSERT INTO Post (FakturaID, Beskrivelse) VALUES (%1, 'x');").arg(fakturaId); }
+QString linje(int fakturaId) {
+  return QString("INSERT INTO Post (FakturaID, Beskrivelse) VALUES (%1, 'x');").arg(fakturaId);
+}
 
 }  // namespace
 
@@ -49,42 +54,69 @@ TEST(Nummerering, EverySeriesFirstAndNextNumber) {
   struct Case {
     const char* name;
     QString sql;
-    QVariant faktura;         // number of a new invoice
+    QVariant faktura;           // number of a new invoice
     std::optional<qint64> tom;  // voucher the reuse question is about
     qint64 kopi, kreditnota, purring;
   } cases[] = {
       {"empty company takes the starts", kStarter, 1000, {}, 1000, 500, 200},
       {"no starts at all: the invoice stays without number, the others begin at 1", kIngenStarter, none, {}, 1, 1, 1},
       {"first invoice made without start: the next takes 1, nothing asked",
-       kIngenStarter + voucher(1, "NULL", nullptr) + "UPDATE Bedrift SET KreditnotaStart = 500;", 1, {}, 1, 500, 1},
+       kIngenStarter + voucher(1, "NULL", nullptr) + "UPDATE Bedrift SET KreditnotaStart = 500;",
+       1,
+       {},
+       1,
+       500,
+       1},
       {"only blank credit notes: FakturaStart, nothing asked",
-       QString(kStarter) + "INSERT INTO Devared (FakturaID, BedriftID, Kreditnota, KreditnotaNr) VALUES (1, 1, 1, 500);",
-       1000, {}, 1000, 501, 200},
-      {"highest complete: next number, nothing asked",
-       QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "1001", "Kari") + linje(2), 1002, {}, 1002,
-       500, 200},
-      {"highest without customer name",
-       QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "1001", "  ") + linje(2), 1002, 2, 1002, 500,
+       QString(kStarter) +
+           "INSERT INTO Devared (FakturaID, BedriftID, Kreditnota, KreditnotaNr) VALUES (1, 1, 1, 500);",
+       1000,
+       {},
+       1000,
+       501,
        200},
-      {"highest without lines", QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "1001", "Kari"), 1002,
-       2, 1002, 500, 200},
+      {"highest complete: next number, nothing asked",
+       QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "1001", "Kari") + linje(2),
+       1002,
+       {},
+       1002,
+       500,
+       200},
+      {"highest without customer name",
+       QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "1001", "  ") + linje(2), 1002, 2, 1002,
+       500, 200},
+      {"highest without lines", QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "1001", "Kari"),
+       1002, 2, 1002, 500, 200},
       {"the reminder of the highest number does not hide its invoice",
        QString(kStarter) + voucher(1, "1000", nullptr) +
-           "INSERT INTO Devared (FakturaID, BedriftID, Purring, FakturaNr, PurreNummer, Kunde) VALUES (2, 1, 1, 1000, 200, 'Ola');" +
+           "INSERT INTO Devared (FakturaID, BedriftID, Purring, FakturaNr, PurreNummer, Kunde) VALUES (2, 1, 1, 1000, "
+           "200, 'Ola');" +
            linje(2),
        1001, 1, 1001, 500, 201},
       {"deleting the highest frees its number",
        QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "1001", "Kari") + linje(2) +
            "DELETE FROM Devared WHERE FakturaID = 2;",
-       1001, {}, 1001, 500, 200},
+       1001,
+       {},
+       1001,
+       500,
+       200},
       {"another company's numbers count only for copies",
-       QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "5000", "Per", 2) + linje(2), 1001, {}, 5001,
-       500, 200},
+       QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "5000", "Per", 2) + linje(2),
+       1001,
+       {},
+       5001,
+       500,
+       200},
       {"credit notes and reminders go on from the highest",
        QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) +
            "INSERT INTO Devared (BedriftID, Kreditnota, FakturaNr, KreditnotaNr) VALUES (1, 1, 1000, 507);"
            "INSERT INTO Devared (BedriftID, Purring, FakturaNr, PurreNummer) VALUES (1, 1, 1000, 233);",
-       1001, {}, 1001, 508, 234},
+       1001,
+       {},
+       1001,
+       508,
+       234},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +176,8 @@ TEST(Opprettelse, EachKindGetsItsValues) {
   Db t(QString(kStarter) +
        "INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr, Dato, Forfall, LevDato, LevAdr, "
        "BetalingsBet, Betalt, Kunde, Adresse1, DeresRef, KID, SkrevetUt, Purret) VALUES (1, 1, 'Devared', 1, 1000, "
-       "'2024-01-10', '2024-01-24', '2024-01-09', 'Brygga', 'Netto pr. 14 dg', 'Ja', 'Ola', 'Gata 1', 'Per', '123', 1, 1);");
+       "'2024-01-10', '2024-01-24', '2024-01-09', 'Brygga', 'Netto pr. 14 dg', 'Ja', 'Ola', 'Gata 1', 'Per', '123', 1, "
+       "1);");
   const Opprettelse o{QDate(2024, 3, 1), 10, "Netto pr. 10 dg", 30, {}, 1};
   auto lag = [&](Bilagsart art, qint64 kilde, qint64 nr) {
     Opprettelse x = o;
@@ -179,8 +212,9 @@ TEST(Opprettelse, EachKindGetsItsValues) {
   ny.nummer = 1002;
   FyllNyttBilag(ds, Bilagsart::Faktura, ny);
   ds.post();
-  EXPECT_EQ(hent(t.db->lastInsertId()),
-            "Devared|1|0|0|1002|NULL|NULL|0|0|0|2024-03-01|2024-03-11|NULL|2024-03-01|NULL|Netto pr. 10 dg|Nei|NULL|NULL|"
-            "NULL|NULL");
+  EXPECT_EQ(
+      hent(t.db->lastInsertId()),
+      "Devared|1|0|0|1002|NULL|NULL|0|0|0|2024-03-01|2024-03-11|NULL|2024-03-01|NULL|Netto pr. 10 dg|Nei|NULL|NULL|"
+      "NULL|NULL");
   EXPECT_THROW(FyllNyttBilag(ds, Bilagsart::Kopi, ny), data::DbError);
 }

@@ -29,8 +29,7 @@ TEST(DBModule, ConnectionDecidedAtCreation) {
     bool connected;
   };
   const QList<Case> cases = {
-      {"not installed, a database all the same",
-       [](Machine&) { fixtures::TavlundTotalDb total; }, false},
+      {"not installed, a database all the same", [](Machine&) { fixtures::TavlundTotalDb total; }, false},
       {"installed, instance missing",
        [](Machine& m) {
          fixtures::TavlundTotalDb total;
@@ -168,8 +167,7 @@ TEST(DBModule, ConnectionOpensAgainAfterItWasClosed) {
 
 TEST(DBModule, CustomerNumberLookup) {
   Connected c;
-  c.total.addKontakt(fixtures::kontakt("Berg AS", "10", "Postboks 1", "0150", "OSLO"),
-                     {c.kunder, c.leverandorer});
+  c.total.addKontakt(fixtures::kontakt("Berg AS", "10", "Postboks 1", "0150", "OSLO"), {c.kunder, c.leverandorer});
   c.total.addKontakt(fixtures::kontakt("Uten kategori", "11"));
   c.total.addKontakt(fixtures::kontakt("O'Brien", "1'2", "Gate 2", "", ""), {c.leverandorer});
   c.start();

@@ -4,11 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QTimer>
-#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "faktura/invoicing/Hoved.h"

@@ -29,14 +29,24 @@ struct Fakturaer : Lister {
   qint64 faktura, kreditnota, blank, ikkeUtskrevet, purring, annetAar;
   Fakturaer() {
     annetAar = bilag({{"FakturaNr", 900}, {"Devared", 1}, {"Dato", QDate(2023, 5, 1)}, {"Kunde", "Eldre"}});
-    faktura = bilag({{"FakturaNr", 1001}, {"Devared", 1}, {"SkrevetUt", 1}, {"Betalt", "Nei"},
-                     {"Dato", QDate(2024, 2, 1)}, {"Kunde", "Bertel"}}, 2, 250);
-    kreditnota = bilag({{"FakturaNr", 1001}, {"Kreditnota", 1}, {"SkrevetUt", 1}, {"Betalt", "Nei"},
-                        {"Dato", QDate(2024, 2, 1)}, {"Kunde", "Bertel"}}, 1, -250);
-    blank = bilag({{"Kreditnota", 1}, {"SkrevetUt", 1}, {"Betalt", "Nei"}, {"Dato", QDate(2024, 3, 1)},
-                   {"Kunde", "Øyvind"}}, 0);
-    ikkeUtskrevet = bilag({{"FakturaNr", 1002}, {"Devared", 1}, {"Betalt", "Nei"}, {"Dato", QDate(2024, 4, 1)},
-                           {"Kunde", "Anne"}});
+    faktura = bilag({{"FakturaNr", 1001},
+                     {"Devared", 1},
+                     {"SkrevetUt", 1},
+                     {"Betalt", "Nei"},
+                     {"Dato", QDate(2024, 2, 1)},
+                     {"Kunde", "Bertel"}},
+                    2, 250);
+    kreditnota = bilag({{"FakturaNr", 1001},
+                        {"Kreditnota", 1},
+                        {"SkrevetUt", 1},
+                        {"Betalt", "Nei"},
+                        {"Dato", QDate(2024, 2, 1)},
+                        {"Kunde", "Bertel"}},
+                       1, -250);
+    blank = bilag(
+        {{"Kreditnota", 1}, {"SkrevetUt", 1}, {"Betalt", "Nei"}, {"Dato", QDate(2024, 3, 1)}, {"Kunde", "Øyvind"}}, 0);
+    ikkeUtskrevet =
+        bilag({{"FakturaNr", 1002}, {"Devared", 1}, {"Betalt", "Nei"}, {"Dato", QDate(2024, 4, 1)}, {"Kunde", "Anne"}});
     purring = bilag({{"FakturaNr", 1001}, {"Purring", 1}, {"Betalt", "Nei"}, {"Dato", QDate(2024, 2, 1)}});
     bilag({{"FakturaNr", 1100}, {"Devared", 1}, {"Dato", QDate(2025, 1, 2)}, {"Kunde", "Nyest"}});
   }
@@ -233,7 +243,8 @@ TEST(Fakturaliste, SkriverUtGridMedTittel) {
   const auto& job = t.skriver->lastJob();
   EXPECT_EQ(job.options.copies, 2);
   const QStringList tekster = job.document.pages.value(0).texts();
-  EXPECT_TRUE(tekster.contains("Fakturaliste " + machine::formatShortDate(QDate::currentDate()))) << tekster.join('|').toStdString();
+  EXPECT_TRUE(tekster.contains("Fakturaliste " + machine::formatShortDate(QDate::currentDate())))
+      << tekster.join('|').toStdString();
   for (const char* tekst : {"Devared", "Fakturert", "Øyvind", "Bertel", "Anne", "1001", "1002"})
     EXPECT_TRUE(tekster.contains(QString::fromUtf8(tekst))) << tekst;
   EXPECT_EQ(tekster.count("X"), 3) << "three printed vouchers";

@@ -32,8 +32,9 @@ namespace {
 QString linjer(int n) {
   QString sql;
   for (int i = 1; i <= n; ++i)
-    sql += QStringLiteral("INSERT INTO Post (FakturaID, VareNr, Beskrivelse, Pris, Antall, MvaProsent, SumUMva, MvaSum, "
-                          "VareSum) VALUES (4, 'V%1', 'Vare %1', 10, 1, 25, 10, 2.5, 12.5);")
+    sql += QStringLiteral(
+               "INSERT INTO Post (FakturaID, VareNr, Beskrivelse, Pris, Antall, MvaProsent, SumUMva, MvaSum, "
+               "VareSum) VALUES (4, 'V%1', 'Vare %1', 10, 1, 25, 10, 2.5, 12.5);")
                .arg(i);
   return sql;
 }
@@ -151,7 +152,8 @@ TEST(Giroutskrift, OffsetsMoveEveryGiroFieldOnceHoweverOftenTheFormIsLaidOut) {
   ASSERT_EQ(TGiroSkjema::giroFelter().size(), 20);
   for (const QString& felt : TGiroSkjema::giroFelter()) {
     SCOPED_TRACE(felt.toStdString());
-    for (const auto& [for_, etter] : {std::pair{&utgangspunkt, &flyttet}, {&utgangspunktSammendrag, &flyttetSammendrag}}) {
+    for (const auto& [for_, etter] :
+         {std::pair{&utgangspunkt, &flyttet}, {&utgangspunktSammendrag, &flyttetSammendrag}}) {
       const report::Rect a = rect(*for_, felt), b = rect(*etter, felt);
       ASSERT_NE(a.x, -1);
       EXPECT_EQ(b.x - a.x, mm(-2));
@@ -187,8 +189,10 @@ TEST(Giroutskrift, TypeLabelsAmountsAndRegisterLine) {
     g.faktura.VisBilag(c.bilag);
     for (bool todelt : {false, true}) {
       std::unique_ptr<TGiroSkjema> skjema;
-      if (todelt) skjema = std::make_unique<TfrmSammendragGiroUtskrift>(g.kilde());
-      else skjema = std::make_unique<TfrmGiroUtskrift1side>(g.kilde());
+      if (todelt)
+        skjema = std::make_unique<TfrmSammendragGiroUtskrift>(g.kilde());
+      else
+        skjema = std::make_unique<TfrmGiroUtskrift1side>(g.kilde());
       const report::Page side = utskrift(*skjema)[0];
       EXPECT_EQ(tekst(side, "qrlblKreditnotaNr"), c.nrTekst);
       EXPECT_EQ(tekst(side, "qrdblblKreditnotaNr"), c.nr);
@@ -228,8 +232,8 @@ TEST(Giroutskrift, TextLinePrintsAcrossTheRowOnBothLineForms) {
     EXPECT_EQ(beskrivelser[2]->text(), "Arbeidet er utført etter avtale.");
     EXPECT_EQ(beskrivelser[2]->rect.x, mm(10));
     EXPECT_EQ(beskrivelser[2]->rect.w, mm(189.44));
-    for (const char* felt : {"qrdbPostVareNr", "qrdbPostPris", "qrdbPostAntall", "qrdbPostSumUMva", "qrdbPostEnhet",
-                             "qrdbPostMvaProsent"})
+    for (const char* felt :
+         {"qrdbPostVareNr", "qrdbPostPris", "qrdbPostAntall", "qrdbPostSumUMva", "qrdbPostEnhet", "qrdbPostMvaProsent"})
       EXPECT_EQ(side.byItem(felt).size(), 2) << felt;
     EXPECT_FALSE(side.texts().contains("-1"));
     const auto* sum = side.byItem("qrdbPostSumUMva")[0];
@@ -240,7 +244,6 @@ TEST(Giroutskrift, TextLinePrintsAcrossTheRowOnBothLineForms) {
   }
 }
 
-
 TEST(Giroutskrift, PdfPutsTheGiroFieldsWhereTheFormSaysMovedByTheOffsets) {
   Giro g;
   const double bunn = 297 - 10 - 112.98;  // the giro band's top on the paper
@@ -250,8 +253,8 @@ TEST(Giroutskrift, PdfPutsTheGiroFieldsWhereTheFormSaysMovedByTheOffsets) {
     double y;
     bool hoyre;
   } felter[] = {
-      {"Fakturanummer:", 6.35, 28.84, false}, {"Ola", 6.35, 59.53, false},   {"Grenvik", 103.72, 59.53, false},
-      {"0010010", 54.50 + 7.14, 97.90, true}, {"2237", 90.75 + 2.65, 97.90, true}, {"16", 97.37, 97.90, false},
+      {"Fakturanummer:", 6.35, 28.84, false},  {"Ola", 6.35, 59.53, false},         {"Grenvik", 103.72, 59.53, false},
+      {"0010010", 54.50 + 7.14, 97.90, true},  {"2237", 90.75 + 2.65, 97.90, true}, {"16", 97.37, 97.90, false},
       {"1234.56.78903", 122.77, 97.90, false},
   };
   for (const auto& [vertikal, horisontal] : {std::pair{0, 0}, {3, -2}}) {
@@ -286,8 +289,10 @@ struct HovedVindu : DevaredWindow {
 
   explicit HovedVindu(bool medPdf = true, const QString& sql = {}) {
     templateCopy(dataFile(), QString::fromUtf8(kBilag) + sql);
-    if (medPdf) printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{skriver, pdf});
-    else printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{skriver});
+    if (medPdf)
+      printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{skriver, pdf});
+    else
+      printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{skriver});
     EXPECT_TRUE(start());
     frmHoved->fakturaVindu()->VisBilag(1);
     dialogs.clear();
@@ -396,7 +401,8 @@ TEST(Giroutskrift, PdfCommandWritesOneFileAndResetsTheDriversValues) {
   h.dialogs.clear();
   h.dialogs.queueFile(h.machine.path("mangler/Devared.pdf"));
   h.pdfKnapp();
-  EXPECT_TRUE(h.dialogs.lastText().startsWith("TfrmHoved::btnLagreSomPdfClick: ")) << h.dialogs.lastText().toStdString();
+  EXPECT_TRUE(h.dialogs.lastText().startsWith("TfrmHoved::btnLagreSomPdfClick: "))
+      << h.dialogs.lastText().toStdString();
   EXPECT_EQ(h.verdier(), (QStringList{"0", "none", "0"}));
 
   // Cancelled: nothing written.

@@ -65,7 +65,8 @@ TEST(Hjelp, EveryLinkLeadsToADeliveredPageAndEveryPageIsReachable) {
         EXPECT_TRUE(QFileInfo(help + "/" + target).isFile()) << page.toStdString() << " -> " << target.toStdString();
       }
     }
-    for (const QString& page : pages) EXPECT_TRUE(linked.contains(page)) << page.toStdString() << " is linked from nowhere";
+    for (const QString& page : pages)
+      EXPECT_TRUE(linked.contains(page)) << page.toStdString() << " is linked from nowhere";
   }
 }
 

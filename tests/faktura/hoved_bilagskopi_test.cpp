@@ -64,12 +64,12 @@ TEST(HovedBilagskopi, TheFourReminderCommands) {
     const char* sporsmal;
     const char* tittel;
   } kinds[] = {
-      {"mnuPurring1", "1. purring", "Purregebyr for 1. purring", "Kan ikke purre på krediterte bilag eller kreditnotaer.",
-       "Ønsker du å purre på denne fakturaen?", "Purring"},
-      {"mnuPurring2", "2. purring", "Purregebyr for 2. purring", "Kan ikke purre på krediterte bilag eller kreditnotaer.",
-       "Ønsker du å purre på denne fakturaen?", "Purring"},
-      {"mnuPurring3", "3. purring", "Purregebyr for 3. purring", "Kan ikke purre på krediterte bilag eller kreditnotaer.",
-       "Ønsker du å purre på denne fakturaen?", "Purring"},
+      {"mnuPurring1", "1. purring", "Purregebyr for 1. purring",
+       "Kan ikke purre på krediterte bilag eller kreditnotaer.", "Ønsker du å purre på denne fakturaen?", "Purring"},
+      {"mnuPurring2", "2. purring", "Purregebyr for 2. purring",
+       "Kan ikke purre på krediterte bilag eller kreditnotaer.", "Ønsker du å purre på denne fakturaen?", "Purring"},
+      {"mnuPurring3", "3. purring", "Purregebyr for 3. purring",
+       "Kan ikke purre på krediterte bilag eller kreditnotaer.", "Ønsker du å purre på denne fakturaen?", "Purring"},
       {"mnuInkassoVarsel", "Inkassovarsel", "Purregebyr for inkassovarsel",
        "Kan ikke lage innkassovarsel på krediterte bilag eller kreditnotaer.",
        "Ønsker du å lage et inkassovarsel av denne faktura?", "Inkassovarsel"},
@@ -143,7 +143,8 @@ TEST(HovedBilagskopi, CreditNoteOfTheVoucherShownAndABlankOne) {
   const qint64 kreditnota = v.hoyesteId();
   EXPECT_EQ(v.vist(), kreditnota);
   EXPECT_EQ(v.felt(kreditnota, "Type, Kreditnota, FakturaNr, KreditnotaNr, Betalt"), "Kreditnota|1|105|500|Ja");
-  EXPECT_EQ(scalar(v.db(), "SELECT sum(VareSum) FROM Post WHERE FakturaID = :id", {{"id", kreditnota}}).toDouble(), -250);
+  EXPECT_EQ(scalar(v.db(), "SELECT sum(VareSum) FROM Post WHERE FakturaID = :id", {{"id", kreditnota}}).toDouble(),
+            -250);
   EXPECT_EQ(v.felt(1, "Kreditert"), "1");
   EXPECT_EQ(v.label("lblKreditnotaNr")->text(), "Kreditnotanummer:");
   EXPECT_EQ(v.faktura()->dbKretitNotaNr()->text(), "500");
@@ -164,8 +165,9 @@ TEST(HovedBilagskopi, CreditNoteOfTheVoucherShownAndABlankOne) {
   EXPECT_TRUE(v.dialogs.shown().isEmpty()) << v.dialogs.texts().join('/').toStdString();
   const qint64 blank = v.hoyesteId();
   EXPECT_EQ(v.vist(), blank);
-  EXPECT_EQ(v.felt(blank, "Type, Devared, Kreditnota, Purring, FakturaNr, KreditnotaNr, Dato, Forfall, Betalt, "
-                          "BedriftID, Kunde"),
+  EXPECT_EQ(v.felt(blank,
+                   "Type, Devared, Kreditnota, Purring, FakturaNr, KreditnotaNr, Dato, Forfall, Betalt, "
+                   "BedriftID, Kunde"),
             QString("Kreditnota|0|1|0|NULL|501|%1|NULL|Nei|1|NULL").arg(QDate::currentDate().toString(Qt::ISODate)));
   EXPECT_FALSE(v.bilag().filtered());
   EXPECT_TRUE(v.bilag().isEditing());

@@ -6,12 +6,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include "faktura/invoicing/Fakturautils.h"
@@ -56,7 +56,7 @@ TEST(Hoved, MenuTableAtStart) {
   ASSERT_TRUE(d.start());
   const struct {
     const char* name;
-    const char* parent;  // "" for the menu bar
+    const char* parent;   // "" for the menu bar
     const char* caption;  // "-" separator
     const char* shortcut;
     bool visible, enabled;
@@ -142,8 +142,8 @@ TEST(Hoved, MenuTableAtStart) {
     }
   }
   for (auto it = expectedOrder.begin(); it != expectedOrder.end(); ++it) {
-    const QList<QAction*> entries = it.key().isEmpty() ? d.frmHoved->menuBar()->actions()
-                                                       : d.frmHoved->findChild<QMenu*>(it.key())->actions();
+    const QList<QAction*> entries =
+        it.key().isEmpty() ? d.frmHoved->menuBar()->actions() : d.frmHoved->findChild<QMenu*>(it.key())->actions();
     QStringList names;
     for (QAction* a : entries) names << a->objectName();
     EXPECT_EQ(names, it.value()) << it.key().toStdString();
@@ -154,10 +154,10 @@ TEST(Hoved, MenuTableAtStart) {
     const char* caption;
     const char* shortcut;
     bool enabled;
-  } actions[] = {{"actNyFaktura", "Ny faktura", "Ctrl+F", true},     {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false},
-                 {"actEndreFaktura", "Endre faktura", "", true},     {"actnyVare", "Ny vare", "Ctrl+N", false},
-                 {"actEndreVare", "Endre vare", "Ctrl+E", false},    {"actSlettVare", "Slett vare", "Ctrl+S", false},
-                 {"actSkrivUt", "Skriv ut", "Ctrl+U", true},         {"actAvslutt", "Avslutt", "", true},
+  } actions[] = {{"actNyFaktura", "Ny faktura", "Ctrl+F", true},  {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false},
+                 {"actEndreFaktura", "Endre faktura", "", true},  {"actnyVare", "Ny vare", "Ctrl+N", false},
+                 {"actEndreVare", "Endre vare", "Ctrl+E", false}, {"actSlettVare", "Slett vare", "Ctrl+S", false},
+                 {"actSkrivUt", "Skriv ut", "Ctrl+U", true},      {"actAvslutt", "Avslutt", "", true},
                  {"actPurring1", "1. Purring", "", true}};
   for (const auto& e : actions) {
     QAction* a = d.action(e.name);
@@ -172,12 +172,18 @@ TEST(Hoved, MenuTableAtStart) {
     const char* parent;
     const char* caption;
     bool enabled;
-  } buttons[] = {{"btnNewInvice", "Panel1", "Ny faktura", true},    {"btnEndreFaktura", "Panel1", "Endre faktura", true},
-                 {"btnLagreFaktura", "Panel1", "Lagre faktura", false}, {"btnHentFaktura", "Panel1", "Fakturaliste", true},
-                 {"btnPrint", "Panel1", "Skriv ut", true},         {"btnAvslutt", "Panel1", "Avslutt", true},
-                 {"btnKunderegister", "CoolBar1", "Kunderegister", true}, {"btnVareregister", "CoolBar1", "Vareregister", true},
-                 {"btnNyVare", "CoolBar1", "Ny vare", false},      {"btnEndreVare", "CoolBar1", "Endre vare", false},
-                 {"btnSlettVare", "CoolBar1", "Slett vare", false}, {"btnLagreSomPdf", "CoolBar1", "PDF", true}};
+  } buttons[] = {{"btnNewInvice", "Panel1", "Ny faktura", true},
+                 {"btnEndreFaktura", "Panel1", "Endre faktura", true},
+                 {"btnLagreFaktura", "Panel1", "Lagre faktura", false},
+                 {"btnHentFaktura", "Panel1", "Fakturaliste", true},
+                 {"btnPrint", "Panel1", "Skriv ut", true},
+                 {"btnAvslutt", "Panel1", "Avslutt", true},
+                 {"btnKunderegister", "CoolBar1", "Kunderegister", true},
+                 {"btnVareregister", "CoolBar1", "Vareregister", true},
+                 {"btnNyVare", "CoolBar1", "Ny vare", false},
+                 {"btnEndreVare", "CoolBar1", "Endre vare", false},
+                 {"btnSlettVare", "CoolBar1", "Slett vare", false},
+                 {"btnLagreSomPdf", "CoolBar1", "PDF", true}};
   for (const auto& e : buttons) {
     auto* b = d.frmHoved->findChild<QToolButton*>(e.name);
     ASSERT_NE(b, nullptr) << e.name;
@@ -193,9 +199,11 @@ TEST(Hoved, MenuTableAtStart) {
 TEST(Hoved, EditStateSwitchesTheCommands) {
   Devared d;
   ASSERT_TRUE(d.start());
-  const char* readOnlyOn[] = {"actNyFaktura", "actEndreFaktura", "actSkrivUt", "Rapport1", "Vis1", "Purring1",
-                              "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura", "NyFaktura1", "Skrivut1"};
-  const char* editOn[] = {"actLagreFaktura", "actnyVare", "actSlettVare", "actEndreVare", "Leggtil1", "Endre1", "Slett1", "LagreFaktura1"};
+  const char* readOnlyOn[] = {"actNyFaktura", "actEndreFaktura", "actSkrivUt",    "Rapport1",         "Vis1",
+                              "Purring1",     "Kreditnota1",     "Fakturaliste1", "mnuKopierFaktura", "NyFaktura1",
+                              "Skrivut1"};
+  const char* editOn[] = {"actLagreFaktura", "actnyVare", "actSlettVare", "actEndreVare",
+                          "Leggtil1",        "Endre1",    "Slett1",       "LagreFaktura1"};
   auto* pdf = d.frmHoved->findChild<QToolButton*>("btnLagreSomPdf");
   auto* save = d.frmHoved->findChild<QToolButton*>("btnLagreFaktura");
   for (bool edit : {true, false, true}) {
@@ -297,7 +305,8 @@ TEST(Hoved, PostalCodeMenuCommand) {
   const QString bad = d.machine.writeFile("bad.txt", "#Postnummer 9.0\r\n0150\tOSLO\t\t\r\nOSLO\t0150\t\t\r\n");
   d.dialogs.queueFile(bad);
   d.action("mnuOppdaterPostnummer")->trigger();
-  EXPECT_TRUE(d.dialogs.lastText().startsWith("Postnummertabellen ble ikke oppdatert.")) << d.dialogs.lastText().toStdString();
+  EXPECT_TRUE(d.dialogs.lastText().startsWith("Postnummertabellen ble ikke oppdatert."))
+      << d.dialogs.lastText().toStdString();
   EXPECT_TRUE(d.dialogs.lastText().contains("Linje 3")) << d.dialogs.lastText().toStdString();
   EXPECT_EQ(dump(db), before);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -455,7 +464,8 @@ TEST(Hoved, APostalFileTheStartUpCannotImportIsReportedOnceAndTheMenuCanStillImp
   ASSERT_TRUE(d.start());
   auto count = [&] { return scalar(*d.frmHoved->connection(), "SELECT count(*) FROM Poststed").toInt(); };
   ASSERT_EQ(d.dialogs.shown().size(), 1);
-  EXPECT_TRUE(d.dialogs.lastText().startsWith("Postnummertabellen ble ikke oppdatert.")) << d.dialogs.lastText().toStdString();
+  EXPECT_TRUE(d.dialogs.lastText().startsWith("Postnummertabellen ble ikke oppdatert."))
+      << d.dialogs.lastText().toStdString();
   EXPECT_TRUE(d.dialogs.lastText().contains("Linje 3")) << d.dialogs.lastText().toStdString();
   EXPECT_EQ(count(), 5132);  // the old table kept
   EXPECT_EQ(GetSystemValue(*d.frmHoved->connection(), "PostNrTabell"), "#Postnummer 2.0");

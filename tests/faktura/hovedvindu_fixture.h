@@ -17,15 +17,17 @@ inline const char* kSerier =
 
 // A voucher of company 1 with a number (or NULL), a customer name (or NULL) and lines.
 inline QString bilagRad(int id, const char* nr, const char* kunde, int linjer = 1, const char* dato = "2026-01-05") {
-  QString sql = QString("INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr, Kunde, Dato, Forfall, "
-                        "LevDato, Betalt) VALUES (%1, 1, 'Devared', 1, %2, %3, '%4', '%4', '%4', 'Nei');")
+  QString sql = QString(
+                    "INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr, Kunde, Dato, Forfall, "
+                    "LevDato, Betalt) VALUES (%1, 1, 'Devared', 1, %2, %3, '%4', '%4', '%4', 'Nei');")
                     .arg(id)
                     .arg(nr)
                     .arg(kunde ? QString("'%1'").arg(kunde) : "NULL")
                     .arg(dato);
   for (int i = 0; i < linjer; ++i)
-    sql += QString("INSERT INTO Post (FakturaID, VareNr, Beskrivelse, SumUMva, MvaSum, VareSum) "
-                   "VALUES (%1, 'V%2', 'Linje %2', 100, 25, 125);")
+    sql += QString(
+               "INSERT INTO Post (FakturaID, VareNr, Beskrivelse, SumUMva, MvaSum, VareSum) "
+               "VALUES (%1, 'V%2', 'Linje %2', 100, 25, 125);")
                .arg(id)
                .arg(i + 1);
   return sql;

@@ -2,11 +2,11 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -15,8 +15,8 @@
 
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/Innstillinger.h"
-#include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/Utskriftsjustering.h"
+#include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/inifile.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -41,9 +41,9 @@ struct Settings {
   std::unique_ptr<TfrmInnstillinger> dlg;
 
   explicit Settings(const QString& sql = {}) {
-    db = data::SqliteConnection::open(templateCopy(
-        machine.path(kDataFolder + "/Data2000.mdb"),
-        "UPDATE Bedrift SET Navn = 'Berg AS', KreditnotaStart = 1, TLTKunder = 1;" + sql));
+    db = data::SqliteConnection::open(
+        templateCopy(machine.path(kDataFolder + "/Data2000.mdb"),
+                     "UPDATE Bedrift SET Navn = 'Berg AS', KreditnotaStart = 1, TLTKunder = 1;" + sql));
     adotBedrift = new data::Dataset(db.get());
     adotBedrift->setTableName("Bedrift", "BedriftID");
     adotBedrift->setFilter("BedriftID = 1");
@@ -55,8 +55,8 @@ struct Settings {
     delete adotBedrift;
   }
   void show(bool kontaktDb = false) {
-    dlg = std::make_unique<TfrmInnstillinger>(nullptr, TfrmInnstillinger::Hoved{db.get(), adotBedrift, &mnuKundeliste,
-                                                                                kontaktDb, QString()});
+    dlg = std::make_unique<TfrmInnstillinger>(
+        nullptr, TfrmInnstillinger::Hoved{db.get(), adotBedrift, &mnuKundeliste, kontaktDb, QString()});
     dlg->show();
   }
   template <class W>
@@ -71,7 +71,9 @@ struct Settings {
     e->selectAll();
     QTest::keyClicks(e, text);
   }
-  QVariant stored(const QString& column) { return scalar(*db, "SELECT " + column + " FROM Bedrift WHERE BedriftID = 1"); }
+  QVariant stored(const QString& column) {
+    return scalar(*db, "SELECT " + column + " FROM Bedrift WHERE BedriftID = 1");
+  }
   QString ini() const { return machine.path(kDataFolder + "/Devared.INI"); }
 };
 

@@ -52,8 +52,9 @@ struct Data : TFakturaData {
   }
   QStringList lines() {
     QStringList out;
-    for (const auto& r : db.db->query("SELECT Beskrivelse, Antall, Enhet, Pris, MvaType, Mva, SumUMva, MvaSum, VareSum,"
-                                      " ifnull(VareNr, 'null') FROM Post WHERE FakturaID = 4 ORDER BY PostID")
+    for (const auto& r : db.db
+                             ->query("SELECT Beskrivelse, Antall, Enhet, Pris, MvaType, Mva, SumUMva, MvaSum, VareSum,"
+                                     " ifnull(VareNr, 'null') FROM Post WHERE FakturaID = 4 ORDER BY PostID")
                              .rows) {
       QStringList cells;
       for (const QVariant& v : r) cells << v.toString();
@@ -70,11 +71,14 @@ TEST(Kalkyleimport, MiddleLinesBecomeLinesOfTheVoucherUntilOneFails) {
   const QStringList file = {"TL Kalk materialliste", "Prosjekt 7", "Rør;10;stk      ;125,50;", "Bend;2;stk      ;7;",
                             "Sum;1561,20;"};
   EXPECT_EQ(kalkyle::ImporterVarer(*d.adoqPoster, 4, file), 2);
-  EXPECT_EQ(d.lines(), (QStringList{"Rør|10|stk|125.5|3|24|1255|301.2|1556.2|null", "Bend|2|stk|7|3|24|14|3.36|17.36|null"}));
+  EXPECT_EQ(d.lines(),
+            (QStringList{"Rør|10|stk|125.5|3|24|1255|301.2|1556.2|null", "Bend|2|stk|7|3|24|14|3.36|17.36|null"}));
 
-  EXPECT_EQ(kalkyle::ImporterVarer(*d.adoqPoster, 4, {"a", "b", "Rør;1;stk      ;1;"}), 0);  // its middle line is the second
+  EXPECT_EQ(kalkyle::ImporterVarer(*d.adoqPoster, 4, {"a", "b", "Rør;1;stk      ;1;"}),
+            0);  // its middle line is the second
 
-  EXPECT_THROW(kalkyle::ImporterVarer(*d.adoqPoster, 4, {"a", "b", "T;1;stk      ;1;", "T;x;stk      ;1;", "T;1;stk      ;1;", "z"}),
+  EXPECT_THROW(kalkyle::ImporterVarer(*d.adoqPoster, 4,
+                                      {"a", "b", "T;1;stk      ;1;", "T;x;stk      ;1;", "T;1;stk      ;1;", "z"}),
                kalkyle::Linjefeil);
   EXPECT_EQ(d.lines().size(), 3);
   EXPECT_FALSE(d.adoqPoster->isEditing());
@@ -95,7 +99,8 @@ TEST(Kalkyleimport, MenuCommandsAddToTheShownVoucherAndSayNothingOfFailures) {
   EXPECT_EQ(f->adoqPoster->recordCount(), 1);
   EXPECT_EQ(f->adoqPoster->fieldByName("Beskrivelse").asString(), "Rør");
 
-  const QString bad = w.machine.writeFile("priser.tlp", "TL\r\nKalk\r\nA;1;stk      ;5;\r\nB;mange;stk      ;5;\r\nslutt\r\n");
+  const QString bad =
+      w.machine.writeFile("priser.tlp", "TL\r\nKalk\r\nA;1;stk      ;5;\r\nB;mange;stk      ;5;\r\nslutt\r\n");
   w.dialogs.queueFile(bad);
   w.frmHoved->mnuPriserClick();
   EXPECT_EQ(w.dialogs.shown().back().file.filter, "TL Kalk. priser (*.tlp)|*.TLP");

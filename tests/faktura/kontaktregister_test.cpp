@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QTableWidget>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
-#include <QStandardItemModel>
-#include <QTreeWidget>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <functional>
 
 #include "faktura/links/DataBaseModul.h"
@@ -21,13 +21,13 @@
 #include "faktura/links/KontaktregisterData.h"
 #include "faktura/links/kontaktreg.h"
 #include "faktura/links/rediger.h"
-#include "platform/report/printers.h"
-#include "platform/report/sinks.h"
-#include "tests/fixtures/qt_printers.h"
-#include "platform/machine/system.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/roots.h"
+#include "platform/machine/system.h"
+#include "platform/report/printers.h"
+#include "platform/report/sinks.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "tests/fixtures/qt_printers.h"
 #include "tests/fixtures/tavlund_total.h"
 #include "tests/fixtures/temp_machine.h"
 
@@ -61,10 +61,11 @@ struct Total {
   int count(const QString& sql) { return total.db().query(sql).rows.value(0).value(0).toInt(); }
   QList<int> links(int kontaktId) {
     QList<int> ids;
-    for (const auto& r : total.db()
-                             .query("SELECT kategori_id FROM kontakt_kategori WHERE kontakt_id = :k ORDER BY kategori_id",
-                                    {{"k", kontaktId}})
-                             .rows)
+    for (const auto& r :
+         total.db()
+             .query("SELECT kategori_id FROM kontakt_kategori WHERE kontakt_id = :k ORDER BY kategori_id",
+                    {{"k", kontaktId}})
+             .rows)
       ids << r.value(0).toInt();
     return ids;
   }
@@ -243,9 +244,12 @@ TEST(Kontaktredigering, LinkAddresses) {
     const char* tekst;
     const char* url;
   } cases[] = {
-      {"www.berg.no", "http://www.berg.no"},     {"http://www.berg.no", "http://www.berg.no"},
-      {"HTTP://Berg.no", "HTTP://Berg.no"},      {"https://berg.no/a", "https://berg.no/a"},
-      {"berg.no/http://x", "http://berg.no/http://x"}, {"ftp://filer.berg.no", "ftp://filer.berg.no"},
+      {"www.berg.no", "http://www.berg.no"},
+      {"http://www.berg.no", "http://www.berg.no"},
+      {"HTTP://Berg.no", "HTTP://Berg.no"},
+      {"https://berg.no/a", "https://berg.no/a"},
+      {"berg.no/http://x", "http://berg.no/http://x"},
+      {"ftp://filer.berg.no", "ftp://filer.berg.no"},
   };
   for (const auto& c : cases) EXPECT_EQ(WebAdresse(c.tekst), c.url) << c.tekst;
   EXPECT_EQ(EpostAdresse("post@berg.no"), "mailto:post@berg.no");
@@ -265,7 +269,11 @@ struct Editor : Total {
   }
   ~Editor() { machine::setShellOpenHandlerForTesting({}); }
   QString navn(int id) {
-    return total.db().query("SELECT navn FROM kontakt WHERE kontakt_id = :k", {{"k", id}}).rows.value(0).value(0).toString();
+    return total.db()
+        .query("SELECT navn FROM kontakt WHERE kontakt_id = :k", {{"k", id}})
+        .rows.value(0)
+        .value(0)
+        .toString();
   }
 };
 
@@ -305,8 +313,10 @@ TEST(Kontaktredigering, ClosingANewContactWithoutOkRemovesItWhole) {
     editor.qryKontaktSF->fieldByName("navn").setAsString("Per");
     editor.qryKontaktSF->post();
     e.total.link(id, e.kunder);
-    if (avbryt) editor.btnAvbrytClick();
-    else editor.close();
+    if (avbryt)
+      editor.btnAvbrytClick();
+    else
+      editor.close();
     EXPECT_EQ(e.count("SELECT COUNT(*) FROM kontakt"), 1);
     EXPECT_EQ(e.count("SELECT COUNT(*) FROM kontakt_person"), 1);
     EXPECT_TRUE(e.links(id).isEmpty());
@@ -699,7 +709,8 @@ TEST(Prosjektleser, CompaniesAndTheirProjects) {
   t.total.db().exec("DROP TABLE felt");
   bedrift->setCurrentIndex(0);
   ASSERT_EQ(t.dialogs.shown().size(), 1);
-  EXPECT_TRUE(t.dialogs.lastText().startsWith("TfrmImportFraTLT::LoadProjects: ")) << t.dialogs.lastText().toStdString();
+  EXPECT_TRUE(t.dialogs.lastText().startsWith("TfrmImportFraTLT::LoadProjects: "))
+      << t.dialogs.lastText().toStdString();
   EXPECT_TRUE(t.dialogs.lastText().endsWith(" "));
   EXPECT_TRUE(w.isVisible());
 }

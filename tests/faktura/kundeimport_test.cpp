@@ -41,8 +41,9 @@ TEST(KundeImport, TextLinesEndAtCrLfOrBothInWindows1252) {
 
 namespace {
 
-const QString kFull = QStringLiteral("100;Ola Nordmann;Storgata 1;Bakgården;0150;Oslo;22 11 00 00;22 11 00 01;"
-                                     "ola@example.no;987654321;900 00 000");
+const QString kFull = QStringLiteral(
+    "100;Ola Nordmann;Storgata 1;Bakgården;0150;Oslo;22 11 00 00;22 11 00 01;"
+    "ola@example.no;987654321;900 00 000");
 
 struct Kunder {
   FakturaDb db{QString()};
@@ -53,8 +54,9 @@ struct Kunder {
   }
   QStringList rows() {
     QStringList out;
-    for (const auto& r : db.db->query("SELECT BedriftID, KundeNr, Kunde, Adresse1, ifnull(Adresse2, '<null>'), "
-                                      "PostNr, Sted, Telefon, Faks, Email, OrgNummer, Mobil FROM Kunde ORDER BY KundeID")
+    for (const auto& r : db.db
+                             ->query("SELECT BedriftID, KundeNr, Kunde, Adresse1, ifnull(Adresse2, '<null>'), "
+                                     "PostNr, Sted, Telefon, Faks, Email, OrgNummer, Mobil FROM Kunde ORDER BY KundeID")
                              .rows) {
       QStringList cells;
       for (const QVariant& v : r) cells << v.toString();
@@ -67,8 +69,9 @@ struct Kunder {
 }  // namespace
 
 TEST(KundeImport, FilesAndWhatTheyStore) {
-  const QString full = "1|100|Ola Nordmann|Storgata 1|Bakgården|0150|Oslo|22 11 00 00|22 11 00 01|ola@example.no|"
-                       "987654321|900 00 000";
+  const QString full =
+      "1|100|Ola Nordmann|Storgata 1|Bakgården|0150|Oslo|22 11 00 00|22 11 00 01|ola@example.no|"
+      "987654321|900 00 000";
   const struct {
     const char* name;
     QStringList lines;
@@ -76,21 +79,32 @@ TEST(KundeImport, FilesAndWhatTheyStore) {
     QStringList rows;
     bool fails = false;
   } cases[] = {
-      {"a whole line, trimmed", {" 100 ;Ola Nordmann\t;Storgata 1;Bakgården;0150;Oslo;22 11 00 00;22 11 00 01;"
-                                "ola@example.no;987654321; 900 00 000 "},
-       1, {full}},
-      {"empty fields stay empty", {"7;Kari;Vei 2;;5003;Bergen;55 00 00 00;;;;"}, 1,
+      {"a whole line, trimmed",
+       {" 100 ;Ola Nordmann\t;Storgata 1;Bakgården;0150;Oslo;22 11 00 00;22 11 00 01;"
+        "ola@example.no;987654321; 900 00 000 "},
+       1,
+       {full}},
+      {"empty fields stay empty",
+       {"7;Kari;Vei 2;;5003;Bergen;55 00 00 00;;;;"},
+       1,
        {"1|7|Kari|Vei 2||5003|Bergen|55 00 00 00||||"}},
       {"twelve fields on the first line", {kFull + ";x", kFull}, std::nullopt, {}},
       {"ten fields on the first line", {"1;2;3;4;5;6;7;8;9;10"}, std::nullopt, {}},
       {"a blank first line is not checked", {"  \t", "8;Per"}, 1, {"1|8|Per||<null>|||||||"}},
-      {"blank lines are not counted", {kFull, "", "9;B", " ", "10;C"}, 3,
+      {"blank lines are not counted",
+       {kFull, "", "9;B", " ", "10;C"},
+       3,
        {full, "1|9|B||<null>|||||||", "1|10|C||<null>|||||||"}},
-      {"a header of column names is a customer", {"KundeNr;Kunde;Adresse1;Adresse2;PostNr;Sted;Telefon;Faks;Email;"
-                                                  "OrgNummer;Mobil"},
-       1, {"1|KundeNr|Kunde|Adresse1|Adresse2|PostNr|Sted|Telefon|Faks|Email|OrgNummer|Mobil"}},
-      {"a bad third line keeps the first two", {kFull, "9;B", "10;C;3;4;5;6;7;8;9;10;11;12", "11;D"}, std::nullopt,
-       {full, "1|9|B||<null>|||||||"}, true},
+      {"a header of column names is a customer",
+       {"KundeNr;Kunde;Adresse1;Adresse2;PostNr;Sted;Telefon;Faks;Email;"
+        "OrgNummer;Mobil"},
+       1,
+       {"1|KundeNr|Kunde|Adresse1|Adresse2|PostNr|Sted|Telefon|Faks|Email|OrgNummer|Mobil"}},
+      {"a bad third line keeps the first two",
+       {kFull, "9;B", "10;C;3;4;5;6;7;8;9;10;11;12", "11;D"},
+       std::nullopt,
+       {full, "1|9|B||<null>|||||||"},
+       true},
       {"a value too wide for its column", {kFull, "12345678901;For langt nummer"}, std::nullopt, {full}, true},
   };
   for (const auto& c : cases) {

@@ -60,10 +60,11 @@ struct Vindu {
     return pickers.isEmpty() ? nullptr : pickers.last();
   }
   QString bilag(int id) const {
-    return scalar(*db.db,
-                  "SELECT KundeNr || '|' || Kunde || '|' || Adresse1 || '|' || Adresse2 || '|' || PostNr || '|' ||"
-                  " Sted || '|' || DeresRef || '|' || BetalingsBet || '|' || Forfall FROM Devared WHERE FakturaID = :id",
-                  {{"id", id}})
+    return scalar(
+               *db.db,
+               "SELECT KundeNr || '|' || Kunde || '|' || Adresse1 || '|' || Adresse2 || '|' || PostNr || '|' ||"
+               " Sted || '|' || DeresRef || '|' || BetalingsBet || '|' || Forfall FROM Devared WHERE FakturaID = :id",
+               {{"id", id}})
         .toString();
   }
 };
@@ -119,8 +120,8 @@ TEST(Kundeliste, OnlyTheCompanysCustomersAlsoAfterSorting) {
   for (int i = 0; i < titles.size(); ++i)
     EXPECT_EQ(p->findChild<QTableView*>("DBAdvStringGrid1")->model()->headerData(i, Qt::Horizontal), titles[i]);
   // By name at first; customers of company 2 never.
-  EXPECT_EQ(kolonne(p, 1), (QStringList{"Alfa AS", "Beta AS", "Delta AS", "Epsilon AS", "Gamma AS", "O'Brien AS",
-                                        "Ola Nordmann"}));
+  EXPECT_EQ(kolonne(p, 1),
+            (QStringList{"Alfa AS", "Beta AS", "Delta AS", "Epsilon AS", "Gamma AS", "O'Brien AS", "Ola Nordmann"}));
   QHeaderView* header = p->findChild<QTableView*>("DBAdvStringGrid1")->horizontalHeader();
   emit header->sectionClicked(0);
   EXPECT_EQ(p->SortRetning(), "DESC");

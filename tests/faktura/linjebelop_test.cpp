@@ -100,7 +100,7 @@ TEST(Linjebelop, TextsThatAreNoNumbers) {
   struct {
     const char* tekst;
     std::optional<double> sats;
-  } satser[] = {{"25", 25.0}, {"12,5", 12.5}, {"0", 0.0}, {"-1", std::nullopt}, {"-1,00", std::nullopt},
+  } satser[] = {{"25", 25.0}, {"12,5", 12.5},        {"0", 0.0},         {"-1", std::nullopt}, {"-1,00", std::nullopt},
                 {"-2", -2.0}, {"2.5", std::nullopt}, {"", std::nullopt}, {"mva", std::nullopt}};
   for (const auto& s : satser) EXPECT_EQ(GyldigMvaSats(s.tekst), s.sats) << s.tekst;
 }

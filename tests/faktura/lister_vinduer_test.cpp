@@ -22,13 +22,28 @@ struct Krav : Lister {
   QDate idag = QDate::currentDate();
   qint64 forfalt, iDag, annet;
   Krav() {
-    forfalt = bilag({{"FakturaNr", 1}, {"Devared", 1}, {"Betalt", "Nei"}, {"Forfall", idag.addDays(-3)},
-                     {"Kunde", "Forfalt AS"}, {"Dato", QDate(2024, 1, 1)}}, 2, 125);
-    iDag = bilag({{"FakturaNr", 2}, {"Devared", 1}, {"Betalt", "Nei"}, {"Forfall", idag}, {"Kunde", "I dag AS"}}, 1, 50);
-    annet = bilag({{"FakturaNr", 3}, {"Devared", 1}, {"Betalt", "Nei"}, {"Forfall", idag.addDays(-9)},
-                   {"Kunde", "Annet firma AS"}, {"BedriftID", 2}}, 1, 10);
+    forfalt = bilag({{"FakturaNr", 1},
+                     {"Devared", 1},
+                     {"Betalt", "Nei"},
+                     {"Forfall", idag.addDays(-3)},
+                     {"Kunde", "Forfalt AS"},
+                     {"Dato", QDate(2024, 1, 1)}},
+                    2, 125);
+    iDag =
+        bilag({{"FakturaNr", 2}, {"Devared", 1}, {"Betalt", "Nei"}, {"Forfall", idag}, {"Kunde", "I dag AS"}}, 1, 50);
+    annet = bilag({{"FakturaNr", 3},
+                   {"Devared", 1},
+                   {"Betalt", "Nei"},
+                   {"Forfall", idag.addDays(-9)},
+                   {"Kunde", "Annet firma AS"},
+                   {"BedriftID", 2}},
+                  1, 10);
     bilag({{"FakturaNr", 4}, {"Devared", 1}, {"Betalt", "Ja"}, {"Forfall", idag.addDays(-9)}, {"Kunde", "Betalt AS"}});
-    bilag({{"FakturaNr", 5}, {"Devared", 1}, {"Purret", 1}, {"Betalt", "Nei"}, {"Forfall", idag.addDays(-9)},
+    bilag({{"FakturaNr", 5},
+           {"Devared", 1},
+           {"Purret", 1},
+           {"Betalt", "Nei"},
+           {"Forfall", idag.addDays(-9)},
            {"Kunde", "Purret AS"}});
   }
   QString penger(const char* pattern, double v) { return machine::formatFloat(QString::fromLatin1(pattern), v); }

@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -23,7 +23,6 @@
 
 using namespace devared_test;
 
-
 TEST(NyFaktura, NumberAndReuseQuestion) {
   struct Case {
     const char* name;
@@ -34,17 +33,26 @@ TEST(NyFaktura, NumberAndReuseQuestion) {
   } cases[] = {
       {"empty company takes FakturaStart", kSerier, {}, "1000", 1},
       {"FakturaStart empty: no number", "UPDATE Bedrift SET FakturaStart = NULL, KredittPrDager = 14;", {}, "", 1},
-      {"highest complete: next, nothing asked", QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari"),
-       {}, "1002", 1},
-      {"highest without lines, No: next", QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari", 0),
-       ui::Answer::No, "1002", 1},
-      {"highest without name, Yes: that one again", QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", " "),
-       ui::Answer::Yes, "1001", 0},
-      {"a first invoice without number: FakturaStart, nothing asked", QString(kSerier) + bilagRad(1, "NULL", nullptr, 0),
-       {}, "1000", 1},
+      {"highest complete: next, nothing asked",
+       QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari"),
+       {},
+       "1002",
+       1},
+      {"highest without lines, No: next",
+       QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari", 0), ui::Answer::No, "1002", 1},
+      {"highest without name, Yes: that one again",
+       QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", " "), ui::Answer::Yes, "1001", 0},
+      {"a first invoice without number: FakturaStart, nothing asked",
+       QString(kSerier) + bilagRad(1, "NULL", nullptr, 0),
+       {},
+       "1000",
+       1},
       {"deleting the highest frees its number",
-       QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari") + "DELETE FROM Devared WHERE FakturaID = 2;",
-       {}, "1001", 1},
+       QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari") +
+           "DELETE FROM Devared WHERE FakturaID = 2;",
+       {},
+       "1001",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,7 +64,8 @@ TEST(NyFaktura, NumberAndReuseQuestion) {
       ASSERT_EQ(h.dialogs.shown().size(), 1);
       const ui::ShownDialog& q = h.dialogs.shown()[0];
       EXPECT_EQ(q.kind, ui::ShownDialog::Kind::Question);
-      EXPECT_EQ(q.text, "Du har allerede opprettet en faktura uten kundenavn og/eller varelinjer. Ønsker du å bruke den?");
+      EXPECT_EQ(q.text,
+                "Du har allerede opprettet en faktura uten kundenavn og/eller varelinjer. Ønsker du å bruke den?");
       EXPECT_EQ(q.title, "Opprette faktura?");
       EXPECT_EQ(q.icon, ui::Icon::Question);
       EXPECT_EQ(q.buttons, ui::Buttons::YesNo);
@@ -74,11 +83,12 @@ TEST(NyFaktura, TheNewInvoiceAndTheSecondAskingAboutIt) {
   Hovedvindu h(kSerier);
   h.action("actNyFaktura")->trigger();
   const QDate idag = QDate::currentDate();
-  EXPECT_EQ(h.stored("SELECT BedriftID || '|' || Type || '|' || Devared || Kreditnota || Purring || Kreditert || Purret ||"
-                     " SkrevetUt || '|' || Betalt || '|' || Dato || '|' || LevDato || '|' || Forfall || '|' || BetalingsBet"
-                     " FROM Devared WHERE FakturaNr = 1000"),
-            QString("1|Devared|100000|Nei|%1|%1|%2|Netto pr. 14 dg").arg(idag.toString(Qt::ISODate),
-                                                                        idag.addDays(14).toString(Qt::ISODate)));
+  EXPECT_EQ(
+      h.stored("SELECT BedriftID || '|' || Type || '|' || Devared || Kreditnota || Purring || Kreditert || Purret ||"
+               " SkrevetUt || '|' || Betalt || '|' || Dato || '|' || LevDato || '|' || Forfall || '|' || BetalingsBet"
+               " FROM Devared WHERE FakturaNr = 1000"),
+      QString("1|Devared|100000|Nei|%1|%1|%2|Netto pr. 14 dg")
+          .arg(idag.toString(Qt::ISODate), idag.addDays(14).toString(Qt::ISODate)));
   EXPECT_EQ(h.stored("SELECT count(*) FROM Devared WHERE KreditnotaNr IS NULL AND PurreNummer IS NULL AND"
                      " Purredato IS NULL AND Kunde IS NULL"),
             "1");
@@ -118,22 +128,31 @@ TEST(LagreFaktura, SavePaths) {
          endre();
          h.skriv(h.f().edtKunde(), "  ");
        },
-       {"Kundenavn må fylles ut."}, true, "Ola|2026-01-05"},
+       {"Kundenavn må fylles ut."},
+       true,
+       "Ola|2026-01-05"},
       {"a date the checks pass but the voucher lacks stops it too",
        [&] {
          h.skriv(h.f().edtKunde(), "Ola Nordmann");
          h.f().adotFaktura->fieldByName("Dato").clear();
          h.f().edtFakturaDato()->setText("05.01.2026");
        },
-       {"Feltet for fakturadato må fylles ut."}, true, "Ola|2026-01-05"},
-      {"a typed date counts", [&] { h.skriv(h.f().edtFakturaDato(), "06.01.2026"); }, {}, false,
+       {"Feltet for fakturadato må fylles ut."},
+       true,
+       "Ola|2026-01-05"},
+      {"a typed date counts",
+       [&] { h.skriv(h.f().edtFakturaDato(), "06.01.2026"); },
+       {},
+       false,
        "Ola Nordmann|2026-01-06"},
       {"an invalid date is the check's",
        [&] {
          endre();
          h.skriv(h.f().edtForfall(), "32.01.2026");
        },
-       {"Ikke gyldig dato."}, true, "Ola Nordmann|2026-01-06"},
+       {"Ikke gyldig dato."},
+       true,
+       "Ola Nordmann|2026-01-06"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,8 +201,9 @@ TEST(EndreFaktura, RefusedOnPrintedVouchersAndAllowedUntilThen) {
                "UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1;");
   h.f().VisBilag(1);
   h.action("actEndreFaktura")->trigger();
-  EXPECT_EQ(h.dialogs.texts(), QStringList{"Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du "
-                                           "kreditere denne, og lage en ny faktura."});
+  EXPECT_EQ(h.dialogs.texts(),
+            QStringList{"Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du "
+                        "kreditere denne, og lage en ny faktura."});
   EXPECT_FALSE(h.redigerer());
   EXPECT_TRUE(h.action("actNyFaktura")->isEnabled());
 
@@ -208,19 +228,26 @@ TEST(Redigering, EveryControlInBothStates) {
     const char* name;
     bool iRedigering;
   } kontroller[] = {
-      {"actNyFaktura", false},     {"actEndreFaktura", false},   {"actSkrivUt", false},
-      {"actLagreFaktura", true},   {"actnyVare", true},          {"actSlettVare", true},
-      {"actEndreVare", true},      {"btnLagreSomPdf", false},    {"Rapport1", false},
-      {"Vis1", false},             {"Purring1", false},          {"Kreditnota1", false},
-      {"Fakturaliste1", false},    {"mnuKopierFaktura", false},  {"mnuSlettFaktura", false},
-      {"HentfraKalkyle1", true},   {"btnNewInvice", false},      {"btnLagreFaktura", true},
-      {"btnNyVare", true},         {"btnEndreVare", true},       {"btnSlettVare", true},
-      {"btnHentKunde", true},      {"edtKundeNr", true},         {"edtKunde", true},
-      {"editAdresse1", true},      {"edtAdresse2", true},        {"edtPostNr", true},
-      {"edtSted", true},           {"edtDeresRef", true},        {"edtVorRef", true},
-      {"edtMerknad", true},        {"edtLeveringsAdr", true},    {"dbedtType", true},
-      {"edtBetBetingelser", true}, {"dbcboBetalt", true},        {"edtFakturaDato", true},
-      {"edtForfall", true},        {"dbePurreDato", true},       {"edtLeveringsDato", true},
+      {"actNyFaktura", false},    {"actEndreFaktura", false},
+      {"actSkrivUt", false},      {"actLagreFaktura", true},
+      {"actnyVare", true},        {"actSlettVare", true},
+      {"actEndreVare", true},     {"btnLagreSomPdf", false},
+      {"Rapport1", false},        {"Vis1", false},
+      {"Purring1", false},        {"Kreditnota1", false},
+      {"Fakturaliste1", false},   {"mnuKopierFaktura", false},
+      {"mnuSlettFaktura", false}, {"HentfraKalkyle1", true},
+      {"btnNewInvice", false},    {"btnLagreFaktura", true},
+      {"btnNyVare", true},        {"btnEndreVare", true},
+      {"btnSlettVare", true},     {"btnHentKunde", true},
+      {"edtKundeNr", true},       {"edtKunde", true},
+      {"editAdresse1", true},     {"edtAdresse2", true},
+      {"edtPostNr", true},        {"edtSted", true},
+      {"edtDeresRef", true},      {"edtVorRef", true},
+      {"edtMerknad", true},       {"edtLeveringsAdr", true},
+      {"dbedtType", true},        {"edtBetBetingelser", true},
+      {"dbcboBetalt", true},      {"edtFakturaDato", true},
+      {"edtForfall", true},       {"dbePurreDato", true},
+      {"edtLeveringsDato", true},
   };
   auto enabled = [&](const char* name) -> std::optional<bool> {
     if (auto* a = h.frmHoved->findChild<QAction*>(name)) return a->isEnabled();
@@ -232,8 +259,10 @@ TEST(Redigering, EveryControlInBothStates) {
   for (const char* skjult : {"mnuSlettFaktura", "HentfraKalkyle1"})
     h.frmHoved->findChild<QAction*>(skjult)->setVisible(true);
   for (bool redigering : {false, true, false, true}) {
-    if (redigering) h.frmHoved->TillatEndreFaktura();
-    else h.frmHoved->IkkeEndreFaktura();
+    if (redigering)
+      h.frmHoved->TillatEndreFaktura();
+    else
+      h.frmHoved->IkkeEndreFaktura();
     for (const auto& k : kontroller) {
       const auto e = enabled(k.name);
       ASSERT_TRUE(e.has_value()) << k.name;

@@ -27,13 +27,14 @@ const char* kVarer =
 // register, in the edit state on invoice 1000.
 struct Linjer : Hovedvindu {
   Linjer()
-      : Hovedvindu(QString(kSerier) + kVarer + bilagRad(1, "1000", "Ola", 0) + bilagRad(2, "1001", "Kari", 0) +
-                   "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
-                   "MvaSum, VareSum) VALUES (10, 1, 'V1', 'Linje 1', 100, 1, 25, 25, 100, 25, 125);"
-                   "INSERT INTO Post (PostID, FakturaID, FakturaNr, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent,"
-                   " SumUMva, MvaSum, VareSum) VALUES (11, 1, -9999, '-1', 'Utført etter avtale.', 0, 0, 0, 0, 0, 0, 0);"
-                   "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
-                   "MvaSum, VareSum) VALUES (12, 1, 'V3', 'Linje 3', 10, 2, 25, 25, 20, 5, 25);") {
+      : Hovedvindu(
+            QString(kSerier) + kVarer + bilagRad(1, "1000", "Ola", 0) + bilagRad(2, "1001", "Kari", 0) +
+            "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
+            "MvaSum, VareSum) VALUES (10, 1, 'V1', 'Linje 1', 100, 1, 25, 25, 100, 25, 125);"
+            "INSERT INTO Post (PostID, FakturaID, FakturaNr, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent,"
+            " SumUMva, MvaSum, VareSum) VALUES (11, 1, -9999, '-1', 'Utført etter avtale.', 0, 0, 0, 0, 0, 0, 0);"
+            "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
+            "MvaSum, VareSum) VALUES (12, 1, 'V3', 'Linje 3', 10, 2, 25, 25, 20, 5, 25);") {
     f().VisBilag(1);
     frmHoved->TillatEndreFaktura();
   }
@@ -105,8 +106,9 @@ TEST(NyVare, LineAmountsAsStored) {
     h.ok(e);
     ASSERT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
     EXPECT_TRUE(!e || !e->isVisible());
-    const auto row = h.siste("SumUMva, MvaSum, VareSum, FakturaID, Beskrivelse, Pris, Antall, Rabatt, RabattType, Mva, "
-                             "MvaProsent, FakturaNr");
+    const auto row = h.siste(
+        "SumUMva, MvaSum, VareSum, FakturaID, Beskrivelse, Pris, Antall, Rabatt, RabattType, Mva, "
+        "MvaProsent, FakturaNr");
     EXPECT_EQ(ore(row[0]), c.sumUMva);
     EXPECT_EQ(ore(row[1]), c.mvaSum);
     EXPECT_EQ(ore(row[2]), c.vareSum);
@@ -187,8 +189,9 @@ TEST(NyVare, TextLines) {
   h.skriv(e, "DBEdit3", "99");  // typed on the product tab first: a text line has no price
   h.ok(e);
   EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
-  EXPECT_EQ(h.siste("FakturaID, FakturaNr, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, MvaSum, VareSum"),
-            QVector<QVariant>({1, -9999, "-1", "Arbeidet er utført i uke 12.", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+  EXPECT_EQ(
+      h.siste("FakturaID, FakturaNr, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, MvaSum, VareSum"),
+      QVector<QVariant>({1, -9999, "-1", "Arbeidet er utført i uke 12.", 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
 
   // "Endre vare" on a text line: only its tab, holding its text; the change is stored on it.
   TfrmNyVare* endre = h.endre(11);
@@ -217,7 +220,8 @@ TEST(NyVare, AChangedLineIsSelectedAgainAndANewOneLast) {
   h.f().adoqPoster->last();
   h.ok(e);
   EXPECT_EQ(h.valgtLinje(), 10);
-  EXPECT_EQ(h.stored("SELECT Antall || '|' || SumUMva || '|' || VareSum FROM Post WHERE PostID = 10"), "3.0|300.0|375.0");
+  EXPECT_EQ(h.stored("SELECT Antall || '|' || SumUMva || '|' || VareSum FROM Post WHERE PostID = 10"),
+            "3.0|300.0|375.0");
   EXPECT_EQ(h.linjer(), 3);
 
   h.f().adoqPoster->first();

@@ -132,8 +132,9 @@ TEST(OkFakturaData, CustomerLookupInTheCompanysRegister) {
   d.VisBilag(4);
   d.settKunde(*obrien);
   d.adotFaktura->post();
-  EXPECT_EQ(scalar(*d.db.db, "SELECT Kunde || '|' || Adresse1 || '|' || Adresse2 || '|' || PostNr || '|' || Sted"
-                             " FROM Devared WHERE FakturaID = 4")
+  EXPECT_EQ(scalar(*d.db.db,
+                   "SELECT Kunde || '|' || Adresse1 || '|' || Adresse2 || '|' || PostNr || '|' || Sted"
+                   " FROM Devared WHERE FakturaID = 4")
                 .toString(),
             "O'Brien AS|Kaia 2||5003|BERGEN");
 }

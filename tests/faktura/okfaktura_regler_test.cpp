@@ -9,10 +9,14 @@ TEST(OkFakturaRegler, DaysOfPaymentTerms) {
     const char* text;
     std::optional<int> days;
   } cases[] = {
-      {"Omgående", 0},          {"", 0},
-      {"Netto pr. 10 dg", 10},  {"30 dager 2", 302},
-      {"007", 7},               {"2147483647", 2147483647},
-      {"2147483648", std::nullopt}, {"99999999999 dager", std::nullopt},
+      {"Omgående", 0},
+      {"", 0},
+      {"Netto pr. 10 dg", 10},
+      {"30 dager 2", 302},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"99999999999 dager", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(dagerITekst(QString::fromUtf8(c.text)), c.days) << c.text;
   // Digits of other scripts are not decimal digits here.
@@ -86,9 +90,9 @@ TEST(OkFakturaRegler, DiscountText) {
     double rabatt;
     const char* expected;
   } cases[] = {
-      {"kr", 50, "50,00"},  {"kr", 12.345, "12,35"}, {"kr", 0, "0,00"},
-      {"%", 10, "10%"},     {"%", 12.5, "12,5%"},    {"%", 0.125, "0,125%"},
-      {"", 10, ""},         {"KR", 10, ""},          {"prosent", 10, ""},
+      {"kr", 50, "50,00"}, {"kr", 12.345, "12,35"}, {"kr", 0, "0,00"},
+      {"%", 10, "10%"},    {"%", 12.5, "12,5%"},    {"%", 0.125, "0,125%"},
+      {"", 10, ""},        {"KR", 10, ""},          {"prosent", 10, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(visRabatt(c.type, c.rabatt), c.expected) << c.type << " " << c.rabatt;
 }

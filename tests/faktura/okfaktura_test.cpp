@@ -6,8 +6,8 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,9 +73,9 @@ struct Vindu {
 };
 
 const char* const kEditControls[] = {
-    "btnHentKunde", "edtKundeNr",       "edtKunde",         "editAdresse1", "edtAdresse2",    "edtPostNr",
-    "edtSted",      "edtDeresRef",      "edtVorRef",        "edtMerknad",   "edtLeveringsAdr", "dbedtType",
-    "edtBetBetingelser", "dbcboBetalt", "edtFakturaDato",   "edtForfall",   "dbePurreDato",   "edtLeveringsDato"};
+    "btnHentKunde",      "edtKundeNr",  "edtKunde",       "editAdresse1", "edtAdresse2",     "edtPostNr",
+    "edtSted",           "edtDeresRef", "edtVorRef",      "edtMerknad",   "edtLeveringsAdr", "dbedtType",
+    "edtBetBetingelser", "dbcboBetalt", "edtFakturaDato", "edtForfall",   "dbePurreDato",    "edtLeveringsDato"};
 
 }  // namespace
 
@@ -195,8 +195,7 @@ TEST(OkFaktura, APickedDateMovesTheDueDateAndPosts) {
   auto* terms = v.child<QComboBox>("edtBetBetingelser");
   terms->setCurrentIndex(terms->findText("Omgående"));
   emit terms->textActivated("Omgående");
-  EXPECT_EQ(v.stored("SELECT Forfall || ' ' || BetalingsBet FROM Devared WHERE FakturaID = 1"),
-            "2024-06-10 Omgående");
+  EXPECT_EQ(v.stored("SELECT Forfall || ' ' || BetalingsBet FROM Devared WHERE FakturaID = 1"), "2024-06-10 Omgående");
 }
 
 TEST(OkFaktura, PaymentTermsList) {

@@ -71,7 +71,8 @@ TEST(Oppstart, ADataFolderThatCannotBeMadeEndsTheProgram) {
   const ChildRun r = runDevared(20000);
   ASSERT_TRUE(r.finished);
   EXPECT_NE(r.exitCode, 0);
-  EXPECT_TRUE(r.stderrText.contains("Feil ved oppretting av datamappe. Kan ikke fortsette")) << r.stderrText.toStdString();
+  EXPECT_TRUE(r.stderrText.contains("Feil ved oppretting av datamappe. Kan ikke fortsette"))
+      << r.stderrText.toStdString();
 }
 
 TEST(Oppstart, AFreshMachineStartsIntoTheMainWindow) {

@@ -23,16 +23,28 @@ namespace {
 struct Perioder : Lister {
   Perioder() {
     bilag({{"FakturaNr", 6}, {"Devared", 1}, {"Dato", QDate(2024, 5, 1)}, {"Kunde", "Første AS"}}, 1, 10);
-    bilag({{"FakturaNr", 1}, {"Devared", 1}, {"Kreditert", 1}, {"Dato", QDate(2024, 5, 20)},
-           {"Forfall", QDate(2024, 6, 3)}, {"Kunde", "Mai AS"}, {"KundeNr", "7"}},
+    bilag({{"FakturaNr", 1},
+           {"Devared", 1},
+           {"Kreditert", 1},
+           {"Dato", QDate(2024, 5, 20)},
+           {"Forfall", QDate(2024, 6, 3)},
+           {"Kunde", "Mai AS"},
+           {"KundeNr", "7"}},
           2, 100);
-    bilag({{"FakturaNr", 1}, {"KreditnotaNr", 1}, {"Kreditnota", 1}, {"Kreditert", 1}, {"Dato", QDate(2024, 5, 20)},
-           {"Forfall", QDate(2024, 6, 3)}, {"Kunde", "Mai AS"}, {"KundeNr", "7"}},
+    bilag({{"FakturaNr", 1},
+           {"KreditnotaNr", 1},
+           {"Kreditnota", 1},
+           {"Kreditert", 1},
+           {"Dato", QDate(2024, 5, 20)},
+           {"Forfall", QDate(2024, 6, 3)},
+           {"Kunde", "Mai AS"},
+           {"KundeNr", "7"}},
           2, -100);
     bilag({{"FakturaNr", 2}, {"Devared", 1}, {"Dato", QDate(2024, 5, 31)}, {"Kunde", "Siste AS"}}, 1, 50);
     bilag({{"FakturaNr", 3}, {"Devared", 1}, {"Dato", QDate(2024, 6, 1)}, {"Kunde", "Juni AS"}}, 1, 30);
     bilag({{"FakturaNr", 4}, {"Devared", 1}, {"Dato", QDate(2024, 5, 10)}, {"Kunde", "Uten linjer AS"}}, 0);
-    bilag({{"FakturaNr", 5}, {"Devared", 1}, {"Purret", 1}, {"Dato", QDate(2024, 4, 2)}, {"Kunde", "Purret AS"}}, 1, 40);
+    bilag({{"FakturaNr", 5}, {"Devared", 1}, {"Purret", 1}, {"Dato", QDate(2024, 4, 2)}, {"Kunde", "Purret AS"}}, 1,
+          40);
     bilag({{"FakturaNr", 5}, {"PurreNummer", 1}, {"Purring", 1}, {"Dato", QDate(2024, 5, 25)}, {"Kunde", "Purret AS"}},
           1, 70);
   }
@@ -83,7 +95,8 @@ TEST(Journal, PeriodeKreditnotaOgTotaler) {
 
   EXPECT_EQ(t.journal(QDate(2024, 5, 31), QDate(2024, 5, 31)).linjer, QStringList({"Siste AS"}));
   EXPECT_EQ(t.journal(QDate(2024, 6, 3), QDate(2024, 6, 3)).linjer, QStringList({"Mai AS kreditnota"}));
-  for (const auto& tom : {t.journal(QDate(2024, 5, 31), QDate(2024, 5, 1)), t.journal(QDate(2023, 1, 1), QDate(2023, 12, 31))}) {
+  for (const auto& tom :
+       {t.journal(QDate(2024, 5, 31), QDate(2024, 5, 1)), t.journal(QDate(2023, 1, 1), QDate(2023, 12, 31))}) {
     EXPECT_TRUE(tom.linjer.isEmpty());
     EXPECT_TRUE(tom.sum.isNull());
     EXPECT_TRUE(tom.mva.isNull());
@@ -162,7 +175,8 @@ TEST(FakturertKreditert, SummerPerPeriode) {
   EXPECT_EQ(w.dtpTilDato()->date(), QDate(idag.year(), idag.month(), idag.daysInMonth()));
   const auto tekster = [&w] {
     QStringList out;
-    for (const char* l : {"lblFaktEksMva", "lblFaktInkMva", "lblKredEksMva", "lblKredInkMva", "lblSumEksMva", "lblSumInkMva"})
+    for (const char* l :
+         {"lblFaktEksMva", "lblFaktInkMva", "lblKredEksMva", "lblKredInkMva", "lblSumEksMva", "lblSumInkMva"})
       out << w.findChild<QLabel*>(l)->text();
     return out;
   };

@@ -14,8 +14,8 @@ TEST(Postnummer, LineSplitting) {
     QString line, postnr, poststed;
   } cases[] = {
       {"0150\tOSLO\t0301\tOSLO\tG", "0150", "OSLO"},
-      {"0150\tOSLO", "0150", ""},          // no second TAB
-      {"0150\tOSLO\t", "0150", ""},        // the TAB is the last character
+      {"0150\tOSLO", "0150", ""},            // no second TAB
+      {"0150\tOSLO\t", "0150", ""},          // the TAB is the last character
       {"0001\tOSLO\t\t\t", "0001", "OSLO"},  // the delivered file's form
       {"9990\tB\u00c5TSFJORD\t\t\t", "9990", "B\u00c5TSFJORD"},
       {"0150 OSLO", "", ""},
@@ -38,7 +38,7 @@ TEST(Postnummer, VersionDecisionWhateverTheLocale) {
       {"#Postnummer 2.0", "#Postnummer 2.0", false},
       {"#Postnummer 2.1", "#Postnummer 2.0", false},
       {"#Postnummer 1,9", "#Postnummer 2.0", true},
-      {"#Postnummer x.y", "#Postnummer 2.0", true},   // a stored line that reads as no number
+      {"#Postnummer x.y", "#Postnummer 2.0", true},    // a stored line that reads as no number
       {"#Postnummer 2.0", "0150\tOSLO\t\t\t", false},  // a file without version never replaces
   };
   for (const QLocale& locale : {QLocale(QLocale::NorwegianBokmal, QLocale::Norway), QLocale::c()}) {
@@ -62,7 +62,8 @@ TEST(Postnummer, ImportOfTheDeliveredFile) {
   EXPECT_EQ(GetSystemValue(*db, "PostNrTabell"), "#Postnummer 1.0");
   EXPECT_EQ(scalar(*db, "SELECT Poststed FROM Poststed WHERE Postnr = 1").toString(), "OSLO");
   // Windows-1252 decoded; the code is stored as a number.
-  EXPECT_EQ(scalar(*db, "SELECT Poststed FROM Poststed WHERE Postnr = 9990").toString(), QString::fromUtf8("BÅTSFJORD"));
+  EXPECT_EQ(scalar(*db, "SELECT Poststed FROM Poststed WHERE Postnr = 9990").toString(),
+            QString::fromUtf8("BÅTSFJORD"));
 }
 
 TEST(Postnummer, ABadLineKeepsTheOldTableAndVersion) {
@@ -106,9 +107,12 @@ TEST(Postnummer, FileEndsAndMarksOfOtherEditors) {
     QStringList lines;
     const char* why;
   } cases[] = {
-      {"#Postnummer 2.0\r\n0150\tOSLO\t\t\r\n\x1a", {"#Postnummer 2.0", "0150\tOSLO\t\t"}, "Ctrl-Z after the last line"},
+      {"#Postnummer 2.0\r\n0150\tOSLO\t\t\r\n\x1a",
+       {"#Postnummer 2.0", "0150\tOSLO\t\t"},
+       "Ctrl-Z after the last line"},
       {"0150\tOSLO\t\t\x1a", {"0150\tOSLO\t\t"}, "Ctrl-Z ending the last line"},
-      {"\xef\xbb\xbf#Postnummer 2.0\r\n9990\tB\xc3\x85TSFJORD\t\t\r\n", {"#Postnummer 2.0", "9990\tB\u00c5TSFJORD\t\t"},
+      {"\xef\xbb\xbf#Postnummer 2.0\r\n9990\tB\xc3\x85TSFJORD\t\t\r\n",
+       {"#Postnummer 2.0", "9990\tB\u00c5TSFJORD\t\t"},
        "UTF-8 with a byte-order mark"},
       {"9990\tB\xc5TSFJORD\t\t\r\n", {"9990\tB\u00c5TSFJORD\t\t"}, "Windows-1252"},
   };
@@ -136,7 +140,7 @@ TEST(Postnummer, APlaceNameLongerThanItsColumnIsABadLine) {
   hoved::MerkPostnummerVersjon(*db, {"#Postnummer 2.0", "x"});
   EXPECT_EQ(GetSystemValue(*db, "PostNrTabell"), "#Postnummer 2.0");
   EXPECT_EQ(scalar(*db, "SELECT count(*) FROM Poststed").toInt(), 1);
-  hoved::MerkPostnummerVersjon(*db, {"0150\tOSLO\t\t"});  // no version line: nothing to record
+  hoved::MerkPostnummerVersjon(*db, {"0150\tOSLO\t\t"});                       // no version line: nothing to record
   hoved::MerkPostnummerVersjon(*db, {"#Postnummer 3.0" + QString(100, 'x')});  // too long to store
   EXPECT_EQ(GetSystemValue(*db, "PostNrTabell"), "#Postnummer 2.0");
 }

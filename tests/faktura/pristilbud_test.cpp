@@ -12,8 +12,8 @@
 #include "faktura/links/Pristilbud.h"
 #include "platform/data/dataset.h"
 #include "tests/faktura/okfaktura_fixture.h"
-#include "tests/fixtures/qt_printers.h"
 #include "tests/fixtures/prisverk.h"
+#include "tests/fixtures/qt_printers.h"
 #include "tests/fixtures/temp_machine.h"
 
 using namespace devared_test;
@@ -31,9 +31,10 @@ struct Data : TFakturaData {
   }
   QStringList lines(int fakturaId = 4) {
     QStringList out;
-    for (const auto& r : db.db->query("SELECT Beskrivelse, Antall, Pris, Mva, MvaType, SumUMva, MvaSum, VareSum,"
-                                      " ifnull(Enhet, 'null') FROM Post WHERE FakturaID = :f ORDER BY PostID",
-                                      {{"f", fakturaId}})
+    for (const auto& r : db.db
+                             ->query("SELECT Beskrivelse, Antall, Pris, Mva, MvaType, SumUMva, MvaSum, VareSum,"
+                                     " ifnull(Enhet, 'null') FROM Post WHERE FakturaID = :f ORDER BY PostID",
+                                     {{"f", fakturaId}})
                              .rows) {
       QStringList cells;
       for (const QVariant& v : r) cells << v.toString();
@@ -73,7 +74,8 @@ TEST(Pristilbud, FirstQuoteOfTheProjectIntoTheVoucherWithUnroundedSums) {
             Utfall::Importert);
   EXPECT_TRUE(d.adotFaktura->isEditing());  // stored by the caller's refresh
   EXPECT_EQ(d.kunde(), "O'Hara AS|Kaia 2|5003|Bergen|Vår|Deres");
-  EXPECT_EQ(d.lines(), (QStringList{"Flis|1|100|25|3|100|25|125|null", "Fuge|1|0.125|25|3|0.125|0.03125|0.15625|null"}));
+  EXPECT_EQ(d.lines(),
+            (QStringList{"Flis|1|100|25|3|100|25|125|null", "Fuge|1|0.125|25|3|0.125|0.03125|0.15625|null"}));
   d.adoqPoster->last();
   EXPECT_DOUBLE_EQ(d.adoqPoster->fieldByName("MvaSum").asFloat(), 0.03125);
   EXPECT_DOUBLE_EQ(d.adoqPoster->fieldByName("VareSum").asFloat(), 0.15625);
@@ -133,7 +135,8 @@ TEST(Pristilbud, WindowsCloseThemselvesWithoutAProjectList) {
   prisverk.install(w.machine);
   prisverk.db().exec("DROP TABLE Prosjekter");
   w.action("mnuPristilbudFraPrisverk2")->trigger();
-  EXPECT_TRUE(w.dialogs.lastText().startsWith("TfrmImportFraPrisverk2::FormShow:")) << w.dialogs.lastText().toStdString();
+  EXPECT_TRUE(w.dialogs.lastText().startsWith("TfrmImportFraPrisverk2::FormShow:"))
+      << w.dialogs.lastText().toStdString();
   EXPECT_FALSE(w.dialogs.lastText().startsWith("TfrmImportFraPrisverk2::FormShow: "));
   EXPECT_TRUE(w.frmHoved->findChildren<QDialog*>().isEmpty());
 }
@@ -156,15 +159,18 @@ TEST(Pristilbud, ChosenProjectsQuoteShowsInTheInvoiceAfterTheWindowCloses) {
   prisverk.addLinje(prisverk.addTilbud(valgt, {"Kari Nordmann", "Vei 1", "0150", "Oslo", "", "", 25}), "Arbeid", 100);
 
   QStringList grid;
-  const QString window = onModal([&] { w.action("mnuPristilbudFraPrisverk")->trigger(); }, [&](QDialog* dialog) {
-    auto* view = dialog->findChild<QTableView*>("grdProsjekter");
-    auto* model = view->model();
-    for (int c = 0; c < model->columnCount(); ++c) grid << model->headerData(c, Qt::Horizontal).toString();
-    for (int r = 0; r < model->rowCount(); ++r) grid << model->index(r, 2).data().toString();
-    grid << QString::number(view->columnWidth(0)) << dialog->windowTitle();
-    view->setCurrentIndex(model->index(1, 1));
-    dialog->findChild<QPushButton*>("btOk")->click();
-  });
+  const QString window = onModal([&] { w.action("mnuPristilbudFraPrisverk")->trigger(); },
+                                 [&](QDialog* dialog) {
+                                   auto* view = dialog->findChild<QTableView*>("grdProsjekter");
+                                   auto* model = view->model();
+                                   for (int c = 0; c < model->columnCount(); ++c)
+                                     grid << model->headerData(c, Qt::Horizontal).toString();
+                                   for (int r = 0; r < model->rowCount(); ++r)
+                                     grid << model->index(r, 2).data().toString();
+                                   grid << QString::number(view->columnWidth(0)) << dialog->windowTitle();
+                                   view->setCurrentIndex(model->index(1, 1));
+                                   dialog->findChild<QPushButton*>("btOk")->click();
+                                 });
   EXPECT_EQ(window, "TfrmImportFraPrisverk");
   EXPECT_EQ(grid, (QStringList{"id", "Prosjektnummer", "Prosjektnavn", "Firmanavn", "Første", "Andre", "1",
                                "Import fra Prisverk"}));

@@ -79,8 +79,10 @@ TEST(RapporterFraHoved, MenyenAapnerVinduene) {
   const struct {
     const char* kommando;
     const char* klasse;
-  } vinduer[] = {{"Fakturertkreditert1", "TfrmFakturertKreditert"}, {"mnuOmsetning", "TfrmOmsetning"},
-                 {"mnuKundeliste", "TfrmUtskriftAvKundeliste"}, {"mnuVareregister", "TfrmUtskriftAvVareliste"}};
+  } vinduer[] = {{"Fakturertkreditert1", "TfrmFakturertKreditert"},
+                 {"mnuOmsetning", "TfrmOmsetning"},
+                 {"mnuKundeliste", "TfrmUtskriftAvKundeliste"},
+                 {"mnuVareregister", "TfrmUtskriftAvVareliste"}};
   for (const auto& v : vinduer) {
     const Modal m = apne(d.action(v.kommando), [](QDialog&) {});
     EXPECT_EQ(m.klasse, v.klasse);

@@ -26,7 +26,8 @@ struct Registre : Lister {
     const struct {
       const char *nr, *tekst, *enhet;
       double pris;
-    } varer[] = {{"A1", "Øks", "stk", 250}, {"B2", "ankerfeste", "pk", 9.5}, {"C3", "Ål", "m", 1200}, {"D4", "Zink", "kg", 80}};
+    } varer[] = {
+        {"A1", "Øks", "stk", 250}, {"B2", "ankerfeste", "pk", 9.5}, {"C3", "Ål", "m", 1200}, {"D4", "Zink", "kg", 80}};
     for (const auto& v : varer)
       db->exec("INSERT INTO Vare (VareNr, Beskrivelse, Enhet, Pris) VALUES (:nr, :tekst, :enhet, :pris)",
                {{"nr", v.nr}, {"tekst", QString::fromUtf8(v.tekst)}, {"enhet", v.enhet}, {"pris", v.pris}});
@@ -53,8 +54,8 @@ TEST(Registerliste, Sortering) {
     bool synkende;
     const char* tekst;
   } tilfeller[] = {
-      {registerliste::kKundeKolonner, 0, false, "KundeNr "}, {registerliste::kKundeKolonner, 1, false, "Kunde "},
-      {registerliste::kKundeKolonner, 1, true, "Kunde DESC"},  {registerliste::kVareKolonner, 0, true, "VareNr DESC"},
+      {registerliste::kKundeKolonner, 0, false, "KundeNr "},    {registerliste::kKundeKolonner, 1, false, "Kunde "},
+      {registerliste::kKundeKolonner, 1, true, "Kunde DESC"},   {registerliste::kVareKolonner, 0, true, "VareNr DESC"},
       {registerliste::kVareKolonner, 1, false, "Beskrivelse "}, {registerliste::kVareKolonner, 2, false, "Enhet "},
       {registerliste::kVareKolonner, 3, true, "Pris DESC"},
   };

@@ -14,7 +14,9 @@ namespace {
 struct Database {
   QTemporaryDir dir;
   std::unique_ptr<data::SqliteConnection> db;
-  explicit Database(const QString& sql = {}) { db = data::SqliteConnection::open(templateCopy(dir.filePath("Data2000.mdb"), sql)); }
+  explicit Database(const QString& sql = {}) {
+    db = data::SqliteConnection::open(templateCopy(dir.filePath("Data2000.mdb"), sql));
+  }
   int count(const QString& table) { return scalar(*db, "SELECT count(*) FROM " + table).toInt(); }
 };
 
@@ -27,12 +29,11 @@ TEST(Registre, DuplicateNumbersAreFoundWithoutRegardToCaseOverAllCompanies) {
     bool duplicate;
   };
   const Case cases[] = {
-      {"K1001", "k1001", true},      // the old database's "=" ignored case
-      {"K1001", "  K1001 ", true},   // the edit's text is trimmed
-      {"Kø1", "KØ1", true},          // so does the collation for æøå
-      {"K1001", "K1002", false},
-      {"", "K1001", false},          // only the saved row itself
-      {"K1001,K1001", "x", false},   // other numbers' duplicates are not this one's
+      {"K1001", "k1001", true},                           // the old database's "=" ignored case
+      {"K1001", "  K1001 ", true},                        // the edit's text is trimmed
+      {"Kø1", "KØ1", true},                               // so does the collation for æøå
+      {"K1001", "K1002", false},   {"", "K1001", false},  // only the saved row itself
+      {"K1001,K1001", "x", false},                        // other numbers' duplicates are not this one's
   };
   for (const Case& c : cases) {
     for (const registre::Register& r : {registre::Kunder, registre::Varer}) {
@@ -54,7 +55,7 @@ TEST(Registre, PreviousNumberIsTheRowCreatedLast) {
   EXPECT_EQ(registre::ForrigeNummer(*d.db, registre::Kunder), "");
   d.db->exec("INSERT INTO Kunde (KundeNr, Kunde) VALUES ('B2', 'Berg'), ('A9', 'Aas')");
   EXPECT_EQ(registre::ForrigeNummer(*d.db, registre::Kunder), "A9");  // by key, not by number
-  d.db->exec("INSERT INTO Kunde (BedriftID) VALUES (1)");  // "Ny" without a number typed
+  d.db->exec("INSERT INTO Kunde (BedriftID) VALUES (1)");             // "Ny" without a number typed
   EXPECT_EQ(registre::ForrigeNummer(*d.db, registre::Kunder), "");
   d.db->exec("INSERT INTO Vare (VareNr) VALUES ('V7')");
   EXPECT_EQ(registre::ForrigeNummer(*d.db, registre::Varer), "V7");
@@ -75,13 +76,13 @@ TEST(Registre, CustomerSearchComparesAToZWithoutCaseAndOtherLettersExactly) {
     const char* current;  // Kunde of the row the list stands on afterwards
   };
   const Step steps[] = {
-      {"berg", Sokeresultat::Funnet, "BERG BYGG"},          // small a-z find capitals
-      {"AB-1", Sokeresultat::Funnet, "Haugen"},              // the number, when the name does not hold it
-      {"østby", Sokeresultat::Funnet, "østby og sønn"},      // the small ø finds only the small ø ...
-      {"østby", Sokeresultat::IkkeFunnet, "ØSTBY AS"},       // ... not "ØSTBY": back to the first row
-      {"ØSTBY", Sokeresultat::IkkeFunnet, "ØSTBY AS"},       // the search starts after the current row
+      {"berg", Sokeresultat::Funnet, "BERG BYGG"},       // small a-z find capitals
+      {"AB-1", Sokeresultat::Funnet, "Haugen"},          // the number, when the name does not hold it
+      {"østby", Sokeresultat::Funnet, "østby og sønn"},  // the small ø finds only the small ø ...
+      {"østby", Sokeresultat::IkkeFunnet, "ØSTBY AS"},   // ... not "ØSTBY": back to the first row
+      {"ØSTBY", Sokeresultat::IkkeFunnet, "ØSTBY AS"},   // the search starts after the current row
       {"Dahl", Sokeresultat::Funnet, "Dahl"},
-      {"sønn", Sokeresultat::IkkeFunnet, "ØSTBY AS"},        // nothing after the last row
+      {"sønn", Sokeresultat::IkkeFunnet, "ØSTBY AS"},  // nothing after the last row
   };
   for (const Step& s : steps) {
     EXPECT_EQ(registre::FinnKunde(kunder, QString::fromUtf8(s.text)), s.result) << s.text;
@@ -107,7 +108,7 @@ TEST(Registre, CellSearchFindsOccurrencesInOrderThenNoneThenFromTheTop) {
   at = registre::FinnCelle(grid, "bolt", at);
   EXPECT_EQ(at, (Celle{2, 2}));
   at = registre::FinnCelle(grid, "bolt", at);
-  EXPECT_TRUE(at.ingen());  // after the last one: none ...
+  EXPECT_TRUE(at.ingen());                                          // after the last one: none ...
   EXPECT_EQ(registre::FinnCelle(grid, "bolt", at), (Celle{2, 0}));  // ... and then from the top
   EXPECT_TRUE(registre::FinnCelle(grid, "", {}).ingen());
   EXPECT_TRUE(registre::FinnCelle(grid, "skrue", {}).ingen());
@@ -164,8 +165,9 @@ TEST(Registre, CleanUpDeletesWhatIsTickedAndSetsTheSeriesOnlyWithWholeNumbers) {
                   .arg(d.count("Kunde")),
               c.counts)
         << qPrintable(where);
-    EXPECT_EQ(scalar(*d.db, "SELECT FakturaStart || '|' || PurringStart || '|' || KreditnotaStart FROM Bedrift").toString(),
-              c.series)
+    EXPECT_EQ(
+        scalar(*d.db, "SELECT FakturaStart || '|' || PurringStart || '|' || KreditnotaStart FROM Bedrift").toString(),
+        c.series)
         << qPrintable(where);
   }
 }

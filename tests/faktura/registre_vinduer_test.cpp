@@ -36,8 +36,8 @@ struct Registerdata {
   ui::ScopedDialogs scope{dialogs};
   data::Dataset bedrift;
   explicit Registerdata(const QString& sql = {}) {
-    db = data::SqliteConnection::open(templateCopy(
-        dir.filePath("Data2000.mdb"), "UPDATE Bedrift SET Navn = 'Firma', MvaProsent = 25;" + sql));
+    db = data::SqliteConnection::open(
+        templateCopy(dir.filePath("Data2000.mdb"), "UPDATE Bedrift SET Navn = 'Firma', MvaProsent = 25;" + sql));
     bedrift.setConnection(db.get());
     bedrift.setTableName("Bedrift");
     bedrift.open();
@@ -142,8 +142,7 @@ TEST(Kunderegister, NewTwiceThenADuplicateNumberIsSavedWithAWarning) {
   type(w, "DBEdit1", "k1001");
   type(w, "DBEdit2", "Dahl");
   click(w, "btnLagre");
-  EXPECT_EQ(t.dialogs.texts(),
-            QStringList{"OBS! Kundenummer eksisterer fra før. Du bør velge et annet kundenummer."});
+  EXPECT_EQ(t.dialogs.texts(), QStringList{"OBS! Kundenummer eksisterer fra før. Du bør velge et annet kundenummer."});
   EXPECT_EQ(label(w, "lblForrigeKundenummer"), "");
   EXPECT_EQ(t.column("SELECT group_concat(KundeNr || '=' || Kunde, ',') FROM Kunde WHERE KundeNr IS NOT NULL "
                      "ORDER BY KundeID"),
@@ -190,8 +189,9 @@ TEST(Kunderegister, ClosingWithChangesAsksWhetherToSave) {
 }
 
 TEST(Kunderegister, PostalCodeFillsThePlaceOnlyWhenFound) {
-  Registerdata t("DELETE FROM Poststed; INSERT INTO Poststed (Postnr, Poststed) VALUES (150, 'OSLO');"
-                 "INSERT INTO Kunde (BedriftID, KundeNr, Kunde, Sted) VALUES (1, 'K1', 'Berg', 'Før');");
+  Registerdata t(
+      "DELETE FROM Poststed; INSERT INTO Poststed (Postnr, Poststed) VALUES (150, 'OSLO');"
+      "INSERT INTO Kunde (BedriftID, KundeNr, Kunde, Sted) VALUES (1, 'K1', 'Berg', 'Før');");
   TfrmKunderegister w(nullptr, t.kundeHoved());
   w.show();
   for (const char* code : {"9999", "01x0", "1' OR '1'='1"}) {
@@ -208,8 +208,9 @@ TEST(Kunderegister, PostalCodeFillsThePlaceOnlyWhenFound) {
 }
 
 TEST(Kunderegister, SearchSortAndHistory) {
-  Registerdata t("INSERT INTO Kunde (BedriftID, KundeNr, Kunde) VALUES (1, 'K3', 'ØSTBY AS'), (1, 'K1', 'Berg'),"
-                 "(1, 'X-77', 'Aas');");
+  Registerdata t(
+      "INSERT INTO Kunde (BedriftID, KundeNr, Kunde) VALUES (1, 'K3', 'ØSTBY AS'), (1, 'K1', 'Berg'),"
+      "(1, 'X-77', 'Aas');");
   TfrmKunderegister w(nullptr, t.kundeHoved());
   w.show();
   EXPECT_EQ(gridRow(w), 0);  // by name: Aas, Berg, ØSTBY AS
@@ -275,8 +276,9 @@ TEST(Vareregister, NewProductCarriesTheCompanysVatRateAndExistsAtOnce) {
 }
 
 TEST(Vareregister, SearchFindsEachOccurrenceThenNoneThenFromTheTop) {
-  Registerdata t("INSERT INTO Vare (VareNr, Beskrivelse) VALUES ('A1', 'Bolt M8'), ('B2', 'Mutter'),"
-                 "('BOLT-3', 'Skive'), ('C4', 'Bolt M10');");
+  Registerdata t(
+      "INSERT INTO Vare (VareNr, Beskrivelse) VALUES ('A1', 'Bolt M8'), ('B2', 'Mutter'),"
+      "('BOLT-3', 'Skive'), ('C4', 'Bolt M10');");
   TfrmVareRegister w(nullptr, t.vareHoved());
   w.show();
   auto* grid = w.findChild<QTableView*>("DBAdvStringGrid1");
@@ -374,8 +376,9 @@ TEST(AboutBox, CtrlAltAOpensTheVoucherAdministration) {
 }
 
 TEST(AdminFakturaliste, RunsOnlyWithValidStartValuesAndThenEndsTheProgram) {
-  Registerdata t("INSERT INTO Devared (FakturaNr) VALUES (1); INSERT INTO Post (FakturaID) VALUES (1);"
-                 "INSERT INTO Kunde (KundeNr) VALUES ('K1');");
+  Registerdata t(
+      "INSERT INTO Devared (FakturaNr) VALUES (1); INSERT INTO Post (FakturaID) VALUES (1);"
+      "INSERT INTO Kunde (KundeNr) VALUES ('K1');");
   int ended = 0;
   TfrmAdminFakturaliste w(nullptr, {t.db.get(), [&] { ++ended; }});
   w.show();
@@ -412,8 +415,9 @@ TEST(AdminFakturaliste, RunsOnlyWithValidStartValuesAndThenEndsTheProgram) {
 }
 
 TEST(AdminFakturaliste, OnlyTheNumbersAreEditedAndTheNavigatorDeletesWithLines) {
-  Registerdata t("INSERT INTO Devared (FakturaNr, Kunde, Dato) VALUES (10, 'Berg', '2024-01-02'), (11, 'Dahl', NULL);"
-                 "INSERT INTO Post (FakturaID) VALUES (1), (1), (2);");
+  Registerdata t(
+      "INSERT INTO Devared (FakturaNr, Kunde, Dato) VALUES (10, 'Berg', '2024-01-02'), (11, 'Dahl', NULL);"
+      "INSERT INTO Post (FakturaID) VALUES (1), (1), (2);");
   TfrmAdminFakturaliste w(nullptr, {t.db.get(), {}});
   w.show();
   auto* grid = w.findChild<QTableView*>("DBGrid1");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <sqlite3.h>
+#include <QTemporaryDir>
 
 #include "platform/data/collation.h"
 
@@ -22,7 +22,9 @@ struct Fixture {
   ui::ScriptedDialogService dialogs;
   ui::ScopedDialogs scope{dialogs};
   std::unique_ptr<data::SqliteConnection> db;
-  explicit Fixture(const QString& sql) { db = data::SqliteConnection::open(templateCopy(dir.path() + "/Data2000.mdb", sql)); }
+  explicit Fixture(const QString& sql) {
+    db = data::SqliteConnection::open(templateCopy(dir.path() + "/Data2000.mdb", sql));
+  }
   void migrate(const QDate& today = kToday) { hoved::OppdaterDatabase(*db, 11, today); }
 };
 
@@ -65,9 +67,9 @@ TEST(Migrations, AVersion30FileGetsTheTablesRowsAndColumnsOfLaterVersions) {
   QStringList terms;
   for (const auto& row : f.db->query("SELECT Tekst, dager FROM betalingsbet ORDER BY id").rows)
     terms << row[0].toString() + "=" + row[1].toString();
-  EXPECT_EQ(terms, QStringList({QString::fromUtf8("Omgående=0"), "Netto pr. 10 dg=10", "Netto pr. 14 dg=14",
-                                "Netto pr. 15 dg=15", "Netto pr. 20 dg=20", "Netto pr. 30 dg=30",
-                                "Netto pr. 45 dg=45"}));
+  EXPECT_EQ(terms,
+            QStringList({QString::fromUtf8("Omgående=0"), "Netto pr. 10 dg=10", "Netto pr. 14 dg=14",
+                         "Netto pr. 15 dg=15", "Netto pr. 20 dg=20", "Netto pr. 30 dg=30", "Netto pr. 45 dg=45"}));
   EXPECT_EQ(declType(*f.db, "Kunde", "Betalingsbet"), "VARCHAR(15)");
   EXPECT_EQ(declType(*f.db, "Kunde", "Referanse"), "VARCHAR(15)");
   EXPECT_EQ(declType(*f.db, "Bedrift", "Epost"), "VARCHAR(50)");
@@ -94,15 +96,18 @@ TEST(Migrations, CompanyColumnCountDecidesTheLaterColumnsAndWidenings) {
     QString sql;
     bool fakturaTekst, tltKunder, purregebyr, widened;
   } cases[] = {
-      {20, "ALTER TABLE Bedrift DROP COLUMN TLTKunder; ALTER TABLE Bedrift DROP COLUMN Epost;"
-           "ALTER TABLE Bedrift DROP COLUMN Internett;",
+      {20,
+       "ALTER TABLE Bedrift DROP COLUMN TLTKunder; ALTER TABLE Bedrift DROP COLUMN Epost;"
+       "ALTER TABLE Bedrift DROP COLUMN Internett;",
        true, false, true, false},
-      {19, "ALTER TABLE Bedrift DROP COLUMN FakturaTekst; ALTER TABLE Bedrift DROP COLUMN TLTKunder;"
-           "ALTER TABLE Bedrift DROP COLUMN Epost; ALTER TABLE Bedrift DROP COLUMN Internett;",
+      {19,
+       "ALTER TABLE Bedrift DROP COLUMN FakturaTekst; ALTER TABLE Bedrift DROP COLUMN TLTKunder;"
+       "ALTER TABLE Bedrift DROP COLUMN Epost; ALTER TABLE Bedrift DROP COLUMN Internett;",
        true, true, true, false},
-      {18, dropTriggers + "ALTER TABLE Bedrift DROP COLUMN purregebyr; ALTER TABLE Bedrift DROP COLUMN FakturaTekst;"
-                          "ALTER TABLE Bedrift DROP COLUMN TLTKunder; ALTER TABLE Bedrift DROP COLUMN Epost;"
-                          "ALTER TABLE Bedrift DROP COLUMN Internett;",
+      {18,
+       dropTriggers + "ALTER TABLE Bedrift DROP COLUMN purregebyr; ALTER TABLE Bedrift DROP COLUMN FakturaTekst;"
+                      "ALTER TABLE Bedrift DROP COLUMN TLTKunder; ALTER TABLE Bedrift DROP COLUMN Epost;"
+                      "ALTER TABLE Bedrift DROP COLUMN Internett;",
        true, true, true, true},
   };
   for (const auto& c : cases) {
@@ -172,9 +177,9 @@ TEST(Migrations, The2013StepSetsLineRatesByVoucherDateAndClass) {
     const char* type;  // nullptr: no class
     double expected;
   } cases[] = {
-      {"2004-12-31", "3", 24}, {"2004-12-31", "2", 12}, {"2004-12-31", "4", 6},  {"2004-12-31", "1", 0},
-      {"2005-01-01", "2", 11}, {"2005-01-01", "3", 25}, {"2005-12-31", "4", 7},  {"2006-01-01", "2", 13},
-      {"2006-12-31", "4", 8},  {"2007-01-01", "2", 14}, {"2013-06-30", "4", 8},  {"2013-06-30", " ", 0},
+      {"2004-12-31", "3", 24}, {"2004-12-31", "2", 12},    {"2004-12-31", "4", 6}, {"2004-12-31", "1", 0},
+      {"2005-01-01", "2", 11}, {"2005-01-01", "3", 25},    {"2005-12-31", "4", 7}, {"2006-01-01", "2", 13},
+      {"2006-12-31", "4", 8},  {"2007-01-01", "2", 14},    {"2013-06-30", "4", 8}, {"2013-06-30", " ", 0},
       {"2013-06-30", "9", 0},  {"2013-06-30", nullptr, 0}, {nullptr, "3", 0},
   };
   for (const auto& c : cases) {
@@ -191,7 +196,8 @@ TEST(Migrations, The2013StepSetsLineRatesByVoucherDateAndClass) {
     EXPECT_EQ(rs.rows[qsizetype(i)][0].toDouble(), cases[i].expected)
         << (cases[i].dato ? cases[i].dato : "no date") << " class " << (cases[i].type ? cases[i].type : "none");
   EXPECT_EQ(scalar(*f.db, "SELECT MvaProsent FROM Vare").toDouble(), 25);
-  EXPECT_EQ(scalar(*f.db, "SELECT count(*) FROM tl_system WHERE beskrivelse = 'MvaUpdate2013' AND info = 'OK'").toInt(), 1);
+  EXPECT_EQ(scalar(*f.db, "SELECT count(*) FROM tl_system WHERE beskrivelse = 'MvaUpdate2013' AND info = 'OK'").toInt(),
+            1);
 }
 
 TEST(Migrations, AFailingStepLeavesTheFileAsItWas) {
@@ -253,8 +259,7 @@ TEST(Migrations, OldFilesGetTheCollationsOwnNameAndStayWhole) {
     {
       auto db = data::SqliteConnection::open(file);
       hoved::OppdaterDatabase(*db, 11, kToday);
-      EXPECT_EQ(db->query("SELECT count(*) FROM sqlite_master WHERE instr(upper(sql), 'NOCASE') > 0").rows[0][0],
-                0);
+      EXPECT_EQ(db->query("SELECT count(*) FROM sqlite_master WHERE instr(upper(sql), 'NOCASE') > 0").rows[0][0], 0);
       EXPECT_EQ(db->query("PRAGMA integrity_check").rows[0][0].toString(), "ok");
       EXPECT_EQ(db->query("SELECT Postnr FROM Poststed INDEXED BY Poststed_Postnr WHERE Poststed = 'ØKSFJORD'")
                     .rows.value(0)

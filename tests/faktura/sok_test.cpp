@@ -120,7 +120,8 @@ TEST(Sok, VisOverleverer) {
   v.sok("rdoKunde", "Inneholder", "Zeta");
   auto* grid = v.barn<QTableView>("DBGrid1");
   QStringList titler;
-  for (int c = 0; c < grid->model()->columnCount(); ++c) titler << grid->model()->headerData(c, Qt::Horizontal).toString();
+  for (int c = 0; c < grid->model()->columnCount(); ++c)
+    titler << grid->model()->headerData(c, Qt::Horizontal).toString();
   EXPECT_EQ(titler, QStringList({"Fakturanummer", "Kundenummer", "Kunde", "Dato", "Type", "Fakturert", "Betalt"}));
   EXPECT_EQ(grid->model()->index(0, 5).data().toString(), "Nei");
   v.barn<QPushButton>("BitBtn1")->click();
@@ -166,9 +167,15 @@ namespace {
 struct Reskontro : Lister {
   qint64 faktura, bareTekst;
   Reskontro() {
-    faktura = bilag({{"FakturaNr", 1}, {"Type", "Faktura"}, {"KundeNr", "10"}, {"Kunde", "Ærlig Bygg AS"},
-                     {"Betalt", "ja"}, {"Dato", QDate(2024, 5, 2)}, {"Forfall", QDate(2024, 5, 16)},
-                     {"VorRef", "Ola"}, {"DeresRef", "Kari"}},
+    faktura = bilag({{"FakturaNr", 1},
+                     {"Type", "Faktura"},
+                     {"KundeNr", "10"},
+                     {"Kunde", "Ærlig Bygg AS"},
+                     {"Betalt", "ja"},
+                     {"Dato", QDate(2024, 5, 2)},
+                     {"Forfall", QDate(2024, 5, 16)},
+                     {"VorRef", "Ola"},
+                     {"DeresRef", "Kari"}},
                     0);
     linje(faktura, "V1", "Planker", 2, 100, 10, "%", 180);
     linje(faktura, "-1", "Levert på byggeplassen", 0, 0, 0, "", 0);
@@ -181,10 +188,18 @@ struct Reskontro : Lister {
   }
   void linje(qint64 id, const char* vareNr, const char* tekst, double antall, double pris, double rabatt,
              const char* type, double sum) {
-    db->exec("INSERT INTO Post (FakturaID, VareNr, Beskrivelse, Antall, Pris, Rabatt, RabattType, SumUMva, VareSum) "
-             "VALUES (:id, :nr, :tekst, :antall, :pris, :rabatt, :type, :sum, :inkl)",
-             {{"id", id}, {"nr", vareNr}, {"tekst", QString::fromUtf8(tekst)}, {"antall", antall}, {"pris", pris},
-              {"rabatt", rabatt}, {"type", type}, {"sum", sum}, {"inkl", sum * 1.25}});
+    db->exec(
+        "INSERT INTO Post (FakturaID, VareNr, Beskrivelse, Antall, Pris, Rabatt, RabattType, SumUMva, VareSum) "
+        "VALUES (:id, :nr, :tekst, :antall, :pris, :rabatt, :type, :sum, :inkl)",
+        {{"id", id},
+         {"nr", vareNr},
+         {"tekst", QString::fromUtf8(tekst)},
+         {"antall", antall},
+         {"pris", pris},
+         {"rabatt", rabatt},
+         {"type", type},
+         {"sum", sum},
+         {"inkl", sum * 1.25}});
   }
 };
 

@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "faktura/links/SendTilInkassoselskap.h"
@@ -44,9 +44,10 @@ struct FeedbackFixture {
     return w;
   }
   void fillSender() {
-    const std::pair<const char*, const char*> fields[] = {
-        {"edtNavn", "Ås Rør AS"}, {"edtAdresse", "Storgata 1"}, {"edtPostNr", "7010"}, {"edtSted", "Trondheim"},
-        {"edtTelefon", "73 00 00 01"}, {"edtFaks", "73 00 00 02"}, {"edtEpost", "post@asror.no"}};
+    const std::pair<const char*, const char*> fields[] = {{"edtNavn", "Ås Rør AS"},      {"edtAdresse", "Storgata 1"},
+                                                          {"edtPostNr", "7010"},         {"edtSted", "Trondheim"},
+                                                          {"edtTelefon", "73 00 00 01"}, {"edtFaks", "73 00 00 02"},
+                                                          {"edtEpost", "post@asror.no"}};
     for (const auto& [name, text] : fields) child<QLineEdit>(name)->setText(QString::fromUtf8(text));
   }
   QStringList texts(const report::Document& d, const QString& item) {
@@ -165,8 +166,8 @@ TEST(Inkasso, TheMailLinksOpenThroughTheDesktopWithTheirSubjectAndBody) {
     EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded),
               "Denne teksten må du bytte ut med informasjon til inkassoselskapet. Husk også å legge ved relevante "
               "vedlegg. (Devared, purringer og inkassovarsel)");
-    for (const char* row : {"Antall ansatte:", "Lokalisert:", "Hjemmeside:", "Priser og betingelser", "Årsgebyr:",
-                            "Trekking av feilsendt sak:", "Tvistesaker:"})
+    for (const char* row : {"Antall ansatte:", "Lokalisert:", "Hjemmeside:", "Priser og betingelser",
+                            "Årsgebyr:", "Trekking av feilsendt sak:", "Tvistesaker:"})
       EXPECT_TRUE(label->text().contains(QString::fromUtf8(row))) << name << " " << row;
   }
   // Text that needs encoding stays one query item each.

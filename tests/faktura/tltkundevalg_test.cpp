@@ -195,7 +195,8 @@ TEST(TLTKundevalg, CancelReadOnlyAndTooLongTextsWriteNothing) {
     p->findChild<QPushButton*>("BitBtn2")->click();
     EXPECT_TRUE(p->isVisible());
     ASSERT_EQ(k.dialogs.texts().size(), 1);
-    EXPECT_TRUE(k.dialogs.texts()[0].startsWith("TfrmTLTKundevalg::BitBtn2Click: ")) << k.dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(k.dialogs.texts()[0].startsWith("TfrmTLTKundevalg::BitBtn2Click: "))
+        << k.dialogs.texts()[0].toStdString();
     EXPECT_EQ(k.felter(), kForOk);
   }
 }

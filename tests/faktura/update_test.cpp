@@ -38,9 +38,10 @@ QString exampleReply(const QString& version, const QString& address) {
 
 QByteArray soapAnswer(const QString& result) {
   QString escaped = result.toHtmlEscaped();
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-         "<soap:Body><FaktChkProgUpdateResponse xmlns=\"" + QByteArray(kDefaultServiceNamespace) +
-         "\"><FaktChkProgUpdateResult>" + escaped.toUtf8() +
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+         "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+         "<soap:Body><FaktChkProgUpdateResponse xmlns=\"" +
+         QByteArray(kDefaultServiceNamespace) + "\"><FaktChkProgUpdateResult>" + escaped.toUtf8() +
          "</FaktChkProgUpdateResult></FaktChkProgUpdateResponse></soap:Body></soap:Envelope>";
 }
 
@@ -63,10 +64,11 @@ struct FakeService {
                               self + "\" /></wsdl:port></wsdl:service></wsdl:definitions>"};
       }
       if (fault)
-        return HttpAnswer{500, "Internal Server Error", "text/xml; charset=utf-8",
-                          "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                          "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>Feil</faultstring>"
-                          "</soap:Fault></soap:Body></soap:Envelope>"};
+        return HttpAnswer{
+            500, "Internal Server Error", "text/xml; charset=utf-8",
+            "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+            "<soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>Feil</faultstring>"
+            "</soap:Fault></soap:Body></soap:Envelope>"};
       return HttpAnswer{200, "OK", "text/xml; charset=utf-8", soapAnswer(reply)};
     });
     server.route("/filer/oppdatering.exe", [this](const HttpRequest&) {
@@ -105,11 +107,13 @@ struct UpdateFixture : DevaredMachine {
   ~UpdateFixture() { machine::setShellOpenHandlerForTesting({}); }
 
   QVariantList row(const QString& description) {
-    const auto rs = db->query("SELECT info, versjon, oppdatert FROM tl_system WHERE beskrivelse = :b", {{"b", description}});
+    const auto rs =
+        db->query("SELECT info, versjon, oppdatert FROM tl_system WHERE beskrivelse = :b", {{"b", description}});
     return rs.rows.size() == 1 ? QVariantList(rs.rows[0].begin(), rs.rows[0].end()) : QVariantList{};
   }
   qint64 rowCount(const QString& description) {
-    return devared_test::scalar(*db, "SELECT COUNT(*) FROM tl_system WHERE beskrivelse = :b", {{"b", description}}).toLongLong();
+    return devared_test::scalar(*db, "SELECT COUNT(*) FROM tl_system WHERE beskrivelse = :b", {{"b", description}})
+        .toLongLong();
   }
   std::unique_ptr<TfrmUpdateProgram> openDialog() {
     auto dialog = std::make_unique<TfrmUpdateProgram>(nullptr, db.get());
@@ -135,13 +139,15 @@ TEST(UpdateReply, IsTakenApartByItsTagsAndAMissingTagGivesAnEmptyPart) {
   };
   const Case cases[] = {
       {"the example", exampleReply("3.8", "http://vert/f.exe"), {"3.8", "http://vert/f.exe", kInformation}},
-      {"line breaks around the parts", "ABCDEFGHIJKLM3.7.0.64\r\n#FILEURL#\nhttp://vert/f.exe\r\n#INFORMATION#\nTekst\n",
+      {"line breaks around the parts",
+       "ABCDEFGHIJKLM3.7.0.64\r\n#FILEURL#\nhttp://vert/f.exe\r\n#INFORMATION#\nTekst\n",
        {"3.7.0.64", "http://vert/f.exe", "Tekst\n"}},
       {"no tags", "Bare en tekst uten merker", {}},
       {"no address tag", "ABCDEFGHIJKLM3.8 #INFORMATION#\nInfo", {"", "", "Info"}},
       {"no information tag", "ABCDEFGHIJKLM3.8#FILEURL#\nhttp://vert/f.exe", {"3.8", "", ""}},
       // Taken by the positions all the same: parts that are wrong, but no crash.
-      {"tags in the wrong order", "ABCDEFGHIJKLM#INFORMATION#\nInfo#FILEURL#\nhttp://x",
+      {"tags in the wrong order",
+       "ABCDEFGHIJKLM#INFORMATION#\nInfo#FILEURL#\nhttp://x",
        {"#INFORMATION#\nInfo", "", "Info#FILEURL#\nhttp://x"}},
       {"shorter than its head", "#FILEURL#", {}},
       {"tags at the very end", "ABCDEFGHIJKLM3.8#FILEURL##INFORMATION#", {"3.8", "", ""}},
@@ -184,12 +190,14 @@ TEST(UpdateSettingsRows, AnEmptyTableGetsTheThreeRowsOnceWithTodayAsADate) {
   EXPECT_EQ(f.row("SisteOppdatering"), (QVariantList{"10.03.2026", 11, "2026-03-10"}));
 
   // A later opening reads them and adds none; the days count from the stored date, either way.
-  for (const auto& [later, days] : {std::pair{kToday.addDays(1), 1}, {kToday.addDays(45), 45}, {kToday.addDays(-2), 2}}) {
+  for (const auto& [later, days] :
+       {std::pair{kToday.addDays(1), 1}, {kToday.addDays(45), 45}, {kToday.addDays(-2), 2}}) {
     const UpdateSettings again = LoadUpdateSettings(*f.db, later);
     EXPECT_EQ(again.daysSince, days);
     EXPECT_EQ(again.lastCheck, kToday);
   }
-  for (const char* d : {"MinnMegPaaOppdatering", "DagerMellomOppdatering", "SisteOppdatering"}) EXPECT_EQ(f.rowCount(d), 1) << d;
+  for (const char* d : {"MinnMegPaaOppdatering", "DagerMellomOppdatering", "SisteOppdatering"})
+    EXPECT_EQ(f.rowCount(d), 1) << d;
 
   UpdateSettings changed = s;
   changed.remember = false;
@@ -206,8 +214,9 @@ TEST(UpdateService, AddressAndNamespaceComeFromTheRegistryWithDefaults) {
   fixtures::TempMachine machine;
   EXPECT_EQ(UpdateHost(), kDefaultUpdateHost);
   EXPECT_EQ(ServiceSoapAction("FaktChkProgUpdate"), QString(kDefaultServiceNamespace) + "FaktChkProgUpdate");
-  machine.writeHklm("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavlund\\Devared\\Settings]\n"
-                    "\"UpdateHost\"=\"https://admin.example.no/\"\n\"UpdateNamespace\"=\"urn:test/\"\n");
+  machine.writeHklm(
+      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tavlund\\Devared\\Settings]\n"
+      "\"UpdateHost\"=\"https://admin.example.no/\"\n\"UpdateNamespace\"=\"urn:test/\"\n");
   EXPECT_EQ(ServiceWsdlAddress(), "https://admin.example.no/TavlundWS/Service.asmx?WSDL");
   EXPECT_EQ(ServiceSoapAddress(), "https://admin.example.no/TavlundWS/Service.asmx");
   EXPECT_EQ(ServiceSoapAction("X"), "urn:test/X");
@@ -228,7 +237,8 @@ TEST(UpdateService, TheCallCarriesTheVersionAndTheActionAndGivesTheReply) {
 
   f.service.fault = true;
   EXPECT_THROW(service->FaktChkProgUpdate("11"), net::SoapFault);
-  EXPECT_THROW(GetServiceSoap(true, LocalHttpServer::deadUrl("/TavlundWS/Service.asmx?WSDL").toString()), net::NetError);
+  EXPECT_THROW(GetServiceSoap(true, LocalHttpServer::deadUrl("/TavlundWS/Service.asmx?WSDL").toString()),
+               net::NetError);
 }
 
 TEST(UpdateDialog, AnEmptyTableShowsZeroDaysAndOkStoresWhatIsShown) {

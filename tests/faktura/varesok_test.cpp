@@ -18,10 +18,10 @@ struct Varer {
   data::Dataset varer;
   explicit Varer(bool tom = false) {
     db = data::SqliteConnection::open(templateCopy(
-        dir.filePath("Data2000.mdb"),
-        tom ? QString() : "INSERT INTO Vare (VareNr, Beskrivelse, Pris, Enhet, MvaProsent) VALUES "
-                          "('Z9', 'Ørepropp', 12.5, 'par', 25), ('B7', 'Mutter', 1, 'stk', 25),"
-                          "('x-100', 'Skive', 0.5, 'stk', 15), ('A1', 'Bolt', 2, 'stk', 25);"));
+        dir.filePath("Data2000.mdb"), tom ? QString()
+                                          : "INSERT INTO Vare (VareNr, Beskrivelse, Pris, Enhet, MvaProsent) VALUES "
+                                            "('Z9', 'Ørepropp', 12.5, 'par', 25), ('B7', 'Mutter', 1, 'stk', 25),"
+                                            "('x-100', 'Skive', 0.5, 'stk', 15), ('A1', 'Bolt', 2, 'stk', 25);"));
     varer.setConnection(db.get());
     varer.setSql(kVarelisteSql);
     varer.open();
@@ -38,13 +38,13 @@ TEST(Varesok, FindNextFromTheSelectedRow) {
     Sokeresultat svar;
     int rad;
   } cases[] = {
-      {0, "mutter", R::Funnet, 1},        // a to z compared as capitals
-      {0, "X-1", R::Funnet, 2},           // the product number counts too
-      {1, "mutter", R::IkkeFunnet, 0},    // the selected row itself is not tested
-      {0, "ørep", R::IkkeFunnet, 0},      // ø is not turned into Ø
-      {0, "Ørep", R::Funnet, 3},          // the only match is the last row
-      {2, "stk", R::IkkeFunnet, 0},       // the unit is not searched
-      {0, "", R::IkkeFunnet, 0},          // an empty text matches nothing
+      {0, "mutter", R::Funnet, 1},      // a to z compared as capitals
+      {0, "X-1", R::Funnet, 2},         // the product number counts too
+      {1, "mutter", R::IkkeFunnet, 0},  // the selected row itself is not tested
+      {0, "ørep", R::IkkeFunnet, 0},    // ø is not turned into Ø
+      {0, "Ørep", R::Funnet, 3},        // the only match is the last row
+      {2, "stk", R::IkkeFunnet, 0},     // the unit is not searched
+      {0, "", R::IkkeFunnet, 0},        // an empty text matches nothing
   };
   Varer v;
   for (const Case& c : cases) {
@@ -94,7 +94,8 @@ TEST(Varesok, ChosenProductFillsTheLine) {
   v.varer.setRecNo(3);  // Ørepropp
   FyllLinje(linje, v.varer);
   linje.post();
-  EXPECT_EQ(scalar(*v.db, "SELECT VareNr || '|' || Beskrivelse || '|' || Enhet || '|' || Pris || '|' || Mva || '|' || "
-                          "Antall FROM Post"),
+  EXPECT_EQ(scalar(*v.db,
+                   "SELECT VareNr || '|' || Beskrivelse || '|' || Enhet || '|' || Pris || '|' || Mva || '|' || "
+                   "Antall FROM Post"),
             "Z9|Ørepropp|par|12.5|25.0|1.0");
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -59,12 +59,13 @@ TEST(Yrkesbua, CustomersAndProductsFromASqliteSource) {
   yrkesbua::Kilde kilde(file);
   yrkesbua::ImporterKunder(kilde, *db.db);
   yrkesbua::ImporterVarer(kilde, *db.db);
-  EXPECT_EQ(rows(*db.db, kKunder),
-            (QStringList{"1|K1|O'Brien AS|Kaia 2|5003|Bergen|55 00 00 00|55 00 00 01|[ ]|post@obrien.no|Per|Netto pr. 10dg.|"
-                         "Betaler sent",
-                         "1|17|Ola||||||[ ]|||Netto pr. 10dg.|",
-                         "1|K3|Kari||||||[900 00 000]|||Netto pr. 10dg.|"}));
-  EXPECT_EQ(rows(*db.db, kVarer), (QStringList{"0|V1|Rør|12.5|25", "0|V2|Uten pris|NULL|NULL", "0|V3|Tekstpris|7.5|15"}));
+  EXPECT_EQ(
+      rows(*db.db, kKunder),
+      (QStringList{"1|K1|O'Brien AS|Kaia 2|5003|Bergen|55 00 00 00|55 00 00 01|[ ]|post@obrien.no|Per|Netto pr. 10dg.|"
+                   "Betaler sent",
+                   "1|17|Ola||||||[ ]|||Netto pr. 10dg.|", "1|K3|Kari||||||[900 00 000]|||Netto pr. 10dg.|"}));
+  EXPECT_EQ(rows(*db.db, kVarer),
+            (QStringList{"0|V1|Rør|12.5|25", "0|V2|Uten pris|NULL|NULL", "0|V3|Tekstpris|7.5|15"}));
 
   // Importing twice stores everything twice.
   yrkesbua::ImporterVarer(kilde, *db.db);
@@ -103,7 +104,8 @@ TEST(Yrkesbua, WindowFindsTheSourceImportsWhatIsTickedAndReportsFailures) {
   EXPECT_EQ(m.dialogs.lastText(), "Kan ikke importere.\nFinner ikke Yrkesbua Devared på maskinen.");
 
   yrkesbuaDb(m.machine.path("Program Files/yrkesbua devared/DATA.MDB"),
-             QString::fromUtf8(kRader) + "INSERT INTO vareregister VALUES ('V4', 'Feil', 'tolv', 25, 0), ('V5', 'Etter', 1, 25, 0);");
+             QString::fromUtf8(kRader) +
+                 "INSERT INTO vareregister VALUES ('V4', 'Feil', 'tolv', 25, 0), ('V5', 'Etter', 1, 25, 0);");
   m.dialogs.clear();
   ok->click();  // nothing ticked
   EXPECT_EQ(m.dialogs.texts(), QStringList{"Importen er ferdig."});
@@ -114,11 +116,13 @@ TEST(Yrkesbua, WindowFindsTheSourceImportsWhatIsTickedAndReportsFailures) {
   m.dialogs.clear();
   ok->click();
   ASSERT_EQ(m.dialogs.texts().size(), 2);
-  EXPECT_TRUE(m.dialogs.texts()[0].startsWith("TfrmImportFraYrkFakt::btnOkClick: ")) << m.dialogs.texts()[0].toStdString();
+  EXPECT_TRUE(m.dialogs.texts()[0].startsWith("TfrmImportFraYrkFakt::btnOkClick: "))
+      << m.dialogs.texts()[0].toStdString();
   EXPECT_TRUE(m.dialogs.texts()[0].endsWith("('tolv'). ")) << m.dialogs.texts()[0].toStdString();
   EXPECT_EQ(m.dialogs.texts()[1], "Importen er ferdig.");
   EXPECT_EQ(rows(*db.db, kKunder).size(), 3);
-  EXPECT_EQ(rows(*db.db, kVarer), (QStringList{"0|V1|Rør|12.5|25", "0|V2|Uten pris|NULL|NULL", "0|V3|Tekstpris|7.5|15"}));
+  EXPECT_EQ(rows(*db.db, kVarer),
+            (QStringList{"0|V1|Rør|12.5|25", "0|V2|Uten pris|NULL|NULL", "0|V3|Tekstpris|7.5|15"}));
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

@@ -55,7 +55,8 @@ TEST(TavlundSqlServer, TestConnection) {
       EXPECT_TRUE(s.dialogs.texts().isEmpty());
     } else {
       ASSERT_EQ(s.dialogs.texts().size(), 1);
-      EXPECT_TRUE(s.dialogs.lastText().startsWith("Kunne ikke koble til database serveren!\n\nFeilmelding fra systemet:\n"));
+      EXPECT_TRUE(
+          s.dialogs.lastText().startsWith("Kunne ikke koble til database serveren!\n\nFeilmelding fra systemet:\n"));
       EXPECT_GT(s.dialogs.lastText().size(), 60);  // the server's reason follows
     }
   }
@@ -71,8 +72,9 @@ TEST(TavlundSqlServer, DocumentFolderWithAndWithoutTheRow) {
   EXPECT_EQ(GetDocumentFolder(connection), s.machine.path("tlt/DATA/dokumenter"));
   EXPECT_TRUE(QFileInfo(s.machine.path("tlt/DATA/dokumenter")).isDir());
 
-  mssql::execScript("TAVLUND", "tl2002",
-                    "INSERT INTO tl_system (beskrivelse, info) VALUES ('DokumentKatalog', '" + s.machine.path("dok/ny") + "')");
+  mssql::execScript(
+      "TAVLUND", "tl2002",
+      "INSERT INTO tl_system (beskrivelse, info) VALUES ('DokumentKatalog', '" + s.machine.path("dok/ny") + "')");
   EXPECT_EQ(GetDocumentFolder(connection), s.machine.path("dok/ny"));
   EXPECT_TRUE(QFileInfo(s.machine.path("dok/ny")).isDir());
 
@@ -102,7 +104,8 @@ TEST(TavlundSqlServer, ServerQueriesAndStart) {
   EXPECT_FALSE(StartSqlServer("(local)\\ukjent", "tl2002", "sa", "pw", false, false));
   EXPECT_FALSE(StartSqlServer("annenmaskin\\tavlund", "tl2002", "sa", "pw", false, true));
   EXPECT_EQ(s.dialogs.texts(), QStringList{"SQLServer start failed."});
-  EXPECT_EQ(GetSqlServerBackupDir(GetServerInstanceName("(local)\\TAVLUND")), mssql::instanceFolder("TAVLUND") + "/Backup");
+  EXPECT_EQ(GetSqlServerBackupDir(GetServerInstanceName("(local)\\TAVLUND")),
+            mssql::instanceFolder("TAVLUND") + "/Backup");
 }
 
 TEST(TavlundSqlServer, RepairAttachesTheMissingDatabase) {
@@ -129,7 +132,8 @@ TEST(TavlundSqlServer, RepairAttachesTheMissingDatabase) {
 
   // A database with no file to attach: the message, and nothing returned.
   s.machine.writeFile("tlt/Bin/tavlund.ini", "[db]\r\ndatasrc=(local)\\tavlund\r\ndatabase=annen\r\npwd=pw\r\n");
-  EXPECT_EQ(GetTotalConnection(s.machine.path("tlt/Bin"), online, server, database, user, password, winLogon, true), "");
+  EXPECT_EQ(GetTotalConnection(s.machine.path("tlt/Bin"), online, server, database, user, password, winLogon, true),
+            "");
   EXPECT_EQ(database, "TLKalk2");
   ASSERT_EQ(s.dialogs.texts().size(), 1);
   EXPECT_TRUE(s.dialogs.lastText().startsWith("Programmet får kontakt med SQL Serveren"));

@@ -11,8 +11,7 @@ TEST(Windowsapi, SpecialFoldersTempAndGuid) {
   fixtures::TempMachine m;
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_APPDATA), m.path("home/.local/share"));
   EXPECT_EQ(GetSpecialFolderPath(CSIDL_LOCAL_APPDATA), m.path("home/.local/state"));
-  EXPECT_EQ(GetSpecialFolderPath(CSIDL_PERSONAL),
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+  EXPECT_EQ(GetSpecialFolderPath(CSIDL_PERSONAL), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
   for (int other : {0, 2, 36, 38, 0x1a + 1, -1}) EXPECT_EQ(GetSpecialFolderPath(other), "") << other;
   EXPECT_EQ(GetTempDirectory(), m.path("tmp/"));
   EXPECT_EQ(NewGuidString().size(), 38);

@@ -21,8 +21,12 @@ void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, i
         "INSERT INTO Devared (BedriftID, Type, Devared, FakturaNr, Betalt, Dato, Forfall, LevDato, KundeNr, Kunde, "
         "Adresse1, PostNr, Sted, BetalingsBet) VALUES (1, 'Faktura', 1, :nr, :betalt, :dato, :forfall, :dato, :knr, "
         ":kunde, 'Storgata 1', '0150', 'OSLO', 'Netto pr. 14 dg')",
-        {{"nr", 1000 + v}, {"betalt", v % 3 ? "Ja" : "Nei"}, {"dato", dato}, {"forfall", dato.addDays(14)},
-         {"knr", QString::number(v % 700)}, {"kunde", QString("Kunde %1").arg(v % 700)}});
+        {{"nr", 1000 + v},
+         {"betalt", v % 3 ? "Ja" : "Nei"},
+         {"dato", dato},
+         {"forfall", dato.addDays(14)},
+         {"knr", QString::number(v % 700)},
+         {"kunde", QString("Kunde %1").arg(v % 700)}});
     const qint64 id = db->lastInsertId();
     for (int l = 0; l < linesPerVoucher; ++l)
       db->exec(

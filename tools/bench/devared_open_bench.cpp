@@ -8,8 +8,8 @@
 
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/Hoved.h"
-#include "platform/machine/roots.h"
 #include "platform/data/dataset.h"
+#include "platform/machine/roots.h"
 #include "tools/bench/devared_fixture.h"
 
 namespace {
@@ -40,8 +40,9 @@ void BM_ShowOneVoucher(benchmark::State& state) {
     faktura.setTableName("Devared", "FakturaID");
     poster.setSql("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID");
     poster.setMaster(&faktura, "FakturaID");
-    sum.setSql("SELECT Sum(SumUMva) AS SumUMva, Sum(MvaSum) AS SumMva, Sum(VareSum) AS Total from [Post] where "
-               "FakturaID = :FakturaID");
+    sum.setSql(
+        "SELECT Sum(SumUMva) AS SumUMva, Sum(MvaSum) AS SumMva, Sum(VareSum) AS Total from [Post] where "
+        "FakturaID = :FakturaID");
     sum.setMaster(&faktura, "FakturaID");
     poster.open();
     sum.open();
@@ -62,8 +63,9 @@ void BM_MoveThroughVouchersByFilter(benchmark::State& state) {
   faktura.setTableName("Devared", "FakturaID");
   poster.setSql("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID");
   poster.setMaster(&faktura, "FakturaID");
-  sum.setSql("SELECT Sum(SumUMva) AS SumUMva, Sum(MvaSum) AS SumMva, Sum(VareSum) AS Total from [Post] where "
-             "FakturaID = :FakturaID");
+  sum.setSql(
+      "SELECT Sum(SumUMva) AS SumUMva, Sum(MvaSum) AS SumMva, Sum(VareSum) AS Total from [Post] where "
+      "FakturaID = :FakturaID");
   sum.setMaster(&faktura, "FakturaID");
   poster.open();
   sum.open();

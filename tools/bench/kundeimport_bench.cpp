@@ -19,8 +19,8 @@ QString kundefil(const QString& dir) {
   const QString file = dir + "/kunder.txt";
   QByteArray text;
   for (int i = 1; i <= kKunder; ++i) {
-    text += QByteArray::number(100000 + i) + ";\"R\xf8rlegger " + QByteArray::number(i) +
-            " AS\";Storgata " + QByteArray::number(i % 200 + 1) + ";;" + QByteArray::number(1000 + i % 8000) +
+    text += QByteArray::number(100000 + i) + ";\"R\xf8rlegger " + QByteArray::number(i) + " AS\";Storgata " +
+            QByteArray::number(i % 200 + 1) + ";;" + QByteArray::number(1000 + i % 8000) +
             ";Bl\xe5sen;22 33 44 55;;post" + QByteArray::number(i) + "@example.no;9" +
             QByteArray::number(10000000 + i) + ";900 00 000\r\n";
   }

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kRows = 400000;      // about 100 MB of quote lines
-constexpr int kFiles = 300;        // Devared's folder
+constexpr int kRows = 400000;  // about 100 MB of quote lines
+constexpr int kFiles = 300;    // Devared's folder
 constexpr int kFileKb = 300;
 
 struct Computer {
@@ -29,8 +29,10 @@ struct Computer {
 
   Computer() {
     const QString r = root.path();
-    for (const auto& [name, value] : {std::pair{"HOME", "/home"}, {"XDG_DATA_HOME", "/home/.local/share"},
-                                      {"XDG_CONFIG_HOME", "/home/.config"}, {"XDG_STATE_HOME", "/home/.local/state"},
+    for (const auto& [name, value] : {std::pair{"HOME", "/home"},
+                                      {"XDG_DATA_HOME", "/home/.local/share"},
+                                      {"XDG_CONFIG_HOME", "/home/.config"},
+                                      {"XDG_STATE_HOME", "/home/.local/state"},
                                       {"TAVLUND_MACHINE_ROOT", "/machine"}})
       qputenv(name, (r + value).toUtf8());
     QDir().mkpath(r + "/home/Documents");

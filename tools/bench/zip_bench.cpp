@@ -43,7 +43,8 @@ void generateTree() {
       qsizetype at = 0;
       for (int line = 0; at < data.size(); ++line) {
         const QByteArray text = "Faktura " + QByteArray::number(line * 7 + i) + ";Kunde " +
-                                QByteArray::number(rng.bounded(5000)) + ";Beløp " + QByteArray::number(rng.bounded(100000)) + "\n";
+                                QByteArray::number(rng.bounded(5000)) + ";Beløp " +
+                                QByteArray::number(rng.bounded(100000)) + "\n";
         const qsizetype n = std::min<qsizetype>(text.size(), data.size() - at);
         memcpy(data.data() + at, text.constData(), size_t(n));
         at += n;

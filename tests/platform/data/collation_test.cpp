@@ -34,9 +34,8 @@ struct Db {
 
 TEST(NorwegianCollation, OrdersAeOeAaAfterZAndIgnoresCase) {
   QStringList names = QString::fromUtf8("Åse,ærlig,Zorro,Øst,anders,Élise,Bodø,Ålesund,Eli,bodo").split(',');
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return data::compareNorwegian(a, b) < 0;
-  });
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return data::compareNorwegian(a, b) < 0; });
   EXPECT_EQ(names.join(','), QString::fromUtf8("anders,bodo,Bodø,Eli,Élise,Zorro,ærlig,Øst,Ålesund,Åse"));
 }
 
@@ -65,9 +64,9 @@ TEST(NorwegianCollation, LikePatterns) {
     const char* text;
     bool match;
   } cases[] = {
-      {"%", "", true},          {"a%", "Anders", true}, {"%ERS", "anders", true},
+      {"%", "", true},          {"a%", "Anders", true},   {"%ERS", "anders", true},
       {"a_d%", "and", true},    {"a_d", "anders", false}, {"100!%", "100%", true},
-      {"100!%", "1000", false}, {"%ø%", "BODØ", true},  {"", "x", false},
+      {"100!%", "1000", false}, {"%ø%", "BODØ", true},    {"", "x", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(data::likeNorwegian(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text), u'!'), c.match)

@@ -157,7 +157,11 @@ TEST_F(DatasetTest, PendingEditIsPostedOnScrollRefreshAndFilterAndDroppedOnClose
   const std::vector<std::pair<const char*, std::function<void()>>> moves = {
       {"next", [&] { faktura.next(); }},
       {"refresh", [&] { faktura.refresh(); }},
-      {"filter", [&] { faktura.setFilter("BedriftID = 1"); faktura.setFiltered(true); }},
+      {"filter",
+       [&] {
+         faktura.setFilter("BedriftID = 1");
+         faktura.setFiltered(true);
+       }},
       {"locate", [&] { faktura.locate("FakturaNr", 101); }},
   };
   int n = 0;
@@ -195,7 +199,7 @@ TEST_F(DatasetTest, FailedPostKeepsTheEditAndTheStoredRow) {
   faktura.edit();
   faktura.fieldByName("Kunde").setAsString("Endret");
   EXPECT_THROW(faktura.fieldByName("Dato").setAsString("31.02.2024"), DbError);  // no such date
-  faktura.fieldByName("FakturaNr").setAsInteger(-1);  // passes the field, not the table
+  faktura.fieldByName("FakturaNr").setAsInteger(-1);                             // passes the field, not the table
   EXPECT_THROW(faktura.post(), DbError);
   EXPECT_EQ(faktura.state(), DatasetState::Edit);
   EXPECT_EQ(faktura.fieldByName("Kunde").asString(), "Endret");
@@ -238,9 +242,7 @@ TEST_F(DatasetTest, FieldTypesWidthsFormatsAndCalculatedFields) {
   poster.setSql("SELECT * FROM Post ORDER BY PostID");
   poster.setDisplayFormat("SumUMva", "### ### ##0.00");
   poster.addCalculatedField("VisPris", data::FieldType::Text, 20);
-  poster.onCalcFields = [](Dataset& d) {
-    d.fieldByName("VisPris").setValue(d.fieldByName("Pris").asString() + " kr");
-  };
+  poster.onCalcFields = [](Dataset& d) { d.fieldByName("VisPris").setValue(d.fieldByName("Pris").asString() + " kr"); };
   poster.open();
   EXPECT_EQ(poster.fieldByName("Beskrivelse").size(), 250);
   EXPECT_EQ(poster.fieldByName("Beskrivelse").type(), data::FieldType::Text);
@@ -261,8 +263,9 @@ TEST_F(DatasetTest, FieldTypesWidthsFormatsAndCalculatedFields) {
 
 TEST_F(DatasetTest, JoinNamesDuplicateColumnsAndIsReadOnly) {
   Dataset q(db.get());
-  q.setSql("SELECT Devared.FakturaID, Post.FakturaID, Post.PostID FROM Devared JOIN Post ON Post.FakturaID = "
-           "Devared.FakturaID ORDER BY Post.PostID");
+  q.setSql(
+      "SELECT Devared.FakturaID, Post.FakturaID, Post.PostID FROM Devared JOIN Post ON Post.FakturaID = "
+      "Devared.FakturaID ORDER BY Post.PostID");
   q.open();
   QStringList names;
   for (const data::Field* f : q.fields()) names << f->name();
@@ -353,8 +356,7 @@ TEST_F(DatasetTest, LargeTableRowsAreReadAsTheyAreReached) {
 TEST_F(DatasetTest, KeysBeyondTheFirstPageFollowChangesMadeBeforeTheyAreRead) {
   db->exec("DELETE FROM Devared");
   db->beginTransaction();
-  for (int i = 1; i <= 600; ++i)
-    db->exec("INSERT INTO Devared (BedriftID, FakturaNr) VALUES (1, :nr)", {{"nr", i}});
+  for (int i = 1; i <= 600; ++i) db->exec("INSERT INTO Devared (BedriftID, FakturaNr) VALUES (1, :nr)", {{"nr", i}});
   db->commit();
   auto open = [&](Dataset& d) {
     d.setTableName("Devared", "FakturaNr");
@@ -468,8 +470,8 @@ TEST_F(DatasetTest, TextLongerThanTheFieldIsRefusedWithItsWidth) {
   data::Field& kunde = faktura.fieldByName("Kunde");
   ASSERT_EQ(kunde.size(), 40);
   kunde.setAsString(QString(40, QChar(u'Ø')));  // letters, not bytes
-  for (const auto& write : std::vector<std::function<void()>>{
-           [&] { kunde.setAsString(QString(60, 'x')); }, [&] { kunde.setValue(QString(41, 'x')); }}) {
+  for (const auto& write : std::vector<std::function<void()>>{[&] { kunde.setAsString(QString(60, 'x')); },
+                                                              [&] { kunde.setValue(QString(41, 'x')); }}) {
     try {
       write();
       ADD_FAILURE() << "a text over 40 characters went in";
@@ -526,8 +528,9 @@ class CountingConnection : public data::Connection {
 }  // namespace
 
 TEST_F(DatasetTest, AFilteredQueryReadsOnlyItsRows) {
-  db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-           "INSERT INTO Post (FakturaID, Beskrivelse) SELECT 3, 'fyll' FROM n");
+  db->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+      "INSERT INTO Post (FakturaID, Beskrivelse) SELECT 3, 'fyll' FROM n");
   CountingConnection counting(*db);
   Dataset linje(&counting);
   linje.setSql("Select * from post");
@@ -552,8 +555,9 @@ TEST_F(DatasetTest, AFilteredQueryReadsOnlyItsRows) {
 
   // A join's renamed column and a field that is not there behave as before.
   Dataset join(db.get());
-  join.setSql("SELECT Devared.FakturaID, Post.FakturaID, Post.PostID FROM Devared JOIN Post ON "
-              "Post.FakturaID = Devared.FakturaID ORDER BY Post.PostID");
+  join.setSql(
+      "SELECT Devared.FakturaID, Post.FakturaID, Post.PostID FROM Devared JOIN Post ON "
+      "Post.FakturaID = Devared.FakturaID ORDER BY Post.PostID");
   join.setFilter("FakturaID_1 = 2");
   join.setFiltered(true);
   join.open();

@@ -21,7 +21,8 @@ struct TempDb {
     db = SqliteConnection::create(file);
     db->execScript(
         "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, navn VARCHAR(10) COLLATE NORWEGIAN, "
-        "dato DATE CHECK (dato IS NULL OR (dato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(dato, '+0 days') IS dato)),"
+        "dato DATE CHECK (dato IS NULL OR (dato GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(dato, '+0 "
+        "days') IS dato)),"
         "n INTEGER, x REAL, b BLOB);");
   }
   qint64 count() { return db->query("SELECT count(*) FROM t").rows[0][0].toLongLong(); }
@@ -58,7 +59,10 @@ TEST(SqliteConnection, BindsParametersAndReadsTypesBack) {
   TempDb t;
   const QString quote = "O'Brien; DROP TABLE t; --";
   t.db->exec("INSERT INTO t (navn, dato, n, x, b) VALUES (:navn, :dato, :n, :x, :b)",
-             {{"navn", quote.left(10)}, {"dato", QDate(2024, 2, 29)}, {"n", 7}, {"x", 1.25},
+             {{"navn", quote.left(10)},
+              {"dato", QDate(2024, 2, 29)},
+              {"n", 7},
+              {"x", 1.25},
               {"b", QByteArray("\x00\x01", 2)}});
   EXPECT_EQ(t.db->lastInsertId(), 1);
   const auto rs = t.db->query("SELECT navn, dato, n, x, b, NULL AS tom FROM t WHERE n = @n", {{"@n", 7}});

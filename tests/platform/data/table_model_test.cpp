@@ -118,8 +118,10 @@ TEST_F(TableModelTest, CurrentRowFollowsBothWaysAndLinesFollowTheVoucher) {
 TEST_F(TableModelTest, TitleClickSortsThroughTheQueryInNorwegianOrder) {
   for (bool query : {false, true}) {
     Dataset ds(db.get());
-    if (query) ds.setSql("SELECT FakturaID, Kunde FROM Devared ORDER BY FakturaID");
-    else ds.setTableName("Devared", "FakturaID");
+    if (query)
+      ds.setSql("SELECT FakturaID, Kunde FROM Devared ORDER BY FakturaID");
+    else
+      ds.setTableName("Devared", "FakturaID");
     DatasetTableModel model(&ds);
     model.setColumns({{"FakturaID"}, {"Kunde"}});
     QTableView view;

@@ -39,13 +39,13 @@ TEST(IniFile, ReadRules) {
     const char* key;
     const char* expected;
   } cases[] = {
-      {"config", "onlineversion", "1"},         // names without case, blanks trimmed
-      {"db", "datasrc", "(local)\\tavlund"},    // first match wins
-      {"DB", "pwd", "Lur4pis!"},                // one pair of quotes removed
+      {"config", "onlineversion", "1"},       // names without case, blanks trimmed
+      {"db", "datasrc", "(local)\\tavlund"},  // first match wins
+      {"DB", "pwd", "Lur4pis!"},              // one pair of quotes removed
       {"db", "uid", "sa"},
-      {"db", "tom", ""},                        // present and empty is not the default
-      {"db", "halv", "\"x"},                    // an unpaired quote stays
-      {"db", "database", "tredje"},             // a repeated section still reads
+      {"db", "tom", ""},             // present and empty is not the default
+      {"db", "halv", "\"x"},         // an unpaired quote stays
+      {"db", "database", "tredje"},  // a repeated section still reads
       {"db", "mangler", "STANDARD"},
       {"mangler", "datasrc", "STANDARD"},
   };
@@ -81,8 +81,12 @@ TEST(IniFile, CreatesTheFileButNotItsFolder) {
 
 TEST(IniFile, ReadsWindows1252AndUtf8) {
   fixtures::TempMachine m;
-  IniFile latin(m.writeFile("a.ini", "[Devared]\r\nkatalog=C:\\Bl\xe5" "b\xe6r\r\n"));
-  IniFile utf8(m.writeFile("b.ini", "[Devared]\r\nkatalog=C:\\Bl\xc3\xa5" "b\xc3\xa6r\r\n"));
+  IniFile latin(m.writeFile("a.ini",
+                            "[Devared]\r\nkatalog=C:\\Bl\xe5"
+                            "b\xe6r\r\n"));
+  IniFile utf8(m.writeFile("b.ini",
+                           "[Devared]\r\nkatalog=C:\\Bl\xc3\xa5"
+                           "b\xc3\xa6r\r\n"));
   EXPECT_EQ(latin.readString("Devared", "katalog", ""), QString::fromUtf8("C:\\Blåbær"));
   EXPECT_EQ(utf8.readString("Devared", "katalog", ""), QString::fromUtf8("C:\\Blåbær"));
 }

@@ -21,9 +21,9 @@ TEST(NumberFormat, DisplayPatterns) {
       {"# 000.00", 5, "005,00"},
       {"# 000.00", 1234.5, "1 234,50"},
       {"0.00", 2.345, "2,35"},
-      {"0.00", 2.335, "2,34"},     // 15 significant digits, then half away from zero
+      {"0.00", 2.335, "2,34"},  // 15 significant digits, then half away from zero
       {"0.00", -2.345, "-2,35"},
-      {"0.00", -0.001, "0,00"},    // no sign on a zero
+      {"0.00", -0.001, "0,00"},  // no sign on a zero
       {"0.00", 1234.5, "1234,50"},
       {"0.00", 0.995, "1,00"},
       {"#,##0.00", 1234567.5, "1 234 567,50"},
@@ -48,9 +48,16 @@ TEST(NumberFormat, ShortestText) {
   struct Case {
     double value;
     const char* expected;
-  } cases[] = {{12.5, "12,5"}, {10, "10"}, {0.1 + 0.2, "0,3"}, {-0.25, "-0,25"}, {0, "0"},
-               {1e20, "1E20"}, {123456789012345.0, "123456789012345"}, {0.0001, "0,0001"},
-               {1.5e-7, "1,5E-7"}, {2.0 / 3.0, "0,666666666666667"}};
+  } cases[] = {{12.5, "12,5"},
+               {10, "10"},
+               {0.1 + 0.2, "0,3"},
+               {-0.25, "-0,25"},
+               {0, "0"},
+               {1e20, "1E20"},
+               {123456789012345.0, "123456789012345"},
+               {0.0001, "0,0001"},
+               {1.5e-7, "1,5E-7"},
+               {2.0 / 3.0, "0,666666666666667"}};
   for (const Case& c : cases) EXPECT_EQ(floatToStr(c.value), c.expected) << c.value;
 }
 
@@ -80,7 +87,7 @@ TEST(NumberFormat, DatePatternsDelphiOrQtStyle) {
   const struct {
     const char* pattern;
     const char* text;
-  } cases[] = {{"dd.mm.yyyy", "05.01.2026"}, {"dd.MM.yyyy", "05.01.2026"}, {"d.m.yy", "5.1.26"},
+  } cases[] = {{"dd.mm.yyyy", "05.01.2026"}, {"dd.MM.yyyy", "05.01.2026"},       {"d.m.yy", "5.1.26"},
                {"DD.MM.YYYY", "05.01.2026"}, {"d. mmmm yyyy", "5. januar 2026"}, {"ddddd", "05.01.2026"},
                {"'uke' dd", "uke 05"},       {"yyyy-mm-dd", "2026-01-05"}};
   for (const auto& c : cases) EXPECT_EQ(formatDate(c.pattern, d), QString::fromUtf8(c.text)) << c.pattern;

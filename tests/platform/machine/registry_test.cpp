@@ -43,8 +43,9 @@ TEST(Registry, NamesInAnyCaseFindTheSameKeyAndValue) {
 
 TEST(Registry, TypedValues) {
   fixtures::TempMachine m;
-  m.writeHkcu("[HKEY_CURRENT_USER\\Software\\Tavlund\\Devared\\Settings]\n"
-              "\"UseLocalDbPath\"=dword:00000001\n\"Tekst\"=\"1\"\n");
+  m.writeHkcu(
+      "[HKEY_CURRENT_USER\\Software\\Tavlund\\Devared\\Settings]\n"
+      "\"UseLocalDbPath\"=dword:00000001\n\"Tekst\"=\"1\"\n");
   RegistryKey reg(RootKey::CurrentUser);
   ASSERT_TRUE(reg.openKeyReadOnly("\\Software\\Tavlund\\Devared\\Settings"));
   EXPECT_EQ(reg.readInteger("UseLocalDbPath"), 1);
@@ -60,8 +61,9 @@ TEST(Registry, TypedValues) {
 
 TEST(Registry, WowNodeIsAnOrdinaryKeyAndMissingKeysAreNotCreatedOnRead) {
   fixtures::TempMachine m;
-  m.writeHklm("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul]\n"
-              "\"InstallDir\"=\"/opt/tavlund\"\n");
+  m.writeHklm(
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul]\n"
+      "\"InstallDir\"=\"/opt/tavlund\"\n");
   RegistryKey reg(RootKey::LocalMachine);
   EXPECT_FALSE(reg.openKeyReadOnly("\\SOFTWARE\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul"));
   EXPECT_FALSE(reg.keyExists("\\SOFTWARE\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul"));
@@ -181,7 +183,8 @@ TEST(Registry, HandEditedHivesAreReadAsWrittenAndKeptOnRewrite) {
     QString sted;
   } cases[] = {
       {"UTF-8", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Sted\"=\"Sør\"\n" + kept, "Sør"},
-      {"UTF-8 with BOM", "\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Sted\"=\"Sør\"\n" + kept, "Sør"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Sted\"=\"Sør\"\n" + kept,
+       "Sør"},
       {"Windows-1252, CR LF", cp1252Hive + "; for h\xE5nd\r\n", "Sør"},
       {"CR only", "REGEDIT4\r\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\r\"Sted\"=\"Nord\"\r; kommentar\r", "Nord"},
       {"UTF-16LE with BOM",
@@ -204,11 +207,11 @@ TEST(Registry, HandEditedHivesAreReadAsWrittenAndKeptOnRewrite) {
     EXPECT_EQ(again.readString("Sted"), c.sted) << c.name;
     EXPECT_EQ(again.readString("Ny"), "verdi") << c.name;
     // Every comment and value form the store does not use is still there, word for word.
-    const QString original = QString(c.name).startsWith("UTF-16")
-                                 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(c.bytes.constData() + 2),
-                                                      (c.bytes.size() - 2) / 2)
-                                 : QString(c.name).startsWith("Windows") ? QString::fromLatin1(c.bytes)
-                                                                         : QString::fromUtf8(c.bytes);
+    const QString original =
+        QString(c.name).startsWith("UTF-16")
+            ? QString::fromUtf16(reinterpret_cast<const char16_t*>(c.bytes.constData() + 2), (c.bytes.size() - 2) / 2)
+        : QString(c.name).startsWith("Windows") ? QString::fromLatin1(c.bytes)
+                                                : QString::fromUtf8(c.bytes);
     for (QString line : QString(original).replace("\r\n", "\n").replace('\r', '\n').split('\n')) {
       if (line.startsWith(';') || line.contains("=hex:") || line.contains("hex(2)") || line.contains("=-") ||
           line.startsWith("  04") || line == "noe annet") {
@@ -220,8 +223,9 @@ TEST(Registry, HandEditedHivesAreReadAsWrittenAndKeptOnRewrite) {
 
 TEST(Registry, ValuesTheStoreDoesNotUseAreKeptAndReadAsAnotherType) {
   fixtures::TempMachine m;
-  m.writeHklm("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Utvidet\"=hex(2):25,00,00,00\n"
-              "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Borte]\n\"X\"=\"1\"\n");
+  m.writeHklm(
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Utvidet\"=hex(2):25,00,00,00\n"
+      "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Borte]\n\"X\"=\"1\"\n");
   RegistryKey reg(RootKey::LocalMachine);
   ASSERT_TRUE(reg.openKeyReadOnly("\\SOFTWARE\\Tavlund"));
   EXPECT_TRUE(reg.valueExists("Utvidet"));
@@ -265,8 +269,10 @@ TEST(Registry, ConcurrentWritersLoseNothing) {
       for (int i = 0; i < kWrites; ++i) {
         try {
           RegistryKey reg(RootKey::CurrentUser);
-          if (!reg.openKey(QStringLiteral("\\Software\\Tavlund\\Skriver%1").arg(w), true)) ++failures;
-          else reg.writeString(QStringLiteral("V%1").arg(i), QStringLiteral("%1-%2").arg(w).arg(i));
+          if (!reg.openKey(QStringLiteral("\\Software\\Tavlund\\Skriver%1").arg(w), true))
+            ++failures;
+          else
+            reg.writeString(QStringLiteral("V%1").arg(i), QStringLiteral("%1-%2").arg(w).arg(i));
         } catch (const RegistryError&) {
           ++failures;
         }
@@ -278,7 +284,8 @@ TEST(Registry, ConcurrentWritersLoseNothing) {
   for (int w = 0; w < kWriters; ++w) {
     RegistryKey reg(RootKey::CurrentUser);
     ASSERT_TRUE(reg.openKeyReadOnly(QStringLiteral("\\Software\\Tavlund\\Skriver%1").arg(w)));
-    for (int i = 0; i < kWrites; ++i) found += reg.readString(QStringLiteral("V%1").arg(i)) == QStringLiteral("%1-%2").arg(w).arg(i);
+    for (int i = 0; i < kWrites; ++i)
+      found += reg.readString(QStringLiteral("V%1").arg(i)) == QStringLiteral("%1-%2").arg(w).arg(i);
   }
   EXPECT_EQ(found, kWriters * kWrites);
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QSslConfiguration>
 #include <QRandomGenerator>
+#include <QSslConfiguration>
 
 #include "platform/net/http.h"
 #include "tests/fixtures/local_http_server.h"
@@ -23,7 +23,9 @@ QByteArray randomBytes(int size) {
 TEST(NetHttp, GetAndPostCarryTheirHeadersAndGiveStatusAndBody) {
   LocalHttpServer server;
   server.route("/side", HttpAnswer{200, "OK", "text/plain", "svar"});
-  server.route("/mottak", [](const fixtures::HttpRequest& r) { return HttpAnswer{201, "Created", "text/plain", r.body}; });
+  server.route("/mottak", [](const fixtures::HttpRequest& r) {
+    return HttpAnswer{201, "Created", "text/plain", r.body};
+  });
 
   net::RequestOptions options;
   options.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
@@ -69,8 +71,9 @@ TEST(NetHttp, DownloadIsByteIdenticalAndReportsItsProgressUpToTheAnnouncedSize) 
   server.route("/oppdatering.exe", HttpAnswer{200, "OK", "application/octet-stream", installer});
 
   QList<QPair<qint64, qint64>> steps;
-  const QByteArray got = net::download(server.url("/oppdatering.exe"),
-                                       [&](qint64 received, qint64 total) { steps.append({received, total}); });
+  const QByteArray got = net::download(server.url("/oppdatering.exe"), [&](qint64 received, qint64 total) {
+    steps.append({received, total});
+  });
   EXPECT_EQ(got, installer);
   ASSERT_FALSE(steps.isEmpty());
   EXPECT_EQ(steps.back().first, installer.size());

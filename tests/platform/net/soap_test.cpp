@@ -55,14 +55,18 @@ TEST(NetSoap, ResultIsTheResponsesFirstChildTextAndAFaultOrNonsenseIsAnError) {
     QString result;
   };
   const Case cases[] = {
-      {"text", envelope("<FaktChkProgUpdateResponse xmlns=\"x\"><FaktChkProgUpdateResult>a &lt;br&gt; b\r\nc"
-                        "</FaktChkProgUpdateResult></FaktChkProgUpdateResponse>"),
+      {"text",
+       envelope("<FaktChkProgUpdateResponse xmlns=\"x\"><FaktChkProgUpdateResult>a &lt;br&gt; b\r\nc"
+                "</FaktChkProgUpdateResult></FaktChkProgUpdateResponse>"),
        "a <br> b\nc"},
-      {"empty element", envelope("<FaktChkProgUpdateResponse xmlns=\"x\"><FaktChkProgUpdateResult /></FaktChkProgUpdateResponse>"), ""},
+      {"empty element",
+       envelope("<FaktChkProgUpdateResponse xmlns=\"x\"><FaktChkProgUpdateResult /></FaktChkProgUpdateResponse>"), ""},
       {"no result element", envelope("<FaktChkProgUpdateResponse xmlns=\"x\" />"), ""},
-      {"with a header", "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header><h>1</h></s:Header>"
-                        "<s:Body><m:FaktChkProgUpdateResponse xmlns:m=\"x\"><m:R>3.8</m:R></m:FaktChkProgUpdateResponse>"
-                        "</s:Body></s:Envelope>", "3.8"},
+      {"with a header",
+       "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Header><h>1</h></s:Header>"
+       "<s:Body><m:FaktChkProgUpdateResponse xmlns:m=\"x\"><m:R>3.8</m:R></m:FaktChkProgUpdateResponse>"
+       "</s:Body></s:Envelope>",
+       "3.8"},
   };
   for (const Case& c : cases) EXPECT_EQ(net::soapResult(c.answer, "FaktChkProgUpdate"), c.result) << c.name;
 
@@ -82,13 +86,15 @@ TEST(NetSoap, ResultIsTheResponsesFirstChildTextAndAFaultOrNonsenseIsAnError) {
 TEST(NetSoap, InvokePostsTheEnvelopeWithItsActionAndReadsFaults) {
   LocalHttpServer server;
   server.route("/TavlundWS/Service.asmx", [](const fixtures::HttpRequest& r) {
-    if (r.body.contains("feil")) return HttpAnswer{500, "Internal Server Error", "text/xml; charset=utf-8", fault("Nei")};
+    if (r.body.contains("feil"))
+      return HttpAnswer{500, "Internal Server Error", "text/xml; charset=utf-8", fault("Nei")};
     return HttpAnswer{200, "OK", "text/xml; charset=utf-8",
                       envelope("<FaktChkProgUpdateResponse><FaktChkProgUpdateResult>ok</FaktChkProgUpdateResult>"
                                "</FaktChkProgUpdateResponse>")};
   });
   const QUrl url = server.url("/TavlundWS/Service.asmx");
-  EXPECT_EQ(net::soapInvoke(url, kNs + "FaktChkProgUpdate", {kNs, "FaktChkProgUpdate", {{"SystemVersion", "11"}}}), "ok");
+  EXPECT_EQ(net::soapInvoke(url, kNs + "FaktChkProgUpdate", {kNs, "FaktChkProgUpdate", {{"SystemVersion", "11"}}}),
+            "ok");
   const auto& request = server.requests().back();
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.headers.value("soapaction"), "\"" + kNs.toUtf8() + "FaktChkProgUpdate\"");
@@ -110,7 +116,8 @@ TEST(NetSoap, WsdlGivesTheSoap11AddressOfTheNamedPort) {
       "<wsdl:port name=\"ServiceSoap12\"><soap12:address location=\"http://feil/2\" /></wsdl:port>"
       "<wsdl:port name=\"ServiceSoap\"><soap:address location=\"https://vert.example.no/TavlundWS/Service.asmx\" />"
       "</wsdl:port></wsdl:service></wsdl:definitions>";
-  EXPECT_EQ(net::wsdlServiceAddress(wsdl, "Service", "ServiceSoap"), QUrl("https://vert.example.no/TavlundWS/Service.asmx"));
+  EXPECT_EQ(net::wsdlServiceAddress(wsdl, "Service", "ServiceSoap"),
+            QUrl("https://vert.example.no/TavlundWS/Service.asmx"));
   EXPECT_THROW(net::wsdlServiceAddress(wsdl, "Service", "Mangler"), net::NetError);
   EXPECT_THROW(net::wsdlServiceAddress("<html>404</html>", "Service", "ServiceSoap"), net::NetError);
 }

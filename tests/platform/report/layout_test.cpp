@@ -43,10 +43,8 @@ TEST(ReportLayout, PageHoldsExactlyTheRowsThatFit) {
     int rowCount;
     QList<int> expected;
   } cases[] = {
-      {"exact fit", mm(27.00), 60, {60}},
-      {"0.01 mm to spare", mm(26.99), 60, {60}},
-      {"0.01 mm short", mm(27.01), 60, {59, 1}},
-      {"one row more", mm(27.00), 61, {60, 1}},
+      {"exact fit", mm(27.00), 60, {60}},           {"0.01 mm to spare", mm(26.99), 60, {60}},
+      {"0.01 mm short", mm(27.01), 60, {59, 1}},    {"one row more", mm(27.00), 61, {60, 1}},
       {"three pages", mm(27.00), 121, {60, 60, 1}},
   };
   for (const Case& c : cases) {
@@ -259,8 +257,7 @@ TEST(ReportLayout, DetailPerRowWithSubDetailsAndGroupFooter) {
 
   // The sub-detail without rows still prints its footer.
   rep.prepare();
-  EXPECT_EQ(rep.document().pages.front().texts(),
-            (QStringList{"Kontakter", "Hansen", "Sum", "Olsen", "Sum", "Slutt"}));
+  EXPECT_EQ(rep.document().pages.front().texts(), (QStringList{"Kontakter", "Hansen", "Sum", "Olsen", "Sum", "Slutt"}));
   persons.addRow({"Kari"}).addRow({"Per"});
   rep.prepare();
   EXPECT_EQ(rep.document().pages.front().texts(),

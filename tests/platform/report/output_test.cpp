@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
-#include <pwd.h>
-#include <unistd.h>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "platform/report/pdfprinter.h"
 #include "platform/report/printers.h"
@@ -97,7 +97,8 @@ TEST(PdfOutput, TextsLandWhereTheFormPutsThem) {
   info.start("pdfinfo", {pdf});
   ASSERT_TRUE(info.waitForFinished(30000));
   const QString text = QString::fromUtf8(info.readAllStandardOutput());
-  EXPECT_TRUE(text.contains(QRegularExpression("Page size:\\s+595[.\\d]* x 84[12][.\\d]* pts \\(A4\\)"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression("Page size:\\s+595[.\\d]* x 84[12][.\\d]* pts \\(A4\\)")))
+      << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression("Title:\\s+Tavlund Devared")));
 }
 
@@ -219,5 +220,6 @@ TEST(PrinterList, RealQueueReceivesTheJob) {
   ASSERT_TRUE(info.waitForFinished(30000));
   const QString text = QString::fromUtf8(info.readAllStandardOutput());
   EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+1\\b"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QRegularExpression("Page size:\\s+59[45][.\\d]* x 84[12][.\\d]* pts"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression("Page size:\\s+59[45][.\\d]* x 84[12][.\\d]* pts")))
+      << text.toStdString();
 }

@@ -34,15 +34,19 @@ TEST(SqlServerClient, ConnectionStringsOpenOrFailWithTheServersMessage) {
   } cases[] = {
       {kTotal, "opened"},
       // Keys in any case and order, blanks around "=", unknown keys ignored.
-      {"  initial catalog = TL2002 ; password=Lur4pis!;Extra=1;DATA SOURCE=(LOCAL)\\Tavlund ;user id=sa;provider=sqloledb",
+      {"  initial catalog = TL2002 ; password=Lur4pis!;Extra=1;DATA SOURCE=(LOCAL)\\Tavlund ;user "
+       "id=sa;provider=sqloledb",
        "opened"},
       {"Provider=SQLOLEDB.1;Data Source=" + machine::computerName().toUpper() +
-           "\\TAVLUND;Initial Catalog=tl2002;Integrated Security=SSPI;", "opened"},
-      {"Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=.\\tavlund;Initial Catalog=tl2002;User ID=tlbruker;Password=hemmelig",
+           "\\TAVLUND;Initial Catalog=tl2002;Integrated Security=SSPI;",
+       "opened"},
+      {"Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=.\\tavlund;Initial Catalog=tl2002;User "
+       "ID=tlbruker;Password=hemmelig",
        "opened"},
       {"Provider=SQLOLEDB.1;Data Source=localhost\\tavlund;User ID=sa;Password=Lur4pis!", "opened"},  // master
       {QString(kTotal).replace("Lur4pis!", "feil"), "Login failed for user 'sa'."},
-      {"Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=127.0.0.1\\tavlund;Initial Catalog=tl2002;User ID=sa",
+      {"Provider=SQLOLEDB.1;Persist Security Info=False;Data Source=127.0.0.1\\tavlund;Initial Catalog=tl2002;User "
+       "ID=sa",
        "Login failed for user 'sa'."},
       {QString(kTotal).replace("User ID=sa", "User ID=ukjent"), "Login failed for user 'ukjent'."},
       {QString(kTotal).replace("tl2002", "TLKalk2"), "Cannot open database \"TLKalk2\" requested by the login."},
@@ -53,8 +57,10 @@ TEST(SqlServerClient, ConnectionStringsOpenOrFailWithTheServersMessage) {
       {"Provider=SQLOLEDB.1;Data Source=(local)\\tavlund;User ID=sitat;Password=\"a;b\"\"c'd\";Initial Catalog=tl2002",
        "opened"},
       {"Provider=SQLOLEDB.1;Data Source=(local)\\tavlund;User ID=sitat;Password='a;b\"c''d'", "opened"},
-      {"Provider=SQLOLEDB.1;Data Source=(local)\\tavlund;User ID=sitat;Password=a;b\"c'd", "Login failed for user 'sitat'."},
-      {QString(kTotal).replace("SQLOLEDB.1", "Microsoft.Jet.OLEDB.4.0"), "Provider 'Microsoft.Jet.OLEDB.4.0' cannot be found"},
+      {"Provider=SQLOLEDB.1;Data Source=(local)\\tavlund;User ID=sitat;Password=a;b\"c'd",
+       "Login failed for user 'sitat'."},
+      {QString(kTotal).replace("SQLOLEDB.1", "Microsoft.Jet.OLEDB.4.0"),
+       "Provider 'Microsoft.Jet.OLEDB.4.0' cannot be found"},
   };
   for (const auto& c : cases) EXPECT_TRUE(openError(c.cs).contains(c.expected)) << c.cs << "\n -> " << openError(c.cs);
 
@@ -95,7 +101,8 @@ TEST(SqlServerClient, OrdinaryTsqlOnTheContactTables) {
   EXPECT_EQ(sqlfix::scalar(*c, "SELECT KONTAKT_ID FROM Kontakt WHERE navn = 'åse ødegård'").toInt(), 1);
   EXPECT_EQ(sqlfix::scalar(*c, "SELECT TOP 1 navn FROM kontakt ORDER BY navn").toString(), "O'Hara");  // Å after O
   // Named parameters in both spellings.
-  EXPECT_EQ(c->query("SELECT * FROM kontakt WHERE postnr = @p OR navn = :n", {{"p", "5003"}, {"n", "x"}}).rows.size(), 1);
+  EXPECT_EQ(c->query("SELECT * FROM kontakt WHERE postnr = @p OR navn = :n", {{"p", "5003"}, {"n", "x"}}).rows.size(),
+            1);
   const data::ResultSet rs = c->query("SELECT * FROM kontakt WHERE postnr = @p", {{"p", "0150"}});
   ASSERT_EQ(rs.rows.size(), 1);
   EXPECT_EQ(rs.columns[1].name, "navn");

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <unistd.h>
 
 #include "tests/platform/sqlserver/server_fixture.h"
 
@@ -46,7 +46,7 @@ TEST(SqlServerSessions, AnotherProcessShowsInSysprocessesAndKillBreaksItsNextSta
   EXPECT_EQ(h.command("exec UPDATE kontakt SET postnr = '0151'"), "ok 1");
 
   EXPECT_EQ(failure(*m, QStringLiteral("KILL %1").arg(spid)), "ok");
-  EXPECT_TRUE(h.command("exec SELECT 1").contains("General network error")) ;
+  EXPECT_TRUE(h.command("exec SELECT 1").contains("General network error"));
   EXPECT_TRUE(h.command("exec SELECT 1").startsWith("error:"));  // and stays broken
   EXPECT_EQ(scalar(*m, "SELECT COUNT(*) FROM master.dbo.sysprocesses where dbid =5").toInt(), 0);
   EXPECT_EQ(failure(*m, QStringLiteral("KILL %1").arg(spid)),
@@ -66,7 +66,8 @@ TEST(SqlServerSessions, RestoreIsRefusedWhileAnotherProcessUsesTheDatabaseAndWor
   Holder h(kTotal);
   ASSERT_EQ(h.first(), "ready");
   const QString restore = "RESTORE DATABASE tl2002 FROM DISK = '" + file + "' WITH REPLACE";
-  EXPECT_TRUE(failure(*m, restore).startsWith("Exclusive access could not be obtained because the database is in use."));
+  EXPECT_TRUE(
+      failure(*m, restore).startsWith("Exclusive access could not be obtained because the database is in use."));
   EXPECT_EQ(h.command("exec SELECT 1"), "ok 0");  // untouched by the refusal
 
   h.crash();  // its session row stays behind, but its process is gone
@@ -96,7 +97,8 @@ TEST(SqlServerSessions, SingleUserKillsTheOthersAndAdmitsOneSessionUntilRestoreO
   // The restore sequence of the backup program: restore, end the sessions left, multi-user.
   EXPECT_EQ(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + backupFolder() + "/TLTBase.mdf' WITH REPLACE"), "ok");
   const int dbid = scalar(*m, "SELECT dbid from master.dbo.sysdatabases where name ='tl2002'").toInt();
-  for (const auto& row : m->query(QStringLiteral("SELECT spid from master.dbo.sysprocesses where dbid =%1").arg(dbid)).rows)
+  for (const auto& row :
+       m->query(QStringLiteral("SELECT spid from master.dbo.sysprocesses where dbid =%1").arg(dbid)).rows)
     m->exec("KILL " + row[0].toString());
   m->exec("ALTER DATABASE tl2002 SET MULTI_USER ");
   auto a = mssql::openConnection(kTotal);
@@ -124,7 +126,8 @@ TEST(SqlServerSessions, BackupWhileAnotherProcessWritesIsAConsistentSnapshot) {
     const QString copy = QStringLiteral("kopi%1").arg(i);
     m->exec("RESTORE DATABASE " + copy + " FROM DISK = '" + files[i] + "' WITH REPLACE");
     auto c = mssql::openConnection(QString(kTotal).replace("tl2002", copy));
-    EXPECT_EQ(scalar(*c, "SELECT COUNT(*) FROM (SELECT grp FROM pairs GROUP BY grp HAVING COUNT(*) <> 2) x").toInt(), 0);
+    EXPECT_EQ(scalar(*c, "SELECT COUNT(*) FROM (SELECT grp FROM pairs GROUP BY grp HAVING COUNT(*) <> 2) x").toInt(),
+              0);
     total += scalar(*c, "SELECT COUNT(*) FROM pairs").toInt();
   }
   EXPECT_GT(total, 0);
@@ -137,12 +140,14 @@ TEST(SqlServerSessions, BackupAndRestoreFailuresLeaveTheDatabaseAlone) {
   const QString e = failure(*m, "BACKUP DATABASE tl2002 TO DISK = '" + missing + "'");
   EXPECT_TRUE(e.startsWith("Cannot open backup device '")) << e.toStdString();
   EXPECT_TRUE(e.contains("Operating system error 3")) << e.toStdString();
-  EXPECT_TRUE(failure(*m, "BACKUP DATABASE tl2003 TO DISK = '" + backupFolder() + "/x.bak'").contains("does not exist"));
+  EXPECT_TRUE(
+      failure(*m, "BACKUP DATABASE tl2003 TO DISK = '" + backupFolder() + "/x.bak'").contains("does not exist"));
 
   // A plain database file is no backup: refused, nothing replaced.
   const QString plain = backupFolder() + "/plain.mdf";
   QFile::copy(mssql::databaseFile("TAVLUND", "tl2002"), plain);
-  EXPECT_TRUE(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + plain + "' WITH REPLACE").contains("incorrectly formed"));
+  EXPECT_TRUE(
+      failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + plain + "' WITH REPLACE").contains("incorrectly formed"));
   EXPECT_TRUE(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + missing + "' WITH REPLACE")
                   .startsWith("Cannot open backup device"));
   // A backup file cut short fails its check.
@@ -154,9 +159,11 @@ TEST(SqlServerSessions, BackupAndRestoreFailuresLeaveTheDatabaseAlone) {
     EXPECT_TRUE(f.readLine().startsWith("TLSQLSERVER-BACKUP 1"));
     f.resize(f.size() / 2);
   }
-  EXPECT_TRUE(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + cut + "' WITH REPLACE").contains("incorrectly formed"));
+  EXPECT_TRUE(
+      failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + cut + "' WITH REPLACE").contains("incorrectly formed"));
   auto c = mssql::openConnection(kTotal);
-  EXPECT_EQ(scalar(*c, "SELECT info FROM tl_system WHERE beskrivelse='DokumentKatalog'").toString(), "/data/dokumenter");
+  EXPECT_EQ(scalar(*c, "SELECT info FROM tl_system WHERE beskrivelse='DokumentKatalog'").toString(),
+            "/data/dokumenter");
 }
 
 TEST(SqlServerSessions, ABackupFileThatIsNotWholeIsRefusedAndTheDatabaseStays) {
@@ -199,7 +206,8 @@ TEST(SqlServerSessions, ABackupFileThatIsNotWholeIsRefusedAndTheDatabaseStays) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(c.content);
     out.close();
-    EXPECT_TRUE(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + bad + "' WITH REPLACE").contains("incorrectly formed"))
+    EXPECT_TRUE(
+        failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + bad + "' WITH REPLACE").contains("incorrectly formed"))
         << c.name;
     auto t = mssql::openConnection(kTotal);
     EXPECT_EQ(scalar(*t, "SELECT navn FROM kontakt").toString(), "Etter sikkerhetskopien") << c.name;
@@ -256,7 +264,8 @@ TEST(SqlServerSessions, BackupAndRestoreSweepTheTemporariesOfKilledRunsOnly) {
   ended.waitForFinished();
   const QString running = QString::number(::getppid());
   const QString data = mssql::instanceFolder("TAVLUND") + "/Data";
-  const QStringList swept{backupFolder() + "/TLTBase.mdf.part-" + dead, backupFolder() + "/TLTBase.mdf.part-" + dead + ".image",
+  const QStringList swept{backupFolder() + "/TLTBase.mdf.part-" + dead,
+                          backupFolder() + "/TLTBase.mdf.part-" + dead + ".image",
                           data + "/tl2002.sqlite.restore-" + dead};
   const QStringList kept{backupFolder() + "/TLTBase.mdf.part-" + running, data + "/tl2002.sqlite.restore-" + running};
   for (const QString& f : swept + kept) {

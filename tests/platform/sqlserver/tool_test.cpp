@@ -25,10 +25,11 @@ TEST(TlSqlServerTool, SetsUpAnInstanceRunsScriptsAndListsSessions) {
   fixtures::TempMachine m;
   EXPECT_EQ(tool({"create-instance", "tavlund", "--sa-password", "Lur4pis!"}).code, 0);
   EXPECT_EQ(tool({"create-database", "TAVLUND", "TLKalk2"}).code, 0);
-  const QString script = m.writeFile("seed.sql",
-                                     "CREATE TABLE Prosjekter (id_prosjekt int IDENTITY(1,1) PRIMARY KEY, prosjektnavn nvarchar(50));\n"
-                                     "GO\nINSERT INTO Prosjekter (prosjektnavn) VALUES (N'Hytte; tak');\n"
-                                     "INSERT INTO Prosjekter (prosjektnavn) VALUES ('Garasje')\nGO\n");
+  const QString script =
+      m.writeFile("seed.sql",
+                  "CREATE TABLE Prosjekter (id_prosjekt int IDENTITY(1,1) PRIMARY KEY, prosjektnavn nvarchar(50));\n"
+                  "GO\nINSERT INTO Prosjekter (prosjektnavn) VALUES (N'Hytte; tak');\n"
+                  "INSERT INTO Prosjekter (prosjektnavn) VALUES ('Garasje')\nGO\n");
   EXPECT_EQ(tool({"exec", "tavlund", "TLKalk2", "-f", script}).code, 0);
   const ToolRun r = tool({"exec", "tavlund", "tlkalk2", "SELECT * FROM Prosjekter ORDER BY id_prosjekt"});
   EXPECT_EQ(r.code, 0);
@@ -39,7 +40,8 @@ TEST(TlSqlServerTool, SetsUpAnInstanceRunsScriptsAndListsSessions) {
     ASSERT_EQ(h.first(), "ready");
     const ToolRun s = tool({"sessions", "TAVLUND"});
     EXPECT_EQ(s.code, 0);
-    EXPECT_TRUE(s.out.contains(QStringLiteral("\t%1\tTLKalk2\tsa\tsession_helper").arg(h.pid()))) << s.out.toStdString();
+    EXPECT_TRUE(s.out.contains(QStringLiteral("\t%1\tTLKalk2\tsa\tsession_helper").arg(h.pid())))
+        << s.out.toStdString();
     EXPECT_EQ(tool({"stop", "TAVLUND"}).code, 0);
     EXPECT_TRUE(h.command("exec SELECT 1").contains("General network error"));
   }

@@ -26,7 +26,8 @@ TEST(Tsql, RewritesTheTsqlTheProgramsSendOntoSqlite) {
       {"UPDATE t SET info = 'TOP 1 GETDATE() [x] dbo.y' WHERE a = N'it''s'",
        "UPDATE t SET info = 'TOP 1 GETDATE() [x] dbo.y' WHERE a = 'it''s'"},
       {"CREATE TABLE k (id int IDENTITY(1,1) NOT NULL PRIMARY KEY CLUSTERED, navn nvarchar(50) NULL, n int)",
-       "CREATE TABLE k (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , navn nvarchar(50) COLLATE NORWEGIAN NULL, n int)"},
+       "CREATE TABLE k (id INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL  , navn nvarchar(50) COLLATE NORWEGIAN NULL, n "
+       "int)"},
       {"CREATE TABLE k (navn varchar(10) COLLATE Danish_Norwegian_CI_AS)",
        "CREATE TABLE k (navn varchar(10) COLLATE NORWEGIAN)"},
   };

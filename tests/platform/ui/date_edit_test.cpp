@@ -12,12 +12,9 @@ TEST(DateEdit, HoldsAnyTextAndReadsShortDates) {
   struct Case {
     const char* text;
     QDate date;
-  } cases[] = {{"", {}},
-               {"05.01.2026", {2026, 1, 5}},
-               {"5.1.26", {2026, 1, 5}},
-               {"31.02.2026", {}},
-               {"i morgen", {}},
-               {"2026-01-05", {}}};
+  } cases[] = {
+      {"", {}},          {"05.01.2026", {2026, 1, 5}}, {"5.1.26", {2026, 1, 5}}, {"31.02.2026", {}}, {"i morgen", {}},
+      {"2026-01-05", {}}};
   for (const Case& c : cases) {
     edit.setText(QString::fromUtf8(c.text));
     EXPECT_EQ(edit.text(), QString::fromUtf8(c.text)) << "the text stays as typed";

@@ -18,13 +18,15 @@ namespace tavlund_test {
 class TfrmProve : public ui::Window<QDialog> {
   Q_OBJECT
  public:
-  explicit TfrmProve(QWidget* owner, std::function<void()> body = {}, ui::CatchRule rule = ui::Report)
-      : Window(owner) {
+  explicit TfrmProve(QWidget* owner, std::function<void()> body = {}, ui::CatchRule rule = ui::Report) : Window(owner) {
     btnOK = new QPushButton(this);
-    handle(btnOK, &QPushButton::clicked, "btnOKClick", [this, body] {
-      cursorWhileRunning = QGuiApplication::overrideCursor() != nullptr;
-      if (body) body();
-    }, rule);
+    handle(
+        btnOK, &QPushButton::clicked, "btnOKClick",
+        [this, body] {
+          cursorWhileRunning = QGuiApplication::overrideCursor() != nullptr;
+          if (body) body();
+        },
+        rule);
   }
   QPushButton* btnOK;
   bool cursorWhileRunning = false;
@@ -105,7 +107,8 @@ class CursorAtMessage : public ui::ScriptedDialogService {
 TEST(WindowBase, ConnectedHandlerIsGuardedAndHoldsTheHourglassUntilTheMessage) {
   CursorAtMessage s;
   ui::ScopedDialogs scope(s);
-  TfrmProve w(nullptr, [] { throw std::runtime_error("Skriver mangler"); }, ui::Report.withHourglass());
+  TfrmProve w(
+      nullptr, [] { throw std::runtime_error("Skriver mangler"); }, ui::Report.withHourglass());
   w.btnOK->click();  // an exception must not reach Qt
   EXPECT_TRUE(w.cursorWhileRunning);
   EXPECT_FALSE(s.hourglass);

@@ -111,11 +111,21 @@ TEST(MaskTest, WindowsWildcardsWithoutCase) {
     const char* mask;
     bool matches;
   } cases[] = {
-      {"readme", "*.*", true},        {"a.b.c", "*.*", true},         {".hidden", "*.*", true},
-      {"PROG.EXE", "*.exe", true},    {"prog.exe", "*.EXE", true},    {"prog.exe.bak", "*.exe", false},
-      {"exe", "*.exe", false},        {"TLTBase.mdf", "tltbase.MDF", true}, {"TLTBase.mdf", "TLTBase.md", false},
-      {"abc", "abc.*", true},         {"abc.txt", "a?c.*", true},     {"ac.txt", "a?c.*", false},
-      {"Blåbær.txt", "BLÅ*", true},   {"data.hlp", "*.HLP", true},    {"x", "", false},
+      {"readme", "*.*", true},
+      {"a.b.c", "*.*", true},
+      {".hidden", "*.*", true},
+      {"PROG.EXE", "*.exe", true},
+      {"prog.exe", "*.EXE", true},
+      {"prog.exe.bak", "*.exe", false},
+      {"exe", "*.exe", false},
+      {"TLTBase.mdf", "tltbase.MDF", true},
+      {"TLTBase.mdf", "TLTBase.md", false},
+      {"abc", "abc.*", true},
+      {"abc.txt", "a?c.*", true},
+      {"ac.txt", "a?c.*", false},
+      {"Blåbær.txt", "BLÅ*", true},
+      {"data.hlp", "*.HLP", true},
+      {"x", "", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(archive::matchesMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.matches)
@@ -301,7 +311,8 @@ TEST_F(ZipArchiveTest, TheArchiveIsNeverAddedToItself) {
 TEST_F(ZipArchiveTest, SymbolicLinksAreNotFollowedWhenAdding) {
   writeFile(path("outside/secret.txt"), "outside the tree");
   writeFile(path("tree/real.txt"), "real");
-  ::symlink(QFile::encodeName(path("outside/secret.txt")).constData(), QFile::encodeName(path("tree/link.txt")).constData());
+  ::symlink(QFile::encodeName(path("outside/secret.txt")).constData(),
+            QFile::encodeName(path("tree/link.txt")).constData());
   ::symlink(QFile::encodeName(path("outside")).constData(), QFile::encodeName(path("tree/linkdir")).constData());
   ::symlink(QFile::encodeName(path("tree")).constData(), QFile::encodeName(path("tree/loop")).constData());
   ZipArchive zip;
@@ -342,8 +353,9 @@ TEST_F(ZipArchiveTest, NorwegianNamesAreCp850WhenTheyFitAndFlaggedUtf8Otherwise)
   zip.setFileName(path("n.zip"));
 
   // CP850: å 0x86, æ 0x91, Ø 0x9D. zipinfo prints stored bytes as they are for Unix-made members.
-  EXPECT_EQ(zipinfoNames(path("n.zip")),
-            (QList<QByteArray>{"Bl\x86" "b\x91r/\x9Dl.txt", QString("Pris€.txt").toUtf8()}));
+  EXPECT_EQ(zipinfoNames(path("n.zip")), (QList<QByteArray>{"Bl\x86"
+                                                            "b\x91r/\x9Dl.txt",
+                                                            QString("Pris€.txt").toUtf8()}));
   // zipinfo does not show the UTF-8 flag (general purpose bit 11): read the central directory.
   QMap<QByteArray, bool> utf8Flag;
   const QByteArray bytes = readFile(path("n.zip"));
@@ -351,7 +363,10 @@ TEST_F(ZipArchiveTest, NorwegianNamesAreCp850WhenTheyFitAndFlaggedUtf8Otherwise)
     const auto u16 = [&](qsizetype off) { return uchar(bytes[at + off]) | uchar(bytes[at + off + 1]) << 8; };
     utf8Flag[bytes.mid(at + 46, u16(28))] = (u16(8) & 0x0800) != 0;
   }
-  EXPECT_EQ(utf8Flag, (QMap<QByteArray, bool>{{"Bl\x86" "b\x91r/\x9Dl.txt", false}, {QString("Pris€.txt").toUtf8(), true}}));
+  EXPECT_EQ(utf8Flag, (QMap<QByteArray, bool>{{"Bl\x86"
+                                               "b\x91r/\x9Dl.txt",
+                                               false},
+                                              {QString("Pris€.txt").toUtf8(), true}}));
 
   zip.open();
   QStringList names;
@@ -365,11 +380,14 @@ TEST_F(ZipArchiveTest, NorwegianNamesAreCp850WhenTheyFitAndFlaggedUtf8Otherwise)
 }
 
 TEST_F(ZipArchiveTest, ForeignNamesAreDecodedAndBackslashesSeparate) {
-  writeRawArchive(path("foreign.zip"), {
-                                           {"Dokumenter\\Br\x9B" "d.txt", "cp850, backslash"},
-                                           {QString("Mappe/Søknad.txt").toUtf8(), "utf-8 without flag", ZIP_FL_ENC_GUESS},
-                                           {QString("Ærlig.txt").toUtf8(), "utf-8 flagged", ZIP_FL_ENC_UTF_8},
-                                       });
+  writeRawArchive(path("foreign.zip"),
+                  {
+                      {"Dokumenter\\Br\x9B"
+                       "d.txt",
+                       "cp850, backslash"},
+                      {QString("Mappe/Søknad.txt").toUtf8(), "utf-8 without flag", ZIP_FL_ENC_GUESS},
+                      {QString("Ærlig.txt").toUtf8(), "utf-8 flagged", ZIP_FL_ENC_UTF_8},
+                  });
   ZipArchive zip;
   zip.setFileName(path("foreign.zip"));
   zip.open();
