@@ -7,6 +7,7 @@
 
 #include "platform/report/printers.h"
 #include "platform/report/report.h"
+#include "platform/report/textlayout.h"
 #include "platform/ui/wait_cursor.h"
 
 namespace listeutskrift {
@@ -38,14 +39,45 @@ report::Align justering(const QVariant& a) {
   return report::Align::Left;
 }
 
+// Room on either side of a column's texts, so that neighbouring columns never touch.
+constexpr int kLuft = report::mm(1);
+
+// The columns keep the grid's proportions across the page, but each is at least as wide as its
+// title with room around it; the room the narrow ones get is taken from the wide ones.
+QList<int> kolonnebredder(const QTableView& grid, const QList<int>& kolonner, const report::Font& tittelfont,
+                          int side) {
+  const QAbstractItemModel& model = *grid.model();
+  int bredde = 0;
+  for (int c : kolonner) bredde += grid.columnWidth(c);
+  QList<int> bredder, minst;
+  for (int c : kolonner) {
+    bredder << (bredde > 0 ? int(qint64(grid.columnWidth(c)) * side / bredde) : side / int(kolonner.size()));
+    minst << report::textWidth(tittelfont, model.headerData(c, Qt::Horizontal).toString()) + 3 * kLuft;
+  }
+  int mangler = 0, overskudd = 0;
+  for (qsizetype n = 0; n < bredder.size(); ++n) {
+    if (bredder[n] < minst[n])
+      mangler += minst[n] - bredder[n];
+    else
+      overskudd += bredder[n] - minst[n];
+  }
+  if (mangler == 0 || overskudd < mangler) return bredder;
+  for (qsizetype n = 0; n < bredder.size(); ++n) {
+    if (bredder[n] < minst[n])
+      bredder[n] = minst[n];
+    else
+      bredder[n] -= int(qint64(bredder[n] - minst[n]) * mangler / overskudd);
+  }
+  return bredder;
+}
+
 }  // namespace
 
 std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QString& tittel) {
   const QAbstractItemModel& model = *grid.model();
   QList<int> kolonner;
-  int bredde = 0;
   for (int c = 0; c < model.columnCount(); ++c)
-    if (!grid.isColumnHidden(c) && grid.columnWidth(c) > 0) kolonner << c, bredde += grid.columnWidth(c);
+    if (!grid.isColumnHidden(c) && grid.columnWidth(c) > 0) kolonner << c;
 
   QStringList felter;
   for (int c : kolonner) felter << QStringLiteral("k%1").arg(c);
@@ -63,8 +95,11 @@ std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QStrin
     rapport->rader.addRow(rad);
   }
 
-  // The columns keep the grid's proportions across the page.
+  report::Font tittelfont;
+  tittelfont.bold = true;
+  tittelfont.size = 9;
   const int side = report::mm(210) - rapport->marginLeft - rapport->marginRight;
+  const QList<int> bredder = kolonnebredder(grid, kolonner, tittelfont, side);
   report::Band& hode =
       rapport->addBand(report::BandType::PageHeader, QStringLiteral("PageHeaderBand1"), report::mm(16));
   report::Label& overskrift =
@@ -76,14 +111,13 @@ std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QStrin
   int x = 0;
   for (int n = 0; n < kolonner.size(); ++n) {
     const int c = kolonner[n];
-    const int w = bredde > 0 ? int(qint64(grid.columnWidth(c)) * side / bredde) : side / int(kolonner.size());
+    const int w = bredder[n];
     const QString tekst = model.headerData(c, Qt::Horizontal).toString();
-    report::Label& t =
-        hode.addLabel(QStringLiteral("lblKolonne%1").arg(c), report::Rect{x, report::mm(10), w, report::mm(5)}, tekst);
-    t.font.bold = true;
-    t.font.size = 9;
+    report::Label& t = hode.addLabel(QStringLiteral("lblKolonne%1").arg(c),
+                                     report::Rect{x + kLuft, report::mm(10), w - 2 * kLuft, report::mm(5)}, tekst);
+    t.font = tittelfont;
     const bool avkrysning = harRader && model.index(0, c).data(Qt::CheckStateRole).isValid();
-    const report::Rect celle{x + report::mm(0.5), report::mm(0.5), w - report::mm(1), report::mm(4)};
+    const report::Rect celle{x + kLuft, report::mm(0.5), w - 2 * kLuft, report::mm(4)};
     if (avkrysning) {
       const int kant = report::mm(3.2);
       const report::Rect boks{x + (w - kant) / 2, report::mm(0.9), kant, kant};

@@ -13,6 +13,7 @@
 #include "platform/data/dataset.h"
 #include "platform/machine/numberformat.h"
 #include "platform/machine/registry.h"
+#include "platform/report/textlayout.h"
 #include "tests/faktura/lister_fixture.h"
 #include "tests/fixtures/qt_printers.h"
 
@@ -249,4 +250,36 @@ TEST(Fakturaliste, SkriverUtGridMedTittel) {
     EXPECT_TRUE(tekster.contains(QString::fromUtf8(tekst))) << tekst;
   EXPECT_EQ(tekster.count("X"), 3) << "three printed vouchers";
   EXPECT_FALSE(tekster.contains("ID"));
+}
+
+// The column titles of the printout stand apart, whole, in the grid's order: a right-aligned
+// number column is followed by a left-aligned text column ("Devared", "Kunde nr.").
+TEST(Fakturaliste, KolonnetitlerPaaUtskriftenSkillesOgVisesHele) {
+  Fakturaer t;
+  Vindu v(t);
+  t.dialogs.queuePrint(ui::PrintChoice{1, 1});
+  v.knapp("BitBtn1")->click();
+  ASSERT_EQ(t.skriver->jobs().size(), 1);
+  struct Tittel {
+    QString tekst;
+    int fra, til;  // where its ink goes
+  };
+  QList<Tittel> titler;
+  for (const report::DrawOp& op : t.skriver->lastJob().document.pages.value(0).ops) {
+    if (!op.item.startsWith("lblKolonne")) continue;
+    const int w = report::textWidth(op.font, op.text());
+    EXPECT_LE(w, op.rect.w) << op.text().toStdString() << " is cut off";
+    const int fra = op.align == report::Align::Right    ? op.rect.right() - w
+                    : op.align == report::Align::Center ? op.rect.x + (op.rect.w - w) / 2
+                                                        : op.rect.x;
+    titler.append({op.text(), fra, fra + w});
+  }
+  QStringList tekster;
+  for (const Tittel& tittel : titler) tekster << tittel.tekst;
+  EXPECT_EQ(tekster,
+            (QStringList{"Devared", "Kunde nr.", "Kunde", "Dato", "Type", "Betalt", "Fakturert", "Forfall", "Sum"}));
+  for (qsizetype i = 1; i < titler.size(); ++i)
+    EXPECT_GE(titler[i].fra - titler[i - 1].til, report::mm(1.5))
+        << titler[i - 1].tekst.toStdString() << " runs into " << titler[i].tekst.toStdString();
+  EXPECT_LE(titler.back().til, report::mm(210 - 10));  // inside the right margin
 }
