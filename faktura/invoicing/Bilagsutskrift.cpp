@@ -31,17 +31,16 @@ Bilagsutskrift SkrivUtBilag(const GiroKilde& kilde, const report::PrinterSetting
   TfrmGiroUtskrift1side enSide(kilde);
   if (enSide.QuickRep1.prepare() == 1) {
     enSide.QuickRep1.printerSettings = skriver;
-    enSide.QuickRep1.print();
-    return {1, false};
+    return {1, false, !enSide.QuickRep1.print()};
   }
   TfrmSammendragGiroUtskrift sammendrag(kilde);
   sammendrag.QuickRep1.printerSettings = skriver;
   TfrmGiroUtskrift detalj(kilde);
   detalj.QuickRep1.printerSettings = skriver;
+  detalj.QuickRep1.printerSettings.continuesOutput = true;
   const int sider = detalj.QuickRep1.prepare() + 1;
   for (TGiroSkjema* skjema : {static_cast<TGiroSkjema*>(&sammendrag), static_cast<TGiroSkjema*>(&detalj)})
     skjema->QuickRep1.find<report::Label>(QStringLiteral("qelblSider")).caption = QString::number(sider);
-  sammendrag.QuickRep1.print();
-  detalj.QuickRep1.print();
-  return {sider, true};
+  const bool avbrutt = !sammendrag.QuickRep1.print() || !detalj.QuickRep1.print();
+  return {sider, true, avbrutt};
 }

@@ -4,11 +4,13 @@
 #include "faktura/invoicing/Giroskjema.h"
 
 struct Bilagsutskrift {
-  int sider = 0;        // pages printed, summary page included
-  bool todelt = false;  // summary page and detail pages
+  int sider = 0;         // pages printed, summary page included
+  bool todelt = false;   // summary page and detail pages
+  bool avbrutt = false;  // the output dropped a job (its save dialog cancelled)
 };
 
 // Lays the voucher out on the one-page form; one page prints as it is. Otherwise the detail
 // form is laid out, N = its pages + 1 goes into both forms' `qelblSider`, and the summary form
-// and the detail form print as two jobs, each with the settings' copies.
+// and the detail form print as two jobs, each with the settings' copies; the detail job goes on
+// with the summary job's output. A dropped summary job prints no detail pages.
 Bilagsutskrift SkrivUtBilag(const GiroKilde& kilde, const report::PrinterSettings& skriver);

@@ -696,7 +696,8 @@ void TfrmHoved::actSkrivUtExecute() {
   if (!report::executePrintDialog()) return;
   const int papirkilde = report::printers().selected().defaultPaperSource();
   ui::WaitCursor vent;
-  SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde));
+  // Nothing was printed when the output dropped the job: nothing to ask about.
+  if (SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde)).avbrutt) return;
   data::Dataset* bilag = fakturaVindu_->adotFaktura;
   if (bilag->isEditing()) bilag->post();
   // Read again: the filter keeps the voucher, and its lines and sums follow.

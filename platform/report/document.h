@@ -53,6 +53,9 @@ struct JobOptions {
   int copies = 1;
   bool useCustomBin = false;
   int customBin = 0;  // the Windows paper bin number (7 = automatic)
+  // The job goes on with the output of the job before it on the same printer (a voucher's detail
+  // pages after its summary page): an output that asks for its file does not ask again.
+  bool continuesOutput = false;
 };
 
 }  // namespace report

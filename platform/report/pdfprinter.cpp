@@ -15,7 +15,7 @@ PdfPrinter::Stamp PdfPrinter::stampOf(const QString& path) {
   return Stamp{std::uint64_t(st.st_ino), std::int64_t(st.st_size), ns(st.st_mtim), ns(st.st_ctim), true};
 }
 
-void PdfPrinter::print(const Document& document, const JobOptions&) {
+void PdfPrinter::print(const Document& document, const JobOptions& options) {
   const QString hiveFile = machine::RegistryHive::fileFor(machine::RootKey::CurrentUser);
 
   QString outputFile, bypass;
@@ -34,7 +34,11 @@ void PdfPrinter::print(const Document& document, const JobOptions&) {
 
   QString path = outputFile.trimmed();
   const bool fromRegistry = !path.isEmpty() && bypass.trimmed() == QStringLiteral("1");
-  if (!fromRegistry) {
+  // The user chose the file for the first job of this output; the rest follow it there.
+  const bool continues = !fromRegistry && options.continuesOutput && last_ && stampOf(last_->path) == last_->file;
+  if (continues) {
+    path = last_->path;
+  } else if (!fromRegistry) {
     ui::FileDialogSpec request;
     request.title = QStringLiteral("Lagre PDF-fil");
     request.fileName = path.isEmpty() ? (document.title.isEmpty() ? QStringLiteral("Dokument") : document.title) +
@@ -43,12 +47,15 @@ void PdfPrinter::print(const Document& document, const JobOptions&) {
     request.filter = QStringLiteral("PDF-filer (*.pdf)|*.pdf");
     request.defaultExt = QStringLiteral("pdf");
     const auto chosen = ui::dialogs().saveFile(request);
-    if (!chosen || chosen->fileName.trimmed().isEmpty()) return;  // the user dropped the job
+    if (!chosen || chosen->fileName.trimmed().isEmpty()) {
+      last_.reset();
+      throw JobDropped();
+    }
     path = chosen->fileName;
   }
 
-  const bool joins = fromRegistry && combine != 0 && last_ && last_->path == path && stampOf(path) == last_->file &&
-                     stampOf(hiveFile) == last_->hive;
+  const bool joins = continues || (fromRegistry && combine != 0 && last_ && last_->path == path &&
+                                   stampOf(path) == last_->file && stampOf(hiveFile) == last_->hive);
   Output output;
   if (joins) output = std::move(*last_);
   last_.reset();

@@ -2,7 +2,9 @@
 // The virtual PDF printer "Grenvik Tavlund PDF Printer". It is steered through current-user
 // registry values under "\SOFTWARE\Grenvik Tavlund PDF Printer\":
 //   "OutputFile"   the PDF to write;
-//   "BypassSaveAs" "1": write it without asking, otherwise a save dialog asks for the file;
+//   "BypassSaveAs" "1": write it without asking, otherwise a save dialog asks for the file (a
+//                  job that continues the output before it goes into that output's file, and
+//                  a cancelled dialog drops the job: JobDropped);
 //   "CombinePDFs"  not 0: the jobs of one output go into one file.
 // One output is the jobs printed to the same "OutputFile" while nothing rewrote the user's
 // registry and nothing touched the file between them: the print commands set the values, print

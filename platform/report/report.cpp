@@ -439,20 +439,26 @@ int Report::prepare() {
   return pageCount();
 }
 
-void Report::print(OutputSink& output) {
+bool Report::print(OutputSink& output) {
   layout();
-  if (document_.pages.isEmpty()) return;
+  if (document_.pages.isEmpty()) return false;
   JobOptions options;
   options.copies = std::max(1, printerSettings.copies);
   options.useCustomBin = printerSettings.useCustomBinCode;
   options.customBin = printerSettings.customBinCode;
-  output.print(document_, options);
+  options.continuesOutput = printerSettings.continuesOutput;
+  try {
+    output.print(document_, options);
+  } catch (const JobDropped&) {
+    return false;
+  }
+  return true;
 }
 
-void Report::print() {
+bool Report::print() {
   PrinterList& list = printers();
   const int index = printerSettings.printerIndex >= 0 ? printerSettings.printerIndex : list.printerIndex();
-  print(list.at(index));
+  return print(list.at(index));
 }
 
 }  // namespace report

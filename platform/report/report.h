@@ -159,7 +159,8 @@ struct PrinterSettings {
   int customBinCode = 0;
   bool useCustomBinCode = false;
   int copies = 1;
-  int printerIndex = -1;  // in the printer list; -1: the printer list's selected printer
+  int printerIndex = -1;         // in the printer list; -1: the printer list's selected printer
+  bool continuesOutput = false;  // see JobOptions
 };
 
 class Report {
@@ -202,10 +203,11 @@ class Report {
   // The latest layout.
   const Document& document() const { return document_; }
 
-  // Lays out again and sends one job to the printer of printerSettings.printerIndex.
-  void print();
-  // Lays out again and sends one job to this output.
-  void print(OutputSink& output);
+  // Lays out again and sends one job to the printer of printerSettings.printerIndex. False when
+  // no job went out: no pages, or the output dropped it (the user cancelled its save dialog).
+  bool print();
+  // Lays out again and sends one job to this output; false as above.
+  bool print(OutputSink& output);
 
   // Used by Band while it gets items: every name once per report.
   void claimName(const QString& name);

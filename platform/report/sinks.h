@@ -13,6 +13,13 @@ class QPagedPaintDevice;
 
 namespace report {
 
+// Thrown by an output that dropped the job at the user's wish (its save dialog cancelled):
+// nothing was printed. Report::print turns it into false.
+class JobDropped : public ReportError {
+ public:
+  JobDropped() : ReportError(QStringLiteral("Utskriften ble avbrutt")) {}
+};
+
 class OutputSink {
  public:
   virtual ~OutputSink() = default;
@@ -24,7 +31,7 @@ class OutputSink {
   virtual QList<ui::PaperSource> paperSources() const { return {}; }
   // The print dialog's choice becomes the printer's default bin.
   virtual void setDefaultPaperSource(int) {}
-  // One print job; ReportError when it cannot be delivered.
+  // One print job; ReportError when it cannot be delivered, JobDropped when the user dropped it.
   virtual void print(const Document& document, const JobOptions& options) = 0;
 };
 

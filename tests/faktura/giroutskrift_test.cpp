@@ -369,6 +369,41 @@ TEST(Giroutskrift, PrintFailureIsReportedAndMarksNothing) {
   EXPECT_EQ(h.skrevetUt(1), 0);
 }
 
+TEST(Giroutskrift, PrintToThePdfPrinterAsksForOneFileAndNothingWhenItIsCancelled) {
+  HovedVindu h(true, linjer(50));
+  QDir().mkpath(h.machine.path("ut"));
+  const struct {
+    int bilag;
+    std::optional<QString> fil;  // the PDF printer's save dialog; none: cancelled
+    int sider;                   // in the file
+  } cases[] = {{1, std::nullopt, 0}, {4, std::nullopt, 0}, {1, "ut/En.pdf", 1}, {4, "ut/Lang.pdf", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bilag);
+    SCOPED_TRACE(c.fil.value_or("avbrutt").toStdString());
+    h.frmHoved->fakturaVindu()->VisBilag(c.bilag);
+    h.dialogs.clear();
+    h.dialogs.queuePrint(ui::PrintChoice{1, 1, 0});
+    h.dialogs.queueFile(c.fil ? std::optional(h.machine.path(*c.fil)) : std::nullopt);
+    h.dialogs.queueAnswer(ui::Answer::Yes);
+    const qsizetype ubrukt = h.dialogs.pendingAnswers() - 3;  // left by a cancelled case
+    h.frmHoved->actSkrivUt->trigger();
+    // The print dialog and one save dialog, also for summary and detail pages.
+    ASSERT_GE(h.dialogs.shown().size(), 2);
+    EXPECT_EQ(h.dialogs.shown()[1].kind, ui::ShownDialog::Kind::SaveFile);
+    if (c.fil) {
+      ASSERT_EQ(h.dialogs.shown().size(), 3) << h.dialogs.lastText().toStdString();
+      EXPECT_EQ(h.dialogs.lastText(), "Ble utskriften riktig?");
+      EXPECT_EQ(sider(h.machine.path(*c.fil)), c.sider);
+      EXPECT_EQ(h.skrevetUt(c.bilag), 1);
+    } else {
+      EXPECT_EQ(h.dialogs.shown().size(), 2) << h.dialogs.lastText().toStdString();
+      EXPECT_EQ(h.dialogs.pendingAnswers(), ubrukt + 1);  // never asked
+      EXPECT_EQ(h.skrevetUt(c.bilag), 0);
+    }
+  }
+  EXPECT_TRUE(h.skriver->jobs().isEmpty());
+}
+
 TEST(Giroutskrift, PdfCommandWritesOneFileAndResetsTheDriversValues) {
   HovedVindu h(true, linjer(50));
   QDir().mkpath(h.machine.path("ut"));

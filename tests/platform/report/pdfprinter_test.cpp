@@ -13,14 +13,15 @@ using namespace report;
 
 namespace {
 
-// A report of `pages` pages, each page naming the job.
-void printJob(OutputSink& printer, const QString& name, int pages) {
+// A report of `pages` pages, each page naming the job; false when no job went out.
+bool printJob(OutputSink& printer, const QString& name, int pages, bool continues = false) {
   MemoryRowSource rows({"Tekst"});
   for (int i = 1; i <= pages; ++i) rows.addRow({QStringLiteral("%1-side%2").arg(name).arg(i)});
   Report rep;
   rep.title = "Tavlund Devared";
+  rep.printerSettings.continuesOutput = continues;
   rep.addSubDetail("QRSubDetail1", mm(277), &rows).addDataText("fldTekst", mmRect(0, 0, 100, 5), &rows, "Tekst");
-  rep.print(printer);
+  return rep.print(printer);
 }
 
 // The words of the file, page by page.
@@ -128,4 +129,31 @@ TEST(PdfPrinter, BadValuesAndUnwritableFilesAreReported) {
     EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Grenvik Tavlund PDF Printer har ugyldige innstillinger"))
         << e.what();
   }
+}
+
+// Without bypass: a job that goes on with the output before it (a voucher's detail pages after
+// its summary page) follows the user's choice into the same file; a cancelled choice is no job.
+TEST(PdfPrinter, AContinuingJobFollowsTheChosenFileAndACancelledChoicePrintsNothing) {
+  fixtures::TempMachine machine;
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope(dialogs);
+  PdfPrinter printer;
+  const QString chosen = machine.path("bilag.pdf");
+
+  dialogs.queueFile(chosen);
+  EXPECT_TRUE(printJob(printer, "sammendrag", 1));
+  EXPECT_TRUE(printJob(printer, "detalj", 1, true));
+  EXPECT_EQ(dialogs.shown().size(), 1);
+  EXPECT_EQ(pagesOf(chosen), (QStringList{"sammendrag-side1", "detalj-side1"}));
+
+  // A new output asks again; cancelled, nothing is written and the printer has no output.
+  dialogs.queueFile(std::nullopt);
+  EXPECT_FALSE(printJob(printer, "avbrutt", 1));
+  EXPECT_EQ(dialogs.shown().size(), 2);
+  EXPECT_EQ(printer.lastOutput(), QString());
+  EXPECT_EQ(pagesOf(chosen), (QStringList{"sammendrag-side1", "detalj-side1"}));
+  // With nothing to go on with, a continuing job asks as well.
+  dialogs.queueFile(std::nullopt);
+  EXPECT_FALSE(printJob(printer, "detalj", 1, true));
+  EXPECT_EQ(dialogs.shown().size(), 3);
 }
