@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -138,6 +141,31 @@ TEST(Innstillinger, CreditNoteStartBelowOneKeepsTheDialogOpen) {
   EXPECT_EQ(s.stored("Navn").toString(), "Nytt navn");
   EXPECT_EQ(s.stored("KreditnotaStart").toInt(), 7);
   EXPECT_EQ(GetSystemValue(*s.db, "chkForetaksregisteret"), "false");
+}
+
+// Typing into the VAT box drops its list; one click on OK must still store the rate and close.
+TEST(Innstillinger, OneClickOnOkAfterTypingTheVatRate) {
+  for (const char* rate : {"1", "15", "12"}) {
+    SCOPED_TRACE(rate);
+    Settings s;
+    s.show(true);
+    s.child<QTabWidget>("PageControl1")->setCurrentWidget(s.child<QWidget>("tabFakturaopplysninger"));
+    s.dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.dlg.get()));
+    QComboBox* box = s.child<QComboBox>("DBComboBox1");
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), rate);
+    EXPECT_EQ(box->completer()->popup()->isVisible(), QString(rate) != "12");
+    // Through the window, as a real click comes: the open list sees it first.
+    QPushButton* ok = s.child<QPushButton>("btnOK");
+    QTest::mouseClick(s.dlg->windowHandle(), Qt::LeftButton, {}, ok->mapTo(s.dlg.get(), ok->rect().center()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s.dlg->isVisible());
+    EXPECT_EQ(s.dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(s.stored("MvaProsent").toDouble(), QString(rate).toDouble());
+    EXPECT_TRUE(s.dialogs.texts().isEmpty()) << s.dialogs.texts().join('|').toStdString();
+  }
 }
 
 TEST(Innstillinger, ContactDatabaseChoiceAndTheCustomerListItem) {
