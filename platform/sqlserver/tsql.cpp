@@ -178,7 +178,7 @@ bool beginsStatement(const QVector<Token>& tokens, qsizetype k, const StatementS
                        "NOT",    "FOR",    "OF",     "ON",        "AFTER",   "BEFORE", "INSTEAD", "INTO",    "BY",
                        "EXISTS", "IN",     "FROM",   "WHERE",     "SET",     "SELECT", "UPDATE",  "DELETE",  "INSERT",
                        "TABLE",  "VALUES", "IS",     "LIKE",      "BETWEEN", "RETURN", "EXEC",    "EXECUTE", "DISTINCT",
-                       "TOP",    "WHEN",   "HAVING", "JOIN",      "USING"}))
+                       "TOP",    "WHEN",   "HAVING", "JOIN",      "USING",   "WITH"}))
     return false;
   const QString lead = s.lead(0);
   // Control flow takes the statement that follows; a module's body runs to the end of the batch.

@@ -74,6 +74,8 @@ TEST(Tsql, SplitsStatementsThatBeginOnNewLinesWithoutSeparators) {
        {"CREATE TRIGGER tr AFTER INSERT ON t\nBEGIN\nUPDATE t SET a = 1\nDELETE FROM u\nEND"}},
       {"CREATE VIEW v AS\nSELECT a FROM t", {"CREATE VIEW v AS\nSELECT a FROM t"}},
       {"IF 1 = 1\nSELECT 1", {"IF 1 = 1\nSELECT 1"}},
+      {"ALTER DATABASE d SET SINGLE_USER WITH\nROLLBACK IMMEDIATE",
+       {"ALTER DATABASE d SET SINGLE_USER WITH\nROLLBACK IMMEDIATE"}},
       {"WITH c AS (SELECT 1 AS a)\nSELECT a FROM c\nSELECT 2",
        {"WITH c AS (SELECT 1 AS a)\nSELECT a FROM c", "SELECT 2"}},
       // Not first on its line: one statement, as before.
