@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
-#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +20,7 @@
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
 #include "platform/machine/system.h"
+#include "platform/ui/combo_typing.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/help.h"
 
@@ -74,7 +74,7 @@ TfrmInnstillinger::TfrmInnstillinger(QWidget* owner, const Hoved& hoved)
   data::bindCheckBox(ui->DBCheckBox2, dsBedrift, QStringLiteral("TLTKunder"));
   data::bindCheckBox(ui->DBCheckBox1, dsBedrift, QStringLiteral("BrukLogo"));
   data::bindComboBox(ui->DBComboBox1, dsBedrift, QStringLiteral("MvaProsent"));
-  ui->DBComboBox1->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  ui::dropDownWhileTyping(ui->DBComboBox1);
   data::bindMemo(ui->DBMemo1, dsBedrift, QStringLiteral("FakturaTekst"));
 
   adoqPoststed = new data::Dataset(hoved_.ADOConnection1, this);

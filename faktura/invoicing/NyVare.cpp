@@ -31,6 +31,8 @@ TfrmNyVare::TfrmNyVare(QWidget* owner, data::Connection* db, TfrmFaktura* faktur
   adoqNyVare_->setObjectName(QStringLiteral("adoqNyVare"));
   adoqNyVare_->setSql(QStringLiteral("SELECT * FROM Post WHERE PostID = :PostID"));
   adoqNyVare_->setParam(QStringLiteral("PostID"), QVariant());
+  // The rate edit is a number edit with two decimals.
+  adoqNyVare_->setDisplayFormat(QStringLiteral("Mva"), QStringLiteral("0.00"));
   dsNyFaktura_ = new data::DataSource(adoqNyVare_, this);
   dsNyFaktura_->setObjectName(QStringLiteral("dsNyFaktura"));
   adoqVarer_ = new data::Dataset(db, this);

@@ -7,12 +7,23 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "platform/machine/numberformat.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/handler_guard.h"
 
 namespace data {
+
+namespace {
+
+bool readsBackAsTyped(const Field& f) {
+  if (f.type() != FieldType::Float && f.type() != FieldType::Integer) return false;
+  const QString& pattern = f.displayFormat();
+  return std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c == u'0' || c == u'#' || c == u'.'; });
+}
+
+}  // namespace
 
 DataSource::DataSource(Dataset* dataset, QObject* parent) : QObject(parent), dataset_(dataset) {}
 
@@ -104,9 +115,11 @@ void FieldBinder::refresh() {
     case Kind::LineEdit: {
       auto* e = static_cast<QLineEdit*>(widget_);
       if (f && f->size() > 0) e->setMaxLength(f->size());
-      // The edit shows the value as typed, the format only while not editing.
+      // The edit shows the value as typed, the format only while not editing; a number format of
+      // digits and a decimal point alone reads back as the same number, so it holds while editing too.
       const bool editing = f && source_->dataset()->isEditing();
-      e->setText(!f ? QString() : editing || f->displayFormat().isEmpty() ? f->asString() : f->displayText());
+      const bool asTyped = !f || f->displayFormat().isEmpty() || (editing && !readsBackAsTyped(*f));
+      e->setText(!f ? QString() : asTyped ? f->asString() : f->displayText());
       break;
     }
     case Kind::Memo:

@@ -1,5 +1,7 @@
 #include "platform/sqlserver/tsql.h"
 
+#include <algorithm>
+
 #include "platform/data/connection.h"
 
 namespace mssql::tsql {
@@ -120,16 +122,119 @@ QVector<Token> words(const QString& statement) {
   return out;
 }
 
+namespace {
+
+bool isAnyOf(const Token& t, std::initializer_list<const char*> list) {
+  for (const char* w : list)
+    if (is(t, w)) return true;
+  return false;
+}
+
+// What the statement being gathered has shown so far, to tell where the next one may begin
+// when nothing but a line break stands between them.
+struct StatementShape {
+  QVector<Token> words;  // its significant tokens
+  int parens = 0;
+  int blocks = 0;           // BEGIN ... END and CASE ... END
+  bool sourceSeen = false;  // INSERT: VALUES, SELECT or EXEC has come
+  bool bodySeen = false;    // WITH: the statement after the common table expressions has come
+
+  void clear() { *this = {}; }
+  QString lead(int i) const {
+    return i < words.size() && words[i].kind == Token::Word ? words[i].text.toUpper() : QString();
+  }
+};
+
+// A BEGIN that starts a transaction, not a block.
+bool beginsTransaction(const QVector<Token>& tokens, qsizetype k) {
+  for (++k; k < tokens.size(); ++k) {
+    const Token& t = tokens[k];
+    if (t.kind == Token::Space || t.kind == Token::Comment) continue;
+    return isSym(t, u';') || isAnyOf(t, {"TRAN", "TRANSACTION", "DISTRIBUTED", "DEFERRED", "IMMEDIATE", "EXCLUSIVE"});
+  }
+  return true;
+}
+
+const Token* nextWord(const QVector<Token>& tokens, qsizetype k) {
+  for (++k; k < tokens.size(); ++k)
+    if (tokens[k].kind != Token::Space && tokens[k].kind != Token::Comment) return &tokens[k];
+  return nullptr;
+}
+
+// Whether the keyword at k, first on its line, begins a new statement of the batch. Only the
+// plain cases: anything the keyword could continue stays with the statement before it.
+bool beginsStatement(const QVector<Token>& tokens, qsizetype k, const StatementShape& s) {
+  const Token& t = tokens[k];
+  if (s.words.isEmpty() || t.kind != Token::Word || s.parens != 0 || s.blocks != 0) return false;
+  if (k == 0 || tokens[k - 1].kind != Token::Space || !tokens[k - 1].text.contains(u'\n')) return false;
+  if (!isAnyOf(t, {"SELECT",   "INSERT", "UPDATE",   "DELETE", "CREATE",  "ALTER",  "DROP",
+                   "TRUNCATE", "EXEC",   "EXECUTE",  "SET",    "DECLARE", "IF",     "WHILE",
+                   "BEGIN",    "COMMIT", "ROLLBACK", "USE",    "KILL",    "BACKUP", "RESTORE"}))
+    return false;
+  // The statement before must be complete: not ending in an operator, a comma or a word that wants more.
+  const Token& before = s.words.last();
+  if (before.kind == Token::Symbol && !isSym(before, u')')) return false;
+  if (isAnyOf(before, {"UNION",  "ALL",    "EXCEPT", "INTERSECT", "AS",      "THEN",   "ELSE",    "AND",     "OR",
+                       "NOT",    "FOR",    "OF",     "ON",        "AFTER",   "BEFORE", "INSTEAD", "INTO",    "BY",
+                       "EXISTS", "IN",     "FROM",   "WHERE",     "SET",     "SELECT", "UPDATE",  "DELETE",  "INSERT",
+                       "TABLE",  "VALUES", "IS",     "LIKE",      "BETWEEN", "RETURN", "EXEC",    "EXECUTE", "DISTINCT",
+                       "TOP",    "WHEN",   "HAVING", "JOIN",      "USING",   "WITH"}))
+    return false;
+  const QString lead = s.lead(0);
+  // Control flow takes the statement that follows; a module's body runs to the end of the batch.
+  if (lead == u"IF" || lead == u"WHILE" || lead == u"ELSE" || lead == u"MERGE") return false;
+  if (lead == u"CREATE" || lead == u"ALTER")
+    for (int i = 1; i < 4; ++i)
+      if (const QString w = s.lead(i);
+          w == u"VIEW" || w == u"PROC" || w == u"PROCEDURE" || w == u"FUNCTION" || w == u"TRIGGER")
+        return false;
+  if (is(t, "SET") && (lead == u"UPDATE" || lead == u"ALTER")) return false;
+  if (lead == u"INSERT" && !s.sourceSeen && isAnyOf(t, {"SELECT", "EXEC", "EXECUTE"})) return false;
+  if (lead == u"WITH" && !s.bodySeen) return false;
+  if (isAnyOf(t, {"CREATE", "ALTER", "DROP"})) {
+    // ALTER COLUMN, DROP CONSTRAINT and the like belong to an ALTER TABLE.
+    const Token* object = nextWord(tokens, k);
+    return object &&
+           isAnyOf(*object, {"TABLE",     "VIEW",       "INDEX",   "UNIQUE",   "CLUSTERED", "NONCLUSTERED", "PROC",
+                             "PROCEDURE", "FUNCTION",   "TRIGGER", "DATABASE", "SCHEMA",    "USER",         "LOGIN",
+                             "ROLE",      "STATISTICS", "TYPE",    "SYNONYM",  "TEMP",      "TEMPORARY"});
+  }
+  if (is(t, "BEGIN")) return beginsTransaction(tokens, k);
+  return true;
+}
+
+void follow(const QVector<Token>& tokens, qsizetype k, StatementShape& s) {
+  const Token& t = tokens[k];
+  if (isSym(t, u'('))
+    ++s.parens;
+  else if (isSym(t, u')'))
+    s.parens = std::max(0, s.parens - 1);
+  else if ((is(t, "BEGIN") && !beginsTransaction(tokens, k)) || is(t, "CASE"))
+    ++s.blocks;
+  else if (is(t, "END"))
+    s.blocks = std::max(0, s.blocks - 1);
+  if (s.parens == 0) {
+    const QString lead = s.lead(0);
+    if (!s.words.isEmpty() && lead == u"INSERT" && isAnyOf(t, {"VALUES", "SELECT", "EXEC", "EXECUTE", "DEFAULT"}))
+      s.sourceSeen = true;
+    if (!s.words.isEmpty() && lead == u"WITH" && isAnyOf(t, {"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE"}))
+      s.bodySeen = true;
+  }
+  s.words.append(t);
+}
+
+}  // namespace
+
 QStringList splitStatements(const QString& batch) {
   // Refused whole, before any statement of it runs.
   if (batch.contains(QChar(u'\0'))) throw data::DbError("Incorrect syntax: the batch holds a NUL character.");
   QStringList out;
   QString current;
-  bool significant = false;  // a statement of only blanks and comments is dropped
+  StatementShape shape;  // empty: a statement of only blanks and comments is dropped
   auto flush = [&] {
-    if (significant) out.append(current.trimmed());
+    if (!shape.words.isEmpty()) out.append(current.trimmed());
     current.clear();
-    significant = false;
+    shape.clear();
   };
   const QVector<Token> tokens = tokenize(batch);
   for (qsizetype k = 0; k < tokens.size(); ++k) {
@@ -148,7 +253,9 @@ QStringList splitStatements(const QString& batch) {
         continue;
       }
     }
-    if (t.kind != Token::Space && t.kind != Token::Comment) significant = true;
+    // As on the server, statements need no separator when each begins on a line of its own.
+    if (beginsStatement(tokens, k, shape)) flush();
+    if (t.kind != Token::Space && t.kind != Token::Comment) follow(tokens, k, shape);
     current += t.text;
   }
   flush();

@@ -17,7 +17,9 @@ struct Token {
 // Throws data::DbError on an unterminated literal or name.
 QVector<Token> tokenize(const QString& sql);
 
-// Statements of a batch, split at ";" and at lines holding only "GO"; blank ones dropped.
+// Statements of a batch, split at ";", at lines holding only "GO" and before a statement keyword
+// (SELECT, INSERT, CREATE TABLE, ...) that opens a line after a complete statement, outside
+// parentheses and BEGIN ... END; blank ones dropped.
 // Throws data::DbError for a batch that holds a NUL character.
 QStringList splitStatements(const QString& batch);
 

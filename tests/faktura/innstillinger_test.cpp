@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -138,6 +141,44 @@ TEST(Innstillinger, CreditNoteStartBelowOneKeepsTheDialogOpen) {
   EXPECT_EQ(s.stored("Navn").toString(), "Nytt navn");
   EXPECT_EQ(s.stored("KreditnotaStart").toInt(), 7);
   EXPECT_EQ(GetSystemValue(*s.db, "chkForetaksregisteret"), "false");
+}
+
+// Typing into the VAT box drops its list; one click on OK must still store the rate and close,
+// and a click in the list still picks a rate.
+TEST(Innstillinger, OneClickOnOkAfterTypingTheVatRate) {
+  const struct {
+    const char* typed;
+    int picked;  // the list's row clicked, -1 for none
+    double stored;
+  } cases[] = {{"1", -1, 1}, {"15", -1, 15}, {"12", -1, 12}, {"1", 1, 15}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.typed << " " << c.picked);
+    Settings s;
+    s.show(true);
+    s.child<QTabWidget>("PageControl1")->setCurrentWidget(s.child<QWidget>("tabFakturaopplysninger"));
+    s.dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.dlg.get()));
+    QComboBox* box = s.child<QComboBox>("DBComboBox1");
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), c.typed);
+    QAbstractItemView* list = box->completer()->popup();
+    EXPECT_EQ(list->isVisible(), QString(c.typed) != "12");
+    // Clicks through the windows, as real ones come: the open list sees them first.
+    if (c.picked >= 0) {
+      const QRect row = list->visualRect(list->model()->index(c.picked, 0));
+      QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {}, list->viewport()->mapTo(list, row.center()));
+      EXPECT_FALSE(list->isVisible());
+      EXPECT_EQ(box->currentText(), "15");
+    }
+    QPushButton* ok = s.child<QPushButton>("btnOK");
+    QTest::mouseClick(s.dlg->windowHandle(), Qt::LeftButton, {}, ok->mapTo(s.dlg.get(), ok->rect().center()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s.dlg->isVisible());
+    EXPECT_EQ(s.dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(s.stored("MvaProsent").toDouble(), c.stored);
+    EXPECT_TRUE(s.dialogs.texts().isEmpty()) << s.dialogs.texts().join('|').toStdString();
+  }
 }
 
 TEST(Innstillinger, ContactDatabaseChoiceAndTheCustomerListItem) {

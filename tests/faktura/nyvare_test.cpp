@@ -95,7 +95,7 @@ TEST(NyVare, LineAmountsAsStored) {
     QPointer<TfrmNyVare> e = h.ny();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->windowTitle(), "Ny vare");
-    EXPECT_EQ(h.del<QLineEdit>(e, "mvaPercentEditbox")->text(), "25");  // the company's rate
+    EXPECT_EQ(h.del<QLineEdit>(e, "mvaPercentEditbox")->text(), "25,00");  // the company's rate
     h.skriv(e, "DBEdit1", "X-1");
     h.skriv(e, "DBEdit2", c.name);
     h.skriv(e, "DBEdit3", c.pris);
@@ -215,6 +215,7 @@ TEST(NyVare, AChangedLineIsSelectedAgainAndANewOneLast) {
   EXPECT_TRUE(tabs->isTabVisible(0));
   EXPECT_FALSE(tabs->isTabVisible(1));
   EXPECT_EQ(h.del<QLineEdit>(e, "DBEdit3")->text(), "100");
+  EXPECT_EQ(h.del<QLineEdit>(e, "mvaPercentEditbox")->text(), "25,00");
   h.skriv(e, "dbeAntall", "3");
   // The user moves in the grid meanwhile: the changed line is selected all the same.
   h.f().adoqPoster->last();
@@ -293,6 +294,7 @@ TEST(NyVare, ProductLookupByNumberAndTheQuantityKeys) {
     EXPECT_EQ(linje(), c.linje);
   }
   EXPECT_FALSE(e->findChild<data::Dataset*>("adoqVarer")->isActive());
+  EXPECT_EQ(h.del<QLineEdit>(e, "mvaPercentEditbox")->text(), "15,00");  // the product's rate
 
   // No exponent in a quantity, and letters in capitals.
   auto* antall = h.del<QLineEdit>(e, "dbeAntall");

@@ -106,6 +106,35 @@ TEST_F(BindingTest, TypingEditsThePostWritesTheText) {
   EXPECT_EQ(dato.text(), "05.01.2024");
 }
 
+// A number format of digits and a decimal point holds while the row is edited, for the values
+// the program sets; what the user types stays as typed. Other formats show only outside editing.
+TEST_F(BindingTest, NumberEditsKeepAPlainFormatWhileEditing) {
+  QLineEdit gebyr, navn;
+  data::bindLineEdit(&gebyr, &source, "purregebyr");
+  data::bindLineEdit(&navn, &source, "Navn");
+  ds.setDisplayFormat("purregebyr", "0.00");
+  ds.open();
+  EXPECT_EQ(gebyr.text(), "1234,50");
+  QTest::keyClicks(&navn, "x");  // the row goes into edit
+  ASSERT_TRUE(ds.isEditing());
+  EXPECT_EQ(gebyr.text(), "1234,50");
+  ds.fieldByName("purregebyr").setAsFloat(65);
+  EXPECT_EQ(gebyr.text(), "65,00");
+  gebyr.selectAll();
+  QTest::keyClicks(&gebyr, "12,5");
+  EXPECT_EQ(gebyr.text(), "12,5");
+  ds.post();
+  EXPECT_EQ(stored("purregebyr"), "12.5");
+  EXPECT_EQ(gebyr.text(), "12,50");
+
+  ds.setDisplayFormat("purregebyr", "### ##0.00");
+  ds.edit();
+  ds.fieldByName("purregebyr").setAsFloat(1234.5);
+  EXPECT_EQ(gebyr.text(), "1234,5");
+  ds.post();
+  EXPECT_EQ(gebyr.text(), "1 234,50");
+}
+
 TEST_F(BindingTest, ImageLabelShowsTheStoredPicture) {
   QImage img(4, 3, QImage::Format_RGB32);
   img.fill(Qt::red);

@@ -57,3 +57,18 @@ TEST(TlSqlServerTool, SetsUpAnInstanceRunsScriptsAndListsSessions) {
     EXPECT_FALSE(b.err.isEmpty());
   }
 }
+
+TEST(TlSqlServerTool, RunsAScriptWhoseStatementsStandOnLinesOfTheirOwn) {
+  fixtures::TempMachine m;
+  ASSERT_EQ(tool({"create-instance", "tavlund"}).code, 0);
+  ASSERT_EQ(tool({"create-database", "TAVLUND", "TLKalk2"}).code, 0);
+  const QString script = m.writeFile("seed.sql",
+                                     "CREATE TABLE Prosjekter (id int IDENTITY(1,1) PRIMARY KEY, navn nvarchar(50))\n"
+                                     "INSERT INTO Prosjekter (navn) VALUES (N'Hytte')\n"
+                                     "INSERT INTO Prosjekter (navn)\n  VALUES ('Garasje')\n"
+                                     "UPDATE Prosjekter\nSET navn = 'Garasje 2'\nWHERE id = 2\n");
+  const ToolRun seeded = tool({"exec", "tavlund", "TLKalk2", "-f", script});
+  EXPECT_EQ(seeded.code, 0) << seeded.err.toStdString();
+  const ToolRun r = tool({"exec", "tavlund", "tlkalk2", "SELECT * FROM Prosjekter ORDER BY id"});
+  EXPECT_EQ(r.out, "id\tnavn\n1\tHytte\n2\tGarasje 2\n");
+}

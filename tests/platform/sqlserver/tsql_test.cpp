@@ -49,6 +49,41 @@ TEST(Tsql, SplitsBatchesOutsideLiteralsAndAtGoLines) {
   EXPECT_EQ(s[1], "INSERT INTO t VALUES('GO')");
 }
 
+// Statements that only stand on lines of their own are split where a statement keyword opens a
+// line after a complete statement; whatever the keyword could continue stays whole.
+TEST(Tsql, SplitsStatementsThatBeginOnNewLinesWithoutSeparators) {
+  const struct {
+    const char* batch;
+    QStringList statements;
+  } cases[] = {
+      {"CREATE TABLE t (a int)\nINSERT INTO t VALUES (1)\n  insert into t values (2)\nSELECT * FROM t",
+       {"CREATE TABLE t (a int)", "INSERT INTO t VALUES (1)", "insert into t values (2)", "SELECT * FROM t"}},
+      {"DELETE FROM t -- alle\nUPDATE t SET a = 'x\nINSERT'\nDROP TABLE t\nEXEC sp_x",
+       {"DELETE FROM t -- alle", "UPDATE t SET a = 'x\nINSERT'", "DROP TABLE t", "EXEC sp_x"}},
+      {"DECLARE @n int\nSET @n = 1\nBEGIN TRAN\nSELECT @n\nCOMMIT",
+       {"DECLARE @n int", "SET @n = 1", "BEGIN TRAN", "SELECT @n", "COMMIT"}},
+      // Clauses on lines of their own.
+      {"UPDATE t\nSET a = 1\nWHERE b = 2", {"UPDATE t\nSET a = 1\nWHERE b = 2"}},
+      {"INSERT INTO t (a)\nSELECT b FROM u\nSELECT 1", {"INSERT INTO t (a)\nSELECT b FROM u", "SELECT 1"}},
+      {"SELECT a FROM t\nUNION ALL\nSELECT a FROM u", {"SELECT a FROM t\nUNION ALL\nSELECT a FROM u"}},
+      {"SELECT a FROM t WHERE a IN (\nSELECT a FROM u)", {"SELECT a FROM t WHERE a IN (\nSELECT a FROM u)"}},
+      {"ALTER TABLE t\nALTER COLUMN a int\nALTER TABLE t\nDROP COLUMN b\nALTER DATABASE d\nSET SINGLE_USER",
+       {"ALTER TABLE t\nALTER COLUMN a int", "ALTER TABLE t\nDROP COLUMN b", "ALTER DATABASE d\nSET SINGLE_USER"}},
+      {"SELECT CASE\nWHEN a = 1 THEN 2 END\nFROM t", {"SELECT CASE\nWHEN a = 1 THEN 2 END\nFROM t"}},
+      {"CREATE TRIGGER tr AFTER INSERT ON t\nBEGIN\nUPDATE t SET a = 1\nDELETE FROM u\nEND",
+       {"CREATE TRIGGER tr AFTER INSERT ON t\nBEGIN\nUPDATE t SET a = 1\nDELETE FROM u\nEND"}},
+      {"CREATE VIEW v AS\nSELECT a FROM t", {"CREATE VIEW v AS\nSELECT a FROM t"}},
+      {"IF 1 = 1\nSELECT 1", {"IF 1 = 1\nSELECT 1"}},
+      {"ALTER DATABASE d SET SINGLE_USER WITH\nROLLBACK IMMEDIATE",
+       {"ALTER DATABASE d SET SINGLE_USER WITH\nROLLBACK IMMEDIATE"}},
+      {"WITH c AS (SELECT 1 AS a)\nSELECT a FROM c\nSELECT 2",
+       {"WITH c AS (SELECT 1 AS a)\nSELECT a FROM c", "SELECT 2"}},
+      // Not first on its line: one statement, as before.
+      {"SELECT 1 SELECT 2", {"SELECT 1 SELECT 2"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(splitStatements(c.batch), c.statements) << c.batch;
+}
+
 TEST(Tsql, DoubledQuotesAreOneQuoteAndAnOpenLiteralIsAnError) {
   const QVector<Token> w = words("UPDATE t SET a = 'O''Brien'''");
   ASSERT_EQ(w.last().kind, Token::String);
