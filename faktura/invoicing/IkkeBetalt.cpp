@@ -3,13 +3,13 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "faktura/invoicing/Forfallsliste.h"
 #include "faktura/invoicing/Listeutskrift.h"
 #include "faktura/invoicing/rapIkkeBetalt.h"
 #include "faktura/invoicing/ui_IkkeBetalt.h"
 #include "platform/data/binding.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
-#include "platform/ui/dialogs.h"
 
 TfrmIkkeBetalt::TfrmIkkeBetalt(QWidget* owner, bilagslister::Hoved hoved)
     : Window(owner), ui(std::make_unique<Ui::TfrmIkkeBetalt>()), hoved_(std::move(hoved)) {
@@ -18,16 +18,15 @@ TfrmIkkeBetalt::TfrmIkkeBetalt(QWidget* owner, bilagslister::Hoved hoved)
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setProperty("helpContext", 12);
 
-  adoqIkkeBetalt_ = new data::Dataset(hoved_.db, this);
-  adoqIkkeBetalt_->setObjectName(QStringLiteral("adoqIkkeBetalt"));
-  qrySum_ = new data::Dataset(hoved_.db, this);
-  qrySum_->setObjectName(QStringLiteral("qrySum"));
+  const forfallsliste::Liste liste = forfallsliste::Lag(this, hoved_.db);
+  adoqIkkeBetalt_ = liste.liste;
+  qrySum_ = liste.sum;
+  model_ = liste.model;
+  dsSum_ = liste.dsSum;
   const QString penger = QStringLiteral("### ### ### ##0.00");
   qrySum_->setDisplayFormat(QStringLiteral("Total"), penger);
   qrySum_->setDisplayFormat(QStringLiteral("TotalInkMva"), penger);
 
-  model_ = new data::DatasetTableModel(adoqIkkeBetalt_, this);
-  model_->setObjectName(QStringLiteral("dsIkkeBetalt"));
   constexpr Qt::Alignment venstre = Qt::AlignLeft | Qt::AlignVCenter;
   constexpr Qt::Alignment hoyre = Qt::AlignRight | Qt::AlignVCenter;
   model_->setColumns({
@@ -42,8 +41,6 @@ TfrmIkkeBetalt::TfrmIkkeBetalt(QWidget* owner, bilagslister::Hoved hoved)
   options.onDoubleClick = [this] { guarded("btnVisFakturaClick", [this] { btnVisFakturaClick(); }); };
   data::setUpGrid(ui->DBGrid1, model_, options);
 
-  dsSum_ = new data::DataSource(qrySum_, this);
-  dsSum_->setObjectName(QStringLiteral("dsSum"));
   data::bindLabel(ui->DBText1, dsSum_, QStringLiteral("Total"));
   data::bindLabel(ui->DBText2, dsSum_, QStringLiteral("TotalInkMva"));
 
@@ -81,12 +78,7 @@ void TfrmIkkeBetalt::OppdaterGrid() {
 }
 
 void TfrmIkkeBetalt::btnVisFakturaClick() {
-  if (adoqIkkeBetalt_->isEmpty()) {
-    ui::dialogs().message(QStringLiteral("Det er ikke valgt noen faktura"));
-    return;
-  }
-  if (hoved_.visBilag) hoved_.visBilag(adoqIkkeBetalt_->fieldByName(QStringLiteral("FakturaID")).asInteger());
-  reject();
+  if (forfallsliste::VisMerket(hoved_, *adoqIkkeBetalt_)) reject();
 }
 
 void TfrmIkkeBetalt::btnSkrivUtListeClick() {

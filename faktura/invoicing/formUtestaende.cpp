@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "faktura/invoicing/Forfallsliste.h"
 #include "faktura/invoicing/Listeutskrift.h"
 #include "faktura/invoicing/rapUtestaende.h"
 #include "faktura/invoicing/ui_formUtestaende.h"
@@ -10,7 +11,6 @@
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
 #include "platform/machine/numberformat.h"
-#include "platform/ui/dialogs.h"
 
 TfrmUtestaende::TfrmUtestaende(QWidget* owner, bilagslister::Hoved hoved)
     : Window(owner), ui(std::make_unique<Ui::TfrmUtestaende>()), hoved_(std::move(hoved)) {
@@ -19,16 +19,15 @@ TfrmUtestaende::TfrmUtestaende(QWidget* owner, bilagslister::Hoved hoved)
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setProperty("helpContext", 12);
 
-  adoqIkkeBetalt_ = new data::Dataset(hoved_.db, this);
-  adoqIkkeBetalt_->setObjectName(QStringLiteral("adoqIkkeBetalt"));
+  const forfallsliste::Liste liste = forfallsliste::Lag(this, hoved_.db);
+  adoqIkkeBetalt_ = liste.liste;
+  qrySum_ = liste.sum;
+  model_ = liste.model;
+  dsSum_ = liste.dsSum;
   adoqIkkeBetalt_->setSql(bilagslister::kUtestaendeSql);
-  qrySum_ = new data::Dataset(hoved_.db, this);
-  qrySum_->setObjectName(QStringLiteral("qrySum"));
   qrySum_->setSql(bilagslister::kUtestaendeTotalSql);
   qrySum_->setDisplayFormat(QStringLiteral("Total"), QStringLiteral("# 000.00"));
 
-  model_ = new data::DatasetTableModel(adoqIkkeBetalt_, this);
-  model_->setObjectName(QStringLiteral("dsIkkeBetalt"));
   constexpr Qt::Alignment venstre = Qt::AlignLeft | Qt::AlignVCenter;
   constexpr Qt::Alignment senter = Qt::AlignHCenter | Qt::AlignVCenter;
   model_->setColumns({
@@ -42,8 +41,6 @@ TfrmUtestaende::TfrmUtestaende(QWidget* owner, bilagslister::Hoved hoved)
   options.onDoubleClick = [this] { guarded("btnVisFakturaClick", [this] { btnVisFakturaClick(); }); };
   data::setUpGrid(ui->DBGrid1, model_, options);
 
-  dsSum_ = new data::DataSource(qrySum_, this);
-  dsSum_->setObjectName(QStringLiteral("dsSum"));
   data::bindLabel(ui->DBText1, dsSum_, QStringLiteral("Total"));
 
   handle(ui->btnVisFaktura, &QPushButton::clicked, "btnVisFakturaClick", [this] { btnVisFakturaClick(); });
@@ -70,12 +67,7 @@ void TfrmUtestaende::OppdaterGrid() {
 }
 
 void TfrmUtestaende::btnVisFakturaClick() {
-  if (adoqIkkeBetalt_->isEmpty()) {
-    ui::dialogs().message(QStringLiteral("Det er ikke valgt noen faktura"));
-    return;
-  }
-  if (hoved_.visBilag) hoved_.visBilag(adoqIkkeBetalt_->fieldByName(QStringLiteral("FakturaID")).asInteger());
-  reject();
+  if (forfallsliste::VisMerket(hoved_, *adoqIkkeBetalt_)) reject();
 }
 
 void TfrmUtestaende::btnSkrivUtListeClick() {
