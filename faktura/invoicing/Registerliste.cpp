@@ -1,11 +1,29 @@
 #include "faktura/invoicing/Registerliste.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QRegularExpression>
+
+#include "faktura/invoicing/Listeutskrift.h"
 
 namespace registerliste {
 
 QString Sortering(const QStringList& kolonner, int valgt, bool synkende) {
   return kolonner.value(valgt, kolonner.value(0)) + u' ' + (synkende ? QStringLiteral("DESC") : QString());
+}
+
+QString Sortering(const QStringList& kolonner, const QButtonGroup& valg, bool synkende) {
+  return Sortering(kolonner, int(valg.buttons().indexOf(valg.checkedButton())), synkende);
+}
+
+bool SkrivUt(const std::function<std::unique_ptr<Rapport>()>& lagRapport, const QString& sortering) {
+  return listeutskrift::SkrivUtMedRapport(
+      [&]() -> std::unique_ptr<report::Report> {
+        auto rapport = lagRapport();
+        rapport->Sortering = sortering;
+        return rapport;
+      },
+      false);
 }
 
 Rapport::Rapport(data::Connection* db, const QString& navn, const QString& tabell, const QString& overskrift,

@@ -3,17 +3,23 @@
 // ORDER BY text, and the report form both lists are made from.
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <span>
 
 #include "platform/data/dataset.h"
 #include "platform/report/dataset_rowsource.h"
 #include "platform/report/report.h"
 
+class QButtonGroup;
+
 namespace registerliste {
 
 // The order text of a choice: the chosen column followed by a blank, with "DESC" appended
 // directly when descending ("KundeNr ", "Kunde DESC").
 QString Sortering(const QStringList& kolonner, int valgt, bool synkende);
+// The same for the dialog's choice: the checked button of `valg` picks the column.
+QString Sortering(const QStringList& kolonner, const QButtonGroup& valg, bool synkende);
 
 // The choices of the two dialogs, in the order of their radio items.
 inline const QStringList kKundeKolonner = {QStringLiteral("KundeNr"), QStringLiteral("Kunde")};
@@ -49,5 +55,9 @@ class Rapport : public report::Report {
   QString tabell_;
   report::DatasetRowSource rader_;
 };
+
+// The list `lagRapport` makes, in the order `sortering`, through the print dialog without the
+// hourglass. False when the dialog is cancelled.
+bool SkrivUt(const std::function<std::unique_ptr<Rapport>()>& lagRapport, const QString& sortering);
 
 }  // namespace registerliste

@@ -1,9 +1,7 @@
 #include "faktura/invoicing/formUtskriftAvKundeliste.h"
 
-#include <QButtonGroup>
 #include <QPushButton>
 
-#include "faktura/invoicing/Listeutskrift.h"
 #include "faktura/invoicing/reportKundeliste.h"
 #include "faktura/invoicing/ui_formUtskriftAvKundeliste.h"
 
@@ -22,19 +20,9 @@ TfrmUtskriftAvKundeliste::TfrmUtskriftAvKundeliste(QWidget* owner, data::Connect
 TfrmUtskriftAvKundeliste::~TfrmUtskriftAvKundeliste() = default;
 
 QString TfrmUtskriftAvKundeliste::Sortering() const {
-  const QButtonGroup* valg = ui->grpSorterPaa;
-  return registerliste::Sortering(registerliste::kKundeKolonner, int(valg->buttons().indexOf(valg->checkedButton())),
-                                  ui->rdbSynkende->isChecked());
+  return registerliste::Sortering(registerliste::kKundeKolonner, *ui->grpSorterPaa, ui->rdbSynkende->isChecked());
 }
 
 void TfrmUtskriftAvKundeliste::btnOKClick() {
-  const QString sortering = Sortering();
-  const bool skrevet = listeutskrift::SkrivUtMedRapport(
-      [&] {
-        auto rapport = std::make_unique<TrepKundeliste>(db_);
-        rapport->Sortering = sortering;
-        return rapport;
-      },
-      false);
-  if (skrevet) accept();
+  if (registerliste::SkrivUt([this] { return std::make_unique<TrepKundeliste>(db_); }, Sortering())) accept();
 }

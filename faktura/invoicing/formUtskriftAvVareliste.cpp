@@ -1,9 +1,7 @@
 #include "faktura/invoicing/formUtskriftAvVareliste.h"
 
-#include <QButtonGroup>
 #include <QPushButton>
 
-#include "faktura/invoicing/Listeutskrift.h"
 #include "faktura/invoicing/reportVareliste.h"
 #include "faktura/invoicing/ui_formUtskriftAvVareliste.h"
 
@@ -22,19 +20,9 @@ TfrmUtskriftAvVareliste::TfrmUtskriftAvVareliste(QWidget* owner, data::Connectio
 TfrmUtskriftAvVareliste::~TfrmUtskriftAvVareliste() = default;
 
 QString TfrmUtskriftAvVareliste::Sortering() const {
-  const QButtonGroup* valg = ui->grpSorterPaa;
-  return registerliste::Sortering(registerliste::kVareKolonner, int(valg->buttons().indexOf(valg->checkedButton())),
-                                  ui->rdbSynkende->isChecked());
+  return registerliste::Sortering(registerliste::kVareKolonner, *ui->grpSorterPaa, ui->rdbSynkende->isChecked());
 }
 
 void TfrmUtskriftAvVareliste::btnOKClick() {
-  const QString sortering = Sortering();
-  const bool skrevet = listeutskrift::SkrivUtMedRapport(
-      [&] {
-        auto rapport = std::make_unique<TrapVareliste>(db_);
-        rapport->Sortering = sortering;
-        return rapport;
-      },
-      false);
-  if (skrevet) accept();
+  if (registerliste::SkrivUt([this] { return std::make_unique<TrapVareliste>(db_); }, Sortering())) accept();
 }
