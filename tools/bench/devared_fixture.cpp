@@ -1,10 +1,16 @@
 #include "tools/bench/devared_fixture.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QDate>
 #include <QFile>
+#include <QTemporaryDir>
+#include <optional>
 
-#include "platform/data/sqlite_connection.h"
+#include "faktura/invoicing/Fakturautils.h"
 #include "platform/data/transaction.h"
+#include "platform/ui/scripted_dialogs.h"
 
 namespace bench {
 
@@ -36,6 +42,37 @@ void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, i
           {{"id", id}, {"nr", 1000 + v}, {"vnr", QString::number(l)}});
   }
   t.commit();
+}
+
+QString invoiceDatabaseWith(int vouchers) {
+  static QTemporaryDir dir;
+  const QString file = dir.path() + QString("/Data2000-%1.mdb").arg(vouchers);
+  if (!QFile::exists(file)) makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", file, vouchers, 5);
+  return file;
+}
+
+std::unique_ptr<data::SqliteConnection> makeTenYearDatabase(const QString& fileName) {
+  makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", fileName, 50000, 5);
+  auto db = OpenInvoiceDatabase(fileName);
+  db->exec("UPDATE Devared SET Dato = date('2014-01-01', '+' || ((FakturaID - 1) % 3650) || ' days')");
+  db->exec("UPDATE Devared SET Forfall = date(Dato, '+14 days')");
+  return db;
+}
+
+int run(int argc, char** argv, bool throwAwayUser) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  if (throwAwayUser)
+    for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TAVLUND_MACHINE_ROOT"})
+      qputenv(v, (home.path() + "/" + v).toUtf8());
+  QApplication app(argc, argv);
+  ui::ScriptedDialogService dialogs;
+  std::optional<ui::ScopedDialogs> scope;
+  if (throwAwayUser) scope.emplace(dialogs);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace bench

@@ -1,10 +1,25 @@
 #pragma once
-// A copy of the invoice template filled with generated vouchers and lines.
+// A copy of the invoice template filled with generated vouchers and lines, and the main of the
+// Devared benchmarks.
 #include <QString>
+#include <memory>
+
+#include "platform/data/sqlite_connection.h"
 
 namespace bench {
 
 // Copies template into fileName and adds `vouchers` vouchers with `linesPerVoucher` lines each.
 void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, int vouchers, int linesPerVoucher);
+
+// A database of `vouchers` vouchers with 5 lines each, made once per run in a temporary folder.
+QString invoiceDatabaseWith(int vouchers);
+
+// Ten years of 5,000 vouchers a year (from 2014, 700 customers, 5 lines each) due two weeks after
+// their date, made into fileName; open for what the caller adds.
+std::unique_ptr<data::SqliteConnection> makeTenYearDatabase(const QString& fileName);
+
+// Runs the benchmarks in an offscreen application. With `throwAwayUser` the user's folders,
+// registry and machine root are a temporary folder's and the dialogs are scripted.
+int run(int argc, char** argv, bool throwAwayUser);
 
 }  // namespace bench

@@ -2,7 +2,6 @@
 // reading the key/value table and showing the newest voucher with its lines and sums.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -14,15 +13,8 @@
 
 namespace {
 
-QString databaseWith(int vouchers) {
-  static QTemporaryDir dir;
-  const QString file = dir.path() + QString("/Data2000-%1.mdb").arg(vouchers);
-  if (!QFile::exists(file)) bench::makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", file, vouchers, 5);
-  return file;
-}
-
 void BM_OpenDatabase(benchmark::State& state) {
-  const QString file = databaseWith(int(state.range(0)));
+  const QString file = bench::invoiceDatabaseWith(int(state.range(0)));
   for (auto _ : state) {
     auto db = OpenInvoiceDatabase(file);
     benchmark::DoNotOptimize(GetSystemValue(*db, "versjon"));
@@ -30,13 +22,11 @@ void BM_OpenDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDatabase)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
-// The invoice window's datasets on one voucher: the voucher by filter, lines as master-detail, sums.
-void BM_ShowOneVoucher(benchmark::State& state) {
-  const int vouchers = int(state.range(0));
-  const QString file = databaseWith(vouchers);
-  auto db = OpenInvoiceDatabase(file);
-  for (auto _ : state) {
-    data::Dataset faktura(db.get()), poster(db.get()), sum(db.get());
+// The invoice window's datasets on one voucher: the voucher by filter, its lines as master-detail
+// and their sums, opened.
+struct Voucher {
+  data::Dataset faktura, poster, sum;
+  Voucher(data::Connection* db, int id) : faktura(db), poster(db), sum(db) {
     faktura.setTableName("Devared", "FakturaID");
     poster.setSql("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID");
     poster.setMaster(&faktura, "FakturaID");
@@ -46,10 +36,20 @@ void BM_ShowOneVoucher(benchmark::State& state) {
     sum.setMaster(&faktura, "FakturaID");
     poster.open();
     sum.open();
-    faktura.setFilter(QString("FakturaID = %1").arg(qMax(1, vouchers / 2)));
+    faktura.setFilter(QString("FakturaID = %1").arg(id));
     faktura.setFiltered(true);
     faktura.open();
-    benchmark::DoNotOptimize(sum.fieldByName("Total").asFloat());
+  }
+};
+
+// Opening them on one voucher.
+void BM_ShowOneVoucher(benchmark::State& state) {
+  const int vouchers = int(state.range(0));
+  const QString file = bench::invoiceDatabaseWith(vouchers);
+  auto db = OpenInvoiceDatabase(file);
+  for (auto _ : state) {
+    Voucher v(db.get(), qMax(1, vouchers / 2));
+    benchmark::DoNotOptimize(v.sum.fieldByName("Total").asFloat());
   }
 }
 BENCHMARK(BM_ShowOneVoucher)->Arg(1)->Arg(50000)->Unit(benchmark::kMicrosecond);
@@ -58,20 +58,9 @@ BENCHMARK(BM_ShowOneVoucher)->Arg(1)->Arg(50000)->Unit(benchmark::kMicrosecond);
 // its lines and sums, on a database of 50,000 vouchers and 250,000 lines.
 void BM_MoveThroughVouchersByFilter(benchmark::State& state) {
   const int vouchers = int(state.range(0));
-  auto db = OpenInvoiceDatabase(databaseWith(vouchers));
-  data::Dataset faktura(db.get()), poster(db.get()), sum(db.get());
-  faktura.setTableName("Devared", "FakturaID");
-  poster.setSql("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID");
-  poster.setMaster(&faktura, "FakturaID");
-  sum.setSql(
-      "SELECT Sum(SumUMva) AS SumUMva, Sum(MvaSum) AS SumMva, Sum(VareSum) AS Total from [Post] where "
-      "FakturaID = :FakturaID");
-  sum.setMaster(&faktura, "FakturaID");
-  poster.open();
-  sum.open();
-  faktura.setFilter("FakturaID = 1");
-  faktura.setFiltered(true);
-  faktura.open();
+  auto db = OpenInvoiceDatabase(bench::invoiceDatabaseWith(vouchers));
+  Voucher v(db.get(), 1);
+  data::Dataset &faktura = v.faktura, &poster = v.poster, &sum = v.sum;
   int id = 0;
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
@@ -87,7 +76,7 @@ BENCHMARK(BM_MoveThroughVouchersByFilter)->Arg(50000)->Unit(benchmark::kMillisec
 // The line editor opening one line: "Select * from post" filtered to its PostID.
 void BM_OpenOneLineById(benchmark::State& state) {
   const int vouchers = int(state.range(0));
-  auto db = OpenInvoiceDatabase(databaseWith(vouchers));
+  auto db = OpenInvoiceDatabase(bench::invoiceDatabaseWith(vouchers));
   int id = 0;
   for (auto _ : state) {
     id = (id + 7919) % (vouchers * 5) + 1;
@@ -104,7 +93,7 @@ BENCHMARK(BM_OpenOneLineById)->Arg(50000)->Unit(benchmark::kMicrosecond);
 // The main window's whole start-up (data folder, connection, schema checks, company and voucher
 // tables) on a user whose data folder holds the database.
 void BM_MainWindowStartup(benchmark::State& state) {
-  const QString file = databaseWith(int(state.range(0)));
+  const QString file = bench::invoiceDatabaseWith(int(state.range(0)));
   QTemporaryDir home;
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
@@ -125,11 +114,4 @@ BENCHMARK(BM_MainWindowStartup)->Arg(0)->Arg(50000)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv, false); }

@@ -2,7 +2,6 @@
 // printed (to a recording printer), and saved as one PDF through the PDF printer.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QObject>
 #include <QTemporaryDir>
 
@@ -12,7 +11,6 @@
 #include "platform/data/dataset.h"
 #include "platform/report/pdfprinter.h"
 #include "platform/report/printers.h"
-#include "platform/ui/scripted_dialogs.h"
 #include "shared/Tavlundcommon.h"
 #include "tools/bench/devared_fixture.h"
 
@@ -70,17 +68,4 @@ BENCHMARK(BM_SavePdf200Lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The PDF printer's values and "Devared.INI" live in a throw-away user's folders.
-  QTemporaryDir home;
-  for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TAVLUND_MACHINE_ROOT"})
-    qputenv(v, (home.path() + "/" + v).toUtf8());
-  QApplication app(argc, argv);
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope(dialogs);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv, true); }

@@ -2,7 +2,6 @@
 // year, the outstanding list and the overdue list must each fill at once.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include "faktura/invoicing/FakturaListe.h"
@@ -10,7 +9,6 @@
 #include "faktura/invoicing/IkkeBetalt.h"
 #include "faktura/invoicing/formUtestaende.h"
 #include "platform/data/dataset.h"
-#include "platform/ui/scripted_dialogs.h"
 #include "tools/bench/devared_fixture.h"
 
 namespace {
@@ -21,10 +19,7 @@ QString database(bool ubetaltAlleAar) {
   static QTemporaryDir dir;
   const QString file = dir.path() + (ubetaltAlleAar ? "/Data2000-alle.mdb" : "/Data2000.mdb");
   if (!QFile::exists(file)) {
-    bench::makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", file, 50000, 5);
-    auto db = OpenInvoiceDatabase(file);
-    db->exec("UPDATE Devared SET Dato = date('2014-01-01', '+' || ((FakturaID - 1) % 3650) || ' days')");
-    db->exec("UPDATE Devared SET Forfall = date(Dato, '+14 days')");
+    auto db = bench::makeTenYearDatabase(file);
     if (!ubetaltAlleAar) db->exec("UPDATE Devared SET Betalt = 'Ja' WHERE Dato < '2023-10-01'");
   }
   return file;
@@ -71,17 +66,4 @@ BENCHMARK(BM_IkkeBetalt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The list remembers its state in the user's registry: a throw-away one.
-  QTemporaryDir home;
-  for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TAVLUND_MACHINE_ROOT"})
-    qputenv(v, (home.path() + "/" + v).toUtf8());
-  QApplication app(argc, argv);
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope(dialogs);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv, true); }

@@ -2,24 +2,13 @@
 // by the hand-over must stay instant, and so must the window's creation and first show.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QTemporaryDir>
-
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
-#include "platform/ui/scripted_dialogs.h"
 #include "tools/bench/devared_fixture.h"
 
 namespace {
-
-QString databaseWith(int vouchers) {
-  static QTemporaryDir dir;
-  const QString file = dir.path() + QString("/Data2000-%1.mdb").arg(vouchers);
-  if (!QFile::exists(file)) bench::makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", file, vouchers, 5);
-  return file;
-}
 
 struct Window {
   std::unique_ptr<data::SqliteConnection> db;
@@ -41,7 +30,7 @@ struct Window {
 // 1,000 vouchers shown in turn by id, spread over the table, each with its lines, sums and giro.
 void BM_HandOver1000Vouchers(benchmark::State& state) {
   const int vouchers = int(state.range(0));
-  Window win(databaseWith(vouchers));
+  Window win(bench::invoiceDatabaseWith(vouchers));
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) win.w->VisBilag(1 + int((qint64(i) * 7919) % vouchers));
     benchmark::DoNotOptimize(win.w->linjer()->rowCount());
@@ -53,7 +42,7 @@ BENCHMARK(BM_HandOver1000Vouchers)->Arg(50000)->Unit(benchmark::kMillisecond);
 // Creating the window (its datasets opened on the company's vouchers) and its first show
 // (the newest voucher, the payment terms).
 void BM_WindowFirstShow(benchmark::State& state) {
-  const QString file = databaseWith(int(state.range(0)));
+  const QString file = bench::invoiceDatabaseWith(int(state.range(0)));
   for (auto _ : state) {
     Window win(file);
     benchmark::DoNotOptimize(win.w->adotFaktura->recordCount());
@@ -63,13 +52,4 @@ BENCHMARK(BM_WindowFirstShow)->Arg(1)->Arg(50000)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope(dialogs);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv, true); }

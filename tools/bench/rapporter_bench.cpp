@@ -2,7 +2,6 @@
 // answer at once, and a year's journal of 5,000 vouchers print to PDF in about a second.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -14,7 +13,6 @@
 #include "faktura/invoicing/reportJournal.h"
 #include "platform/data/dataset.h"
 #include "platform/report/sinks.h"
-#include "platform/ui/scripted_dialogs.h"
 #include "tools/bench/devared_fixture.h"
 
 namespace {
@@ -27,12 +25,7 @@ QTemporaryDir& mappe() {
 // Ten years of 5,000 vouchers a year, 700 customers.
 QString database() {
   const QString file = mappe().path() + "/Data2000.mdb";
-  if (!QFile::exists(file)) {
-    bench::makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", file, 50000, 5);
-    auto db = OpenInvoiceDatabase(file);
-    db->exec("UPDATE Devared SET Dato = date('2014-01-01', '+' || ((FakturaID - 1) % 3650) || ' days')");
-    db->exec("UPDATE Devared SET Forfall = date(Dato, '+14 days')");
-  }
+  if (!QFile::exists(file)) bench::makeTenYearDatabase(file);
   return file;
 }
 
@@ -84,16 +77,4 @@ BENCHMARK(BM_JournalTilPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir home;
-  for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "TAVLUND_MACHINE_ROOT"})
-    qputenv(v, (home.path() + "/" + v).toUtf8());
-  QApplication app(argc, argv);
-  ui::ScriptedDialogService dialogs;
-  ui::ScopedDialogs scope(dialogs);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run(argc, argv, true); }
