@@ -35,16 +35,6 @@ const char* kLinjekolonner =
     "FakturaNr, VareNr, Beskrivelse, Pris, Antall, Enhet, Rabatt, RabattType, Mva, MvaProsent, MvaType, SumUMva, "
     "MvaSum, VareSum";
 
-QStringList rader(data::Connection& db, const QString& sql, const data::Params& p = {}) {
-  QStringList out;
-  for (const auto& r : db.query(sql, p).rows) {
-    QStringList cells;
-    for (const QVariant& v : r) cells << (v.isNull() ? "NULL" : v.toString());
-    out << cells.join('|');
-  }
-  return out;
-}
-
 QStringList linjer(data::Connection& db, qint64 id) {
   return rader(db, QString("SELECT %1 FROM Post WHERE FakturaID = :id ORDER BY PostID").arg(kLinjekolonner),
                {{"id", id}});

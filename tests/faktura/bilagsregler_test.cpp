@@ -17,15 +17,7 @@ struct Db {
   explicit Db(const QString& sql = {}) {
     db = data::SqliteConnection::open(templateCopy(dir.filePath("Data2000.mdb"), sql));
   }
-  QStringList rows(const QString& sql) {
-    QStringList out;
-    for (const auto& r : db->query(sql).rows) {
-      QStringList cells;
-      for (const QVariant& v : r) cells << (v.isNull() ? "NULL" : v.toString());
-      out << cells.join('|');
-    }
-    return out;
-  }
+  QStringList rows(const QString& sql) { return rader(*db, sql); }
 };
 
 const char* kStarter = "UPDATE Bedrift SET FakturaStart = 1000, KreditnotaStart = 500, PurringStart = 200;";

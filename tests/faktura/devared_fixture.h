@@ -74,6 +74,18 @@ inline QVariant scalar(data::Connection& db, const QString& sql, const data::Par
   return rs.rows.isEmpty() ? QVariant() : rs.rows[0][0];
 }
 
+// The rows of `sql`, each its cells joined by '|', a NULL cell written as `null`.
+inline QStringList rader(data::Connection& db, const QString& sql, const data::Params& p = {},
+                         const QString& null = QStringLiteral("NULL")) {
+  QStringList out;
+  for (const auto& r : db.query(sql, p).rows) {
+    QStringList cells;
+    for (const QVariant& v : r) cells << (v.isNull() ? null : v.toString());
+    out << cells.join('|');
+  }
+  return out;
+}
+
 // A fresh computer with Devared installed: by default the build's program with its template,
 // "Devared.INI" and "Postnummer.txt" beside it; as a copy, those three files copied to an
 // installation folder in the machine (kInstallFolder) where a test may change them; with

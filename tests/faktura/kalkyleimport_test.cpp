@@ -51,16 +51,10 @@ struct Data : TFakturaData {
     VisBilag(4);
   }
   QStringList lines() {
-    QStringList out;
-    for (const auto& r : db.db
-                             ->query("SELECT Beskrivelse, Antall, Enhet, Pris, MvaType, Mva, SumUMva, MvaSum, VareSum,"
-                                     " ifnull(VareNr, 'null') FROM Post WHERE FakturaID = 4 ORDER BY PostID")
-                             .rows) {
-      QStringList cells;
-      for (const QVariant& v : r) cells << v.toString();
-      out << cells.join('|');
-    }
-    return out;
+    return rader(*db.db,
+                 "SELECT Beskrivelse, Antall, Enhet, Pris, MvaType, Mva, SumUMva, MvaSum, VareSum,"
+                 " ifnull(VareNr, 'null') FROM Post WHERE FakturaID = 4 ORDER BY PostID",
+                 {}, QString());
   }
 };
 

@@ -53,16 +53,10 @@ struct Kunder {
     tbl.open();
   }
   QStringList rows() {
-    QStringList out;
-    for (const auto& r : db.db
-                             ->query("SELECT BedriftID, KundeNr, Kunde, Adresse1, ifnull(Adresse2, '<null>'), "
-                                     "PostNr, Sted, Telefon, Faks, Email, OrgNummer, Mobil FROM Kunde ORDER BY KundeID")
-                             .rows) {
-      QStringList cells;
-      for (const QVariant& v : r) cells << v.toString();
-      out << cells.join('|');
-    }
-    return out;
+    return rader(*db.db,
+                 "SELECT BedriftID, KundeNr, Kunde, Adresse1, ifnull(Adresse2, '<null>'), "
+                 "PostNr, Sted, Telefon, Faks, Email, OrgNummer, Mobil FROM Kunde ORDER BY KundeID",
+                 {}, QString());
   }
 };
 

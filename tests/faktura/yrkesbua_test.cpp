@@ -36,15 +36,7 @@ const char* kRader =
     "INSERT INTO vareregister VALUES ('V1', 'Rør', 12.5, 25, 3), ('V2', 'Uten pris', NULL, '', 0),"
     " ('V3', 'Tekstpris', '7,5', '15', 0);";
 
-QStringList rows(data::Connection& db, const QString& sql) {
-  QStringList out;
-  for (const auto& r : db.query(sql).rows) {
-    QStringList cells;
-    for (const QVariant& v : r) cells << (v.isNull() ? "NULL" : v.toString());
-    out << cells.join('|');
-  }
-  return out;
-}
+QStringList rows(data::Connection& db, const QString& sql) { return rader(db, sql); }
 
 const char* kKunder =
     "SELECT BedriftID, KundeNr, Kunde, Adresse1, PostNr, Sted, Telefon, Faks, '[' || Mobil || ']', Email, Referanse,"
