@@ -273,6 +273,19 @@ void linkToAction(QToolButton* button, QAction* action) {
   QObject::connect(button, &QToolButton::clicked, action, [action] { action->trigger(); });
 }
 
+// A button of the left panel or the tool bar: its icon, and its action (when the row names one)
+// or its caption running `click`.
+void linkButton(QToolButton* b, const ButtonDef& d, const QStyle* style, QAction* action, QObject* context,
+                const std::function<void()>& click) {
+  b->setIcon(style->standardIcon(d.icon));
+  if (action) {
+    linkToAction(b, action);
+  } else {
+    b->setText(QString::fromUtf8(d.caption));
+    QObject::connect(b, &QToolButton::clicked, context, click);
+  }
+}
+
 }  // namespace
 
 TfrmHoved::TfrmHoved(QWidget* parent) : Window(parent), ui(std::make_unique<Ui::TfrmHoved>()) {
@@ -377,17 +390,11 @@ void TfrmHoved::buildToolBar() {
     b->setObjectName(d.name);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setIcon(style()->standardIcon(d.icon));
-    if (d.action) {
-      linkToAction(b, item(d.action));
-    } else {
-      b->setText(QString::fromUtf8(d.caption));
-      connect(b, &QToolButton::clicked, this, [this, d] {
-        run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
-          if (body) (this->*body)();
-        });
+    linkButton(b, d, style(), d.action ? item(d.action) : nullptr, this, [this, d] {
+      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
+        if (body) (this->*body)();
       });
-    }
+    });
     ui->CoolBar1->addWidget(b);
   }
   findChild<QToolButton*>("btnLagreSomPdf")->setToolTip(QStringLiteral("Lagre som PDF"));
@@ -396,17 +403,11 @@ void TfrmHoved::buildToolBar() {
 void TfrmHoved::buildButtonPanel() {
   for (const ButtonDef& d : kPanelButtons) {
     auto* b = ui->Panel1->findChild<QToolButton*>(QString::fromLatin1(d.name));
-    b->setIcon(style()->standardIcon(d.icon));
-    if (d.action) {
-      linkToAction(b, item(d.action));
-    } else {
-      b->setText(QString::fromUtf8(d.caption));
-      connect(b, &QToolButton::clicked, this, [this, d] {
-        run(d.handler, d.report, d.other, [this, body = bodyOf(d.handler)] {
-          if (body) (this->*body)();
-        });
+    linkButton(b, d, style(), d.action ? item(d.action) : nullptr, this, [this, d] {
+      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
+        if (body) (this->*body)();
       });
-    }
+    });
   }
 }
 
