@@ -74,6 +74,22 @@ inline QVariant scalar(data::Connection& db, const QString& sql, const data::Par
   return rs.rows.isEmpty() ? QVariant() : rs.rows[0][0];
 }
 
+// Runs `act` on the modal window as soon as it is up; answers its class name.
+inline QString onModal(const std::function<void()>& open, const std::function<void(QDialog*)>& act) {
+  QString seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll.stop();
+    seen = QString::fromLatin1(dialog->metaObject()->className());
+    act(dialog);
+  });
+  poll.start(10);
+  open();
+  return seen;
+}
+
 // The rows of `sql`, each its cells joined by '|', a NULL cell written as `null`.
 inline QStringList rader(data::Connection& db, const QString& sql, const data::Params& p = {},
                          const QString& null = QStringLiteral("NULL")) {

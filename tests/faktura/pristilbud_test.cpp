@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/okFakturaData.h"
@@ -100,26 +99,6 @@ TEST(Pristilbud, NeitherAMissingNorAPrintedVoucherIsWrittenTo) {
   d.adotFaktura->refresh();
   EXPECT_EQ(dump(*d.db.db), before);
 }
-
-namespace {
-
-// Runs `act` on the modal window as soon as it is up; answers its class name.
-QString onModal(const std::function<void()>& open, const std::function<void(QDialog*)>& act) {
-  QString seen;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll.stop();
-    seen = QString::fromLatin1(dialog->metaObject()->className());
-    act(dialog);
-  });
-  poll.start(10);
-  open();
-  return seen;
-}
-
-}  // namespace
 
 TEST(Pristilbud, WindowsCloseThemselvesWithoutAProjectList) {
   DevaredWindow w;

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include "faktura/invoicing/Sok.h"
 #include "faktura/invoicing/okFaktura.h"
@@ -23,18 +22,12 @@ struct Modal {
 };
 Modal apne(QAction* kommando, const std::function<void(QDialog&)>& inside) {
   Modal m;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll.stop();
-    m.klasse = QString::fromLatin1(dialog->metaObject()->className());
-    m.eier = dialog->parentWidget();
-    inside(*dialog);
-    if (dialog->isVisible()) dialog->done(0);
-  });
-  poll.start(10);
-  kommando->trigger();
+  m.klasse = devared_test::onModal([kommando] { kommando->trigger(); },
+                                   [&](QDialog* dialog) {
+                                     m.eier = dialog->parentWidget();
+                                     inside(*dialog);
+                                     if (dialog->isVisible()) dialog->done(0);
+                                   });
   return m;
 }
 

@@ -12,7 +12,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include "faktura/invoicing/AboutBox.h"
@@ -81,19 +80,11 @@ void clickTitle(QWidget& w, int column) {
 
 // Runs `act`, which opens a modal window; `inside` sees the window and closes it.
 void withModal(const std::function<void()>& act, const std::function<void(QDialog*)>& inside) {
-  bool seen = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || seen) return;
-    seen = true;
-    poll.stop();
+  const QString seen = onModal(act, [&](QDialog* dialog) {
     inside(dialog);
     if (dialog->isVisible()) dialog->done(QDialog::Accepted);
   });
-  poll.start(10);
-  act();
-  EXPECT_TRUE(seen);
+  EXPECT_FALSE(seen.isEmpty()) << "no modal window";
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include "faktura/links/SendTilInkassoselskap.h"
@@ -194,20 +193,13 @@ TEST(HovedCommands, OpenTheirWindowsModalAndAStartedInstallerEndsDevared) {
   devared_test::DevaredWindow w;
   ASSERT_TRUE(w.start());
   for (const Case& c : cases) {
-    QString seen;
     QWidget* owner = nullptr;
     // Ends the modal window as soon as it is up.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return;
-      poll.stop();
-      seen = QString::fromLatin1(dialog->metaObject()->className());
-      owner = dialog->parentWidget();
-      dialog->done(c.result);
-    });
-    poll.start(10);
-    w.action(c.item)->trigger();
+    const QString seen = devared_test::onModal([&] { w.action(c.item)->trigger(); },
+                                               [&](QDialog* dialog) {
+                                                 owner = dialog->parentWidget();
+                                                 dialog->done(c.result);
+                                               });
     EXPECT_EQ(seen, c.window) << c.item;
     EXPECT_EQ(owner, c.result == 0 ? static_cast<QWidget*>(w.frmHoved.get()) : nullptr) << c.item;
     EXPECT_EQ(w.frmHoved->isVisible(), c.mainStaysOpen) << c.item << " " << c.result;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QTimer>
 
 #include "faktura/links/ImportFraYrkFakt.h"
 #include "faktura/links/YrkesbuaImport.h"
@@ -121,17 +120,8 @@ TEST(Yrkesbua, WindowFindsTheSourceImportsWhatIsTickedAndReportsFailures) {
 TEST(Yrkesbua, MenuCommandOpensTheWindowModalAndFreesIt) {
   DevaredWindow w;
   ASSERT_TRUE(w.start());
-  QString seen;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    poll.stop();
-    seen = QString::fromLatin1(dialog->metaObject()->className());
-    dialog->findChild<QPushButton*>("btnLukk")->click();
-  });
-  poll.start(10);
-  w.action("mnuImportFraYrkesbuaFaktura")->trigger();
+  const QString seen = onModal([&] { w.action("mnuImportFraYrkesbuaFaktura")->trigger(); },
+                               [](QDialog* dialog) { dialog->findChild<QPushButton*>("btnLukk")->click(); });
   EXPECT_EQ(seen, "TfrmImportFraYrkFakt");
   EXPECT_TRUE(w.frmHoved->findChildren<QDialog*>().isEmpty());
 }
