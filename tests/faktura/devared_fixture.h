@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "faktura/invoicing/Hoved.h"
+#include "platform/data/dataset.h"
 #include "platform/data/sqlite_connection.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
@@ -88,6 +89,14 @@ inline QString onModal(const std::function<void()>& open, const std::function<vo
   poll.start(10);
   open();
   return seen;
+}
+
+// The company row BedriftID = 1 as the main window keeps it: table Bedrift filtered to it, opened.
+inline void openCompany(data::Dataset& bedrift) {
+  bedrift.setTableName("Bedrift", "BedriftID");
+  bedrift.setFilter("BedriftID = 1");
+  bedrift.setFiltered(true);
+  bedrift.open();
 }
 
 // The rows of `sql`, each its cells joined by '|', a NULL cell written as `null`.

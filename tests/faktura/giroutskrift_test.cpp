@@ -49,10 +49,7 @@ struct Giro : DevaredMachine {
   report::ScopedPrinters printers{{skriver}};
 
   explicit Giro(const QString& sql = QString::fromUtf8(kBilag)) : db(sql) {
-    hoved.setTableName("Bedrift", "BedriftID");
-    hoved.setFilter("BedriftID = 1");
-    hoved.setFiltered(true);
-    hoved.open();
+    openCompany(hoved);
     faktura.lagDatasett(db.db.get(), &hoved, 1, &owner);
     faktura.aapneDatasett();
     faktura.VisBilag(1);

@@ -48,10 +48,7 @@ struct Settings {
         templateCopy(machine.path(kDataFolder + "/Data2000.mdb"),
                      "UPDATE Bedrift SET Navn = 'Berg AS', KreditnotaStart = 1, TLTKunder = 1;" + sql));
     adotBedrift = new data::Dataset(db.get());
-    adotBedrift->setTableName("Bedrift", "BedriftID");
-    adotBedrift->setFilter("BedriftID = 1");
-    adotBedrift->setFiltered(true);
-    adotBedrift->open();
+    openCompany(*adotBedrift);
   }
   ~Settings() {
     dlg.reset();

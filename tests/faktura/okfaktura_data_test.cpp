@@ -15,10 +15,7 @@ struct Data : TFakturaData {
   QObject owner;
   data::Dataset hoved{db.db.get()};
   explicit Data(bool open = true) {
-    hoved.setTableName("Bedrift", "BedriftID");
-    hoved.setFilter("BedriftID = 1");
-    hoved.setFiltered(true);
-    hoved.open();
+    openCompany(hoved);
     lagDatasett(db.db.get(), &hoved, 1, &owner);
     if (open) aapneDatasett();
   }

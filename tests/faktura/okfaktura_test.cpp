@@ -38,10 +38,7 @@ struct Vindu {
   std::unique_ptr<TfrmFaktura> w;
 
   explicit Vindu(const QString& sql = QString::fromUtf8(kBilag), bool show = true) : db(sql) {
-    bedrift.setTableName("Bedrift", "BedriftID");
-    bedrift.setFilter("BedriftID = 1");
-    bedrift.setFiltered(true);
-    bedrift.open();
+    openCompany(bedrift);
     TfrmFaktura::Hoved h;
     h.connection = db.db.get();
     h.bedrift = &bedrift;

@@ -222,10 +222,7 @@ TEST(TLTKundevalg, HentKundeOpensItModalWhenTheContactDatabaseIsConnected) {
   k.start();
   k.faktura.db->exec("UPDATE Bedrift SET TLTKunder = 1 WHERE BedriftID = 1");
   data::Dataset bedrift{k.faktura.db.get()};
-  bedrift.setTableName("Bedrift", "BedriftID");
-  bedrift.setFilter("BedriftID = 1");
-  bedrift.setFiltered(true);
-  bedrift.open();
+  openCompany(bedrift);
   TfrmFaktura::Hoved h;
   h.connection = k.faktura.db.get();
   h.bedrift = &bedrift;

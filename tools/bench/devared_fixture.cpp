@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "faktura/invoicing/Fakturautils.h"
+#include "platform/data/dataset.h"
 #include "platform/data/transaction.h"
 #include "platform/ui/scripted_dialogs.h"
 
@@ -57,6 +58,13 @@ std::unique_ptr<data::SqliteConnection> makeTenYearDatabase(const QString& fileN
   db->exec("UPDATE Devared SET Dato = date('2014-01-01', '+' || ((FakturaID - 1) % 3650) || ' days')");
   db->exec("UPDATE Devared SET Forfall = date(Dato, '+14 days')");
   return db;
+}
+
+void openCompany(data::Dataset& bedrift) {
+  bedrift.setTableName("Bedrift", "BedriftID");
+  bedrift.setFilter("BedriftID = 1");
+  bedrift.setFiltered(true);
+  bedrift.open();
 }
 
 int run(int argc, char** argv, bool throwAwayUser) {

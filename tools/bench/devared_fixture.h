@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+#include "platform/data/dataset.h"
 #include "platform/data/sqlite_connection.h"
 
 namespace bench {
@@ -17,6 +18,9 @@ QString invoiceDatabaseWith(int vouchers);
 // Ten years of 5,000 vouchers a year (from 2014, 700 customers, 5 lines each) due two weeks after
 // their date, made into fileName; open for what the caller adds.
 std::unique_ptr<data::SqliteConnection> makeTenYearDatabase(const QString& fileName);
+
+// The company row BedriftID = 1 as the main window keeps it: table Bedrift filtered to it, opened.
+void openCompany(data::Dataset& bedrift);
 
 // Runs the benchmarks in an offscreen application. With `throwAwayUser` the user's folders,
 // registry and machine root are a temporary folder's and the dialogs are scripted.

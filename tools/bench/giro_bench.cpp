@@ -32,10 +32,7 @@ struct Bilag {
     if (!QFile::exists(file)) bench::makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", file, 1, 200);
     db = OpenInvoiceDatabase(file);
     bedrift.setConnection(db.get());
-    bedrift.setTableName("Bedrift", "BedriftID");
-    bedrift.setFilter("BedriftID = 1");
-    bedrift.setFiltered(true);
-    bedrift.open();
+    bench::openCompany(bedrift);
     faktura.lagDatasett(db.get(), &bedrift, 1, &owner);
     faktura.aapneDatasett();
     faktura.VisBilag(1);

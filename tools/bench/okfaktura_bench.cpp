@@ -15,10 +15,7 @@ struct Window {
   data::Dataset bedrift;
   std::unique_ptr<TfrmFaktura> w;
   explicit Window(const QString& file) : db(OpenInvoiceDatabase(file)), bedrift(db.get()) {
-    bedrift.setTableName("Bedrift", "BedriftID");
-    bedrift.setFilter("BedriftID = 1");
-    bedrift.setFiltered(true);
-    bedrift.open();
+    bench::openCompany(bedrift);
     TfrmFaktura::Hoved h;
     h.connection = db.get();
     h.bedrift = &bedrift;
