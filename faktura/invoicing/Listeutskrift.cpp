@@ -78,8 +78,10 @@ std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QStrin
     const int c = kolonner[n];
     const int w = bredde > 0 ? int(qint64(grid.columnWidth(c)) * side / bredde) : side / int(kolonner.size());
     const QString tekst = model.headerData(c, Qt::Horizontal).toString();
+    // The title keeps the cell's margins: on paper no grid line parts it from its neighbour.
     report::Label& t =
-        hode.addLabel(QStringLiteral("lblKolonne%1").arg(c), report::Rect{x, report::mm(10), w, report::mm(5)}, tekst);
+        hode.addLabel(QStringLiteral("lblKolonne%1").arg(c),
+                      report::Rect{x + report::mm(0.5), report::mm(10), w - report::mm(1), report::mm(5)}, tekst);
     t.font.bold = true;
     t.font.size = 9;
     const bool avkrysning = harRader && model.index(0, c).data(Qt::CheckStateRole).isValid();
