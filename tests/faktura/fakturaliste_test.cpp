@@ -250,6 +250,14 @@ TEST(Fakturaliste, SkriverUtGridMedTittel) {
     EXPECT_TRUE(tekster.contains(QString::fromUtf8(tekst))) << tekst;
   EXPECT_EQ(tekster.count("X"), 3) << "three printed vouchers";
   EXPECT_FALSE(tekster.contains("ID"));
+
+  // Without grid lines on paper the titles keep the cells' margins, so a right-aligned title
+  // never runs into the next one ("DevaredKunde nr.").
+  const report::Page& side = job.document.pages.value(0);
+  const report::DrawOp* nummer = side.findText("Devared");
+  const report::DrawOp* kundeNr = side.findText("Kunde nr.");
+  ASSERT_TRUE(nummer && kundeNr);
+  EXPECT_GE(kundeNr->rect.x - (nummer->rect.x + nummer->rect.w), report::mm(1));
 }
 
 // The column titles of the printout stand apart, whole, in the grid's order: a right-aligned
