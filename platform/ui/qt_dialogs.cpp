@@ -34,15 +34,16 @@ std::optional<FileChoice> runFileDialog(const DialogService& service, const File
                                         QFileDialog::AcceptMode mode) {
   QString folder = request.folder;
   QString name = request.fileName;
-  // A proposed name with a folder of its own opens in that folder; one typed by hand that does not
-  // exist gives way to its nearest existing parent, else the dialog takes the whole path as a name
-  // below the start folder.
+  // A proposed name with a folder of its own opens in that folder.
   if (QDir::isAbsolutePath(name)) {
     const QFileInfo proposed(name);
     folder = proposed.absolutePath();
-    while (!QFileInfo(folder).isDir()) folder = QFileInfo(folder).absolutePath();
     name = proposed.fileName();
   }
+  // A folder that does not exist gives way to its nearest existing parent: the dialog would take
+  // its last part as a file name, and a name with folders as one below its start folder.
+  if (QDir::isAbsolutePath(folder))
+    while (!QFileInfo(folder).isDir()) folder = QFileInfo(folder).absolutePath();
   QFileDialog dialog(parentFor(service), request.title, folder);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

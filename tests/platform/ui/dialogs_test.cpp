@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <stdexcept>
@@ -125,4 +126,22 @@ TEST(QtDialogs, SaveDialogGivenAPathStaysThereOrInItsNearestExistingFolder) {
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->fileName.toStdString(), c.chosen.toStdString());
   }
+}
+
+TEST(QtDialogs, AStartFolderThatDoesNotExistOpensItsNearestExistingFolderWithoutAName) {
+  QTemporaryDir tmp;
+  ui::QtDialogService service;
+  ui::FileDialogSpec spec;
+  spec.folder = tmp.path() + "/Documents";
+  QString shownFolder, shownName = "-";
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    shownFolder = dialog->directory().absolutePath();
+    if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) shownName = edit->text();
+    dialog->close();
+  });
+  EXPECT_FALSE(service.openFile(spec));
+  EXPECT_EQ(shownFolder.toStdString(), tmp.path().toStdString());
+  EXPECT_EQ(shownName.toStdString(), "");
 }
