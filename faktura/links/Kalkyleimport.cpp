@@ -63,6 +63,7 @@ int ImporterVarer(data::Dataset& poster, qint64 fakturaId, const QStringList& li
       set("Pris", v.pris);
       set("MvaType", QStringLiteral("3"));
       set("Mva", kMvaSats);
+      set("MvaProsent", kMvaSats);  // the rate the invoice window and the printout show for the line
       set("SumUMva", v.sumUMva);
       set("MvaSum", v.mvaSum);
       set("VareSum", v.vareSum);

@@ -48,6 +48,7 @@ Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, dat
       set("Pris", pris);
       set("Antall", 1);
       set("Mva", sats);
+      set("MvaProsent", sats);  // the rate the invoice window and the printout show for the line
       set("MvaType", QStringLiteral("3"));
       // Kept as computed, not brought to øre as the line editor does.
       set("SumUMva", pris);

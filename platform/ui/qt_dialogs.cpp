@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,7 +32,19 @@ QWidget* parentFor(const DialogService& service) {
 
 std::optional<FileChoice> runFileDialog(const DialogService& service, const FileDialogSpec& request,
                                         QFileDialog::AcceptMode mode) {
-  QFileDialog dialog(parentFor(service), request.title, request.folder);
+  QString folder = request.folder;
+  QString name = request.fileName;
+  // A proposed name with a folder of its own opens in that folder.
+  if (QDir::isAbsolutePath(name)) {
+    const QFileInfo proposed(name);
+    folder = proposed.absolutePath();
+    name = proposed.fileName();
+  }
+  // A folder that does not exist gives way to its nearest existing parent: the dialog would take
+  // its last part as a file name, and a name with folders as one below its start folder.
+  if (QDir::isAbsolutePath(folder))
+    while (!QFileInfo(folder).isDir()) folder = QFileInfo(folder).absolutePath();
+  QFileDialog dialog(parentFor(service), request.title, folder);
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   const QStringList filters = qtFilters(request.filter);
@@ -40,7 +54,7 @@ std::optional<FileChoice> runFileDialog(const DialogService& service, const File
       dialog.selectNameFilter(filters[request.filterIndex - 1]);
   }
   if (!request.defaultExt.isEmpty()) dialog.setDefaultSuffix(request.defaultExt);
-  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  if (!name.isEmpty()) dialog.selectFile(name);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return FileChoice{dialog.selectedFiles().front(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }

@@ -45,7 +45,22 @@ QString systemText(int err) {
 QString zipErrorText(zip_error_t* error) {
   const int sys = zip_error_code_system(error);
   if (sys != 0 && zip_error_system_type(error) == ZIP_ET_SYS) return systemText(sys);
-  return QString::fromLocal8Bit(zip_error_strerror(error));
+  // libzip speaks English; the reasons a user meets in a damaged archive are said in Norwegian.
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_CRC: return QStringLiteral("kontrollsummen stemmer ikke");
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return QStringLiteral("de pakkede dataene er ødelagt");
+    case ZIP_ER_EOF: return QStringLiteral("filen slutter for tidlig");
+    case ZIP_ER_INCONS: return QStringLiteral("arkivet henger ikke sammen");
+    case ZIP_ER_NOZIP: return QStringLiteral("filen er ikke et ZIP-arkiv");
+    case ZIP_ER_MULTIDISK: return QStringLiteral("arkiv delt på flere disker støttes ikke");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("pakkemetoden støttes ikke");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("krypterte filer støttes ikke");
+    case ZIP_ER_MEMORY: return QStringLiteral("for lite minne");
+    default: return QString::fromLocal8Bit(zip_error_strerror(error));
+  }
 }
 
 QString zipErrorText(int code) {

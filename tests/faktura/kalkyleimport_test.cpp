@@ -67,6 +67,10 @@ TEST(Kalkyleimport, MiddleLinesBecomeLinesOfTheVoucherUntilOneFails) {
   EXPECT_EQ(kalkyle::ImporterVarer(*d.adoqPoster, 4, file), 2);
   EXPECT_EQ(d.lines(),
             (QStringList{"Rør|10|stk|125.5|3|24|1255|301.2|1556.2|null", "Bend|2|stk|7|3|24|14|3.36|17.36|null"}));
+  // The line's VAT rate is shown and printed with the line, as for lines from the line editor.
+  EXPECT_EQ(
+      scalar(*d.db.db, "SELECT group_concat(ifnull(MvaProsent, 'NULL'), ' ') FROM Post WHERE FakturaID = 4").toString(),
+      "24.0 24.0");
 
   EXPECT_EQ(kalkyle::ImporterVarer(*d.adoqPoster, 4, {"a", "b", "Rør;1;stk      ;1;"}),
             0);  // its middle line is the second

@@ -75,6 +75,9 @@ TEST(Pristilbud, FirstQuoteOfTheProjectIntoTheVoucherWithUnroundedSums) {
   EXPECT_EQ(d.kunde(), "O'Hara AS|Kaia 2|5003|Bergen|Vår|Deres");
   EXPECT_EQ(d.lines(),
             (QStringList{"Flis|1|100|25|3|100|25|125|null", "Fuge|1|0.125|25|3|0.125|0.03125|0.15625|null"}));
+  EXPECT_EQ(
+      scalar(*d.db.db, "SELECT group_concat(ifnull(MvaProsent, 'NULL'), ' ') FROM Post WHERE FakturaID = 4").toString(),
+      "25.0 25.0");  // the line's VAT rate, shown and printed with it
   d.adoqPoster->last();
   EXPECT_DOUBLE_EQ(d.adoqPoster->fieldByName("MvaSum").asFloat(), 0.03125);
   EXPECT_DOUBLE_EQ(d.adoqPoster->fieldByName("VareSum").asFloat(), 0.15625);

@@ -248,6 +248,9 @@ TEST(UpdateDialog, AnEmptyTableShowsZeroDaysAndOkStoresWhatIsShown) {
   EXPECT_FALSE(f.child<QWidget>(dialog.get(), "pnlDownload")->isVisible());
   EXPECT_EQ(f.child<QLabel>(dialog.get(), "lblDaysSinceUpdate")->text(), "0");
   EXPECT_EQ(f.child<QLabel>(dialog.get(), "lblDays")->text(), "dager");
+  // The rest of the sentence starts where "dager" ends: its own leading blank is the only gap.
+  EXPECT_EQ(f.child<QLabel>(dialog.get(), "lblRight")->x(),
+            f.child<QLabel>(dialog.get(), "lblDays")->geometry().right() + 1);
   auto* remember = f.child<QCheckBox>(dialog.get(), "chkRememberMe");
   auto* freq = f.child<QLineEdit>(dialog.get(), "edtCheckFreq");
   EXPECT_TRUE(remember->isChecked());

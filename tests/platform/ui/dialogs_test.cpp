@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <stdexcept>
 
@@ -92,4 +96,52 @@ TEST(QtDialogs, PrintDialogOffersEachPrintersPaperSources) {
   ASSERT_TRUE(choice);
   EXPECT_EQ(choice->printerIndex, 0);
   EXPECT_EQ(choice->paperSource, 7);
+}
+
+TEST(QtDialogs, SaveDialogGivenAPathStaysThereOrInItsNearestExistingFolder) {
+  QTemporaryDir tmp;
+  QDir(tmp.path()).mkpath("start");
+  QDir(tmp.path()).mkpath("kopi");
+  const struct {
+    QString proposed, chosen;
+  } cases[] = {
+      {tmp.path() + "/kopi/y", tmp.path() + "/kopi/y.ttb"},
+      // A folder typed by hand that does not exist is not taken as a name below the start folder.
+      {tmp.path() + "/finnes/ikke/x", tmp.path() + "/x.ttb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proposed.toStdString());
+    ui::QtDialogService service;
+    ui::FileDialogSpec spec;
+    spec.folder = tmp.path() + "/start";
+    spec.fileName = c.proposed;
+    spec.filter = "Tavlund Total backup (*.ttb)|*.ttb";
+    spec.defaultExt = "ttb";
+    QTimer::singleShot(0, [] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dialog);
+      static_cast<QDialog*>(dialog)->accept();  // as the save button does
+    });
+    const auto choice = service.saveFile(spec);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->fileName.toStdString(), c.chosen.toStdString());
+  }
+}
+
+TEST(QtDialogs, AStartFolderThatDoesNotExistOpensItsNearestExistingFolderWithoutAName) {
+  QTemporaryDir tmp;
+  ui::QtDialogService service;
+  ui::FileDialogSpec spec;
+  spec.folder = tmp.path() + "/Documents";
+  QString shownFolder, shownName = "-";
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    shownFolder = dialog->directory().absolutePath();
+    if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) shownName = edit->text();
+    dialog->close();
+  });
+  EXPECT_FALSE(service.openFile(spec));
+  EXPECT_EQ(shownFolder.toStdString(), tmp.path().toStdString());
+  EXPECT_EQ(shownName.toStdString(), "");
 }

@@ -543,6 +543,37 @@ TEST_F(ZipArchiveTest, ADamagedMemberLeavesTheExistingFileAlone) {
   EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"});
 }
 
+TEST_F(ZipArchiveTest, ADamagedMemberIsReportedInNorwegian) {
+  // A stored member fails its checksum; a deflated one with garbage in its stream fails to inflate.
+  writeRawArchive(path("stored.zip"), {{"brev.txt", "kort"}});
+  writeFile(path("src/doc.txt"), QByteArray(50000, 'z'));
+  archiveFolder(path("deflated.zip"), path("src"));
+  struct Case {
+    const char* file;
+    QByteArray name;
+    int offset;
+  } cases[] = {{"stored.zip", "brev.txt", 1}, {"deflated.zip", "doc.txt", 2}, {"deflated.zip", "doc.txt", 20}};
+  for (const Case& c : cases) {
+    QByteArray bytes = readFile(path(c.file));
+    const int at = 30 + int(c.name.size()) + c.offset;
+    bytes[at] = char(bytes[at] ^ 0x55);
+    const QString damaged = path(QString("damaged-%1-%2").arg(c.offset).arg(c.file));
+    writeFile(damaged, bytes);
+    ZipArchive zip;
+    zip.setFileName(damaged);
+    zip.open();
+    zip.setBaseDir(path("out"));
+    try {
+      zip.extractFiles("*.*");
+      ADD_FAILURE() << "extracted " << damaged.toStdString();
+    } catch (const ArchiveError& e) {
+      EXPECT_TRUE(e.message().contains("er skadet")) << e.what();
+      for (const char* english : {"error", "Error", "invalid", "inconsistent"})
+        EXPECT_FALSE(e.message().contains(english)) << e.what();
+    }
+  }
+}
+
 TEST_F(ZipArchiveTest, AFailedWriteLeavesTheOldFileAndNoHalfArchive) {
   writeFile(path("src/a.txt"), "a");
   writeFile(path("src/b.txt"), "b");
