@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 
 namespace ui {
 namespace {
@@ -39,6 +40,12 @@ std::optional<FileChoice> runFileDialog(const DialogService& service, const File
     const QFileInfo proposed(name);
     folder = proposed.absolutePath();
     name = proposed.fileName();
+  }
+  // Without a folder of its own the dialog opens where the user keeps documents, as on the desktop
+  // the programs come from, not in whatever folder the program was started from.
+  if (folder.isEmpty()) {
+    folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
   }
   // A folder that does not exist gives way to its nearest existing parent: the dialog would take
   // its last part as a file name, and a name with folders as one below its start folder.

@@ -145,3 +145,30 @@ TEST(QtDialogs, AStartFolderThatDoesNotExistOpensItsNearestExistingFolderWithout
   EXPECT_EQ(shownFolder.toStdString(), tmp.path().toStdString());
   EXPECT_EQ(shownName.toStdString(), "");
 }
+
+TEST(QtDialogs, ADialogWithoutAFolderOpensInTheDocumentsFolderOrElseTheHomeFolder) {
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+  for (const bool documents : {false, true}) {
+    if (documents) QDir(home.path()).mkpath("Documents");
+    ui::QtDialogService service;
+    ui::FileDialogSpec spec;
+    spec.fileName = "Devared.pdf";
+    QString shownFolder;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dialog);
+      shownFolder = dialog->directory().absolutePath();
+      dialog->close();
+    });
+    EXPECT_FALSE(service.saveFile(spec));
+    EXPECT_EQ(shownFolder.toStdString(), (documents ? home.path() + "/Documents" : home.path()).toStdString());
+  }
+  qputenv("HOME", oldHome);
+  if (oldConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
