@@ -600,8 +600,7 @@ void TfrmHoved::Innstillinger1Click() {
 
 void TfrmHoved::visInnstillinger(bool vedStart) {
   auto* dlg = new TfrmInnstillinger(
-      this,
-      TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet, HelpFile});
+      this, TfrmInnstillinger::Hoved{ADOConnection1.get(), adotBedrift, item("mnuKundeliste"), KontaktDbTilkoblet});
   dlg->setAttribute(Qt::WA_DeleteOnClose, false);
   if (vedStart) {
     const int clientHeight = ui->CoolBar1->height() + centralWidget()->height();

@@ -33,7 +33,6 @@ class TfrmInnstillinger : public ui::Window<QDialog> {
     data::Dataset* adotBedrift = nullptr;
     QAction* mnuKundeliste = nullptr;
     bool KontaktDbTilkoblet = false;
-    QString HelpFile;
   };
 
   TfrmInnstillinger(QWidget* owner, const Hoved& hoved);

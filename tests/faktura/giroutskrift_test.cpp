@@ -410,11 +410,11 @@ TEST(Giroutskrift, PdfCommandWritesOneFileAndResetsTheDriversValues) {
   h.dialogs.queueFile(h.machine.path("ut/Kr?edit|nota.pdf"));
   h.pdfKnapp();
   ASSERT_EQ(h.dialogs.shown().size(), 1) << h.dialogs.lastText().toStdString();
-  const ui::FileDialogSpec& spec = h.dialogs.shown()[0].file;
-  EXPECT_EQ(spec.title, "Lagre som PDF");
-  EXPECT_EQ(spec.filter, "PDF (*.PDF)|*.pdf");
-  EXPECT_EQ(spec.defaultExt, "pdf");
-  EXPECT_EQ(spec.fileName, "Kreditnota.pdf");
+  const ui::FileDialogSpec& request = h.dialogs.shown()[0].file;
+  EXPECT_EQ(request.title, "Lagre som PDF");
+  EXPECT_EQ(request.filter, "PDF (*.PDF)|*.pdf");
+  EXPECT_EQ(request.defaultExt, "pdf");
+  EXPECT_EQ(request.fileName, "Kreditnota.pdf");
   EXPECT_EQ(sider(h.machine.path("ut/Kreditnota.pdf")), 1);
   EXPECT_EQ(h.verdier(), (QStringList{"0", "none", "0"}));
   EXPECT_EQ(report::printers().selected().name(), report::kPdfPrinterName);

@@ -56,7 +56,7 @@ struct Settings {
   }
   void show(bool kontaktDb = false) {
     dlg = std::make_unique<TfrmInnstillinger>(
-        nullptr, TfrmInnstillinger::Hoved{db.get(), adotBedrift, &mnuKundeliste, kontaktDb, QString()});
+        nullptr, TfrmInnstillinger::Hoved{db.get(), adotBedrift, &mnuKundeliste, kontaktDb});
     dlg->show();
   }
   template <class W>

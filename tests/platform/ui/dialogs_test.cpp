@@ -71,10 +71,10 @@ TEST(Dialogs, FilterStringsBecomeQtFilters) {
 
 TEST(QtDialogs, PrintDialogOffersEachPrintersPaperSources) {
   ui::QtDialogService service;
-  ui::PrintDialogSpec spec;
-  spec.printers = {"Kontor", "PDF"};
-  spec.paperSources = {{{"Automatisk valg", 7}, {"Nedre skuff", 2}}, {}};
-  spec.paperSource = {2, 0};
+  ui::PrintDialogSpec request;
+  request.printers = {"Kontor", "PDF"};
+  request.paperSources = {{{"Automatisk valg", 7}, {"Nedre skuff", 2}}, {}};
+  request.paperSource = {2, 0};
   int seen = 0;
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -91,7 +91,7 @@ TEST(QtDialogs, PrintDialogOffersEachPrintersPaperSources) {
     seen = 1;
     dialog->accept();
   });
-  const auto choice = service.print(spec);
+  const auto choice = service.print(request);
   EXPECT_EQ(seen, 1);
   ASSERT_TRUE(choice);
   EXPECT_EQ(choice->printerIndex, 0);
@@ -112,17 +112,17 @@ TEST(QtDialogs, SaveDialogGivenAPathStaysThereOrInItsNearestExistingFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.proposed.toStdString());
     ui::QtDialogService service;
-    ui::FileDialogSpec spec;
-    spec.folder = tmp.path() + "/start";
-    spec.fileName = c.proposed;
-    spec.filter = "Tavlund Total backup (*.ttb)|*.ttb";
-    spec.defaultExt = "ttb";
+    ui::FileDialogSpec request;
+    request.folder = tmp.path() + "/start";
+    request.fileName = c.proposed;
+    request.filter = "Tavlund Total backup (*.ttb)|*.ttb";
+    request.defaultExt = "ttb";
     QTimer::singleShot(0, [] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_TRUE(dialog);
       static_cast<QDialog*>(dialog)->accept();  // as the save button does
     });
-    const auto choice = service.saveFile(spec);
+    const auto choice = service.saveFile(request);
     ASSERT_TRUE(choice);
     EXPECT_EQ(choice->fileName.toStdString(), c.chosen.toStdString());
   }
@@ -131,8 +131,8 @@ TEST(QtDialogs, SaveDialogGivenAPathStaysThereOrInItsNearestExistingFolder) {
 TEST(QtDialogs, AStartFolderThatDoesNotExistOpensItsNearestExistingFolderWithoutAName) {
   QTemporaryDir tmp;
   ui::QtDialogService service;
-  ui::FileDialogSpec spec;
-  spec.folder = tmp.path() + "/Documents";
+  ui::FileDialogSpec request;
+  request.folder = tmp.path() + "/Documents";
   QString shownFolder, shownName = "-";
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -141,7 +141,7 @@ TEST(QtDialogs, AStartFolderThatDoesNotExistOpensItsNearestExistingFolderWithout
     if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) shownName = edit->text();
     dialog->close();
   });
-  EXPECT_FALSE(service.openFile(spec));
+  EXPECT_FALSE(service.openFile(request));
   EXPECT_EQ(shownFolder.toStdString(), tmp.path().toStdString());
   EXPECT_EQ(shownName.toStdString(), "");
 }
@@ -154,8 +154,8 @@ TEST(QtDialogs, ADialogWithoutAFolderOpensInTheDocumentsFolderOrElseTheHomeFolde
   for (const bool documents : {false, true}) {
     if (documents) QDir(home.path()).mkpath("Documents");
     ui::QtDialogService service;
-    ui::FileDialogSpec spec;
-    spec.fileName = "Devared.pdf";
+    ui::FileDialogSpec request;
+    request.fileName = "Devared.pdf";
     QString shownFolder;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -163,7 +163,7 @@ TEST(QtDialogs, ADialogWithoutAFolderOpensInTheDocumentsFolderOrElseTheHomeFolde
       shownFolder = dialog->directory().absolutePath();
       dialog->close();
     });
-    EXPECT_FALSE(service.saveFile(spec));
+    EXPECT_FALSE(service.saveFile(request));
     EXPECT_EQ(shownFolder.toStdString(), (documents ? home.path() + "/Documents" : home.path()).toStdString());
   }
   qputenv("HOME", oldHome);
