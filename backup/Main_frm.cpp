@@ -492,8 +492,13 @@ void TfrmMain::EndBusy() {
 void TfrmMain::progress(double percent) { ArchiverOverallProgress(percent); }
 
 void TfrmMain::ArchiverOverallProgress(double percent) {
-  progressBar_->setValue(static_cast<int>(percent));
-  progressBar_->repaint();
+  // The archive reports often: the bar is repainted only when its whole percentage changes, and
+  // at most about 30 times a second (the last step always shows). Setting a new value repaints.
+  const int value = static_cast<int>(percent);
+  if (value == progressBar_->value()) return;
+  if (value < 100 && progressPainted_.isValid() && progressPainted_.elapsed() < 33) return;
+  progressPainted_.start();
+  progressBar_->setValue(value);
 }
 
 // ---- restores ----

@@ -1,6 +1,7 @@
 #pragma once
 // TLBackup's main window: the product choice, backup target, menus and the busy state; detection,
 // backups and restores are units of their own that it calls.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -148,6 +149,7 @@ class TfrmMain : public ui::Window<QMainWindow>, public tlbackup::Busy {
 
   std::unique_ptr<Ui::TfrmMain> ui;
   QProgressBar* progressBar_ = nullptr;  // moved into the status bar at show time
+  QElapsedTimer progressPainted_;
   QMenu* fil1_ = nullptr;
   QAction* avslutt1_ = nullptr;
   QMenu* hjelp1_ = nullptr;

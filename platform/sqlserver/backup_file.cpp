@@ -1,15 +1,18 @@
 #include "platform/sqlserver/backup_file.h"
 
+#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <unistd.h>
-#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "platform/machine/leftovers.h"
 #include "platform/sqlserver/client.h"
@@ -36,17 +39,133 @@ namespace {
                           .toStdString());
 }
 
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions where it has them.
+class Sha256 {
+ public:
+  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
+  ~Sha256() { EVP_MD_CTX_free(ctx_); }
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void add(const char* data, std::size_t length) { EVP_DigestUpdate(ctx_, data, length); }
+  QByteArray result() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx_, digest, &length);
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+  }
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
 // Copies from offset to the end; gives the bytes copied, or -1 on a read or write error.
-qint64 copyRange(QFile& from, QIODevice& to, qint64 offset, QCryptographicHash* hash) {
+qint64 copyRange(QFile& from, QIODevice& to, qint64 offset, Sha256* hash) {
   if (!from.seek(offset)) return -1;
   qint64 copied = 0;
   QByteArray buffer;
   while (!(buffer = from.read(1 << 20)).isEmpty()) {
     if (to.write(buffer) != buffer.size()) return -1;
-    if (hash) hash->addData(buffer);
+    if (hash) hash->add(buffer.constData(), std::size_t(buffer.size()));
     copied += buffer.size();
   }
   return from.error() == QFile::NoError ? copied : -1;
+}
+
+QByteArray headerText(const QString& databaseName, qint64 length, const QByteArray& sha256) {
+  return QByteArray(kBackupMagic) + "\ndatabase=" + databaseName.toUtf8() +
+         "\ncreated=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() +
+         "\nlength=" + QByteArray::number(length) + "\nsha256=" + sha256.toHex() + "\n\n";
+}
+
+[[noreturn]] void writeFailed(const QString& path, const QString& why) {
+  throw data::DbError(QStringLiteral("Write on \"%1\" failed: %2\nBACKUP DATABASE is terminating abnormally.")
+                          .arg(path, why)
+                          .toStdString());
+}
+
+// Runs step until it gives done, while writers hold the lock it needs (each try waits in SQLite's
+// busy handler first): a busy writer can keep the lock for seconds at a time. Throws the server's
+// time-out.
+void stepWhileBusy(const std::function<int()>& step, int done) {
+  int rc;
+  QElapsedTimer waited;
+  waited.start();
+  while ((rc = step()) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    if (waited.elapsed() >= 6 * kBusyTimeoutMs) break;
+    QThread::msleep(1);
+  }
+  if (rc == done) return;
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw data::DbError("Lock request time out period exceeded.");
+  throw data::DbError(QStringLiteral("BACKUP DATABASE failed: %1").arg(sqlite3_errstr(rc)).toStdString());
+}
+
+// A database in WAL mode has committed pages outside its file: copied through SQLite's backup.
+void writeImageThroughBackupApi(Db& source, const QString& databaseName, QFile& out, const QString& part) {
+  const QString image = part + QStringLiteral(".image");
+  struct Remove {
+    QString f;
+    ~Remove() { QFile::remove(f); }
+  } removeImage{image};
+  {
+    Db copy(image, true);
+    sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
+    if (!b) throw data::DbError(sqlite3_errmsg(copy.handle()));
+    // All pages in one step, so the copy is one consistent state of the source.
+    try {
+      stepWhileBusy([b] { return sqlite3_backup_step(b, -1); }, SQLITE_DONE);
+    } catch (...) {
+      sqlite3_backup_finish(b);
+      throw;
+    }
+    sqlite3_backup_finish(b);
+  }
+  QFile in(image);
+  if (!in.open(QIODevice::ReadOnly)) writeFailed(out.fileName(), in.errorString());
+  const QByteArray placeholder = headerText(databaseName, in.size(), QByteArray(32, '\0'));
+  Sha256 sha;
+  if (out.write(placeholder) != placeholder.size() || copyRange(in, out, 0, &sha) != in.size())
+    writeFailed(out.fileName(), out.errorString());
+  const QByteArray header = headerText(databaseName, in.size(), sha.result());
+  if (!out.seek(0) || out.write(header) != header.size()) writeFailed(out.fileName(), out.errorString());
+}
+
+// The database file itself, read through SQLite's own handle inside a read transaction: its
+// shared lock keeps writers from committing meanwhile, so the bytes are one consistent state,
+// read, hashed and written in one pass. False, with nothing written, for a database in WAL mode.
+bool writeImageFromFile(Db& source, const QString& databaseName, QFile& out) {
+  source.exec("BEGIN");
+  struct EndRead {
+    sqlite3* h;
+    ~EndRead() { sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr); }
+  } endRead{source.handle()};
+  // The first read takes the shared lock.
+  stepWhileBusy(
+      [&] { return sqlite3_exec(source.handle(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr); },
+      SQLITE_OK);
+  if (source.scalar("PRAGMA journal_mode").toString().compare("wal", Qt::CaseInsensitive) == 0) return false;
+  const qint64 length =
+      source.scalar("PRAGMA page_count").toLongLong() * source.scalar("PRAGMA page_size").toLongLong();
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(source.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr)
+    throw data::DbError("BACKUP DATABASE failed: the database file could not be read.");
+  // The checksum goes in when it is known; the header keeps its length.
+  const QByteArray placeholder = headerText(databaseName, length, QByteArray(32, '\0'));
+  if (out.write(placeholder) != placeholder.size()) writeFailed(out.fileName(), out.errorString());
+  Sha256 sha;
+  std::vector<char> buffer(1 << 20);
+  for (qint64 offset = 0; offset < length;) {
+    const int n = int(std::min<qint64>(qint64(buffer.size()), length - offset));
+    if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
+      throw data::DbError("BACKUP DATABASE failed: the database file could not be read.");
+    sha.add(buffer.data(), std::size_t(n));
+    if (out.write(buffer.data(), n) != n) writeFailed(out.fileName(), out.errorString());
+    offset += n;
+  }
+  const QByteArray header = headerText(databaseName, length, sha.result());
+  if (header.size() != placeholder.size() || !out.seek(0) || out.write(header) != header.size())
+    writeFailed(out.fileName(), out.errorString());
+  return true;
 }
 
 }  // namespace
@@ -55,56 +174,22 @@ void backupDatabase(const QString& databaseFile, const QString& databaseName, co
   const QFileInfo target(path);
   if (path.isEmpty() || !target.dir().exists()) cannotOpen(path, "BACKUP DATABASE", 3);
   if (target.isDir()) cannotOpen(path, "BACKUP DATABASE", 5);
-  // Both temporaries carry this process's id, so a later run can tell a killed run's leftovers.
+  // The temporaries carry this process's id, so a later run can tell a killed run's leftovers.
   machine::sweepOwnedFiles(target.absolutePath(), QStringLiteral("part"));
   const QString part = machine::ownedFileName(path, QStringLiteral("part"));
-  const QString image = part + QStringLiteral(".image");
   struct Remove {
     QString f;
     ~Remove() { QFile::remove(f); }
-  } removeImage{image}, removePart{part};
-  {
-    Db source(databaseFile, false);
-    Db copy;
-    try {
-      copy = Db(image, true);
-    } catch (const data::DbError&) {
-      cannotOpen(path, "BACKUP DATABASE", 5);
-    }
-    sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
-    if (!b) throw data::DbError(sqlite3_errmsg(copy.handle()));
-    // All pages in one step, so the copy is one consistent state of the source.
-    int rc;
-    int waited = 0;
-    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-      if (waited >= kBusyTimeoutMs) break;
-      QThread::msleep(20);
-      waited += 20;
-    }
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) {
-      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) throw data::DbError("Lock request time out period exceeded.");
-      throw data::DbError(QStringLiteral("BACKUP DATABASE failed: %1").arg(sqlite3_errstr(rc)).toStdString());
-    }
-  }
-  // The header carries the image's length and checksum, so RESTORE can prove the file whole.
-  QFile in(image);
-  if (!in.open(QIODevice::ReadOnly)) cannotOpen(path, "BACKUP DATABASE", 5);
-  QCryptographicHash sha(QCryptographicHash::Sha256);
-  if (!sha.addData(&in)) throw data::DbError("BACKUP DATABASE failed: the image could not be read.");
-  const QByteArray header = QByteArray(kBackupMagic) + "\ndatabase=" + databaseName.toUtf8() +
-                            "\ncreated=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() +
-                            "\nlength=" + QByteArray::number(in.size()) + "\nsha256=" + sha.result().toHex() + "\n\n";
+  } removePart{part};
+  Db source(databaseFile, false);
   QFile out(part);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) cannotOpen(path, "BACKUP DATABASE", 5);
-  const bool written = out.write(header) == header.size() && copyRange(in, out, 0, nullptr) >= 0 && out.flush() &&
-                       ::fsync(out.handle()) == 0;
+  if (!writeImageFromFile(source, databaseName, out)) writeImageThroughBackupApi(source, databaseName, out, part);
+  const bool written = out.flush() && ::fsync(out.handle()) == 0;
   const QString why = out.errorString();
   out.close();
   if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
-    throw data::DbError(QStringLiteral("Write on \"%1\" failed: %2\nBACKUP DATABASE is terminating abnormally.")
-                            .arg(path, written ? QString::fromLocal8Bit(std::strerror(errno)) : why)
-                            .toStdString());
+    writeFailed(path, written ? QString::fromLocal8Bit(std::strerror(errno)) : why);
 }
 
 BackupHeader readBackupHeader(const QString& path, const char* statement) {
@@ -142,7 +227,7 @@ void extractBackupImage(const QString& path, const BackupHeader& header, const Q
   {
     QFile in(path);
     QFile out(target);
-    QCryptographicHash sha(QCryptographicHash::Sha256);
+    Sha256 sha;
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       out.remove();
       throw data::DbError(QStringLiteral("Write on \"%1\" failed: %2\nRESTORE DATABASE is terminating abnormally.")

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <dirent.h>
@@ -12,11 +13,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/machine/leftovers.h"
 #include "platform/zip/names.h"
+#include "platform/zip/parallel_deflate.h"
 
 namespace archive {
 
@@ -111,17 +120,27 @@ struct PendingFile {
   mode_t mode = 0644;
 };
 
-// Shared by the file sources of one close(): progress and the file that could not be read.
+// Shared by the file sources of one close(): the compressor, progress and the file that could not
+// be read.
 struct WriteContext {
+  detail::ParallelDeflate* deflate = nullptr;
+  std::size_t nextFile = 0;  // libzip reads the members one after another, in order
   Progress progress;
   QByteArray failedPath;
   int failedErrno = 0;
 };
 
+// One member's source for libzip: its deflate stream, already compressed, so libzip copies it.
 struct FileSource {
   const PendingFile* file = nullptr;
+  std::size_t index = 0;
   WriteContext* context = nullptr;
-  int fd = -1;
+  QByteArray piece;
+  qsizetype used = 0;
+  quint64 pieceInput = 0;     // the file's bytes the piece stands for
+  quint64 pieceReported = 0;  // of which progress has been told
+  bool ended = false;         // the last piece has been taken
+  bool done = false;          // and handed to libzip whole
   zip_error_t error{};
 };
 
@@ -135,43 +154,69 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
   };
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
-      // O_NOFOLLOW: a file swapped for a link since the scan is not read through it.
-      src->fd = ::open(src->file->path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (src->fd < 0) return failWith(ZIP_ER_OPEN, errno);
-      ::posix_fadvise(src->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+      // The stream can be read once, in archive order.
+      if (src->index != src->context->nextFile) return failWith(ZIP_ER_INTERNAL, 0);
+      ++src->context->nextFile;
       return 0;
     case ZIP_SOURCE_READ: {
-      for (;;) {
-        const ssize_t n = ::read(src->fd, data, len);
-        if (n >= 0) {
-          src->context->progress.advance(quint64(n));
-          return n;
+      while (src->used == src->piece.size()) {
+        if (src->ended) {
+          src->context->progress.advance(src->pieceInput - src->pieceReported);
+          src->pieceReported = src->pieceInput;
+          src->done = true;
+          return 0;
         }
-        if (errno != EINTR) return failWith(ZIP_ER_READ, errno);
+        detail::ParallelDeflate::Piece piece = src->context->deflate->next();
+        if (piece.error != 0) return failWith(ZIP_ER_READ, piece.error);
+        src->context->progress.advance(src->pieceInput - src->pieceReported);
+        src->piece = std::move(piece.data);
+        src->used = 0;
+        src->pieceInput = piece.inputBytes;
+        src->pieceReported = 0;
+        src->ended = piece.last;
       }
+      const auto n = std::min<zip_uint64_t>(len, zip_uint64_t(src->piece.size() - src->used));
+      std::memcpy(data, src->piece.constData() + src->used, n);
+      src->used += qsizetype(n);
+      // Progress moves with the compressed bytes libzip takes, in step with the file's.
+      const quint64 reached = src->pieceInput * quint64(src->used) / quint64(src->piece.size());
+      src->context->progress.advance(reached - src->pieceReported);
+      src->pieceReported = reached;
+      return zip_int64_t(n);
     }
-    case ZIP_SOURCE_CLOSE:
-      if (src->fd >= 0) ::close(src->fd);
-      src->fd = -1;
-      return 0;
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &src->error);
       if (st == nullptr) return -1;
       zip_stat_init(st);
       st->size = src->file->size;
       st->mtime = src->file->mtime.tv_sec;
-      st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD;
+      // libzip asks again once it has read the stream; the checksum is known then.
+      if (src->done) {
+        st->crc = src->context->deflate->crc(src->index);
+        st->valid |= ZIP_STAT_CRC;
+      }
       return sizeof(*st);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+      // The stream was deflated at the fastest level; the header says so, as libzip would.
+      auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &src->error);
+      if (attributes == nullptr) return -1;
+      attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+      attributes->general_purpose_bit_flags = 0x4;
+      attributes->general_purpose_bit_mask = 0x6;
+      return 0;
     }
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&src->error, data, len);
     case ZIP_SOURCE_FREE:
-      if (src->fd >= 0) ::close(src->fd);
       zip_error_fini(&src->error);
       delete src;
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
     default: zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
@@ -213,6 +258,146 @@ QString linkRefusal(const QString& member, const QString& link) {
 QString storedFolderOf(const QString& name) {
   const int slash = name.lastIndexOf(QLatin1Char('/'));
   return slash < 0 ? QString() : name.left(slash);
+}
+
+// One file to extract and where it goes.
+struct ExtractJob {
+  const StoredMember* member;
+  QString target;
+};
+
+struct ExtractOptions {
+  QString linkRoot;  // below it no folder on the way may be a link
+  OverwriteMode overwrite;
+  mode_t umask;  // read once: changing it to read it is not safe beside other threads
+};
+
+// From this many bytes on, members are extracted side by side.
+constexpr quint64 kParallelExtractBytes = 16u << 20;
+
+// Members up to this size are inflated in one go, much faster than zlib's stream.
+constexpr zip_uint64_t kWholeInflateLimit = 256u << 20;
+
+[[noreturn]] void damaged(const QString& member, int zipError) {
+  fail(QStringLiteral("\"%1\" i arkivet er skadet og ble ikke pakket ut: %2.").arg(member, zipErrorText(zipError)));
+}
+
+// Told the bytes of a member written so far, as they are written.
+using Advance = std::function<void(quint64 bytes)>;
+
+// Writes all of buffer to fd, telling progress every 256 KiB; errno on failure.
+bool writeAll(int fd, const char* buffer, std::size_t length, const Advance& advance) {
+  constexpr std::size_t kStep = 1 << 18;
+  for (std::size_t off = 0; off < length;) {
+    const ssize_t w = ::write(fd, buffer + off, std::min(kStep, length - off));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    off += std::size_t(w);
+    advance(quint64(w));
+  }
+  return true;
+}
+
+// Inflates a deflated member whole with libdeflate; false when the member is not one it takes
+// (then the caller streams it through libzip).
+bool inflateWhole(zip_t* reader, const StoredMember& m, int fd, const QString& target, const Advance& advance) {
+  zip_stat_t st;
+  if (zip_stat_index(reader, m.index, 0, &st) != 0) return false;
+  const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+  if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE || st.size > kWholeInflateLimit ||
+      st.comp_size > kWholeInflateLimit || ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != 0))
+    return false;
+  zip_file_t* zf = zip_fopen_index(reader, m.index, ZIP_FL_COMPRESSED);
+  if (zf == nullptr) return false;
+  std::vector<char> packed(st.comp_size);
+  zip_uint64_t got = 0;
+  while (got < st.comp_size) {
+    const zip_int64_t n = zip_fread(zf, packed.data() + got, st.comp_size - got);
+    if (n <= 0) {
+      const int code = n < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : ZIP_ER_EOF;
+      zip_fclose(zf);
+      damaged(m.member.name, code);
+    }
+    got += zip_uint64_t(n);
+  }
+  zip_fclose(zf);
+  std::vector<char> plain(std::max<zip_uint64_t>(st.size, 1));
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  if (d == nullptr)
+    fail(QStringLiteral("Kan ikke pakke ut \"%1\": %2.").arg(m.member.name, zipErrorText(ZIP_ER_MEMORY)));
+  std::size_t actual = 0;
+  const libdeflate_result r =
+      libdeflate_deflate_decompress(d, packed.data(), packed.size(), plain.data(), st.size, &actual);
+  libdeflate_free_decompressor(d);
+  if (r != LIBDEFLATE_SUCCESS || actual != st.size) damaged(m.member.name, ZIP_ER_COMPRESSED_DATA);
+  if (libdeflate_crc32(0, plain.data(), st.size) != st.crc) damaged(m.member.name, ZIP_ER_CRC);
+  if (!writeAll(fd, plain.data(), st.size, advance))
+    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, systemText(errno)));
+  return true;
+}
+
+// Streams a member through libzip (zlib), which checks its checksum at the end.
+void inflateStreaming(zip_t* reader, const StoredMember& m, int fd, const QString& target, const Advance& advance) {
+  zip_file_t* zf = zip_fopen_index(reader, m.index, 0);
+  if (zf == nullptr)
+    fail(QStringLiteral("Kan ikke lese \"%1\" i arkivet: %2.").arg(m.member.name, zipErrorText(zip_get_error(reader))));
+  std::vector<char> buffer(1 << 18);
+  for (;;) {
+    const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+    if (n < 0) {
+      const QString detail = zipErrorText(zip_file_get_error(zf));
+      zip_fclose(zf);
+      fail(QStringLiteral("\"%1\" i arkivet er skadet og ble ikke pakket ut: %2.").arg(m.member.name, detail));
+    }
+    if (n == 0) break;
+    if (!writeAll(fd, buffer.data(), std::size_t(n), advance)) {
+      const int err = errno;
+      zip_fclose(zf);
+      fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, systemText(err)));
+    }
+  }
+  zip_fclose(zf);
+}
+
+// Writes one member beside its target and renames it over the target once it is complete and its
+// checksum matched, so a damaged member never replaces a good file. False when an existing file
+// was kept (IfNewer). Progress is told of the bytes written; the caller accounts for the rest.
+bool writeMemberAtomically(zip_t* reader, const ExtractJob& job, const ExtractOptions& options,
+                           const Advance& advance) {
+  const StoredMember& m = *job.member;
+  const QString folder = QFileInfo(job.target).path();
+  // Again just before writing: a link put in place since the plan is not followed either.
+  const QString link = linkOnTheWay(options.linkRoot, job.target);
+  if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
+  if (!QDir().mkpath(folder)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
+  const QByteArray targetPath = QFile::encodeName(job.target);
+  struct stat existing {};
+  if (::lstat(targetPath.constData(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode))
+      fail(QStringLiteral("Kan ikke skrive filen \"%1\": det er en mappe.").arg(job.target));
+    if (options.overwrite == OverwriteMode::IfNewer && existing.st_mtim.tv_sec >= m.mtime) return false;
+  }
+
+  QByteArray tempPath = QFile::encodeName(folder) + "/.tlzip-XXXXXX";
+  const int fd = ::mkstemp(tempPath.data());
+  if (fd < 0) fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(errno)));
+  try {
+    if (!inflateWhole(reader, m, fd, job.target, advance)) inflateStreaming(reader, m, fd, job.target, advance);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(tempPath.constData());
+    throw;
+  }
+  // A program stays runnable; set-id bits and the like never come back.
+  ::fchmod(fd, (0666 | m.executeBits) & ~options.umask);
+  const timespec times[2] = {{0, UTIME_NOW}, {m.mtime, 0}};
+  ::futimens(fd, times);
+  if (::close(fd) != 0 || ::rename(tempPath.constData(), targetPath.constData()) != 0) {
+    const int err = errno;
+    ::unlink(tempPath.constData());
+    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
+  }
+  return true;
 }
 
 }  // namespace
@@ -415,14 +600,13 @@ int ZipArchive::extractFiles(const QString& mask, const QString& exclusionMask) 
 int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclusions) {
   if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
   const QString base = baseDir_.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
+  const QString linkRoot = base.isEmpty() ? QStringLiteral("/") : base;
 
-  // Check every chosen name before anything is written: a crafted archive writes nothing.
-  struct Job {
-    const StoredMember* member;
-    QString target;
-  };
-  std::vector<Job> jobs;
-  Progress progress{onOverallProgress};
+  // The plan: every chosen name is checked before anything is written, so a crafted archive
+  // writes nothing.
+  std::vector<ExtractJob> jobs;
+  std::vector<QString> folders;
+  quint64 total = 0;
   for (const StoredMember& m : state_->members) {
     if (m.isSymlink) continue;
     if (!matchesAny(m.member.fileName, masks) || matchesAny(m.member.fileName, exclusions)) continue;
@@ -435,87 +619,83 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
       fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
     }
     const QString target = QDir::cleanPath(base.isEmpty() ? m.member.name : base + QLatin1Char('/') + m.member.name);
-    const QString link = linkOnTheWay(base.isEmpty() ? QStringLiteral("/") : base, target);
+    const QString link = linkOnTheWay(linkRoot, target);
     if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
-    jobs.push_back({&m, target});
-    if (!m.isFolder) progress.total += quint64(m.member.size);
-  }
-
-  int written = 0;
-  std::vector<char> buffer(1 << 18);
-  for (const Job& job : jobs) {
-    const StoredMember& m = *job.member;
     if (m.isFolder) {
-      if (!QDir().mkpath(job.target)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(job.target));
-      continue;
+      folders.push_back(target);
+    } else {
+      jobs.push_back({&m, target});
+      total += quint64(m.member.size);
     }
-    const QString folder = QFileInfo(job.target).path();
-    // Again just before writing: a link put in place since the check is not followed either.
-    const QString link = linkOnTheWay(base.isEmpty() ? QStringLiteral("/") : base, job.target);
-    if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
+  }
+  for (const QString& folder : folders)
     if (!QDir().mkpath(folder)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
-    const QByteArray targetPath = QFile::encodeName(job.target);
-    struct stat existing {};
-    if (::lstat(targetPath.constData(), &existing) == 0) {
-      if (S_ISDIR(existing.st_mode))
-        fail(QStringLiteral("Kan ikke skrive filen \"%1\": det er en mappe.").arg(job.target));
-      if (overwriteMode_ == OverwriteMode::IfNewer && existing.st_mtim.tv_sec >= m.mtime) {
-        progress.advance(quint64(m.member.size));
-        continue;
-      }
-    }
 
-    // Written beside the target and renamed over it once complete and its checksum matched.
-    QByteArray tempPath = QFile::encodeName(folder) + "/.tlzip-XXXXXX";
-    const int fd = ::mkstemp(tempPath.data());
-    if (fd < 0) fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(errno)));
-    auto discard = [&](const QString& message) {
-      ::close(fd);
-      ::unlink(tempPath.constData());
-      fail(message);
-    };
-    zip_file_t* zf = zip_fopen_index(state_->reader, m.index, 0);
-    if (zf == nullptr)
-      discard(QStringLiteral("Kan ikke lese \"%1\" i arkivet: %2.")
-                  .arg(m.member.name, zipErrorText(zip_get_error(state_->reader))));
-    for (;;) {
-      const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-      if (n < 0) {
-        const QString detail = zipErrorText(zip_file_get_error(zf));
-        zip_fclose(zf);
-        discard(QStringLiteral("\"%1\" i arkivet er skadet og ble ikke pakket ut: %2.").arg(m.member.name, detail));
-      }
-      if (n == 0) break;
-      for (zip_int64_t off = 0; off < n;) {
-        const ssize_t w = ::write(fd, buffer.data() + off, size_t(n - off));
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-          const int err = errno;
-          zip_fclose(zf);
-          discard(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
+  Progress progress{onOverallProgress, total};
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  const ExtractOptions options{linkRoot, overwriteMode_, umask};
+  int written = 0;
+  const int workers = total < kParallelExtractBytes
+                          ? 1
+                          : int(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size()));
+  if (workers <= 1) {
+    for (const ExtractJob& job : jobs) {
+      const quint64 before = progress.done;
+      if (writeMemberAtomically(state_->reader, job, options, [&](quint64 bytes) { progress.advance(bytes); }))
+        ++written;
+      progress.advance(quint64(job.member->member.size) - (progress.done - before));
+    }
+  } else {
+    // Members are written side by side, each worker through a reader of its own (a libzip archive
+    // is not shared between threads); this thread reports progress meanwhile. The first failure
+    // in archive order is the one reported; no new member is started after a failure.
+    std::atomic<std::size_t> nextJob{0};
+    std::atomic<quint64> bytesDone{0};
+    std::atomic<int> writtenCount{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::optional<QString>> errors(jobs.size());
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = workers;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+      threads.emplace_back([&] {
+        int code = 0;
+        zip_t* reader = zip_open(QFile::encodeName(fileName_).constData(), ZIP_RDONLY, &code);
+        for (std::size_t i; !failed && (i = nextJob++) < jobs.size();) {
+          try {
+            if (reader == nullptr || zip_get_num_entries(reader, 0) != zip_get_num_entries(state_->reader, 0))
+              fail(QStringLiteral("Arkivet \"%1\" er ufullstendig eller skadet.").arg(fileName_));
+            quint64 told = 0;
+            const Advance advance = [&](quint64 bytes) {
+              told += bytes;
+              bytesDone += bytes;
+            };
+            if (writeMemberAtomically(reader, jobs[i], options, advance)) ++writtenCount;
+            bytesDone += quint64(jobs[i].member->member.size) - told;
+          } catch (const ArchiveError& e) {
+            errors[i] = e.message();
+            failed = true;
+          }
         }
-        off += w;
+        if (reader != nullptr) zip_discard(reader);
+        std::lock_guard lock(mutex);
+        if (--running == 0) finished.notify_one();
+      });
+    {
+      std::unique_lock lock(mutex);
+      while (!finished.wait_for(lock, std::chrono::milliseconds(33), [&] { return running == 0; })) {
+        lock.unlock();
+        progress.advance(bytesDone - progress.done);
+        lock.lock();
       }
-      progress.advance(quint64(n));
     }
-    zip_fclose(zf);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    // A program stays runnable; set-id bits and the like never come back.
-    ::fchmod(fd, (0666 | m.executeBits) & ~mask);
-    const timespec times[2] = {{0, UTIME_NOW}, {m.mtime, 0}};
-    ::futimens(fd, times);
-    if (::close(fd) != 0) {
-      const int err = errno;
-      ::unlink(tempPath.constData());
-      fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
-    }
-    if (::rename(tempPath.constData(), targetPath.constData()) != 0) {
-      const int err = errno;
-      ::unlink(tempPath.constData());
-      fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
-    }
-    ++written;
+    for (std::thread& t : threads) t.join();
+    for (const auto& error : errors)
+      if (error) fail(*error);
+    written = writtenCount;
+    progress.advance(bytesDone - progress.done);
   }
   if (progress.total == 0) progress.advance(0);
   return written;
@@ -559,7 +739,11 @@ void ZipArchive::close() {
     const QString detail = zipErrorText(code);
     fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, detail));
   }
+  std::vector<detail::ParallelDeflate::Input> inputs;
+  for (const PendingFile& file : state->pending) inputs.push_back({file.path, file.size});
+  detail::ParallelDeflate deflate(std::move(inputs));
   WriteContext context;
+  context.deflate = &deflate;
   context.progress.callback = onOverallProgress;
   for (const PendingFile& file : state->pending) context.progress.total += file.size;
 
@@ -567,8 +751,12 @@ void ZipArchive::close() {
     zip_discard(za);
     fail(message);
   };
-  for (const PendingFile& file : state->pending) {
-    auto* src = new FileSource{&file, &context, -1, {}};
+  for (std::size_t f = 0; f < state->pending.size(); ++f) {
+    const PendingFile& file = state->pending[f];
+    auto* src = new FileSource;
+    src->file = &file;
+    src->index = f;
+    src->context = &context;
     zip_error_init(&src->error);
     zip_source_t* source = zip_source_function(za, fileSourceCallback, src);
     if (source == nullptr) {

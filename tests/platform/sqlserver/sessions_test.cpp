@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include "platform/data/sqlite_connection.h"
 #include "tests/platform/sqlserver/server_fixture.h"
 
 using sqlfix::Holder;
@@ -282,4 +283,19 @@ TEST(SqlServerSessions, BackupAndRestoreSweepTheTemporariesOfKilledRunsOnly) {
   const QString self = QString::number(::getpid());
   EXPECT_TRUE(QDir(backupFolder()).entryList({"*-" + self + "*"}).isEmpty());
   EXPECT_TRUE(QDir(data).entryList({"*-" + self + "*"}).isEmpty());
+}
+
+TEST(SqlServerSessions, BackupTakesCommittedRowsThatStillLieInAWriteAheadLog) {
+  sqlfix::Server s;
+  // A database someone switched to WAL keeps committed rows outside its file until a checkpoint.
+  auto direct = data::SqliteConnection::open(mssql::databaseFile("TAVLUND", "tl2002"));
+  direct->exec("PRAGMA journal_mode=WAL");
+  direct->exec("PRAGMA wal_autocheckpoint=0");
+  direct->exec("INSERT INTO pairs (grp) VALUES (7)");
+  auto m = mssql::openConnection(kMaster);
+  const QString file = backupFolder() + "/wal.bak";
+  m->exec("BACKUP DATABASE tl2002 TO DISK = '" + file + "'");
+  m->exec("RESTORE DATABASE kopi FROM DISK = '" + file + "' WITH REPLACE");
+  auto c = mssql::openConnection(QString(kTotal).replace("tl2002", "kopi"));
+  EXPECT_EQ(scalar(*c, "SELECT COUNT(*) FROM pairs WHERE grp = 7").toInt(), 1);
 }

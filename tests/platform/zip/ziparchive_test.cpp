@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -625,3 +626,62 @@ TEST_F(ZipArchiveTest, ProgressRisesToOneHundredWhileWritingAndExtracting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Compressible, but with enough variety that the deflate blocks of a large file differ.
+QByteArray sampleContent(int size, int seed) {
+  QByteArray content(size, Qt::Uninitialized);
+  quint32 x = quint32(seed) * 2654435761u + 1;
+  for (int i = 0; i < size; ++i) {
+    if (i % 64 == 0) x = x * 1664525u + 1013904223u;
+    content[i] = char('a' + ((x >> ((i % 8) * 3)) & 15));
+  }
+  return content;
+}
+
+}  // namespace
+
+TEST_F(ZipArchiveTest, LargeAndManyMembersMakeOneStandardArchiveAndComeBackWhole) {
+  // Enough to cut a file into many deflate blocks and to extract members side by side.
+  QMap<QString, QByteArray> files{{"stor.bin", sampleContent(9 << 20, 1)}, {"tom.txt", QByteArray()}};
+  for (int i = 0; i < 24; ++i) files.insert(QString("del/m%1.bin").arg(i), sampleContent(700 << 10, i + 2));
+  for (auto it = files.cbegin(); it != files.cend(); ++it) writeFile(path("src/" + it.key()), it.value());
+  archiveFolder(path("a.zip"), path("src"));
+
+  EXPECT_EQ(run("unzip", {"-tq", path("a.zip")}).exitCode, 0);
+  const QByteArray verbose = run("zipinfo", {"-v", path("a.zip")}).out;
+  EXPECT_EQ(verbose.count("compression sub-type (deflation):               fast\n"), files.size());
+  EXPECT_FALSE(verbose.contains("Zip64")) << "no Zip64 below 4 GB";
+  EXPECT_EQ(unzipContent(path("a.zip"), "stor.bin"), files["stor.bin"]);
+  EXPECT_LT(QFileInfo(path("a.zip")).size(), 9 << 20) << "compressed";
+
+  ZipArchive zip;
+  zip.setFileName(path("a.zip"));
+  zip.open();
+  zip.setBaseDir(path("out"));
+  EXPECT_EQ(zip.extractFiles("*.*"), files.size());
+  for (auto it = files.cbegin(); it != files.cend(); ++it)
+    EXPECT_EQ(readFile(path("out/" + it.key())), it.value()) << it.key().toStdString();
+
+  // One damaged member among many: reported by name, and no temporary is left behind.
+  QByteArray bytes = readFile(path("a.zip"));
+  const int at = int(bytes.indexOf("del/m17.bin")) + 11 + 5000;
+  bytes[at] = char(bytes[at] ^ 0x55);
+  writeFile(path("b.zip"), bytes);
+  ZipArchive damaged;
+  damaged.setFileName(path("b.zip"));
+  damaged.open();
+  damaged.setBaseDir(path("out2"));
+  try {
+    damaged.extractFiles("*.*");
+    ADD_FAILURE() << "extracted";
+  } catch (const ArchiveError& e) {
+    EXPECT_TRUE(e.message().contains("\"del/m17.bin\" i arkivet er skadet")) << e.what();
+  }
+  EXPECT_FALSE(QFileInfo::exists(path("out2/del/m17.bin")));
+  QStringList left;
+  for (QDirIterator it(path("out2"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+    if (QFileInfo(it.next()).fileName().startsWith(".tlzip-")) left << it.filePath();
+  EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}

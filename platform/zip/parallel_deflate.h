@@ -1,0 +1,72 @@
+#pragma once
+// Raw deflate (level 1) of a list of files on every core, as pigz does: each file is cut into
+// blocks that are compressed at the same time, each primed with the 32 KiB before it, and the
+// blocks are handed out in order, so the result is one ordinary deflate stream per file.
+// The caller's thread only collects blocks (and can report progress meanwhile); at most a few
+// blocks per core are held in memory.
+#include <QByteArray>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace archive::detail {
+
+class ParallelDeflate {
+ public:
+  struct Input {
+    QByteArray path;
+    std::uint64_t size = 0;  // bytes to compress (a file that grew is read to this size)
+  };
+  // The next piece of a file's stream.
+  struct Piece {
+    QByteArray data;               // compressed bytes
+    std::uint64_t inputBytes = 0;  // the file's bytes they stand for
+    bool last = false;             // the file's stream ends with this piece
+    int error = 0;                 // errno of a failed open or read (data then empty)
+  };
+
+  explicit ParallelDeflate(std::vector<Input> files, int threads = 0);
+  ~ParallelDeflate();
+  ParallelDeflate(const ParallelDeflate&) = delete;
+  ParallelDeflate& operator=(const ParallelDeflate&) = delete;
+
+  // The next piece, in file order and within each file in order; waits for it.
+  Piece next();
+  // CRC-32 of the file whose last piece next() has handed out.
+  std::uint32_t crc(std::size_t file) const { return crcs_[file]; }
+
+ private:
+  struct Block {
+    std::size_t file = 0;
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+    bool last = false;
+  };
+  struct Result {
+    bool ready = false;
+    Piece piece;
+    std::uint32_t crc = 0;
+  };
+  void work();
+  Result compress(const Block& block);
+
+  std::vector<Input> files_;
+  std::vector<Block> blocks_;
+  std::vector<std::uint32_t> crcs_;
+  std::deque<Result> window_;  // results of blocks_[consumed_ ...]
+  std::size_t consumed_ = 0;   // blocks handed out by next()
+  std::size_t claimed_ = 0;    // blocks taken by a worker
+  std::size_t windowSize_ = 0;
+  std::uint32_t runningCrc_ = 0;
+  bool stopping_ = false;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a result is in
+  std::condition_variable room_;   // the window moved on
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace archive::detail
