@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 
@@ -45,11 +46,13 @@ QString restoreStatement(const QString& database, const QString& file) {
   return "RESTORE DATABASE " + database + " FROM DISK = " + sqlText(file) + " WITH REPLACE";
 }
 
-// Copies the extracted backup file into the server's own folder; the copy must be this backup,
+// Puts the extracted backup file (a temporary of ours) into the server's own folder: moved there,
+// or copied where the two folders lie on different disks. The file there must be this backup,
 // never one left there by an earlier run.
-void copyForServer(const QString& source, const QString& target) {
+void moveForServer(const QString& source, const QString& target) {
   removeStale(target);
-  if (!QFile::copy(source, target))
+  if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0 &&
+      !QFile::copy(source, target))
     throw Failure("Kan ikke kopiere \"" + source + "\" til \"" + target + "\". Sikkerhetskopien er ikke lagt tilbake.");
 }
 
@@ -58,7 +61,7 @@ QString fileForServer(const DatabaseProduct& product, const QString& extracted) 
   const QString folder = serverBackupFolder(product);
   if (folder.isEmpty()) return extracted;
   const QString copy = machine::joinPath(folder, product.member());
-  copyForServer(extracted, copy);
+  moveForServer(extracted, copy);
   return copy;
 }
 

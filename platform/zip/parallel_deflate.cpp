@@ -1,5 +1,6 @@
 #include "platform/zip/parallel_deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -106,7 +107,7 @@ ParallelDeflate::Result ParallelDeflate::compress(const Block& block) {
   }
   ::close(fd);
   auto* data = reinterpret_cast<Bytef*>(input.data());
-  result.crc = std::uint32_t(crc32(0, data + primed, block.length));
+  result.crc = libdeflate_crc32(0, data + primed, block.length);  // far faster than zlib's
 
   z_stream stream{};
   deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
