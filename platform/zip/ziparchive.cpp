@@ -210,6 +210,23 @@ QString linkRefusal(const QString& member, const QString& link) {
   return QStringLiteral("Kan ikke pakke ut \"%1\": mappen \"%2\" er en symbolsk lenke.").arg(member, link);
 }
 
+// What this component leaves beside files while it works (extraction temporaries, unfinished
+// archives): never taken into an archive, also not a running process's.
+bool isTemporary(const QString& name) {
+  return name.startsWith(QLatin1String(".tlzip-")) || machine::temporaryOwner(name, QStringLiteral("part")) != 0;
+}
+
+// mkpath that records, when made is given, the folders it had to make, outermost first.
+bool makeFolder(const QString& folder, QStringList* made) {
+  QStringList missing;
+  if (made != nullptr)
+    for (QString p = folder; !QFileInfo::exists(p) && p != QFileInfo(p).path(); p = QFileInfo(p).path())
+      missing.prepend(p);
+  if (!QDir().mkpath(folder)) return false;
+  if (made != nullptr) *made << missing;
+  return true;
+}
+
 QString storedFolderOf(const QString& name) {
   const int slash = name.lastIndexOf(QLatin1Char('/'));
   return slash < 0 ? QString() : name.left(slash);
@@ -229,7 +246,26 @@ struct ZipArchive::State {
   zip_t* reader = nullptr;
   std::vector<StoredMember> members;
 
+  // Staged extraction: the temporaries not yet renamed over their targets, and the folders made
+  // for them (in the order made).
+  struct Staged {
+    QByteArray temp;
+    QByteArray target;
+    QString member;
+  };
+  std::vector<Staged> staged;
+  QStringList madeFolders;
+  QString stagedBase;  // where the link checks start
+
+  void discardStaged() {
+    for (const Staged& s : staged) ::unlink(s.temp.constData());
+    staged.clear();
+    for (auto f = madeFolders.crbegin(); f != madeFolders.crend(); ++f) QDir().rmdir(*f);  // only if still empty
+    madeFolders.clear();
+  }
+
   ~State() {
+    discardStaged();
     if (reader != nullptr) zip_discard(reader);
   }
 };
@@ -299,7 +335,7 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
     std::sort(folders.begin(), folders.end(), byName);
 
     for (const Entry& e : files) {
-      if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions)) continue;
+      if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions) || isTemporary(e.name)) continue;
       const QByteArray path = dirPath + '/' + e.raw;
       const QString relName = relative + e.name;
       const QString absolute = base + QLatin1Char('/') + relName;
@@ -413,7 +449,48 @@ int ZipArchive::extractFiles(const QString& mask, const QString& exclusionMask) 
 }
 
 int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclusions) {
+  return extract(masks, exclusions, false);
+}
+
+int ZipArchive::stageFiles(const QStringList& masks, const QStringList& exclusions) {
+  try {
+    return extract(masks, exclusions, true);
+  } catch (...) {
+    if (state_) state_->discardStaged();
+    throw;
+  }
+}
+
+QStringList ZipArchive::commitStaged() {
+  QStringList failed;
+  if (!state_) return failed;
+  State& state = *state_;
+  for (const State::Staged& s : state.staged) {
+    // A link put on the way since the files were staged is not followed either.
+    const bool placed = linkOnTheWay(state.stagedBase, QFile::decodeName(s.target)).isEmpty() &&
+                        ::rename(s.temp.constData(), s.target.constData()) == 0;
+    if (!placed) {
+      ::unlink(s.temp.constData());
+      failed << s.member;
+    }
+  }
+  state.staged.clear();
+  state.madeFolders.clear();
+  return failed;
+}
+
+void ZipArchive::discardStaged() {
+  if (state_) state_->discardStaged();
+}
+
+int ZipArchive::extract(const QStringList& masks, const QStringList& exclusions, bool stage) {
   if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
+  if (stage) {
+    state_->discardStaged();
+    state_->stagedBase =
+        baseDir_.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
+  }
+  QStringList* made = stage ? &state_->madeFolders : nullptr;
   const QString base = baseDir_.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
 
   // Check every chosen name before anything is written: a crafted archive writes nothing.
@@ -446,14 +523,15 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
   for (const Job& job : jobs) {
     const StoredMember& m = *job.member;
     if (m.isFolder) {
-      if (!QDir().mkpath(job.target)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(job.target));
+      if (!makeFolder(job.target, made)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(job.target));
       continue;
     }
     const QString folder = QFileInfo(job.target).path();
     // Again just before writing: a link put in place since the check is not followed either.
     const QString link = linkOnTheWay(base.isEmpty() ? QStringLiteral("/") : base, job.target);
     if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
-    if (!QDir().mkpath(folder)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
+    if (!makeFolder(folder, made))
+      fail(QStringLiteral("Kan ikke pakke ut \"%1\": kan ikke lage mappen \"%2\".").arg(m.member.name, folder));
     const QByteArray targetPath = QFile::encodeName(job.target);
     struct stat existing {};
     if (::lstat(targetPath.constData(), &existing) == 0) {
@@ -465,8 +543,9 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
       }
     }
 
-    // Written beside the target and renamed over it once complete and its checksum matched.
-    QByteArray tempPath = QFile::encodeName(folder) + "/.tlzip-XXXXXX";
+    // Written beside the target and renamed over it once complete and its checksum matched. The
+    // name carries this process's id, so that a killed run's temporary can be swept.
+    QByteArray tempPath = QFile::encodeName(folder) + "/.tlzip-" + QByteArray::number(qint64(::getpid())) + "-XXXXXX";
     const int fd = ::mkstemp(tempPath.data());
     if (fd < 0) fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(errno)));
     auto discard = [&](const QString& message) {
@@ -510,7 +589,9 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
       ::unlink(tempPath.constData());
       fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
     }
-    if (::rename(tempPath.constData(), targetPath.constData()) != 0) {
+    if (stage) {
+      state_->staged.push_back({tempPath, targetPath, m.member.name});
+    } else if (::rename(tempPath.constData(), targetPath.constData()) != 0) {
       const int err = errno;
       ::unlink(tempPath.constData());
       fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
