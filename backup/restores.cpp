@@ -179,9 +179,9 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
   BusyGuard guard(busy);  // ends after the documents-folder update below
   QString documents;      // where the documents went, once the database is restored
   std::exception_ptr failure;
+  archive::ZipArchive zip;
   try {
     const TemporaryFolder temp;
-    archive::ZipArchive zip;
     openForReading(zip, busy, fileName);
     requireDatabaseMember(zip, fileName, member);
 
@@ -236,8 +236,12 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
     failure = std::current_exception();
   }
 
-  // The restored database names the folder its documents went to.
   if (!documents.isEmpty()) {
+    // The database is restored: its documents go back too, also when a step after the RESTORE failed.
+    const QStringList notPlaced = zip.commitStaged();
+    if (!notPlaced.isEmpty() && !failure)
+      failure = std::make_exception_ptr(Failure(documentsNotPlaced(documents, notPlaced)));
+    // The restored database names the folder its documents went to.
     try {
       auto connection = mssql::openConnection(total.connectionString);
       connection->exec("UPDATE tl_system SET info = " + sqlText(documents) + " WHERE beskrivelse = 'DokumentKatalog' ");
