@@ -1,5 +1,6 @@
 #include "backup/products.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,7 +116,8 @@ void releaseSingleUser(const DatabaseProduct& product) {
   const QDir folder(GetTempDirectory());
   for (const QFileInfo& f : folder.entryInfoList({"TLBackup." + kSingleUserTag + "-*"}, QDir::Files)) {
     const qint64 owner = machine::temporaryOwner(f.fileName(), kSingleUserTag);
-    if (owner == 0 || machine::processRunning(owner)) continue;
+    // Only this user's: the temporary folder may be shared.
+    if (owner == 0 || machine::processRunning(owner) || f.ownerId() != ::getuid()) continue;
     QFile record(f.filePath());
     if (!record.open(QIODevice::ReadOnly)) continue;
     const QStringList lines = QString::fromUtf8(record.readAll()).split(u'\n');
