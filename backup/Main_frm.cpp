@@ -189,6 +189,9 @@ void TfrmMain::detect() {
     checkRadio(radio);
   };
   const auto keep = [&] {
+    singleUser_.clear();
+    for (const tlbackup::DatabaseProduct* p : {&found.prisverk, &found.prisverk2, &found.total})
+      if (p->singleUser) singleUser_[p->product] = p->database;
     FakturaFolder = found.fakturaFolder;
     PrisverkConnectionString = found.prisverk.connectionString;
     PrisverkDatabase = found.prisverk.database;
@@ -447,7 +450,14 @@ void TfrmMain::btnBackupClick() {
       return;
     }
     // A scheduled run whose product was not found would otherwise end with nothing said.
-    if (Unattended) std::fputs((kIngenProdukt + u'\n').toLocal8Bit().constData(), stderr);
+    if (!Unattended) return;
+    QString why = kIngenProdukt;
+    for (const auto& [product, database] : singleUser_)
+      if (radioFor(product)->isChecked())
+        why = "Databasen \"" + database +
+              "\" er satt til én bruker om gangen (SINGLE_USER), og et annet program er koblet til den. "
+              "Sikkerhetskopien er ikke laget.";
+    std::fputs((why + u'\n').toLocal8Bit().constData(), stderr);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -162,6 +163,8 @@ class TfrmMain : public ui::Window<QMainWindow>, public tlbackup::Busy {
   int exitCode_ = kExitOk;
   bool lastBackupSucceeded_ = false;
   std::optional<ui::WaitCursor> busyCursor_;  // held from BeginBusy to EndBusy
+  // Products detection refused because their database is single-user, with the database's name.
+  std::map<tlbackup::Product, QString> singleUser_;
   void setBusyControlsEnabled(bool enabled);
 };
 

@@ -54,7 +54,8 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
   // An existing archive stays until the new one is complete: the archive is written beside it and
   // renamed over it when closed, so a failing backup never leaves the user without one.
   if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
-  sweepLeftovers(target);
+  const QString documents = product.product == Product::Total ? GetDocumentFolder(product.connectionString) : QString();
+  sweepLeftovers(target, documents);
 
   QString staging;
   bool temporary = false;
@@ -100,7 +101,6 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
       throw Failure("Databaseserveren laget ingen sikkerhetskopi av databasen " + product.database + " i \"" + staging +
                     "\". Sikkerhetskopien er ikke laget.");
     if (product.product == Product::Total) {
-      const QString documents = GetDocumentFolder(product.connectionString);
       // An empty lookup or the root folder would take the whole disk.
       if (!documents.isEmpty() && machine::excludeTrailingSlash(documents) != u"/") {
         zip.setBaseDir(documents);

@@ -25,7 +25,11 @@ void detectProducts(Installation& found, const DetectionSteps& steps) {
     QString user, password;
     product.connectionString =
         lookup(folder, online, product.server, product.database, user, password, winLogon, false);
-    product.usable = IsLocalServer(product.server) && TestConnection(product.connectionString, 5, false);
+    if (!IsLocalServer(product.server)) return;
+    // A run killed during a restore may have left the database single-user, locking out all but one.
+    releaseSingleUser(product);
+    product.usable = TestConnection(product.connectionString, 5, false);
+    product.singleUser = !product.usable && isSingleUser(product);
     if (product.usable) usable(product.product);
   };
   database(QStringLiteral("Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent..."),

@@ -1,11 +1,15 @@
 #include "backup/products.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
 
 #include "platform/machine/leftovers.h"
-#include "platform/zip/ziparchive.h"
+#include "platform/machine/paths.h"
+#include "platform/sqlserver/client.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Tavlundconnection.h"
 #include "shared/Windowsapi.h"
@@ -34,6 +38,14 @@ QString DatabaseProduct::dataDir() const {
 
 QString sqlText(const QString& text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
 
+QString masterConnectionString(const DatabaseProduct& product) {
+  QString result = product.connectionString;
+  result.replace(QRegularExpression("Initial Catalog=" + QRegularExpression::escape(product.database),
+                                    QRegularExpression::CaseInsensitiveOption),
+                 QStringLiteral("Initial Catalog=master"));
+  return result;
+}
+
 QString makeTemporaryFolder() {
   const QString folder = GetTempDirectory() + NewGuidString();
   // Marked with this process as its owner, so a later run removes it should this one be killed.
@@ -41,9 +53,99 @@ QString makeTemporaryFolder() {
   return folder;
 }
 
-void sweepLeftovers(const QString& archivePath) {
+TemporaryFolder::~TemporaryFolder() { DeleteDirectoryTree(path_); }
+
+void sweepLeftovers(const QString& archivePath, const QString& documentsFolder) {
+  static const QStringList kTags = {QStringLiteral("part"), QStringLiteral("tlzip")};
   machine::sweepOwnedFolders();
-  if (!archivePath.isEmpty()) archive::sweepLeftovers(archivePath);
+  if (!archivePath.isEmpty())
+    machine::sweepTemporaries(QFileInfo(QFileInfo(archivePath).absoluteFilePath()).path(), kTags,
+                              machine::Depth::Folder);
+  for (const QString& folder : {documentsFolder, GetFakturaInstallDir(), GetFakturaDataDir()}) {
+    // An empty lookup or the root folder would mean the whole disk.
+    if (folder.trimmed().isEmpty() || machine::excludeTrailingSlash(folder) == u"/") continue;
+    machine::sweepTemporaries(folder, kTags, machine::Depth::Tree);
+  }
+}
+
+namespace {
+
+// Records of single-user switches: "<temporary folder>/TLBackup.single-user-<pid>", holding the
+// server and the database, one a line. No password is kept: the next run has the product's own.
+const QString kSingleUserTag = QStringLiteral("single-user");
+QString singleUserRecord() { return machine::ownedFileName(GetTempDirectory() + "TLBackup", kSingleUserTag); }
+
+QString multiUserStatement(const QString& database) { return "ALTER DATABASE " + database + " SET MULTI_USER "; }
+
+}  // namespace
+
+SingleUserSwitch::SingleUserSwitch(data::Connection& master, const DatabaseProduct& product)
+    : master_(master), database_(product.database), record_(singleUserRecord()) {
+  // Recorded before the switch: a run killed in between only makes the next one switch back a
+  // database that was never switched.
+  QSaveFile record(record_);
+  if (!record.open(QIODevice::WriteOnly) || record.write((product.server + u'\n' + database_ + u'\n').toUtf8()) < 0 ||
+      !record.commit())
+    throw Failure("Kan ikke skrive filen \"" + record_ + "\". Ingenting er lagt tilbake.");
+  try {
+    master_.exec("ALTER DATABASE " + database_ + " SET SINGLE_USER WITH ROLLBACK IMMEDIATE ");
+  } catch (...) {
+    QFile::remove(record_);  // nothing was switched
+    throw;
+  }
+  on_ = true;
+}
+
+SingleUserSwitch::~SingleUserSwitch() {
+  try {
+    end();
+  } catch (...) {
+    // the record stays: the next run switches the database back
+  }
+}
+
+void SingleUserSwitch::end() {
+  if (!on_) return;
+  master_.exec(multiUserStatement(database_));
+  on_ = false;
+  QFile::remove(record_);
+}
+
+void releaseSingleUser(const DatabaseProduct& product) {
+  if (product.connectionString.isEmpty() || product.database.isEmpty()) return;
+  const QDir folder(GetTempDirectory());
+  for (const QFileInfo& f : folder.entryInfoList({"TLBackup." + kSingleUserTag + "-*"}, QDir::Files)) {
+    const qint64 owner = machine::temporaryOwner(f.fileName(), kSingleUserTag);
+    // Only this user's: the temporary folder may be shared.
+    if (owner == 0 || machine::processRunning(owner) || f.ownerId() != ::getuid()) continue;
+    QFile record(f.filePath());
+    if (!record.open(QIODevice::ReadOnly)) continue;
+    const QStringList lines = QString::fromUtf8(record.readAll()).split(u'\n');
+    record.close();
+    if (lines.size() < 2 || lines[0].compare(product.server, Qt::CaseInsensitive) != 0 ||
+        lines[1].compare(product.database, Qt::CaseInsensitive) != 0)
+      continue;
+    try {
+      auto master = mssql::openConnection(masterConnectionString(product));
+      master->exec(multiUserStatement(product.database));
+      master->close();
+      QFile::remove(f.filePath());
+    } catch (const std::exception&) {
+      // the server cannot be reached now: the record stays for the next run
+    }
+  }
+}
+
+bool isSingleUser(const DatabaseProduct& product) {
+  try {
+    auto master = mssql::openConnection(masterConnectionString(product));
+    const data::ResultSet rows =
+        master->query("SELECT status FROM master.dbo.sysdatabases WHERE name = " + sqlText(product.database));
+    master->close();
+    return !rows.rows.isEmpty() && (rows.rows.front().value(0).toLongLong() & 4096) != 0;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 bool isExistingFolder(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }

@@ -3,6 +3,10 @@
 #include <QString>
 #include <stdexcept>
 
+namespace data {
+class Connection;
+}
+
 namespace tlbackup {
 
 enum class Product { Total, Prisverk, Prisverk2, Devared };
@@ -12,8 +16,9 @@ struct DatabaseProduct {
   Product product = Product::Total;
   QString connectionString;
   QString database;
-  QString server;       // host or host\instance
-  bool usable = false;  // on a server of this computer that answered
+  QString server;           // host or host\instance
+  bool usable = false;      // on a server of this computer that answered
+  bool singleUser = false;  // not usable because its database is in single-user mode
 
   // The backup file's name in the archive and in the staging folder: "TLTBase.mdf", ...
   QString member() const;
@@ -37,12 +42,53 @@ class Failure : public std::runtime_error {
 
 // A text in single quotes for T-SQL, inner quotes doubled.
 QString sqlText(const QString& text);
+// The product's connection string with its database replaced by "master".
+QString masterConnectionString(const DatabaseProduct& product);
 // A new GUID folder in the temporary folder; "Cannot create ... directory." when it cannot be made.
 QString makeTemporaryFolder();
+// A temporary folder that is removed with everything in it when the scope ends.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() : path_(makeTemporaryFolder()) {}
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
 bool isExistingFolder(const QString& folder);
-// Removes what killed backups and restores left behind: their temporary folders and, with an archive
-// path, the unfinished archives beside it. Another running process's are never touched.
-void sweepLeftovers(const QString& archivePath = QString());
+// Removes what killed backups and restores left behind, whatever their names: the staging folders
+// in the temporary folder, the unfinished archives in archivePath's folder, and the extraction
+// temporaries and unfinished archives in Devared's folders and in documentsFolder, at any depth.
+// Another running process's are never touched.
+void sweepLeftovers(const QString& archivePath = QString(), const QString& documentsFolder = QString());
+
+// The product's database switched to single-user mode for as long as this lives, or until end().
+// The switch is recorded with this process as its owner, so that should the process be killed,
+// the next run switches the database back (releaseSingleUser) instead of leaving it locked.
+class SingleUserSwitch {
+ public:
+  // ALTER DATABASE ... SET SINGLE_USER WITH ROLLBACK IMMEDIATE on the master connection.
+  SingleUserSwitch(data::Connection& master, const DatabaseProduct& product);
+  ~SingleUserSwitch();  // back to multi-user, errors ignored
+  SingleUserSwitch(const SingleUserSwitch&) = delete;
+  SingleUserSwitch& operator=(const SingleUserSwitch&) = delete;
+  // Back to multi-user; a failure is thrown.
+  void end();
+
+ private:
+  data::Connection& master_;
+  QString database_;
+  QString record_;
+  bool on_ = false;
+};
+// Switches the product's database back to multi-user when a run that no longer runs left it
+// single-user. Called before the product is tested.
+void releaseSingleUser(const DatabaseProduct& product);
+// Whether the product's database is in single-user mode (false when that cannot be read).
+bool isSingleUser(const DatabaseProduct& product);
 // Removes a file that must be gone before the next step; a file that stays would be taken for the new one.
 void removeStale(const QString& file);
 // The folder the server reads or writes the product's backup file in: its instance's Backup folder,

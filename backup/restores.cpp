@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -22,15 +21,6 @@ namespace {
 
 // The user ended a restore before anything was changed.
 struct Cancelled {};
-
-// The connection string with its database replaced by "master".
-QString masterConnectionString(const DatabaseProduct& product) {
-  QString result = product.connectionString;
-  result.replace(QRegularExpression("Initial Catalog=" + QRegularExpression::escape(product.database),
-                                    QRegularExpression::CaseInsensitiveOption),
-                 QStringLiteral("Initial Catalog=master"));
-  return result;
-}
 
 // Ends every other server process that uses the database.
 void endServerProcesses(data::Connection& master, const QString& database) {
@@ -95,6 +85,18 @@ QString extractDatabaseMember(archive::ZipArchive& zip, const QString& fileName,
   return machine::joinPath(folder, name);
 }
 
+// After the database was restored: which documents could not be put in place.
+QString documentsNotPlaced(const QString& folder, const QStringList& members) {
+  constexpr int kNamed = 10;
+  QStringList named;
+  for (const QString& m : members.mid(0, kNamed)) named << u'"' + m + u'"';
+  QString text = "Databasen er lagt tilbake, men " + QString::number(members.size()) +
+                 (members.size() == 1 ? QStringLiteral(" dokument") : QStringLiteral(" dokumenter")) +
+                 " ble ikke lagt tilbake i \"" + folder + "\": " + named.join(QStringLiteral(", "));
+  if (members.size() > kNamed) text += " og " + QString::number(members.size() - kNamed) + " til";
+  return text + ".";
+}
+
 }  // namespace
 
 const RestoreRoute* restoreRoute(const QString& fileName) {
@@ -140,12 +142,11 @@ void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QStr
 void restorePrisverk(Busy& busy, const DatabaseProduct& product, const QString& fileName) {
   sweepLeftovers();
   BusyGuard guard(busy);
-  QString temp;
-  try {
-    temp = makeTemporaryFolder();
+  {
+    const TemporaryFolder temp;
     archive::ZipArchive zip;
     openForReading(zip, busy, fileName);
-    const QString extracted = extractDatabaseMember(zip, fileName, product.member(), temp);
+    const QString extracted = extractDatabaseMember(zip, fileName, product.member(), temp.path());
     zip.close();
 
     const QString serverFile = fileForServer(product, extracted);
@@ -153,13 +154,8 @@ void restorePrisverk(Busy& busy, const DatabaseProduct& product, const QString& 
     endServerProcesses(*master, product.database);
     master->exec(restoreStatement(product.database, serverFile));
     master->close();
-    DeleteDirectoryTree(temp);
-    temp.clear();
-    ui::dialogs().message(kRestoreDone);
-  } catch (...) {
-    if (!temp.isEmpty()) DeleteDirectoryTree(temp);
-    throw;
   }
+  ui::dialogs().message(kRestoreDone);
 }
 
 QString totalDocumentFolder(const QString& connectionString) {
@@ -182,18 +178,13 @@ QString totalDocumentFolder(const QString& connectionString) {
 }
 
 void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileName) {
-  sweepLeftovers();
   const QString member = total.member();
   BusyGuard guard(busy);  // ends after the documents-folder update below
-  QString documents;
-  QString temp;
-  std::unique_ptr<data::Connection> master;
-  bool singleUser = false;
-  bool restored = false;
+  QString documents;      // where the documents went, once the database is restored
   std::exception_ptr failure;
+  archive::ZipArchive zip;
   try {
-    temp = makeTemporaryFolder();
-    archive::ZipArchive zip;
+    const TemporaryFolder temp;
     openForReading(zip, busy, fileName);
     requireDatabaseMember(zip, fileName, member);
 
@@ -211,29 +202,36 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
       }
       folder = machine::includeTrailingSlash(machine::extractFileDir(choice->fileName));
     }
+    sweepLeftovers(QString(), folder);
 
-    // The database first, from the temporary folder: the documents stay as they are unless it succeeds.
-    const QString serverFile = fileForServer(total, extractDatabaseMember(zip, fileName, member, temp));
-    master = mssql::openConnection(masterConnectionString(total));
-    master->exec("ALTER DATABASE " + total.database + " SET SINGLE_USER WITH ROLLBACK IMMEDIATE ");
-    singleUser = true;
-    master->exec(restoreStatement(total.database, serverFile));
-    restored = true;
-    endServerProcesses(*master, total.database);
-    master->exec("ALTER DATABASE " + total.database + " SET MULTI_USER ");
-    singleUser = false;
-
-    documents = folder;
+    // Nothing is replaced unless everything can be: the database file is taken out and every
+    // document written beside its place before the database is touched; the documents are put in
+    // place only once the database is restored.
+    const QString serverFile = fileForServer(total, extractDatabaseMember(zip, fileName, member, temp.path()));
     zip.fileMasks = {QStringLiteral("*.*")};
     zip.exclusionMasks.clear();
-    zip.setBaseDir(documents);
+    zip.setBaseDir(folder);
     zip.setOverwriteMode(archive::OverwriteMode::Always);
     zip.memberFilter = [&](const archive::Member& m) { return !isDatabaseMember(m, member); };
-    zip.extractFiles();
-    zip.close();
+    try {
+      zip.stageFiles();
+    } catch (const archive::ArchiveError& e) {
+      throw Failure(e.message() + "\nIngenting er lagt tilbake: databasen og dokumentene er som før.");
+    }
 
-    DeleteDirectoryTree(temp);
-    temp.clear();
+    auto master = mssql::openConnection(masterConnectionString(total));
+    {
+      SingleUserSwitch singleUser(*master, total);  // switched back however this block ends
+      master->exec(restoreStatement(total.database, serverFile));
+      documents = folder;
+      endServerProcesses(*master, total.database);
+      singleUser.end();
+    }
+    master->close();
+
+    const QStringList notPlaced = zip.commitStaged();
+    zip.close();
+    if (!notPlaced.isEmpty()) throw Failure(documentsNotPlaced(folder, notPlaced));
     ui::dialogs().message(kRestoreDone);
   } catch (const Cancelled&) {
     // the user cancelled the choice of the documents folder: nothing was changed
@@ -241,17 +239,12 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
     failure = std::current_exception();
   }
 
-  // Clean-up: a database left in single-user mode would lock out its users.
-  if (singleUser && master) {
-    try {
-      master->exec("ALTER DATABASE " + total.database + " SET MULTI_USER ");
-    } catch (...) {
-    }
-  }
-  if (master) master->close();
-  if (!temp.isEmpty()) DeleteDirectoryTree(temp);
-  // The restored database names the folder its documents went to.
-  if (restored && !documents.isEmpty()) {
+  if (!documents.isEmpty()) {
+    // The database is restored: its documents go back too, also when a step after the RESTORE failed.
+    const QStringList notPlaced = zip.commitStaged();
+    if (!notPlaced.isEmpty() && !failure)
+      failure = std::make_exception_ptr(Failure(documentsNotPlaced(documents, notPlaced)));
+    // The restored database names the folder its documents went to.
     try {
       auto connection = mssql::openConnection(total.connectionString);
       connection->exec("UPDATE tl_system SET info = " + sqlText(documents) + " WHERE beskrivelse = 'DokumentKatalog' ");

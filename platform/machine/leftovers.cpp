@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -53,6 +54,33 @@ int sweepOwnedFiles(const QString& folder, const QString& tag, const QString& fi
     }
     if (owner == 0 || processRunning(owner)) continue;
     if (QFile::remove(f.filePath())) ++removed;
+  }
+  return removed;
+}
+
+qint64 temporaryOwner(const QString& fileName, const QString& tag) {
+  static const QRegularExpression suffix(QStringLiteral("^(\\d+)(?:[.-][A-Za-z0-9]{6})?$"));
+  const QString marker = "." + tag + "-";
+  for (qsizetype at = fileName.indexOf(marker); at >= 0; at = fileName.indexOf(marker, at + 1)) {
+    const QRegularExpressionMatch m = suffix.match(QStringView(fileName).mid(at + marker.size()));
+    if (m.hasMatch()) return m.captured(1).toLongLong();
+  }
+  return 0;
+}
+
+int sweepTemporaries(const QString& folder, const QStringList& tags, Depth depth) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return 0;
+  int removed = 0;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                  depth == Depth::Tree ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    for (const QString& tag : tags) {
+      const qint64 owner = temporaryOwner(it.fileName(), tag);
+      if (owner == 0) continue;
+      if (!processRunning(owner) && QFile::remove(path)) ++removed;
+      break;
+    }
   }
   return removed;
 }

@@ -24,6 +24,16 @@ QString ownedFileName(const QString& path, const QString& tag);
 // files that cannot be removed are left without an error.
 int sweepOwnedFiles(const QString& folder, const QString& tag, const QString& fileName = QString());
 
+// The owner's id in the name of a temporary "<name>.<tag>-<pid>", optionally followed by "." or
+// "-" and six letters or digits (a mkstemp or libzip suffix); the name part may be empty. 0 for
+// any other name, so that a user's "Kapittel.part-2.pdf" is never taken for one.
+qint64 temporaryOwner(const QString& fileName, const QString& tag);
+
+// Removes the temporaries of those forms with one of the tags in folder, or also in every folder
+// below it (links are not followed), whose owner no longer runs. Gives how many were removed.
+enum class Depth { Folder, Tree };
+int sweepTemporaries(const QString& folder, const QStringList& tags, Depth depth);
+
 // Creates the folder (and missing parents) with a marker naming this process as its owner.
 // False when the folder neither exists nor can be created or marked.
 bool createOwnedFolder(const QString& path);

@@ -255,6 +255,23 @@ QString linkRefusal(const QString& member, const QString& link) {
   return QStringLiteral("Kan ikke pakke ut \"%1\": mappen \"%2\" er en symbolsk lenke.").arg(member, link);
 }
 
+// What this component leaves beside files while it works (extraction temporaries, unfinished
+// archives): never taken into an archive, also not a running process's.
+bool isTemporary(const QString& name) {
+  return name.startsWith(QLatin1String(".tlzip-")) || machine::temporaryOwner(name, QStringLiteral("part")) != 0;
+}
+
+// mkpath that records, when made is given, the folders it had to make, outermost first.
+bool makeFolder(const QString& folder, QStringList* made) {
+  QStringList missing;
+  if (made != nullptr)
+    for (QString p = folder; !QFileInfo::exists(p) && p != QFileInfo(p).path(); p = QFileInfo(p).path())
+      missing.prepend(p);
+  if (!QDir().mkpath(folder)) return false;
+  if (made != nullptr) *made << missing;
+  return true;
+}
+
 QString storedFolderOf(const QString& name) {
   const int slash = name.lastIndexOf(QLatin1Char('/'));
   return slash < 0 ? QString() : name.left(slash);
@@ -269,7 +286,8 @@ struct ExtractJob {
 struct ExtractOptions {
   QString linkRoot;  // below it no folder on the way may be a link
   OverwriteMode overwrite;
-  mode_t umask;  // read once: changing it to read it is not safe beside other threads
+  QStringList* madeFolders;  // when staging: the folders made, outermost first
+  mode_t umask;              // read once: changing it to read it is not safe beside other threads
 };
 
 // From this many bytes on, members are extracted side by side.
@@ -360,25 +378,29 @@ void inflateStreaming(zip_t* reader, const StoredMember& m, int fd, const QStrin
 }
 
 // Writes one member beside its target and renames it over the target once it is complete and its
-// checksum matched, so a damaged member never replaces a good file. False when an existing file
-// was kept (IfNewer). Progress is told of the bytes written; the caller accounts for the rest.
-bool writeMemberAtomically(zip_t* reader, const ExtractJob& job, const ExtractOptions& options,
-                           const Advance& advance) {
+// checksum matched, so a damaged member never replaces a good file. When staging, it is left
+// beside the target and its temporary's path given instead. Nothing when an existing file was
+// kept (IfNewer). Progress is told of the bytes written; the caller accounts for the rest.
+enum class Placing { Rename, Stage };
+std::optional<QByteArray> writeMemberAtomically(zip_t* reader, const ExtractJob& job, const ExtractOptions& options,
+                                                const Advance& advance, Placing placing = Placing::Rename) {
   const StoredMember& m = *job.member;
   const QString folder = QFileInfo(job.target).path();
   // Again just before writing: a link put in place since the plan is not followed either.
   const QString link = linkOnTheWay(options.linkRoot, job.target);
   if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
-  if (!QDir().mkpath(folder)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
+  if (!makeFolder(folder, options.madeFolders))
+    fail(QStringLiteral("Kan ikke pakke ut \"%1\": kan ikke lage mappen \"%2\".").arg(m.member.name, folder));
   const QByteArray targetPath = QFile::encodeName(job.target);
   struct stat existing {};
   if (::lstat(targetPath.constData(), &existing) == 0) {
     if (S_ISDIR(existing.st_mode))
       fail(QStringLiteral("Kan ikke skrive filen \"%1\": det er en mappe.").arg(job.target));
-    if (options.overwrite == OverwriteMode::IfNewer && existing.st_mtim.tv_sec >= m.mtime) return false;
+    if (options.overwrite == OverwriteMode::IfNewer && existing.st_mtim.tv_sec >= m.mtime) return std::nullopt;
   }
 
-  QByteArray tempPath = QFile::encodeName(folder) + "/.tlzip-XXXXXX";
+  // The name carries this process's id, so that a killed run's temporary can be swept.
+  QByteArray tempPath = QFile::encodeName(folder) + "/.tlzip-" + QByteArray::number(qint64(::getpid())) + "-XXXXXX";
   const int fd = ::mkstemp(tempPath.data());
   if (fd < 0) fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(errno)));
   try {
@@ -392,12 +414,12 @@ bool writeMemberAtomically(zip_t* reader, const ExtractJob& job, const ExtractOp
   ::fchmod(fd, (0666 | m.executeBits) & ~options.umask);
   const timespec times[2] = {{0, UTIME_NOW}, {m.mtime, 0}};
   ::futimens(fd, times);
-  if (::close(fd) != 0 || ::rename(tempPath.constData(), targetPath.constData()) != 0) {
+  if (::close(fd) != 0 || (placing == Placing::Rename && ::rename(tempPath.constData(), targetPath.constData()) != 0)) {
     const int err = errno;
     ::unlink(tempPath.constData());
     fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
   }
-  return true;
+  return tempPath;
 }
 
 }  // namespace
@@ -414,7 +436,26 @@ struct ZipArchive::State {
   zip_t* reader = nullptr;
   std::vector<StoredMember> members;
 
+  // Staged extraction: the temporaries not yet renamed over their targets, and the folders made
+  // for them (in the order made).
+  struct Staged {
+    QByteArray temp;
+    QByteArray target;
+    QString member;
+  };
+  std::vector<Staged> staged;
+  QStringList madeFolders;
+  QString stagedBase;  // where the link checks start
+
+  void discardStaged() {
+    for (const Staged& s : staged) ::unlink(s.temp.constData());
+    staged.clear();
+    for (auto f = madeFolders.crbegin(); f != madeFolders.crend(); ++f) QDir().rmdir(*f);  // only if still empty
+    madeFolders.clear();
+  }
+
   ~State() {
+    discardStaged();
     if (reader != nullptr) zip_discard(reader);
   }
 };
@@ -484,7 +525,7 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
     std::sort(folders.begin(), folders.end(), byName);
 
     for (const Entry& e : files) {
-      if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions)) continue;
+      if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions) || isTemporary(e.name)) continue;
       const QByteArray path = dirPath + '/' + e.raw;
       const QString relName = relative + e.name;
       const QString absolute = base + QLatin1Char('/') + relName;
@@ -598,7 +639,47 @@ int ZipArchive::extractFiles(const QString& mask, const QString& exclusionMask) 
 }
 
 int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclusions) {
+  return extract(masks, exclusions, false);
+}
+
+int ZipArchive::stageFiles(const QStringList& masks, const QStringList& exclusions) {
+  try {
+    return extract(masks, exclusions, true);
+  } catch (...) {
+    if (state_) state_->discardStaged();
+    throw;
+  }
+}
+
+QStringList ZipArchive::commitStaged() {
+  QStringList failed;
+  if (!state_) return failed;
+  State& state = *state_;
+  for (const State::Staged& s : state.staged) {
+    // A link put on the way since the files were staged is not followed either.
+    const bool placed = linkOnTheWay(state.stagedBase, QFile::decodeName(s.target)).isEmpty() &&
+                        ::rename(s.temp.constData(), s.target.constData()) == 0;
+    if (!placed) {
+      ::unlink(s.temp.constData());
+      failed << s.member;
+    }
+  }
+  state.staged.clear();
+  state.madeFolders.clear();
+  return failed;
+}
+
+void ZipArchive::discardStaged() {
+  if (state_) state_->discardStaged();
+}
+
+int ZipArchive::extract(const QStringList& masks, const QStringList& exclusions, bool stage) {
   if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
+  if (stage) {
+    state_->discardStaged();
+    state_->stagedBase =
+        baseDir_.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
+  }
   const QString base = baseDir_.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
   const QString linkRoot = base.isEmpty() ? QStringLiteral("/") : base;
 
@@ -628,22 +709,28 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
       total += quint64(m.member.size);
     }
   }
+  QStringList* made = stage ? &state_->madeFolders : nullptr;
   for (const QString& folder : folders)
-    if (!QDir().mkpath(folder)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
+    if (!makeFolder(folder, made)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
 
   Progress progress{onOverallProgress, total};
   const mode_t umask = ::umask(0);
   ::umask(umask);
-  const ExtractOptions options{linkRoot, overwriteMode_, umask};
+  const ExtractOptions options{linkRoot, overwriteMode_, made, umask};
   int written = 0;
-  const int workers = total < kParallelExtractBytes
+  // Staged files are few (a product's documents) and recorded in order: written one by one.
+  const int workers = total < kParallelExtractBytes || stage
                           ? 1
                           : int(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size()));
   if (workers <= 1) {
     for (const ExtractJob& job : jobs) {
       const quint64 before = progress.done;
-      if (writeMemberAtomically(state_->reader, job, options, [&](quint64 bytes) { progress.advance(bytes); }))
+      const auto advance = [&](quint64 bytes) { progress.advance(bytes); };
+      if (const auto temp =
+              writeMemberAtomically(state_->reader, job, options, advance, stage ? Placing::Stage : Placing::Rename)) {
+        if (stage) state_->staged.push_back({*temp, QFile::encodeName(job.target), job.member->member.name});
         ++written;
+      }
       progress.advance(quint64(job.member->member.size) - (progress.done - before));
     }
   } else {

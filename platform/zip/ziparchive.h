@@ -21,6 +21,8 @@
 //   member is refused, with nothing of the extraction written (checked before writing and again
 //   for each file). With a baseDir, no folder below it may be a link (baseDir itself may); with
 //   absolute names, no folder below the home folder or outside it may be one.
+// - Temporaries (".tlzip-<pid>-..." beside extracted files, "<archive>.part-<pid>...") carry
+//   their process's id, so a later run can sweep a killed one's; they are never added.
 // - Extraction refuses ".." components and drive letters. With a baseDir, absolute member names
 //   are refused; with an empty baseDir, only absolute names are accepted and each goes back to
 //   its own path. Each file is written beside its target and renamed over it when complete, so
@@ -119,7 +121,19 @@ class ZipArchive {
   int extractFiles(const QStringList& masks, const QStringList& exclusionMasks);
   int extractFiles() { return extractFiles(fileMasks, exclusionMasks); }
 
+  // Extraction in two steps, for a caller that must know every file can be written before any is
+  // replaced: stageFiles() makes the same checks and writes each member to a temporary beside its
+  // target, replacing nothing (a failure removes what it wrote); commitStaged() then renames them
+  // over their targets and gives the names of the members it could not put in place. Staged files
+  // not committed are removed by discardStaged(), close() and the destructor.
+  int stageFiles(const QStringList& masks, const QStringList& exclusionMasks);
+  int stageFiles() { return stageFiles(fileMasks, exclusionMasks); }
+  QStringList commitStaged();
+  void discardStaged();
+
  private:
+  int extract(const QStringList& masks, const QStringList& exclusionMasks, bool stage);
+
   struct State;
   QString fileName_;
   QString baseDir_;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -191,7 +192,11 @@ struct Session {
 struct BusyRecorder : tlbackup::Busy {
   void BeginBusy() override { busy = true, ++begun; }
   void EndBusy() override { busy = false; }
-  void progress(double percent) override { lastProgress = percent; }
+  void progress(double percent) override {
+    lastProgress = percent;
+    if (onProgress) onProgress(percent);
+  }
+  std::function<void(double)> onProgress;  // a test's own step while an archive is read or written
   bool busy = false;
   int begun = 0;
   double lastProgress = -1;

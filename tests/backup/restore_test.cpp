@@ -1,11 +1,17 @@
 // Restores: dispatch through the window, round trips against the stand-in (without a window), the
 // documents folder and failures.
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+#include <optional>
 
 #include "backup_fixture.h"
 #include "platform/zip/ziparchive.h"
@@ -405,6 +411,189 @@ TEST(RestoreTest, DocumentsNeverGoThroughALinkedFolder) {
   EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
   EXPECT_TRUE(s.failure.contains("symbolsk lenke")) << s.failure;
   EXPECT_TRUE(QDir(m.path("utenfor")).isEmpty());
+}
+
+// The files below folder whose names start with prefix, relative to folder.
+QStringList filesStartingWith(const QString& folder, const QString& prefix) {
+  QStringList found;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    if (it.fileName().startsWith(prefix)) found << it.filePath().mid(folder.size() + 1);
+  }
+  return found;
+}
+
+// Tavlund Total with two documents, backed up into "kopi.ttb"; then its database changes.
+QString backedUpTotalWithDocuments(Machine& m, std::optional<Windowless>& s) {
+  m.installTotal();
+  m.machine.writeFile("docs/brev.txt", "brev");
+  m.machine.writeFile("docs/arkiv/notat.txt", "notat");
+  s.emplace();
+  const QString archive = m.path("kopi.ttb");
+  s->backedUp(Product::Total, archive);
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
+  return archive;
+}
+
+TEST(RestoreTest, TotalRestoreWhoseDocumentsCannotGoBackChangesNothing) {
+  Machine m;
+  std::optional<Windowless> windowless;
+  const QString archive = backedUpTotalWithDocuments(m, windowless);
+  Windowless& s = *windowless;
+  m.machine.writeFile("docs/ny.txt", "ny");
+
+  const struct {
+    const char* name;
+    std::function<void()> block;  // makes the documents folder unable to take one member
+    const char* member;           // what the message names
+  } cases[] = {
+      {"a subfolder that is a link",
+       [&] {
+         QDir(m.path("docs/arkiv")).removeRecursively();
+         QDir().mkpath(m.path("utenfor"));
+         QFile::link(m.path("utenfor"), m.path("docs/arkiv"));
+       },
+       "arkiv/notat.txt"},
+      {"a folder where the archive has a file", [&] { QDir().mkpath(m.path("docs/brev.txt/mappe")); }, "brev.txt"},
+      {"a file where the archive has a folder", [&] { m.machine.writeFile("docs/arkiv", "fil"); }, "arkiv"},
+  };
+  for (const auto& c : cases) {
+    QDir(m.path("docs")).removeRecursively();
+    QDir(m.path("utenfor")).removeRecursively();
+    m.machine.writeFile("docs/ny.txt", "ny");
+    c.block();
+    const QStringList texts = s.restore(Product::Total, archive);
+    EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone)) << c.name;
+    EXPECT_TRUE(s.failure.contains(c.member)) << c.name << ": " << s.failure;
+    EXPECT_TRUE(s.failure.contains("Ingenting er lagt tilbake")) << c.name << ": " << s.failure;
+    EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Endret") << c.name;
+    EXPECT_EQ(readFile(m.path("docs/ny.txt")), "ny") << c.name;
+    EXPECT_TRUE(filesStartingWith(m.path("docs"), ".tlzip-").isEmpty()) << c.name;
+    EXPECT_TRUE(QDir(m.path("utenfor")).isEmpty()) << c.name;
+    EXPECT_FALSE(s.busy.busy);
+  }
+}
+
+TEST(RestoreTest, DocumentsThatCannotBePutInPlaceAfterTheDatabaseAreNamed) {
+  Machine m;
+  std::optional<Windowless> windowless;
+  const QString archive = backedUpTotalWithDocuments(m, windowless);
+  Windowless& s = *windowless;
+  QDir(m.path("docs")).removeRecursively();
+  QDir().mkpath(m.path("docs"));
+
+  // Once the documents wait beside their places, another program takes the place of one of them.
+  s.busy.onProgress = [&](double percent) {
+    if (percent >= 100 && !filesStartingWith(m.path("docs"), ".tlzip-").isEmpty())
+      QDir().mkpath(m.path("docs/brev.txt/mappe"));
+  };
+  const QStringList texts = s.restore(Product::Total, archive);
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
+  EXPECT_EQ(s.failure, "Databasen er lagt tilbake, men 1 dokument ble ikke lagt tilbake i \"" + m.path("docs") +
+                           "\": \"brev.txt\".");
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
+  EXPECT_EQ(readFile(m.path("docs/arkiv/notat.txt")), "notat");
+  EXPECT_TRUE(filesStartingWith(m.path("docs"), ".tlzip-").isEmpty());
+  EXPECT_EQ(m.scalar("tl2002", "SELECT info FROM tl_system WHERE beskrivelse = 'DokumentKatalog'"), m.path("docs"));
+  EXPECT_FALSE(s.busy.busy);
+}
+
+// The child process of the test below: switches Tavlund Total's database to single-user as a Total
+// restore does, says so and waits to be killed.
+void holdSingleUserUntilKilled(const QStringList& total) {
+  ASSERT_EQ(total.size(), 3);
+  const tlbackup::DatabaseProduct product{Product::Total, total[0], total[1], total[2], true};
+  auto master = mssql::openConnection(tlbackup::masterConnectionString(product));
+  tlbackup::SingleUserSwitch singleUser(*master, product);
+  std::puts("single-user");
+  std::fflush(stdout);
+  QThread::sleep(60);
+}
+
+TEST(RestoreTest, AKilledTotalRestoreDoesNotLockOutTheNextScheduledBackup) {
+  if (qEnvironmentVariableIsSet("TLBACKUP_TEST_TOTAL"))
+    return holdSingleUserUntilKilled(qEnvironmentVariable("TLBACKUP_TEST_TOTAL").split('\n'));
+  Machine m;
+  m.installTotal();
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope(dialogs);
+  const tlbackup::DatabaseProduct total = Windowless().found.total;
+  QProcess restore;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TLBACKUP_TEST_TOTAL", total.connectionString + '\n' + total.database + '\n' + total.server);
+  restore.setProcessEnvironment(env);
+  restore.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=RestoreTest.AKilledTotalRestoreDoesNotLockOutTheNextScheduledBackup"});
+  QByteArray said;
+  while (!said.contains("single-user\n") && restore.waitForReadyRead(20000)) said += restore.readAllStandardOutput();
+  ASSERT_TRUE(said.contains("single-user\n")) << said.toStdString();
+  // Tavlund Total is started meanwhile: in single-user mode it is the one user let in.
+  QProcess holder;
+  holder.start(SESSION_HELPER, {total.connectionString});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  ASSERT_EQ(holder.readLine().trimmed(), "ready");
+
+  const QStringList scheduled{"tlbackup", "MAAL=" + m.path("natt.ttb"), "PROG=TLT", "OVERSKRIV"};
+  // While the restore runs, a scheduled backup is refused and says why.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(detectedWindow(scheduled)->exitCode(), TfrmMain::kExitFailed);
+  const QString refused = QString::fromStdString(testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(refused.contains("\"tl2002\"") && refused.contains("SINGLE_USER")) << refused;
+  EXPECT_FALSE(refused.contains("ble ikke funnet")) << refused;
+
+  // The restore is killed; the next scheduled backup opens the database to everybody again.
+  restore.kill();
+  restore.waitForFinished();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(detectedWindow(scheduled)->exitCode(), TfrmMain::kExitOk);
+  const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(err.isEmpty()) << err;
+  EXPECT_EQ(zipMembers(m.path("natt.ttb")).value(0), "TLTBase.mdf");
+  EXPECT_NO_THROW(mssql::openConnection(total.connectionString)->query("SELECT navn FROM kontakt"));
+  EXPECT_TRUE(QDir(m.path("tmp")).entryList({"TLBackup.*"}, QDir::Files).isEmpty());
+  holder.write("exec UPDATE kontakt SET navn = N'Etter'\n");
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  EXPECT_TRUE(holder.readLine().startsWith("ok"));
+  holder.closeWriteChannel();
+  holder.waitForFinished(5000);
+}
+
+TEST(LeftoversTest, KilledRestoresTemporariesAreSweptAndNeverArchived) {
+  Machine m;
+  m.installTotal();
+  m.installDevared();
+  m.machine.writeFile("docs/brev.txt", "brev");
+  Windowless s;
+  QProcess gone;
+  gone.start("true");
+  ASSERT_TRUE(gone.waitForStarted());
+  const QString dead = QString::number(gone.processId());
+  ASSERT_TRUE(gone.waitForFinished());
+  QProcess running;  // a restore still at work
+  running.start("sleep", {"60"});
+  ASSERT_TRUE(running.waitForStarted());
+  const QString alive = QString::number(running.processId());
+  const QStringList swept{"docs/arkiv/.tlzip-" + dead + "-Ab12Cd", "docs/.tlzip-" + dead + "-Cd34Ef",
+                          "devared/eksport/.tlzip-" + dead + "-Ef56Gh", "Backup/i-går.ttb.part-" + dead,
+                          "Backup/i-går.ttb.part-" + dead + ".Gh78Ij"};
+  const QStringList kept{"docs/.tlzip-" + alive + "-Ij90Kl", "devared/.tlzip-" + alive + "-Kl12Mn",
+                         "Backup/i-dag.ttb.part-" + alive};
+  for (const QString& file : swept + kept) m.machine.writeFile(file, "midlertidig");
+
+  s.backedUp(Product::Total, m.path("Backup/kopi.ttb"));
+  EXPECT_EQ(zipMembers(m.path("Backup/kopi.ttb")), (QStringList{"TLTBase.mdf", "brev.txt"}));
+  for (const QString& file : swept) EXPECT_FALSE(QFileInfo::exists(m.path(file))) << file;
+  for (const QString& file : kept) EXPECT_TRUE(QFileInfo::exists(m.path(file))) << file;
+  s.backedUp(Product::Devared, m.path("Backup/kopi.tfb"));
+  EXPECT_TRUE(zipMembers(m.path("Backup/kopi.tfb")).filter(".tlzip-").isEmpty());
+
+  // A restore sweeps them too.
+  for (const QString& file : swept) m.machine.writeFile(file, "midlertidig");
+  EXPECT_EQ(s.restore(Product::Total, m.path("Backup/kopi.ttb")), QStringList{tlbackup::kRestoreDone});
+  for (const QString& file : swept.mid(0, 3)) EXPECT_FALSE(QFileInfo::exists(m.path(file))) << file;
+  running.kill();
+  running.waitForFinished();
 }
 
 TEST(LeftoversTest, KilledRunsLeftoversGoAtTheNextBackupOrRestore) {

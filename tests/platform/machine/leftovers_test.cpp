@@ -100,3 +100,37 @@ TEST(Leftovers, OnlyMarkedGuidFoldersOfProcessesThatNoLongerRunAreSwept) {
   live.kill();
   live.waitForFinished();
 }
+
+TEST(Leftovers, TemporariesOfProcessesThatNoLongerRunAreSweptAtAnyDepth) {
+  QTemporaryDir dir;
+  QProcess live;
+  live.start("sleep", {"30"});
+  ASSERT_TRUE(live.waitForStarted());
+  const QString dead = QString::number(deadPid()), running = QString::number(live.processId());
+  const struct {
+    QString name;
+    bool swept;  // by a sweep of the whole tree
+  } cases[] = {
+      {".tlzip-" + dead + "-Ab12Cd", true},      {"arkiv/2024/.tlzip-" + dead + "-Ab12Cd", true},
+      {"kopi.ttb.part-" + dead, true},           {"sub/kopi.ttb.part-" + dead + ".x1Y2z3", true},
+      {".tlzip-" + running + "-Ab12Cd", false},  {".tlzip-Ab12Cd", false},  // no owner recorded
+      {"Kapittel.part-" + dead + ".pdf", false}, {"Kapittel.part-" + dead + "-utkast.docx", false},
+      {"notat.restore-" + dead, false},  // another tag
+  };
+  for (const auto& c : cases) touch(dir.filePath("docs/" + c.name));
+  touch(dir.filePath("utenfor/.tlzip-" + dead + "-Ab12Cd"));
+  ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("utenfor")).constData(),
+                      QFile::encodeName(dir.filePath("docs/lenke")).constData()),
+            0);
+  const QStringList tags{"part", "tlzip"};
+
+  EXPECT_EQ(machine::sweepTemporaries(dir.filePath("docs"), tags, machine::Depth::Folder), 2);
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath("docs/arkiv/2024/.tlzip-" + dead + "-Ab12Cd")));
+  EXPECT_EQ(machine::sweepTemporaries(dir.filePath("docs"), tags, machine::Depth::Tree), 2);
+  for (const auto& c : cases)
+    EXPECT_EQ(QFileInfo::exists(dir.filePath("docs/" + c.name)), !c.swept) << c.name.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath("utenfor/.tlzip-" + dead + "-Ab12Cd")));  // links are not followed
+  EXPECT_EQ(machine::temporaryOwner("TLBackup.single-user-" + running, "single-user"), running.toLongLong());
+  live.kill();
+  live.waitForFinished();
+}

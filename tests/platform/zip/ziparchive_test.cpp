@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using archive::ArchiveError;
@@ -640,6 +641,17 @@ QByteArray sampleContent(int size, int seed) {
   return content;
 }
 
+// Files in folder and below it whose names start with prefix.
+QStringList filesStartingWith(const QString& folder, const QString& prefix) {
+  QStringList found;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    if (it.fileName().startsWith(prefix)) found << it.filePath();
+  }
+  return found;
+}
+
 }  // namespace
 
 TEST_F(ZipArchiveTest, LargeAndManyMembersMakeOneStandardArchiveAndComeBackWhole) {
@@ -680,8 +692,94 @@ TEST_F(ZipArchiveTest, LargeAndManyMembersMakeOneStandardArchiveAndComeBackWhole
     EXPECT_TRUE(e.message().contains("\"del/m17.bin\" i arkivet er skadet")) << e.what();
   }
   EXPECT_FALSE(QFileInfo::exists(path("out2/del/m17.bin")));
-  QStringList left;
-  for (QDirIterator it(path("out2"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-    if (QFileInfo(it.next()).fileName().startsWith(".tlzip-")) left << it.filePath();
-  EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+  EXPECT_EQ(filesStartingWith(path("out2"), ".tlzip-"), QStringList());
+}
+
+TEST_F(ZipArchiveTest, StagedFilesReplaceNothingUntilCommitted) {
+  writeFile(path("src/a.txt"), "ny a");
+  writeFile(path("src/sub/b.txt"), "ny b");
+  writeFile(path("src/ny/c.txt"), "ny c");
+  archiveFolder(path("kopi.ttb"), path("src"));
+  const QString mine = ".tlzip-" + QString::number(::getpid()) + "-";
+  const auto reset = [&] {
+    QDir(path("docs")).removeRecursively();
+    writeFile(path("docs/a.txt"), "gammel a");
+    writeFile(path("docs/sub/b.txt"), "gammel b");
+  };
+  const auto open = [&](ZipArchive& zip) {
+    zip.setFileName(path("kopi.ttb"));
+    zip.open();
+    zip.setBaseDir(path("docs"));
+    zip.setOverwriteMode(OverwriteMode::Always);
+  };
+
+  // Staged: every file written beside its place under this process's name, nothing replaced.
+  reset();
+  {
+    ZipArchive zip;
+    open(zip);
+    EXPECT_EQ(zip.stageFiles({"*.*"}, {}), 3);
+    EXPECT_EQ(readFile(path("docs/a.txt")), "gammel a");
+    EXPECT_EQ(filesStartingWith(path("docs"), mine).size(), 3);
+    EXPECT_TRUE(zip.commitStaged().isEmpty());
+  }
+  EXPECT_EQ(readFile(path("docs/a.txt")), "ny a");
+  EXPECT_EQ(readFile(path("docs/sub/b.txt")), "ny b");
+  EXPECT_EQ(readFile(path("docs/ny/c.txt")), "ny c");
+  EXPECT_TRUE(filesStartingWith(path("docs"), ".tlzip-").isEmpty());
+
+  // Not committed: closed or destroyed, the staged files and the folders made for them go.
+  reset();
+  {
+    ZipArchive zip;
+    open(zip);
+    zip.stageFiles({"*.*"}, {});
+  }
+  EXPECT_EQ(readFile(path("docs/a.txt")), "gammel a");
+  EXPECT_FALSE(QFileInfo::exists(path("docs/ny")));
+  EXPECT_TRUE(filesStartingWith(path("docs"), ".tlzip-").isEmpty());
+
+  // A place that cannot take its file fails the staging, which leaves nothing behind.
+  reset();
+  QFile::remove(path("docs/sub/b.txt"));
+  QDir().mkpath(path("docs/sub/b.txt/mappe"));
+  {
+    ZipArchive zip;
+    open(zip);
+    EXPECT_THROW(zip.stageFiles({"*.*"}, {}), ArchiveError);
+    EXPECT_EQ(readFile(path("docs/a.txt")), "gammel a");
+    EXPECT_FALSE(QFileInfo::exists(path("docs/ny")));
+    EXPECT_TRUE(filesStartingWith(path("docs"), ".tlzip-").isEmpty());
+  }
+
+  // A place taken since staging: that member is named, the others are put in place.
+  reset();
+  {
+    ZipArchive zip;
+    open(zip);
+    zip.stageFiles({"*.*"}, {});
+    QFile::remove(path("docs/sub/b.txt"));
+    QDir().mkpath(path("docs/sub/b.txt/mappe"));
+    EXPECT_EQ(zip.commitStaged(), QStringList{"sub/b.txt"});
+  }
+  EXPECT_EQ(readFile(path("docs/a.txt")), "ny a");
+  EXPECT_EQ(readFile(path("docs/ny/c.txt")), "ny c");
+  EXPECT_TRUE(filesStartingWith(path("docs"), ".tlzip-").isEmpty());
+}
+
+TEST_F(ZipArchiveTest, TemporariesAreNeverArchived) {
+  QProcess live;
+  live.start("sleep", {"30"});
+  ASSERT_TRUE(live.waitForStarted());
+  const QString running = QString::number(live.processId());
+  for (const QString& name : QStringList{".tlzip-" + running + "-Ab12Cd", ".tlzip-Ab12Cd", "sub/.tlzip-1234567-Xy98Zw",
+                                         "kopi.ttb.part-" + running, "kopi.ttb.part-1234567.Ab12Cd"})
+    writeFile(path("src/" + name), "midlertidig");
+  for (const char* name : {"brev.txt", "Kapittel.part-2.pdf", "sub/tlzip-notat.txt"})
+    writeFile(path("src/") + name, "dokument");
+  archiveFolder(path("kopi.zip"), path("src"));
+  EXPECT_EQ(zipinfoNames(path("kopi.zip")),
+            (QList<QByteArray>{"Kapittel.part-2.pdf", "brev.txt", "sub/tlzip-notat.txt"}));
+  live.kill();
+  live.waitForFinished();
 }
