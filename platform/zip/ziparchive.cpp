@@ -350,6 +350,9 @@ void ZipArchive::open() {
   }
   auto state = std::make_unique<State>();
   state->reader = za;
+  int commentLength = 0;
+  const char* archiveComment = zip_get_archive_comment(za, &commentLength, ZIP_FL_ENC_RAW);
+  comment = archiveComment != nullptr ? QString::fromUtf8(archiveComment, commentLength) : QString();
   const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = zip_uint64_t(i);
@@ -408,6 +411,14 @@ std::vector<Member> ZipArchive::findMembers(const QString& mask) const {
   return found;
 }
 
+std::vector<Member> ZipArchive::linkMembers() const {
+  if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
+  std::vector<Member> found;
+  for (const StoredMember& m : state_->members)
+    if (m.isSymlink) found.push_back(m.member);
+  return found;
+}
+
 int ZipArchive::extractFiles(const QString& mask, const QString& exclusionMask) {
   return extractFiles(QStringList{mask}, exclusionMask.isEmpty() ? QStringList() : QStringList{exclusionMask});
 }
@@ -434,7 +445,10 @@ int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclus
         fail(QStringLiteral("Mappen det skal pakkes ut til, er ikke angitt (\"%1\").").arg(m.member.name));
       fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
     }
-    const QString target = QDir::cleanPath(base.isEmpty() ? m.member.name : base + QLatin1Char('/') + m.member.name);
+    const QString target = QDir::cleanPath(base.isEmpty() ? (memberTarget ? memberTarget(m.member) : m.member.name)
+                                                          : base + QLatin1Char('/') + m.member.name);
+    if (!QDir::isAbsolutePath(target))
+      fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
     const QString link = linkOnTheWay(base.isEmpty() ? QStringLiteral("/") : base, target);
     if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
     jobs.push_back({&m, target});
@@ -540,11 +554,15 @@ void ZipArchive::close() {
     if (::rename(partPath.constData(), QFile::encodeName(target).constData()) != 0)
       fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, systemText(errno)));
   };
+  const QByteArray commentBytes = comment.toUtf8().left(0xFFFF);
   if (state->pending.empty()) {
     // libzip removes an archive without members instead of writing one.
+    QByteArray empty(kEmptyArchive, sizeof kEmptyArchive);
+    empty[20] = char(commentBytes.size() & 0xFF);
+    empty[21] = char(commentBytes.size() >> 8);
+    empty += commentBytes;
     QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(kEmptyArchive, sizeof kEmptyArchive) != sizeof kEmptyArchive || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(empty) != empty.size() || !file.flush())
       fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, file.errorString()));
     file.close();
     putInPlace();
@@ -591,6 +609,9 @@ void ZipArchive::close() {
       abandon(
           QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
   }
+  if (!commentBytes.isEmpty() &&
+      zip_set_archive_comment(za, commentBytes.constData(), zip_uint16_t(commentBytes.size())) != 0)
+    abandon(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za))));
   if (zip_close(za) != 0) {
     QString message;
     if (!context.failedPath.isEmpty())
