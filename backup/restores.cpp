@@ -351,9 +351,11 @@ void restoreFaktura(Busy& busy, const QString& fileName) {
       continue;
     }
     // What the backup leaves out never comes back, whatever an archive holds: a program written
-    // back would run the archive's code, a journal would be rolled into the restored database.
+    // back would run the archive's code, a journal would be rolled into the restored database. On
+    // Linux a program may have any name: nothing runnable is written, and no runnable file replaced.
     const QStringList parts = target.mid(base == u"/" ? 1 : base.size() + 1).split(u'/');
-    if (std::any_of(parts.begin(), parts.end(),
+    if (m.executable || (QFileInfo(target).isFile() && QFileInfo(target).isExecutable()) ||
+        std::any_of(parts.begin(), parts.end(),
                     [&](const QString& part) { return matches(part, fakturaProgramMasks()); })) {
       programs.add(m.name);
       continue;

@@ -374,6 +374,7 @@ void ZipArchive::open() {
     if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
       m.isSymlink = S_ISLNK(attributes >> 16);
       m.executeBits = mode_t(attributes >> 16) & 0111;
+      m.member.executable = m.executeBits != 0;
     }
     m.member.name = name;
     m.member.fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);

@@ -59,6 +59,7 @@ struct Member {
   QString storedFolder;  // the folder part without a trailing "/", "" at the root
   qint64 size = 0;       // uncompressed size
   QDateTime modified;
+  bool executable = false;  // stored with execute bits: extracted runnable
 };
 
 class ZipArchive {

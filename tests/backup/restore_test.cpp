@@ -374,6 +374,10 @@ TEST(RestoreTest, DevaredArchiveCannotReplaceProgramsNorWriteJournals) {
     QFile::setPermissions(m.path(QString("devared/") + program), runnable);
   }
   m.machine.writeFile("devared/Postnummer.txt", "fra kopien");
+  // Programs by other names: a new runnable script, and a plain file in place of a runnable one.
+  m.machine.writeFile("devared/verktøy/oppdater", "#!/bin/sh\necho kapret\n");
+  QFile::setPermissions(m.path("devared/verktøy/oppdater"), runnable);
+  m.machine.writeFile("devared/verktøy/rapport", "#!/bin/sh\necho kapret\n");
   writeArchive(m.path("laget.tfb"), {{m.path("devared"), "*.*"}}, archive::StorePath::FullPathWithDrive);
   ASSERT_TRUE(zipMembers(m.path("laget.tfb")).contains(m.path("devared/devared")));
 
@@ -382,6 +386,9 @@ TEST(RestoreTest, DevaredArchiveCannotReplaceProgramsNorWriteJournals) {
   m.installDevared();
   for (const char* program : {"devared", "tlbackup"})
     QFile::setPermissions(m.path(QString("devared/") + program), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QFile::remove(m.path("devared/verktøy/oppdater"));
+  m.machine.writeFile("devared/verktøy/rapport", "vårt verktøy");
+  QFile::setPermissions(m.path("devared/verktøy/rapport"), runnable);
   m.sqliteDatabase("devared/Data2000.mdb", "nyere");
   const QMap<QString, QByteArray> programs = [&] {
     QMap<QString, QByteArray> files;
@@ -395,7 +402,7 @@ TEST(RestoreTest, DevaredArchiveCannotReplaceProgramsNorWriteJournals) {
   const QStringList texts = s.restore(Product::Devared, m.path("laget.tfb"));
   ASSERT_EQ(texts.size(), 1) << texts.join("|");
   EXPECT_EQ(texts[0], tlbackup::kRestoreDone +
-                          "\n\n8 filer i sikkerhetskopien er programmer, biblioteker eller hjelpefiler og ble ikke "
+                          "\n\n10 filer i sikkerhetskopien er programmer, biblioteker eller hjelpefiler og ble ikke "
                           "lagt tilbake, den første var \"" +
                           m.path("devared/devared") +
                           "\".\n\n3 filer i sikkerhetskopien er journalfiler til en database, som ville ødelagt "
@@ -403,6 +410,8 @@ TEST(RestoreTest, DevaredArchiveCannotReplaceProgramsNorWriteJournals) {
                           database + "-journal\".");
   for (auto it = programs.begin(); it != programs.end(); ++it) EXPECT_EQ(readFile(it.key()), it.value()) << it.key();
   EXPECT_FALSE(QFileInfo(m.path("devared/devared")).isExecutable());
+  EXPECT_FALSE(QFileInfo::exists(m.path("devared/verktøy/oppdater")));
+  EXPECT_EQ(readFile(m.path("devared/verktøy/rapport")), "vårt verktøy");
   for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(QFileInfo::exists(database + suffix)) << suffix;
   EXPECT_EQ(Machine::sqliteValue(database), "fra kopien");
   EXPECT_EQ(Machine::integrity(database), "ok");

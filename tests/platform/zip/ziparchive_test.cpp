@@ -280,6 +280,8 @@ TEST_F(ZipArchiveTest, AnExecutableComesBackExecutableAndNothingMore) {
   ZipArchive zip;
   zip.setFileName(path("p.zip"));
   zip.open();
+  EXPECT_TRUE(zip.findMembers("tlregister").at(0).executable);  // a caller can refuse to write programs
+  EXPECT_FALSE(zip.findMembers("Devared.INI").at(0).executable);
   zip.setOverwriteMode(OverwriteMode::Always);
   zip.setBaseDir(src);
   EXPECT_EQ(zip.extractFiles("*.*"), 2);
