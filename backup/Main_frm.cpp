@@ -443,10 +443,17 @@ void TfrmMain::btnBackupClick() {
       const QString productExt = QString::fromUtf8(row.ext);
       const QString target = extension == productExt ? text : text + productExt;
       const QString result = (this->*row.backup)(target);
-      if (!Unattended) ui::dialogs().message(result);
-      // A declined question or a failure, for whoever reads the scheduled run's error output.
-      else if (!lastBackupSucceeded_)
-        std::fputs((result + u'\n').toLocal8Bit().constData(), stderr);
+      if (!Unattended) {
+        ui::dialogs().message(result);
+      } else if (!lastBackupSucceeded_) {
+        // A declined question or a failure, for whoever reads the scheduled run's error output. A No
+        // that nobody gave is no user's cancel: the output says why the archive stays.
+        const bool unanswered = result == tlbackup::kBackupCancelled && ui::dialogs().nobodyAnswers();
+        const QString line = unanswered ? "Sikkerhetskopien \"" + target +
+                                              "\" finnes fra før, og OVERSKRIV er ikke gitt. Den er ikke erstattet."
+                                        : result;
+        std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
+      }
       return;
     }
     // A scheduled run whose product was not found would otherwise end with nothing said.

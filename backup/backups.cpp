@@ -16,11 +16,10 @@
 namespace tlbackup {
 namespace {
 
-// Files of Devared's folder that a backup leaves out: programs, libraries and help files.
-// A database's journal would be rolled into the restored file: the snapshot is whole without it.
-const QStringList kFakturaExclusions = {"*.exe", "*.dll",  "*.cnt",     "*.hlp",    "*.HLP",       "*.gid",
-                                        "*.chm", "*.CHM",  "devared",   "tlbackup", "tlsqlserver", "tlregister",
-                                        "*.so",  "*.so.*", "*-journal", "*-wal",    "*-shm"};
+const QString kRecordHeader = QStringLiteral("Tavlund Devared");
+const QString kInstallFolderKey = QStringLiteral("InstallDir=");
+
+const QStringList kFakturaExclusions = fakturaProgramMasks() + fakturaJournalMasks();
 
 // The database files below folder that the backup takes, by their full path as the archive stores it.
 QStringList databasesBelow(const QString& folder, const QString& target) {
@@ -43,6 +42,36 @@ QStringList databasesBelow(const QString& folder, const QString& target) {
 }
 
 }  // namespace
+
+const QStringList& fakturaProgramMasks() {
+  static const QStringList masks = {"*.exe", "*.dll",   "*.cnt",    "*.hlp",       "*.HLP",      "*.gid", "*.chm",
+                                    "*.CHM", "devared", "tlbackup", "tlsqlserver", "tlregister", "*.so",  "*.so.*"};
+  return masks;
+}
+
+const QStringList& fakturaJournalMasks() {
+  static const QStringList masks = [] {
+    QStringList list;
+    for (const QString& suffix : data::journalSuffixes()) list << u'*' + suffix;
+    return list;
+  }();
+  return masks;
+}
+
+QString fakturaArchiveComment(const QString& installFolder) {
+  return kRecordHeader + u'\n' + kInstallFolderKey + QDir::cleanPath(installFolder);
+}
+
+QString recordedFakturaInstallFolder(const QString& comment) {
+  const QStringList lines = comment.split(u'\n');
+  if (lines.value(0) != kRecordHeader) return {};
+  for (const QString& line : lines)
+    if (line.startsWith(kInstallFolderKey)) {
+      const QString folder = QDir::cleanPath(line.mid(kInstallFolderKey.size()));
+      return QDir::isAbsolutePath(folder) ? folder : QString();
+    }
+  return {};
+}
 
 bool confirmOverwrite(const QString& target, bool overwriteTarget) {
   if (overwriteTarget || !QFileInfo::exists(target)) return true;
@@ -118,17 +147,22 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
 }
 
 BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarget) {
+  const QString folder = GetFakturaInstallDir();
+  // An empty folder would mean the current directory.
+  if (folder.trimmed().isEmpty())
+    return {QStringLiteral("Finner ikke installasjonsmappen til Tavlund Devared. Sikkerhetskopien er ikke laget."),
+            false};
+  // A user who never started Devared has no invoices: an archive without them would be taken for a backup.
+  if (const QString database = GetFakturaDatabase(folder); !QFileInfo(database).isFile())
+    return {"Finner ikke fakturadatabasen til Tavlund Devared for denne brukeren (\"" + database +
+                "\"). Sikkerhetskopien er ikke laget.",
+            false};
   if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
   sweepLeftovers(target);
   BackupResult result{kBackupDone, false};
   BusyGuard guard(busy);
   QString snapshots;
   try {
-    const QString folder = GetFakturaInstallDir();
-    // An empty folder would mean the current directory.
-    if (folder.trimmed().isEmpty())
-      throw Failure(
-          QStringLiteral("Finner ikke installasjonsmappen til Tavlund Devared. Sikkerhetskopien er ikke laget."));
     archive::ZipArchive zip;
     zip.onOverallProgress = [&busy](double percent) { busy.progress(percent); };
     zip.setFileName(target);
@@ -136,6 +170,7 @@ BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarg
     zip.setStorePath(archive::StorePath::FullPathWithDrive);
     zip.exclusionMasks = kFakturaExclusions;
     zip.fileMasks = {QStringLiteral("*.*")};
+    zip.comment = fakturaArchiveComment(folder);  // lets a restore on another computer find its way
     // The installation folder, and the user's data folder where "Devared.INI" and, unless the
     // database lies beside the program, the invoices are.
     QStringList folders{folder};

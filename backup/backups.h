@@ -2,6 +2,7 @@
 // The product backups: a database product's server backup packed into its archive (Tavlund Total
 // with its documents), Devared's folder packed without its programs.
 #include <QString>
+#include <QStringList>
 
 #include "backup/busy.h"
 #include "backup/products.h"
@@ -15,6 +16,18 @@ struct BackupResult {
   QString text;  // kBackupDone, kBackupCancelled or what stopped it
   bool succeeded = false;
 };
+
+// Files of Devared's folder that a backup leaves out and a restore never writes back: programs,
+// libraries and help (a folder of that name is left out whole), and the journals SQLite keeps
+// beside a database while it writes (the snapshot is whole without them; one written back beside a
+// restored database would be rolled into it).
+const QStringList& fakturaProgramMasks();
+const QStringList& fakturaJournalMasks();
+
+// What a Devared archive records about where it was made, in its comment: the installation folder.
+QString fakturaArchiveComment(const QString& installFolder);
+// The installation folder an archive's comment records, "" when it records none.
+QString recordedFakturaInstallFolder(const QString& comment);
 
 // Asks before an existing target is replaced, unless overwriteTarget is set; true to go on.
 bool confirmOverwrite(const QString& target, bool overwriteTarget);

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const bool unattendedRun = TfrmMain::isUnattendedCommandLine(arguments);
+  ui::provideRuntimeFolder();
   // A scheduled run may have no display; Qt would abort looking for one.
   if (ui::noDisplay()) {
     if (!unattendedRun) {

@@ -5,9 +5,10 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
-#include <set>
 
+#include "backup/backups.h"
 #include "platform/data/sqlite_files.h"
 #include "platform/machine/paths.h"
 #include "platform/sqlserver/client.h"
@@ -256,56 +257,139 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
   if (failure) std::rethrow_exception(failure);
 }
 
+namespace {
+
+// The name by which a Devared data folder is known wherever the home folder lies.
+const QString kFakturaDataFolderName = QStringLiteral("/Grenvik_Tavlund_AS/Tavlund Devared");
+
+// Members of one kind that a Devared restore leaves out: counted, the first one named.
+struct LeftOut {
+  LeftOut(const QString& whyOne, const QString& whyMany) : one(whyOne), many(whyMany) {}
+  QString one;   // why, for one member: "lå utenfor mappene til Tavlund Devared"
+  QString many;  // the same for several
+  int count = 0;
+  QString first;
+
+  void add(const QString& name) {
+    if (count++ == 0) first = name;
+  }
+  QString text() const {
+    if (count == 0) return {};
+    if (count == 1) return "\n\nÉn fil i sikkerhetskopien " + one + " og ble ikke lagt tilbake: \"" + first + "\".";
+    return "\n\n" + QString::number(count) + " filer i sikkerhetskopien " + many +
+           " og ble ikke lagt tilbake, den første var \"" + first + "\".";
+  }
+};
+
+bool isBelow(const QString& path, const QString& root) {
+  if (root.isEmpty()) return false;
+  return path.startsWith(root + u'/') || (root == u"/" && path.startsWith(u'/') && path != root);
+}
+
+// SQLite's files beside a database that a restore replaces belong to the file that was there: the
+// next opener would roll them into the restored one.
+void removeJournalsBeside(const QString& database) {
+  for (const QString& suffix : data::journalSuffixes()) removeStale(database + suffix);
+}
+
+}  // namespace
+
 void restoreFaktura(Busy& busy, const QString& fileName) {
   sweepLeftovers();
   BusyGuard guard(busy);
   archive::ZipArchive zip;
   openForReading(zip, busy, fileName);
 
-  // Only Devared's own folders are written: a member stored elsewhere is left out.
-  QStringList roots;
-  for (const QString& folder : {GetFakturaInstallDir(), GetFakturaDataDir()})
-    if (!folder.trimmed().isEmpty()) roots << QDir::cleanPath(folder);
-  const auto inside = [&](const QString& path) {
-    return std::any_of(roots.begin(), roots.end(), [&](const QString& root) {
-      return path.startsWith(root + u'/') || (root == u"/" && path.startsWith(u'/'));
-    });
+  // Only Devared's own folders are written. An archive made under another home folder or installation
+  // folder goes into this user's: the data folder is known by its name, the installation folder by
+  // what the backup recorded.
+  const auto root = [](const QString& folder) {
+    return folder.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder);
   };
-  std::set<QString> accepted;
-  int leftOut = 0;
-  QString firstLeftOut;
-  for (const archive::Member& m : zip.findMembers(QStringLiteral("*.*"))) {
-    const QString target = QDir::cleanPath(m.name);
-    if (!QDir::isAbsolutePath(m.name) || !inside(target)) {
-      if (leftOut++ == 0) firstLeftOut = m.name;
+  const QString installRoot = root(GetFakturaInstallDir());
+  const QString dataRoot = root(GetFakturaDataDir());
+  const QString recordedInstall = recordedFakturaInstallFolder(zip.comment);
+  const auto targetOf = [&](const QString& stored) {
+    const QString path = QDir::cleanPath(stored);
+    if (const qsizetype at = path.indexOf(kFakturaDataFolderName + u'/'); at >= 0 && !dataRoot.isEmpty())
+      return dataRoot + path.mid(at + kFakturaDataFolderName.size());
+    if (!recordedInstall.isEmpty() && !installRoot.isEmpty() && isBelow(path, recordedInstall))
+      return installRoot + path.mid(recordedInstall == u"/" ? 0 : recordedInstall.size());
+    return path;
+  };
+
+  LeftOut outside{QStringLiteral("lå utenfor mappene til Tavlund Devared"),
+                  QStringLiteral("lå utenfor mappene til Tavlund Devared")};
+  LeftOut programs{QStringLiteral("er et program, et bibliotek eller en hjelpefil"),
+                   QStringLiteral("er programmer, biblioteker eller hjelpefiler")};
+  LeftOut journals{QStringLiteral("er en journalfil til en database, som ville ødelagt den tilbakelagte databasen,"),
+                   QStringLiteral("er journalfiler til en database, som ville ødelagt den tilbakelagte databasen,")};
+  LeftOut links{QStringLiteral("er en symbolsk lenke"), QStringLiteral("er symbolske lenker")};
+  const auto matches = [](const QString& name, const QStringList& masks) {
+    return std::any_of(masks.begin(), masks.end(),
+                       [&](const QString& mask) { return archive::matchesMask(name, mask); });
+  };
+
+  const std::vector<archive::Member> members = zip.findMembers(QStringLiteral("*.*"));
+  const std::vector<archive::Member> linked = zip.linkMembers();
+  if (members.empty() && linked.empty())
+    throw Failure("Sikkerhetskopien \"" + fileName + "\" er tom. Ingen filer er lagt tilbake.");
+  std::map<QString, QString> accepted;  // stored name -> where it goes
+  for (const archive::Member& m : members) {
+    if (!QDir::isAbsolutePath(m.name)) {
+      outside.add(m.name);
       continue;
     }
-    accepted.insert(m.name);
-    // A database that someone is using must not be replaced under them: nothing is written then.
-    if (QFileInfo(target).isFile() && data::isSqliteDatabase(target)) {
-      const QString why = data::databaseInUse(target);
-      if (!why.isEmpty())
-        throw Failure("Kan ikke legge tilbake sikkerhetskopien: databasen \"" + target + "\" er i bruk (" + why +
-                      "). Avslutt Tavlund Devared og prøv igjen. Ingen filer er lagt tilbake.");
+    const QString target = targetOf(m.name);
+    const QString base = isBelow(target, installRoot) ? installRoot : isBelow(target, dataRoot) ? dataRoot : QString();
+    if (base.isEmpty()) {
+      outside.add(m.name);
+      continue;
     }
+    // What the backup leaves out never comes back, whatever an archive holds: a program written
+    // back would run the archive's code, a journal would be rolled into the restored database. On
+    // Linux a program may have any name: nothing runnable is written, and no runnable file replaced.
+    const QStringList parts = target.mid(base == u"/" ? 1 : base.size() + 1).split(u'/');
+    if (m.executable || (QFileInfo(target).isFile() && QFileInfo(target).isExecutable()) ||
+        std::any_of(parts.begin(), parts.end(),
+                    [&](const QString& part) { return matches(part, fakturaProgramMasks()); })) {
+      programs.add(m.name);
+      continue;
+    }
+    if (matches(m.fileName, fakturaJournalMasks())) {
+      journals.add(m.name);
+      continue;
+    }
+    accepted[m.name] = target;
   }
+  for (const archive::Member& m : linked) links.add(m.name);
+  const QString leftOut = outside.text() + programs.text() + journals.text() + links.text();
+  const QString nothing = "Ingen filer fra sikkerhetskopien \"" + fileName + "\" er lagt tilbake." + leftOut;
+  if (accepted.empty()) throw Failure(nothing);
 
-  zip.setBaseDir(QString());  // every member goes back to the absolute path it was stored with
+  // A database that someone is using must not be replaced under them: nothing is written then. One
+  // that a writer left with a hot journal when it died is rolled back first.
+  for (const auto& [name, target] : accepted) {
+    if (!QFileInfo(target).isFile() || !data::isSqliteDatabase(target)) continue;
+    const QString why = data::databaseInUse(target);
+    if (!why.isEmpty())
+      throw Failure("Kan ikke legge tilbake sikkerhetskopien: databasen \"" + target + "\" er i bruk (" + why +
+                    "). Avslutt Tavlund Devared og prøv igjen. Ingen filer er lagt tilbake.");
+  }
+  for (const auto& [name, target] : accepted)
+    if (!QFileInfo::exists(target) || data::isSqliteDatabase(target)) removeJournalsBeside(target);
+
+  zip.setBaseDir(QString());  // every member goes back to an absolute path
   zip.setOverwriteMode(archive::OverwriteMode::Always);
   zip.memberFilter = [&](const archive::Member& m) { return accepted.count(m.name) > 0; };
-  zip.extractFiles(QStringLiteral("*.*"));
+  zip.memberTarget = [&](const archive::Member& m) { return accepted.at(m.name); };
+  const int written = zip.extractFiles(QStringLiteral("*.*"));
   zip.close();
+  if (written == 0) throw Failure(nothing);
+  for (const auto& [name, target] : accepted)
+    if (data::isSqliteDatabase(target)) removeJournalsBeside(target);
 
-  QString done = kRestoreDone;
-  if (leftOut == 1)
-    done += "\n\nÉn fil i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt tilbake: \"" +
-            firstLeftOut + "\".";
-  else if (leftOut > 1)
-    done +=
-        "\n\n" + QString::number(leftOut) +
-        " filer i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt tilbake, den første var \"" +
-        firstLeftOut + "\".";
-  ui::dialogs().message(done);
+  ui::dialogs().message(kRestoreDone + leftOut);
 }
 
 }  // namespace tlbackup

@@ -121,6 +121,22 @@ QString GetFakturaDataDir() {
   return machine::joinPath(machine::specialFolderPath(machine::kCsidlAppData), "Grenvik_Tavlund_AS/Tavlund Devared");
 }
 
+bool ReadUseLocalDbPath() {
+  machine::RegistryKey reg(machine::RootKey::CurrentUser);
+  if (!reg.openKeyReadOnly("Software\\Tavlund\\Devared\\Settings")) return false;
+  try {
+    return reg.valueExists("UseLocalDbPath") && reg.readBool("UseLocalDbPath");
+  } catch (const machine::RegistryError&) {
+    return false;  // a text value counts as off
+  }
+}
+
+QString GetFakturaDatabase(const QString& installFolder) {
+  const QString name = QStringLiteral("Data2000.mdb");
+  if (ReadUseLocalDbPath()) return machine::childCaseInsensitive(machine::excludeTrailingSlash(installFolder), name);
+  return machine::joinPath(GetFakturaDataDir(), name);
+}
+
 QString ReadMachineString(const QString& keyPath, const QString& valueName) {
   try {
     machine::RegistryKey reg(machine::RootKey::LocalMachine);

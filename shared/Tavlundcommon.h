@@ -30,6 +30,11 @@ QString GetPrisverk2DataDir();
 QString GetFakturaInstallDir();
 // Devared's per-user data folder (its database and "Devared.INI"), whether or not it exists yet.
 QString GetFakturaDataDir();
+// HKCU "Software\Tavlund\Devared\Settings" value UseLocalDbPath; only a non-zero dword is true.
+bool ReadUseLocalDbPath();
+// The invoice database Devared opens for this user: "Data2000.mdb" in the data folder, or beside
+// the program in installFolder when UseLocalDbPath is set. Whether or not it exists.
+QString GetFakturaDatabase(const QString& installFolder);
 // A string value below HKEY_LOCAL_MACHINE; "" when the key or the value is missing.
 QString ReadMachineString(const QString& keyPath, const QString& valueName);
 // The "Backup" folder of a SQL Server instance, created when missing; "" when unknown.

@@ -70,16 +70,6 @@ QString GetDataFolder(bool* ok) {
   return folder;
 }
 
-bool ReadUseLocalDbPath() {
-  machine::RegistryKey reg(machine::RootKey::CurrentUser);
-  if (!reg.openKeyReadOnly("Software\\Tavlund\\Devared\\Settings")) return false;
-  try {
-    return reg.valueExists("UseLocalDbPath") && reg.readBool("UseLocalDbPath");
-  } catch (const machine::RegistryError&) {
-    return false;  // a text value counts as off
-  }
-}
-
 QString LocateInvoiceDatabase(bool useLocalDbPath, bool* ok) {
   if (ok) *ok = true;
   if (useLocalDbPath) return machine::childCaseInsensitive(machine::programFolder(), kDatabaseName);

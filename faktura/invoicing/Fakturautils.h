@@ -4,14 +4,12 @@
 #include <memory>
 
 #include "platform/data/sqlite_connection.h"
+#include "shared/Tavlundcommon.h"  // ReadUseLocalDbPath
 
 // The per-user data folder, created with its parents when missing. When it cannot be created
 // the user is told "Feil ved oppretting av datamappe. Kan ikke fortsette", a running message
 // loop is told to end (exit code 1) and *ok is false: the start-up must end the program.
 QString GetDataFolder(bool* ok = nullptr);
-
-// HKCU "Software\Tavlund\Devared\Settings" value UseLocalDbPath; only a non-zero dword is true.
-bool ReadUseLocalDbPath();
 
 // The database path for this start. Without the local-path switch the data folder receives
 // "Data2000.mdb" and "Devared.INI" when it lacks them, from the user's virtualised old

@@ -49,17 +49,29 @@ bool isSqliteDatabase(const QString& file) {
   return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-QString databaseInUse(const QString& file) {
-  for (const char* suffix : {"-journal", "-wal"})
-    if (QFileInfo::exists(file + QLatin1String(suffix)))
-      return QStringLiteral("en journalfil (\"%1\") ligger ved siden av den").arg(file + QLatin1String(suffix));
+const QStringList& journalSuffixes() {
+  static const QStringList suffixes{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+  return suffixes;
+}
+
+bool rollBackAbandonedJournal(const QString& file) {
   const QString canonical = QFileInfo(file).canonicalFilePath();
-  if (!canonical.isEmpty() && openElsewhere(canonical)) return QStringLiteral("et annet program har den åpen");
-  return {};
+  if (!canonical.isEmpty() && openElsewhere(canonical)) return false;
+  if (!QFileInfo::exists(file + QStringLiteral("-journal"))) return true;
+  // A read-only open refuses a hot journal; the first read of a read-write one rolls it back.
+  Handle db(file, SQLITE_OPEN_READWRITE);
+  if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw DbError("Kan ikke åpne databasen \"" + file.toStdString() + "\": " + sqlite3_errmsg(db.get()));
+  return true;
+}
+
+QString databaseInUse(const QString& file) {
+  return rollBackAbandonedJournal(file) ? QString() : QStringLiteral("et annet program har den åpen");
 }
 
 void copyDatabase(const QString& source, const QString& target) {
   QFile::remove(target);
+  rollBackAbandonedJournal(source);
   Handle from(source, SQLITE_OPEN_READONLY);
   Handle to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");

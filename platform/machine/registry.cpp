@@ -119,7 +119,8 @@ bool fromHexString(QStringView list, QString& out) {
   return true;
 }
 
-// The hive's text: UTF-16 after its byte-order mark, else UTF-8 when valid, else Windows-1252.
+// The hive's text: UTF-16 after its byte-order mark, else UTF-8 when valid, else each line as UTF-8
+// when valid and Windows-1252 otherwise (a hive written in one and edited by hand in the other).
 // False for text that is neither (NUL bytes, a cut UTF-16 file).
 bool decodeHive(const QByteArray& bytes, QString& text) {
   if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
@@ -128,7 +129,7 @@ bool decodeHive(const QByteArray& bytes, QString& text) {
     return !utf16.hasError() && bytes.size() % 2 == 0;
   }
   if (bytes.contains('\0')) return false;
-  text = fromUtf8OrWindows1252(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+  text = fromUtf8OrWindows1252PerLine(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
   return true;
 }
 

@@ -38,6 +38,21 @@ QString fromUtf8OrWindows1252(const QByteArray& bytes) {
   return fromWindows1252(bytes);
 }
 
+QString fromUtf8OrWindows1252PerLine(const QByteArray& bytes) {
+  QString text;
+  text.reserve(bytes.size());
+  // "\n" and "\r" are the same byte in both encodings and never part of a UTF-8 sequence.
+  qsizetype start = 0;
+  while (start < bytes.size()) {
+    qsizetype end = start;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    while (end < bytes.size() && (bytes[end] == '\n' || bytes[end] == '\r')) ++end;
+    text += fromUtf8OrWindows1252(bytes.mid(start, end - start));
+    start = end;
+  }
+  return text;
+}
+
 QStringList splitTextLines(const QString& text) {
   static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
   QStringList lines = text.split(lineBreak);

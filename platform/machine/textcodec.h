@@ -9,6 +9,8 @@ namespace machine {
 QString fromWindows1252(const QByteArray& bytes);
 // UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252.
 QString fromUtf8OrWindows1252(const QByteArray& bytes);
+// The same decided line by line, for a file edited by hand in both encodings (line breaks kept).
+QString fromUtf8OrWindows1252PerLine(const QByteArray& bytes);
 
 // A text file's lines as a Windows program loads them: Windows-1252 (UTF-8 after a byte-order
 // mark), a line ends at CR, LF or CRLF, no empty line after the last break, a trailing Ctrl-Z

@@ -1,12 +1,19 @@
 #include "platform/ui/application.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 #include "platform/ui/dialogs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace ui {
 
@@ -112,6 +119,23 @@ bool loadQtTranslations() {
     delete translator;
   }
   return false;
+}
+
+void provideRuntimeFolder() {
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+  // Qt takes a runtime folder only when it is the user's own and closed to others.
+  const auto usable = [](const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 0777) == 0700;
+  };
+  QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/tavlund-runtime-" + QByteArray::number(::getuid());
+  if (::mkdir(folder.constData(), 0700) != 0 && !usable(folder)) {
+    // Someone else's folder under that name: one of our own beside it.
+    folder += "-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) return;
+  }
+  if (usable(folder)) qputenv("XDG_RUNTIME_DIR", folder);
 }
 
 bool noDisplay() {

@@ -17,4 +17,9 @@ bool loadQtTranslations();
 // Checked before the application object, which would abort.
 bool noDisplay();
 
+// Gives Qt a runtime folder when the environment names none (a cron job): a 0700 folder of the
+// user's own in the temporary folder, named in XDG_RUNTIME_DIR. Without it Qt warns on the error
+// output of every run. Called before the application object.
+void provideRuntimeFolder();
+
 }  // namespace ui

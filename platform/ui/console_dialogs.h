@@ -15,6 +15,7 @@ class ConsoleDialogService : public ScriptedDialogService {
   void message(const QString& text, Icon icon, const QString& title) override;
   void error(const QString& text) override;
   Answer ask(const QString& text, const QString& title, Buttons buttons, Icon icon) override;
+  bool nobodyAnswers() const override { return questions_ == Questions::AnswerUnattended; }
 
  private:
   Questions questions_;

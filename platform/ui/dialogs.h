@@ -63,6 +63,8 @@ class DialogService {
   virtual std::optional<FileChoice> saveFile(const FileDialogSpec& request) = 0;
   // The print dialog; std::nullopt when cancelled (also by services that have none).
   virtual std::optional<PrintChoice> print(const PrintDialogSpec& request) { return std::nullopt; }
+  // True when questions are answered without anyone there to answer them (a run without a display).
+  virtual bool nobodyAnswers() const { return false; }
 
   // The parent for dialogs shown by the Qt implementation.
   void setParentWidget(QWidget* parent) { parent_ = parent; }

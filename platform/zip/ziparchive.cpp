@@ -576,6 +576,9 @@ void ZipArchive::open() {
   }
   auto state = std::make_unique<State>();
   state->reader = za;
+  int commentLength = 0;
+  const char* archiveComment = zip_get_archive_comment(za, &commentLength, ZIP_FL_ENC_RAW);
+  comment = archiveComment != nullptr ? QString::fromUtf8(archiveComment, commentLength) : QString();
   const zip_int64_t count = zip_get_num_entries(za, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = zip_uint64_t(i);
@@ -597,6 +600,7 @@ void ZipArchive::open() {
     if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
       m.isSymlink = S_ISLNK(attributes >> 16);
       m.executeBits = mode_t(attributes >> 16) & 0111;
+      m.member.executable = m.executeBits != 0;
     }
     m.member.name = name;
     m.member.fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
@@ -631,6 +635,14 @@ std::vector<Member> ZipArchive::findMembers(const QString& mask) const {
   std::vector<Member> found;
   for (const StoredMember& m : state_->members)
     if (!m.isFolder && !m.isSymlink && matchesMask(m.member.fileName, mask)) found.push_back(m.member);
+  return found;
+}
+
+std::vector<Member> ZipArchive::linkMembers() const {
+  if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
+  std::vector<Member> found;
+  for (const StoredMember& m : state_->members)
+    if (m.isSymlink) found.push_back(m.member);
   return found;
 }
 
@@ -699,7 +711,10 @@ int ZipArchive::extract(const QStringList& masks, const QStringList& exclusions,
         fail(QStringLiteral("Mappen det skal pakkes ut til, er ikke angitt (\"%1\").").arg(m.member.name));
       fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
     }
-    const QString target = QDir::cleanPath(base.isEmpty() ? m.member.name : base + QLatin1Char('/') + m.member.name);
+    const QString target = QDir::cleanPath(base.isEmpty() ? (memberTarget ? memberTarget(m.member) : m.member.name)
+                                                          : base + QLatin1Char('/') + m.member.name);
+    if (!QDir::isAbsolutePath(target))
+      fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
     const QString link = linkOnTheWay(linkRoot, target);
     if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
     if (m.isFolder) {
@@ -807,11 +822,15 @@ void ZipArchive::close() {
     if (::rename(partPath.constData(), QFile::encodeName(target).constData()) != 0)
       fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, systemText(errno)));
   };
+  const QByteArray commentBytes = comment.toUtf8().left(0xFFFF);
   if (state->pending.empty()) {
     // libzip removes an archive without members instead of writing one.
+    QByteArray empty(kEmptyArchive, sizeof kEmptyArchive);
+    empty[20] = char(commentBytes.size() & 0xFF);
+    empty[21] = char(commentBytes.size() >> 8);
+    empty += commentBytes;
     QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(kEmptyArchive, sizeof kEmptyArchive) != sizeof kEmptyArchive || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(empty) != empty.size() || !file.flush())
       fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, file.errorString()));
     file.close();
     putInPlace();
@@ -866,6 +885,9 @@ void ZipArchive::close() {
       abandon(
           QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
   }
+  if (!commentBytes.isEmpty() &&
+      zip_set_archive_comment(za, commentBytes.constData(), zip_uint16_t(commentBytes.size())) != 0)
+    abandon(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za))));
   if (zip_close(za) != 0) {
     QString message;
     if (!context.failedPath.isEmpty())

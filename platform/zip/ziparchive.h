@@ -61,6 +61,7 @@ struct Member {
   QString storedFolder;  // the folder part without a trailing "/", "" at the root
   qint64 size = 0;       // uncompressed size
   QDateTime modified;
+  bool executable = false;  // stored with execute bits: extracted runnable
 };
 
 class ZipArchive {
@@ -87,6 +88,13 @@ class ZipArchive {
 
   // When set, extractFiles() takes only the members (matching the masks) that it accepts.
   std::function<bool(const Member& member)> memberFilter;
+  // When set (and baseDir is empty), extractFiles() writes each member to the absolute path this
+  // gives instead of the path it was stored with; the same checks apply to that path.
+  std::function<QString(const Member& member)> memberTarget;
+
+  // The archive's comment: written at close() when not empty, read by open(). ZIP readers show it
+  // at most, so it can carry what a program of ours needs to know about the archive.
+  QString comment;
 
   // Overall progress, 0 to 100, while members are written (in close()) or extracted.
   std::function<void(double percent)> onOverallProgress;
@@ -114,6 +122,8 @@ class ZipArchive {
   // The members (files, not folder entries) whose file name matches mask, anywhere in the tree,
   // in archive order.
   std::vector<Member> findMembers(const QString& mask) const;
+  // The members that are symbolic links, in archive order: they are never extracted.
+  std::vector<Member> linkMembers() const;
 
   // Extracts the matching members as described above, recreating their folders.
   // Gives how many files were written.

@@ -102,13 +102,41 @@ class Machine {
     )");
   }
 
-  // Devared's folder <root>/devared with its program, data, help files and a library.
+  // Devared's folder <root>/devared with its program, data, help files and a library. The user keeps
+  // the database beside the program (UseLocalDbPath), so that "Data2000.mdb" there is the one in use.
   void installDevared() {
     family("TLFaktura_InstallDir", path("devared"));
     for (const char* file :
          {"devared", "tlbackup", "tlsqlserver", "tlregister", "TLBackup.chm/index.html", "DEVARED.CHM/index.html",
           "libzip.so.4", "Data2000.mdb", "Devared.INI", "Postnummer.txt", "old/Gammel.hlp", "eksport/faktura 1.pdf"})
       machine.writeFile("devared/" + QString::fromUtf8(file), QByteArray("innhold av ") + file);
+    useLocalDatabase(true);
+  }
+  static void useLocalDatabase(bool on) {
+    machine::RegistryKey reg(machine::RootKey::CurrentUser);
+    reg.openKey("Software\\Tavlund\\Devared\\Settings", true);
+    reg.writeInteger("UseLocalDbPath", on ? 1 : 0);
+  }
+
+  // What a writer killed in the middle of a transaction leaves: its changes partly in the database
+  // file and the hot journal beside it that undoes them. True when the journal is there.
+  static bool crashMidWrite(const QString& file) {
+    QProcess p;
+    p.start("python3", {"-c",
+                        "import os, sqlite3, sys\n"
+                        "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                        "c.execute('PRAGMA cache_size=5')\n"
+                        "c.execute('BEGIN IMMEDIATE')\n"
+                        "c.execute(\"UPDATE t SET navn = 'halvveis'\")\n"
+                        "c.execute(\"INSERT INTO t (navn) SELECT hex(randomblob(400)) FROM (WITH RECURSIVE n(x) AS "
+                        "(SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000) SELECT x FROM n)\")\n"
+                        "os._exit(0)\n",
+                        file});
+    p.waitForFinished(30000);
+    return QFileInfo(file + "-journal").size() > 0;
+  }
+  static QString integrity(const QString& file) {
+    return data::SqliteConnection::open(file)->query("PRAGMA integrity_check").rows.value(0).value(0).toString();
   }
 
   void install(int products) {

@@ -237,6 +237,54 @@ TEST(BackupTest, DevaredBackupHoldsTheDataFolderWithWholeDatabases) {
   EXPECT_EQ(Machine::sqliteValue(local), "lokal");
 }
 
+TEST(BackupTest, DevaredBackupAfterACrashRollsTheJournalBack) {
+  Machine m;
+  m.installDevared();
+  const QString data = GetFakturaDataDir();
+  const QString live = m.sqliteDatabase(data.mid(m.machine.root().size() + 1) + "/Data2000.mdb", "lagret");
+  Machine::useLocalDatabase(false);
+  // Devared was killed while writing: nobody holds the database, its hot journal lies beside it.
+  ASSERT_TRUE(Machine::crashMidWrite(live));
+
+  Windowless r;
+  const QString archive = m.path("kopi.tfb");
+  r.backedUp(Product::Devared, archive);
+  EXPECT_FALSE(QFileInfo::exists(live + "-journal"));
+  EXPECT_EQ(Machine::integrity(live), "ok");
+  EXPECT_EQ(Machine::sqliteValue(live), "lagret");
+  QFile::remove(live);
+  EXPECT_EQ(r.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(Machine::sqliteValue(live), "lagret");
+  EXPECT_EQ(Machine::integrity(live), "ok");
+}
+
+TEST(BackupTest, DevaredBackupNeedsTheDatabaseDevaredWouldOpen) {
+  Machine m;
+  m.installDevared();
+  const QString target = m.machine.writeFile("kopi.tfb", "gammel");
+  Windowless r;
+  r.overwriteTarget = true;
+  // The user never started Devared: the data folder holds no invoices.
+  Machine::useLocalDatabase(false);
+  const QString missing = GetFakturaDataDir() + "/Data2000.mdb";
+  tlbackup::BackupResult result = r.backup(Product::Devared, target);
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_TRUE(result.text.contains(missing)) << result.text;
+  EXPECT_TRUE(result.text.contains("Sikkerhetskopien er ikke laget.")) << result.text;
+  EXPECT_EQ(readFile(target), "gammel");
+  EXPECT_FALSE(r.busy.busy);
+
+  // The database beside the program, when the user's setting says so.
+  Machine::useLocalDatabase(true);
+  QFile::remove(m.path("devared/Data2000.mdb"));
+  result = r.backup(Product::Devared, target);
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_TRUE(result.text.contains(m.path("devared/Data2000.mdb"))) << result.text;
+  m.sqliteDatabase("devared/Data2000.mdb", "faktura");
+  EXPECT_TRUE(r.backup(Product::Devared, target).succeeded);
+  EXPECT_TRUE(zipMembers(target).contains(m.path("devared/Data2000.mdb")));
+}
+
 struct CommandCase {
   const char* name;
   QStringList args;
@@ -389,7 +437,9 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   Result declined = runTlbackup({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"}, Display::None, 30000);
   EXPECT_EQ(declined.code, 1) << declined.err;
   EXPECT_TRUE(declined.err.contains("Filen eksisterer allerede. Ønsker du å overskrive?")) << declined.err;
-  EXPECT_TRUE(declined.err.contains(tlbackup::kBackupCancelled)) << declined.err;
+  // Nobody said No: the output says why the archive stays.
+  EXPECT_TRUE(declined.err.contains("finnes fra før, og OVERSKRIV er ikke gitt")) << declined.err;
+  EXPECT_FALSE(declined.err.contains(tlbackup::kBackupCancelled)) << declined.err;
   EXPECT_EQ(readFile(m.path("Backup/natt.tkb")), before);
 
   mssql::stopInstance(kInstance);
@@ -413,6 +463,56 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
 
   // The runs leave the build's programs, Devared's installation there, as they were.
   EXPECT_EQ(QDir(QFileInfo(TLBACKUP).path()).entryList(QDir::Files, QDir::Name), buildFolder);
+}
+
+// What cron gives a run: HOME and PATH, nothing else (the emulated computer's root aside).
+Result runUnderCron(const QStringList& args) {
+  QProcess p;
+  p.setStandardInputFile(QProcess::nullDevice());
+  p.start("env",
+          QStringList{"-i", "HOME=" + qEnvironmentVariable("HOME"), "PATH=/usr/bin:/bin",
+                      "TAVLUND_MACHINE_ROOT=" + qEnvironmentVariable("TAVLUND_MACHINE_ROOT"), installedTlbackup()} +
+              args);
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, "timeout"};
+  }
+  return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+TEST(CommandLineTest, ScheduledRunsUnderCron) {
+  Machine m;
+  m.installPrisverk(1);
+  m.installDevared();
+  QDir().mkpath(m.path("Backup"));
+
+  // A run that succeeds says nothing.
+  for (const QStringList& args : {QStringList{"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"},
+                                  QStringList{"MAAL=" + m.path("Backup/natt.tfb"), "PROG=Devared", "OVERSKRIV"}}) {
+    const Result ok = runUnderCron(args);
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.err, "") << args.join(' ');
+  }
+  EXPECT_EQ(zipMembers(m.path("Backup/natt.tkb")), QStringList{"TLKalkBase.mdf"});
+
+  // The archive exists and OVERSKRIV was not given: nobody can answer, and the output says so.
+  const QByteArray before = readFile(m.path("Backup/natt.tkb"));
+  const Result declined = runUnderCron({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"});
+  EXPECT_EQ(declined.code, 1);
+  EXPECT_TRUE(declined.err.contains("Sikkerhetskopien \"" + m.path("Backup/natt.tkb") +
+                                    "\" finnes fra før, og OVERSKRIV er ikke gitt."))
+      << declined.err;
+  EXPECT_FALSE(declined.err.contains(tlbackup::kBackupCancelled)) << declined.err;
+  EXPECT_EQ(readFile(m.path("Backup/natt.tkb")), before);
+
+  // A user who has no invoices: no archive, the old one kept, and why.
+  Machine::useLocalDatabase(false);
+  const QByteArray devared = readFile(m.path("Backup/natt.tfb"));
+  const Result noInvoices = runUnderCron({"MAAL=" + m.path("Backup/natt.tfb"), "PROG=Devared", "OVERSKRIV"});
+  EXPECT_EQ(noInvoices.code, 1);
+  EXPECT_TRUE(noInvoices.err.contains(GetFakturaDataDir() + "/Data2000.mdb")) << noInvoices.err;
+  EXPECT_EQ(readFile(m.path("Backup/natt.tfb")), devared);
 }
 
 }  // namespace

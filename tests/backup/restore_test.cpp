@@ -340,27 +340,88 @@ TEST(RestoreTest, DevaredDatabaseInUseIsNotReplaced) {
   }
   m.machine.writeFile("devared/Postnummer.txt", "nyere");
 
-  // A journal beside it, or another program holding it open: nothing of the archive is written.
-  const QString journal = m.machine.writeFile("devared/Data2000.mdb-journal", "");
-  QStringList texts = s.restore(Product::Devared, archive);
-  EXPECT_TRUE(texts.last().contains("er i bruk")) << texts.join("|");
-  EXPECT_TRUE(texts.last().contains("Data2000.mdb"));
-  EXPECT_EQ(Machine::sqliteValue(database), "nyere");
-  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "nyere");
-  QFile::remove(journal);
-
+  // Another program holding it open: nothing of the archive is written.
   QProcess holder;
   holder.start("bash", {"-c", "exec 3<\"$0\"; echo klar; sleep 30", database});
   ASSERT_TRUE(holder.waitForReadyRead(10000));
-  texts = s.restore(Product::Devared, archive);
+  QStringList texts = s.restore(Product::Devared, archive);
   EXPECT_TRUE(texts.last().contains("er i bruk")) << texts.join("|");
+  EXPECT_TRUE(texts.last().contains("Data2000.mdb"));
   EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "nyere");
   holder.kill();
   holder.waitForFinished();
+  EXPECT_EQ(Machine::sqliteValue(database), "nyere");
 
-  EXPECT_EQ(s.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
+  // Devared stopped in the middle of a write: nobody has the database open, so its journal is rolled
+  // back and the archive's database replaces it, with no journal left beside it.
+  ASSERT_TRUE(Machine::crashMidWrite(database));
+  texts = s.restore(Product::Devared, archive);
+  EXPECT_EQ(texts, QStringList{tlbackup::kRestoreDone});
+  EXPECT_FALSE(QFileInfo::exists(database + "-journal"));
   EXPECT_EQ(Machine::sqliteValue(database), "sikret");
+  EXPECT_EQ(Machine::integrity(database), "ok");
   EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "innhold av Postnummer.txt");
+}
+
+TEST(RestoreTest, DevaredArchiveCannotReplaceProgramsNorWriteJournals) {
+  Machine m;
+  m.installDevared();
+  const QString database = m.sqliteDatabase("devared/Data2000.mdb", "fra kopien");
+  // A crafted archive of the whole folder: programs (runnable), libraries, help, and a hot journal
+  // of another database beside the archive's database, with its write-ahead files.
+  const QString other = m.sqliteDatabase("annen/Data2000.mdb", "annen");
+  ASSERT_TRUE(Machine::crashMidWrite(other));
+  ASSERT_TRUE(QFile::copy(other + "-journal", database + "-journal"));
+  m.machine.writeFile("devared/Data2000.mdb-wal", "wal");
+  m.machine.writeFile("devared/Data2000.mdb-shm", "shm");
+  const auto runnable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  for (const char* program : {"devared", "tlbackup"}) {
+    m.machine.writeFile(QString("devared/") + program, "#!/bin/sh\necho kapret\n");
+    QFile::setPermissions(m.path(QString("devared/") + program), runnable);
+  }
+  m.machine.writeFile("devared/Postnummer.txt", "fra kopien");
+  // Programs by other names: a new runnable script, and a plain file in place of a runnable one.
+  m.machine.writeFile("devared/verktøy/oppdater", "#!/bin/sh\necho kapret\n");
+  QFile::setPermissions(m.path("devared/verktøy/oppdater"), runnable);
+  m.machine.writeFile("devared/verktøy/rapport", "#!/bin/sh\necho kapret\n");
+  writeArchive(m.path("laget.tfb"), {{m.path("devared"), "*.*"}}, archive::StorePath::FullPathWithDrive);
+  ASSERT_TRUE(zipMembers(m.path("laget.tfb")).contains(m.path("devared/devared")));
+
+  // The installation as it is now.
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(database + suffix);
+  m.installDevared();
+  for (const char* program : {"devared", "tlbackup"})
+    QFile::setPermissions(m.path(QString("devared/") + program), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  QFile::remove(m.path("devared/verktøy/oppdater"));
+  m.machine.writeFile("devared/verktøy/rapport", "vårt verktøy");
+  QFile::setPermissions(m.path("devared/verktøy/rapport"), runnable);
+  m.sqliteDatabase("devared/Data2000.mdb", "nyere");
+  const QMap<QString, QByteArray> programs = [&] {
+    QMap<QString, QByteArray> files;
+    for (const char* file : {"devared", "tlbackup", "tlsqlserver", "tlregister", "libzip.so.4",
+                             "DEVARED.CHM/index.html", "TLBackup.chm/index.html", "old/Gammel.hlp"})
+      files[m.path(QString("devared/") + file)] = readFile(m.path(QString("devared/") + file));
+    return files;
+  }();
+
+  Windowless s;
+  const QStringList texts = s.restore(Product::Devared, m.path("laget.tfb"));
+  ASSERT_EQ(texts.size(), 1) << texts.join("|");
+  EXPECT_EQ(texts[0], tlbackup::kRestoreDone +
+                          "\n\n10 filer i sikkerhetskopien er programmer, biblioteker eller hjelpefiler og ble ikke "
+                          "lagt tilbake, den første var \"" +
+                          m.path("devared/devared") +
+                          "\".\n\n3 filer i sikkerhetskopien er journalfiler til en database, som ville ødelagt "
+                          "den tilbakelagte databasen, og ble ikke lagt tilbake, den første var \"" +
+                          database + "-journal\".");
+  for (auto it = programs.begin(); it != programs.end(); ++it) EXPECT_EQ(readFile(it.key()), it.value()) << it.key();
+  EXPECT_FALSE(QFileInfo(m.path("devared/devared")).isExecutable());
+  EXPECT_FALSE(QFileInfo::exists(m.path("devared/verktøy/oppdater")));
+  EXPECT_EQ(readFile(m.path("devared/verktøy/rapport")), "vårt verktøy");
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(QFileInfo::exists(database + suffix)) << suffix;
+  EXPECT_EQ(Machine::sqliteValue(database), "fra kopien");
+  EXPECT_EQ(Machine::integrity(database), "ok");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "fra kopien");
 }
 
 TEST(RestoreTest, DevaredMembersOutsideItsFoldersAreLeftOut) {
@@ -395,6 +456,86 @@ TEST(RestoreTest, DevaredMembersOutsideItsFoldersAreLeftOut) {
   EXPECT_EQ(readFile(m.path("devared/Devared.INI")), "fra kopien");
   EXPECT_EQ(readFile(dataDir + "/Devared.INI"), "brukerens fra kopien");
   for (const char* file : {"annet/a.txt", "annet/b.txt", "home/.bashrc"}) EXPECT_FALSE(QFileInfo::exists(m.path(file)));
+}
+
+TEST(RestoreTest, DevaredArchiveOfAnotherHomeAndFolderRestoresIntoThisOne) {
+  Machine m;
+  m.installDevared();
+  const QString data = GetFakturaDataDir();
+  const QString archive = m.path("flyttet.tfb");
+  // The user's Devared on the old computer: another home and another installation folder.
+  const QString oldData = m.path("gammel/home/.local/share/Grenvik_Tavlund_AS/Tavlund Devared");
+  {
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m.path("gammel/home/.local/share").toUtf8());
+    ASSERT_EQ(GetFakturaDataDir(), oldData);
+    m.family("TLFaktura_InstallDir", m.path("gammel/devared"));
+    m.machine.writeFile("gammel/devared/devared", "gammelt program");
+    m.machine.writeFile("gammel/devared/Postnummer.txt", "gamle postnumre");
+    m.sqliteDatabase("gammel/devared/Data2000.mdb", "gammel lokal");
+    m.machine.writeFile("gammel/home/.local/share/Grenvik_Tavlund_AS/Tavlund Devared/Devared.INI", "[gammel]");
+    m.sqliteDatabase("gammel/home/.local/share/Grenvik_Tavlund_AS/Tavlund Devared/Data2000.mdb", "gamle fakturaer");
+    Windowless old;
+    old.backedUp(Product::Devared, archive);
+    qputenv("XDG_DATA_HOME", dataHome);
+    m.family("TLFaktura_InstallDir", m.path("devared"));
+  }
+  // Other readers of the archive still see plain members.
+  EXPECT_TRUE(zipMembers(archive).contains(oldData + "/Devared.INI")) << zipMembers(archive).join("|");
+
+  Windowless s;
+  EXPECT_EQ(s.restore(Product::Devared, archive), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "gamle postnumre");
+  EXPECT_EQ(Machine::sqliteValue(m.path("devared/Data2000.mdb")), "gammel lokal");
+  EXPECT_EQ(readFile(m.path("devared/devared")), "innhold av devared");
+  EXPECT_EQ(readFile(data + "/Devared.INI"), "[gammel]");
+  EXPECT_EQ(Machine::sqliteValue(data + "/Data2000.mdb"), "gamle fakturaer");
+
+  // An archive that records no installation folder: its data folder is still known by its name, the
+  // rest stays out as before.
+  m.machine.writeFile("devared/Postnummer.txt", "nye postnumre");
+  QFile::remove(data + "/Devared.INI");
+  writeArchive(m.path("uten.tfb"), {{m.path("gammel/devared"), "*.txt"}, {oldData, "*.INI"}},
+               archive::StorePath::FullPathWithDrive);
+  EXPECT_EQ(s.restore(Product::Devared, m.path("uten.tfb")),
+            QStringList{tlbackup::kRestoreDone +
+                        "\n\nÉn fil i sikkerhetskopien lå utenfor mappene til Tavlund Devared og ble ikke lagt "
+                        "tilbake: \"" +
+                        m.path("gammel/devared/Postnummer.txt") + "\"."});
+  EXPECT_EQ(readFile(data + "/Devared.INI"), "[gammel]");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "nye postnumre");
+}
+
+TEST(RestoreTest, DevaredRestoreThatWritesNothingSaysSo) {
+  Machine m;
+  m.installDevared();
+  Windowless s;
+  writeArchive(m.path("tom.tfb"), {});
+  QStringList texts = s.restore(Product::Devared, m.path("tom.tfb"));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone)) << texts.join("|");
+  EXPECT_EQ(s.failure, "Sikkerhetskopien \"" + m.path("tom.tfb") + "\" er tom. Ingen filer er lagt tilbake.");
+
+  // Only a file elsewhere and a link into Devared's folder: nothing is written, and both are named.
+  QProcess python;
+  python.start("python3", {"-c",
+                           "import sys, zipfile\n"
+                           "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                           "i = zipfile.ZipInfo(sys.argv[2]); i.create_system = 3; i.external_attr = 0o120777 << 16\n"
+                           "z.writestr(i, '/etc/passwd')\n"
+                           "z.writestr(sys.argv[3], 'annet')\n",
+                           m.path("lenke.tfb"), m.path("devared/lenke"), m.path("annet/a.txt")});
+  ASSERT_TRUE(python.waitForFinished(20000));
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  texts = s.restore(Product::Devared, m.path("lenke.tfb"));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone)) << texts.join("|");
+  EXPECT_EQ(s.failure, "Ingen filer fra sikkerhetskopien \"" + m.path("lenke.tfb") +
+                           "\" er lagt tilbake.\n\nÉn fil i sikkerhetskopien lå utenfor mappene til Tavlund Devared "
+                           "og ble ikke lagt tilbake: \"" +
+                           m.path("annet/a.txt") +
+                           "\".\n\nÉn fil i sikkerhetskopien er en symbolsk lenke og ble ikke lagt tilbake: \"" +
+                           m.path("devared/lenke") + "\".");
+  EXPECT_FALSE(QFileInfo(m.path("devared/lenke")).exists() || QFileInfo(m.path("devared/lenke")).isSymLink());
+  EXPECT_FALSE(QFileInfo::exists(m.path("annet/a.txt")));
 }
 
 TEST(RestoreTest, DocumentsNeverGoThroughALinkedFolder) {

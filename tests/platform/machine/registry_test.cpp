@@ -186,6 +186,8 @@ TEST(Registry, HandEditedHivesAreReadAsWrittenAndKeptOnRewrite) {
       {"UTF-8 with BOM", "\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\n\"Sted\"=\"Sør\"\n" + kept,
        "Sør"},
       {"Windows-1252, CR LF", cp1252Hive + "; for h\xE5nd\r\n", "Sør"},
+      // A hive that was written in Windows-1252 and then edited by hand in UTF-8.
+      {"Blandet: Windows-1252 and UTF-8 lines", cp1252Hive + kept, "Sør"},
       {"CR only", "REGEDIT4\r\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\r\"Sted\"=\"Nord\"\r; kommentar\r", "Nord"},
       {"UTF-16LE with BOM",
        utf16le("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund]\r\n"
@@ -211,6 +213,7 @@ TEST(Registry, HandEditedHivesAreReadAsWrittenAndKeptOnRewrite) {
         QString(c.name).startsWith("UTF-16")
             ? QString::fromUtf16(reinterpret_cast<const char16_t*>(c.bytes.constData() + 2), (c.bytes.size() - 2) / 2)
         : QString(c.name).startsWith("Windows") ? QString::fromLatin1(c.bytes)
+        : QString(c.name).startsWith("Blandet") ? QString::fromLatin1(cp1252Hive) + QString::fromUtf8(kept)
                                                 : QString::fromUtf8(c.bytes);
     for (QString line : QString(original).replace("\r\n", "\n").replace('\r', '\n').split('\n')) {
       if (line.startsWith(';') || line.contains("=hex:") || line.contains("hex(2)") || line.contains("=-") ||

@@ -226,6 +226,45 @@ TEST_F(ZipArchiveTest, FullPathsAreStoredAndGoBackToTheirOwnPlace) {
   EXPECT_EQ(readFile(src + "/Data/data.db"), "database");
 }
 
+// What a program of ours records about an archive goes in its comment, which other readers pass
+// over; members stored with full paths can be put back under another folder.
+TEST_F(ZipArchiveTest, CommentIsReadBackAndMembersGoWhereTheCallerMapsThem) {
+  const QString src = path("gammel/Devared");
+  writeFile(src + "/Devared.INI", "ini");
+  const QString comment = "Tavlund Devared\nInstallDir=/opt/blåbær";
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "without members" : "with a member");
+    const QString file = path(empty ? "tom.tfb" : "f.tfb");
+    ZipArchive zip;
+    zip.setFileName(file);
+    zip.create();
+    zip.setBaseDir(src);
+    zip.setStorePath(StorePath::FullPathWithDrive);
+    if (!empty) zip.addFiles("*.*");
+    zip.comment = comment;
+    zip.close();
+    if (!empty) {
+      EXPECT_EQ(run("unzip", {"-tq", file}).exitCode, 0);
+    }
+    ZipArchive reader;
+    reader.setFileName(file);
+    reader.open();
+    EXPECT_EQ(reader.comment, comment);
+  }
+  EXPECT_EQ(zipinfoNames(path("f.tfb")), QList<QByteArray>{QFile::encodeName(src + "/Devared.INI")});
+
+  ZipArchive zip;
+  zip.setFileName(path("f.tfb"));
+  zip.open();
+  zip.setOverwriteMode(OverwriteMode::Always);
+  zip.memberTarget = [&](const archive::Member& m) { return path("ny") + m.name.mid(src.size()); };
+  EXPECT_EQ(zip.extractFiles("*.*"), 1);
+  EXPECT_EQ(readFile(path("ny/Devared.INI")), "ini");
+  zip.memberTarget = [](const archive::Member& m) { return m.fileName; };  // a relative path is refused
+  EXPECT_THROW(zip.extractFiles("*.*"), ArchiveError);
+  EXPECT_FALSE(QFileInfo::exists(path("Devared.INI")));
+}
+
 // A program or script in the installation folder must still run after a restore; the stored
 // set-id bits and the write bits for others never come back.
 TEST_F(ZipArchiveTest, AnExecutableComesBackExecutableAndNothingMore) {
@@ -243,6 +282,8 @@ TEST_F(ZipArchiveTest, AnExecutableComesBackExecutableAndNothingMore) {
   ZipArchive zip;
   zip.setFileName(path("p.zip"));
   zip.open();
+  EXPECT_TRUE(zip.findMembers("tlregister").at(0).executable);  // a caller can refuse to write programs
+  EXPECT_FALSE(zip.findMembers("Devared.INI").at(0).executable);
   zip.setOverwriteMode(OverwriteMode::Always);
   zip.setBaseDir(src);
   EXPECT_EQ(zip.extractFiles("*.*"), 2);
@@ -428,6 +469,8 @@ TEST_F(ZipArchiveTest, SymbolicLinkMembersAreNeverCreated) {
   EXPECT_EQ(zip.extractFiles("*.*"), 1);
   EXPECT_FALSE(QFileInfo(path("out/link")).exists() || QFileInfo(path("out/link")).isSymLink());
   EXPECT_TRUE(zip.findMembers("link").empty());
+  ASSERT_EQ(zip.linkMembers().size(), 1u);
+  EXPECT_EQ(zip.linkMembers()[0].name, "link");
 }
 
 TEST_F(ZipArchiveTest, ExtractionNeverFollowsALinkedFolderInTheTargetPath) {
