@@ -1040,13 +1040,21 @@ void TfrmHoved::lagPurring(bilag::Bilagsart art) {
 void TfrmHoved::mnuKrediteraktivfakturaClick() {
   data::Dataset* kilde = visteBilag();
   if (kreditertEllerKreditnota(kilde)) {
-    ui::dialogs().message(QStringLiteral("Kan ikke kreditere en kreditnota eller en allerede kreditert faktura."));
+    ui::dialogs().message(QString::fromUtf8(bilagskopi::kKanIkkeKreditere));
     return;
   }
   if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil lage en kreditnota for denne faktura?"),
                         QStringLiteral("Opprette kreditnota"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
     return;
-  const qint64 nyId = bilagskopi::LagKreditnota(*ADOConnection1, bilagsId(kilde), opprettelse());
+  qint64 nyId = 0;
+  try {
+    nyId = bilagskopi::LagKreditnota(*ADOConnection1, bilagsId(kilde), opprettelse());
+  } catch (const bilagskopi::KanIkkeKreditere& e) {
+    // Credited by another program since it was shown: show it as it is now.
+    kilde->refresh();
+    ui::dialogs().message(QString::fromUtf8(e.what()));
+    return;
+  }
   // The invoice window takes the credit-note labels from the row it now shows.
   fakturaVindu_->VisBilag(int(nyId));
 }
