@@ -684,6 +684,14 @@ void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(t
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
 
+namespace {
+
+qint64 bilagsId(const data::Dataset* rad) {
+  return rad ? rad->fieldByName(QStringLiteral("FakturaID")).asLargeInt() : 0;
+}
+
+}  // namespace
+
 GiroKilde TfrmHoved::giroKilde() const {
   GiroKilde kilde;
   kilde.faktura = fakturaVindu_;
@@ -700,12 +708,16 @@ void TfrmHoved::actSkrivUtExecute() {
   if (SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde)).avbrutt) return;
   data::Dataset* bilag = fakturaVindu_->adotFaktura;
   if (bilag->isEditing()) bilag->post();
-  // Read again: the filter keeps the voucher, and its lines and sums follow.
+  const qint64 utskrevet = bilagsId(visteBilag());
+  // Read again, its lines and sums following. The filter need not hold this voucher alone (after
+  // a new invoice, after start-up): the reopened table would stand on its first row, so the
+  // printed voucher is shown again by its id, and that is the one the answer marks.
   bilag->close();
   bilag->open();
+  if (utskrevet) fakturaVindu_->VisBilag(int(utskrevet));
   if (ui::dialogs().ask(QStringLiteral("Ble utskriften riktig?"), QStringLiteral("Utskrift"), ui::Buttons::YesNo,
                         ui::Icon::Question) == ui::Answer::Yes &&
-      !bilag->isEmpty()) {
+      utskrevet && bilagsId(visteBilag()) == utskrevet) {
     bilag->edit();
     bilag->fieldByName(QStringLiteral("SkrevetUt")).setAsBoolean(true);
     bilag->post();
@@ -859,10 +871,6 @@ bilag::Opprettelse TfrmHoved::opprettelse() const {
 }
 
 namespace {
-
-qint64 bilagsId(const data::Dataset* rad) {
-  return rad ? rad->fieldByName(QStringLiteral("FakturaID")).asLargeInt() : 0;
-}
 
 // Credit notes and credited vouchers are neither reminded nor credited.
 bool kreditertEllerKreditnota(const data::Dataset* rad) {
