@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <optional>
 #include <stdexcept>
 
 #include "faktura/invoicing/AboutBox.h"
@@ -52,7 +53,6 @@
 #include "faktura/links/formUpdateProgram.h"
 #include "faktura/links/kontaktreg.h"
 #include "platform/data/dataset.h"
-#include "platform/data/transaction.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
@@ -880,11 +880,18 @@ bool kreditertEllerKreditnota(const data::Dataset* rad) {
 
 }  // namespace
 
-void TfrmHoved::StartNyttBilag() {
+void TfrmHoved::StartNyttBilag(const std::function<QVariant(data::Connection&)>& nummer, bilag::Bilagsart art,
+                               const bilag::Opprettelse& o) {
   TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
   f.NyttBilag = true;
-  f.adotFaktura->append();  // every field empty: no column default remains
   actLagreFaktura->setEnabled(true);
+  try {
+    // Every field empty but what the kind gives: no column default remains.
+    bilag::LagNyttBilag(*ADOConnection1, *f.adotFaktura, art, o, nummer);
+  } catch (...) {
+    f.NyttBilag = false;
+    throw;
+  }
 }
 
 void TfrmHoved::actNyFakturaExecute() {
@@ -905,12 +912,10 @@ void TfrmHoved::actNyFakturaExecute() {
     return;
   }
 
-  StartNyttBilag();
   bilag::Opprettelse o = opprettelse();
   o.betalingsBet = f.FinnForfallsBet(o.kredittDager);
-  o.nummer = ny.nummer;
-  bilag::FyllNyttBilag(*f.adotFaktura, bilag::Bilagsart::Faktura, o);
-  f.adotFaktura->post();
+  StartNyttBilag([this](data::Connection& db) { return bilag::NyttFakturaNummer(db, AktivBedriftID).nummer; },
+                 bilag::Bilagsart::Faktura, o);
 
   f.edtKundeNr()->setFocus();
   f.NyttBilag = false;
@@ -920,7 +925,9 @@ void TfrmHoved::actNyFakturaExecute() {
     w->hide();
 }
 
-void TfrmHoved::actLagreFakturaExecute() {
+void TfrmHoved::actLagreFakturaExecute() { LagreFaktura(); }
+
+bool TfrmHoved::LagreFaktura() {
   TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
   try {
     const struct {
@@ -933,13 +940,13 @@ void TfrmHoved::actLagreFakturaExecute() {
     for (const auto& s : sjekker) {
       if (!(f.*s.sjekk)()) {
         s.fokus->setFocus();
-        return;
+        return false;
       }
     }
     if (f.edtKunde()->text().trimmed().isEmpty()) {
       ui::dialogs().message(QStringLiteral("Kundenavn må fylles ut."));
       f.edtKunde()->setFocus();
-      return;
+      return false;
     }
   } catch (...) {
     // A check that fails by itself stops nothing: the save goes on.
@@ -951,19 +958,17 @@ void TfrmHoved::actLagreFakturaExecute() {
     // Nothing is posted, so the windows stay open for the date rather than leave the edit pending.
     ui::dialogs().message(QStringLiteral("Feltet for fakturadato må fylles ut."));
     f.edtFakturaDato()->setFocus();
-    return;
+    return false;
   }
-  const bool betaltEndret = BetaltEndret;
-  if ((bilag.isEditing() && bilag.isModified()) || betaltEndret) {
-    bilag.post();
-    if (betaltEndret) {
-      const bool betalt = f.dbcboBetalt()->currentText() != QLatin1String("Nei");
-      bilag::SettBetalt(*ADOConnection1, bilag.fieldByName(QStringLiteral("FakturaNr")).value(), betalt);
-    }
+  if ((bilag.isEditing() && bilag.isModified()) || BetaltEndret) {
+    std::optional<bool> betalt;
+    if (BetaltEndret) betalt = f.dbcboBetalt()->currentText() != QLatin1String("Nei");
+    bilag::LagreBilag(*ADOConnection1, bilag, betalt);
     BetaltEndret = false;
   }
   f.edtKunde()->setFocus();
   IkkeEndreFaktura();
+  return true;
 }
 
 void TfrmHoved::actEndreFakturaExecute() {
@@ -1073,18 +1078,10 @@ void TfrmHoved::mnuNyKreditnotaClick() {
   rad->setFiltered(false);
   TillatEndreFaktura();
   try {
-    data::Transaction t(*ADOConnection1);
-    bilag::Opprettelse o = opprettelse();
-    o.nummer = bilag::NyttKreditnotaNr(*ADOConnection1, AktivBedriftID);
-    fakturaVindu_->NyttBilag = true;
-    rad->append();
-    bilag::FyllNyttBilag(*rad, bilag::Bilagsart::BlankKreditnota, o);
-    rad->post();
-    t.commit();
+    StartNyttBilag([this](data::Connection& db) { return QVariant(bilag::NyttKreditnotaNr(db, AktivBedriftID)); },
+                   bilag::Bilagsart::BlankKreditnota, opprettelse());
   } catch (...) {
-    // No half-made row, and no voucher left open for editing that was not opened for it.
-    fakturaVindu_->NyttBilag = false;
-    rad->cancel();
+    // No voucher left open for editing that was not opened for it.
     IkkeEndreFaktura();
     throw;
   }

@@ -112,6 +112,38 @@ TEST(NyFaktura, TheNewInvoiceAndTheSecondAskingAboutIt) {
   EXPECT_EQ(h.dialogs.shown().size(), 2);
 }
 
+TEST(NyFaktura, TwoProgramsAtOnceNeverGiveOneNumberTwice) {
+  const struct {
+    const char* kommando;
+    const char* annet;   // the other program's row, stored while this one's command runs
+    const char* nummer;  // column of the series
+    const char* numre;   // the series afterwards, in the order the rows were made
+  } cases[] = {
+      {"actNyFaktura",
+       "INSERT INTO Devared (BedriftID, Type, Devared, FakturaNr, Kunde) VALUES (1, 'Devared', 1, 1001, 'Kari')",
+       "FakturaNr", "1000,1001,1002"},
+      {"mnuNyKreditnota",
+       "INSERT INTO Devared (BedriftID, Type, Kreditnota, KreditnotaNr) VALUES (1, 'Kreditnota', 1, 500)",
+       "KreditnotaNr", "500,501"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kommando);
+    Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola"));
+    {
+      // The other program has drawn its number and is storing its row when this one's command runs.
+      AnnetProgram annet(h.dataFile(), [&c](data::Connection& db) { db.exec(c.annet); });
+      h.action(c.kommando)->trigger();
+    }
+    EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(h.stored(QString("SELECT group_concat(%1) FROM (SELECT %1 FROM Devared WHERE %1 IS NOT NULL"
+                               " ORDER BY FakturaID)")
+                           .arg(c.nummer)),
+              c.numre);
+    EXPECT_EQ(h.vist(c.nummer), QString(c.numre).section(',', -1));
+    EXPECT_TRUE(h.redigerer());
+  }
+}
+
 TEST(LagreFaktura, SavePaths) {
   Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola"));
   auto endre = [&] { h.action("actEndreFaktura")->trigger(); };
@@ -194,6 +226,51 @@ TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
   settBetalt(4, "Ja");
   EXPECT_EQ(h.stored(status), "1Nei 2Nei 3Nei 4Ja 5Nei 6Nei 7Nei");
   EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+}
+
+TEST(LagreFaktura, AFailureStoresNothingAndKeepsTheEditForTheNextSave) {
+  // Invoice 1 and its reminder 2 share number 1000; the save changes the name and the status.
+  const QString sql = QString(kSerier) + bilagRad(1, "1000", "Ola") +
+                      "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, Betalt, Kunde) VALUES"
+                      " (2, 1, '1. purring', 1, 1000, 'Nei', 'Ola');";
+  const struct {
+    const char* name;
+    const char* feil;
+  } cases[] = {
+      {"the voucher's own row fails",
+       "CREATE TRIGGER feil BEFORE UPDATE OF Kunde ON Devared BEGIN SELECT RAISE(ABORT, 'Disken er full'); END;"},
+      {"the status of the reminder fails",
+       "CREATE TRIGGER feil BEFORE UPDATE OF Betalt ON Devared WHEN OLD.FakturaID = 2"
+       " BEGIN SELECT RAISE(ABORT, 'Disken er full'); END;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hovedvindu h(sql + c.feil);
+    const QStringList foer = dump(h.db());
+    h.f().VisBilag(1);
+    h.action("actEndreFaktura")->trigger();
+    h.skriv(h.f().edtKunde(), "Ola Nordmann");
+    QComboBox* betalt = h.f().dbcboBetalt();
+    betalt->setCurrentIndex(betalt->findText("Ja"));
+    emit betalt->activated(betalt->currentIndex());
+    h.action("actLagreFaktura")->trigger();
+    ASSERT_EQ(h.dialogs.texts().size(), 1);
+    EXPECT_TRUE(h.dialogs.lastText().startsWith("TfrmHoved::actLagreFakturaExecute: "))
+        << h.dialogs.lastText().toStdString();
+    EXPECT_TRUE(h.dialogs.lastText().contains("Disken er full"));
+    EXPECT_EQ(dump(h.db()), foer);
+    EXPECT_TRUE(h.redigerer());
+    EXPECT_EQ(h.f().edtKunde()->text(), "Ola Nordmann");
+
+    // Mended, the same save stores it whole.
+    h.db().exec("DROP TRIGGER feil");
+    h.dialogs.clear();
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || Kunde || Betalt, ' ') FROM Devared"),
+              "1Ola NordmannJa 2OlaJa");
+    EXPECT_FALSE(h.redigerer());
+  }
 }
 
 TEST(EndreFaktura, RefusedOnPrintedVouchersAndAllowedUntilThen) {
