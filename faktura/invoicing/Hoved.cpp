@@ -664,9 +664,7 @@ bilagslister::Hoved TfrmHoved::listeHoved() {
   hoved.db = ADOConnection1.get();
   hoved.aktivBedriftID = AktivBedriftID;
   hoved.bedrift = adotBedrift;
-  hoved.visBilag = [this](int fakturaId) {
-    if (fakturaVindu_) fakturaVindu_->VisBilag(fakturaId);
-  };
+  hoved.visBilag = [this](int fakturaId) { return VisBilagFraListe(fakturaId); };
   hoved.oppfriskFaktura = [this] {
     if (fakturaVindu_ && fakturaVindu_->adotFaktura && fakturaVindu_->adotFaktura->isActive())
       fakturaVindu_->adotFaktura->refresh();
@@ -968,6 +966,21 @@ bool TfrmHoved::LagreFaktura() {
   }
   f.edtKunde()->setFocus();
   IkkeEndreFaktura();
+  return true;
+}
+
+bool TfrmHoved::VisBilagFraListe(int fakturaId) {
+  if (!fakturaVindu_) return false;
+  // A voucher being edited is saved first, as "Lagre faktura" saves it (the checks, the payment
+  // status over its number); refused, it stays shown in its edit. The voucher handed over is
+  // shown read-only, so a printed one is never opened for editing this way.
+  if (fakturaVindu_->Redigering()) {
+    bool lagret = false;
+    guardHandler(QStringLiteral("actLagreFakturaExecute"), "Feil ved lagring av faktura.",
+                 [&] { lagret = LagreFaktura(); });
+    if (!lagret) return false;
+  }
+  fakturaVindu_->VisBilag(fakturaId);
   return true;
 }
 

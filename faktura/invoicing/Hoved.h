@@ -144,6 +144,9 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void actLagreFakturaExecute();
   // The save; false when a check refused it (the voucher stays in its edit).
   bool LagreFaktura();
+  // The hand-over of the lists: a voucher being edited is saved first; false when that was
+  // refused and the edited voucher is still shown.
+  bool VisBilagFraListe(int fakturaId);
   void actEndreFakturaExecute();
   void actnyVareExecute();
   void actEndreVareExecute();
