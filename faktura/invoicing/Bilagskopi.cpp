@@ -50,12 +50,14 @@ void kopierLinjer(data::Connection& db, qint64 kildeId, qint64 nyId, bool negert
 struct Kilde {
   QVariant fakturaNr;
   QString betalingsBet;
+  bool kreditertEllerKreditnota = false;
 };
 
 Kilde lesKilde(data::Connection& db, qint64 kildeId) {
-  const auto rs = db.query("SELECT FakturaNr, BetalingsBet FROM Devared WHERE FakturaID = :id", {{"id", kildeId}});
+  const auto rs = db.query("SELECT FakturaNr, BetalingsBet, Kreditert OR Kreditnota FROM Devared WHERE FakturaID = :id",
+                           {{"id", kildeId}});
   if (rs.rows.isEmpty()) throw data::DbError("Fant ikke bilaget det skulle lages fra.");
-  return {rs.rows[0][0], rs.rows[0][1].toString()};
+  return {rs.rows[0][0], rs.rows[0][1].toString(), rs.rows[0][2].toInt() != 0};
 }
 
 // The row and its lines.
@@ -107,6 +109,9 @@ qint64 LagPurring(data::Connection& db, Bilagsart art, qint64 kildeId, bilag::Op
 qint64 LagKreditnota(data::Connection& db, qint64 kildeId, bilag::Opprettelse o) {
   data::Transaction t(db);
   const Kilde kilde = lesKilde(db, kildeId);
+  if (kilde.kreditertEllerKreditnota) throw KanIkkeKreditere();
+  // The voucher itself by its row, also without a number; then the other rows of its number.
+  db.exec("UPDATE Devared SET Kreditert = 1 WHERE FakturaID = :id", {{"id", kildeId}});
   bilag::MerkKreditert(db, kilde.fakturaNr);
   o.nummer = bilag::NyttKreditnotaNr(db, o.bedriftId);
   const qint64 nyId = kopier(db, Bilagsart::Kreditnota, kildeId, o, true);

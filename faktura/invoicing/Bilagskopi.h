@@ -33,9 +33,19 @@ const Purretekster& Purring(bilag::Bilagsart art);
 // the source's lines, and a fee line when `gebyr` is above 0. Answers the new id.
 qint64 LagPurring(data::Connection& db, bilag::Bilagsart art, qint64 kildeId, bilag::Opprettelse o, double gebyr);
 
-// A credit note of voucher `kildeId`: every row of its invoice number marked Kreditert (none
-// when it has no number), the new row with the next credit-note number and the source's lines,
-// quantities and sums negated. Answers the new id.
+// The refusal of a voucher that cannot be credited: a credit note, or a voucher credited already
+// (perhaps by another program since it was shown).
+inline constexpr const char* kKanIkkeKreditere =
+    "Kan ikke kreditere en kreditnota eller en allerede kreditert faktura.";
+class KanIkkeKreditere : public data::DbError {
+ public:
+  KanIkkeKreditere() : data::DbError(kKanIkkeKreditere) {}
+};
+
+// A credit note of voucher `kildeId`: the voucher itself and every row of its invoice number
+// marked Kreditert, the new row with the next credit-note number and the source's lines,
+// quantities and sums negated. Answers the new id; KanIkkeKreditere, with nothing changed, when
+// the voucher is a credit note or credited as the transaction finds it.
 qint64 LagKreditnota(data::Connection& db, qint64 kildeId, bilag::Opprettelse o);
 
 // A copy of voucher `kildeId` with its lines under the next invoice number, dated today, due

@@ -19,9 +19,11 @@ namespace bilagslister {
 struct Hoved {
   data::Connection* db = nullptr;
   int aktivBedriftID = 1;
-  data::Dataset* bedrift = nullptr;             // the company row; the reminder list follows it
-  std::function<void(int fakturaId)> visBilag;  // the invoice window shows this voucher
-  std::function<void()> oppfriskFaktura;        // the invoice window reads its voucher again
+  data::Dataset* bedrift = nullptr;  // the company row; the reminder list follows it
+  // The invoice window shows this voucher; false when it could not (a voucher being edited was
+  // not saved): the list stays as it is.
+  std::function<bool(int fakturaId)> visBilag;
+  std::function<void()> oppfriskFaktura;  // the invoice window reads its voucher again
 };
 
 // ---- invoice list ----

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 
 namespace bilag {
 
@@ -114,6 +115,37 @@ void FyllNyttBilag(data::Dataset& bilag, Bilagsart art, const Opprettelse& o) {
   for (const Kolonneverdi& k : Opprettelsesverdier(art, o)) {
     if (!k.fraKilde.isEmpty()) throw data::DbError("Bilag med kilde kan ikke fylles uten kilde.");
     bilag.fieldByName(k.kolonne).setValue(k.verdi);
+  }
+}
+
+void LagNyttBilag(data::Connection& db, data::Dataset& bilag, Bilagsart art, Opprettelse o,
+                  const std::function<QVariant(data::Connection&)>& nummer) {
+  try {
+    data::Transaction t(db);
+    o.nummer = nummer(db);
+    bilag.append();
+    FyllNyttBilag(bilag, art, o);
+    bilag.post();
+    t.commit();
+  } catch (...) {
+    if (bilag.isEditing())
+      bilag.cancel();
+    else if (bilag.isActive())
+      bilag.refresh();  // posted, then rolled back: the row is not stored
+    throw;
+  }
+}
+
+void LagreBilag(data::Connection& db, data::Dataset& bilag, std::optional<bool> betalt) {
+  try {
+    data::Transaction t(db);
+    // The status first: a failure there or in the post leaves the voucher in its edit.
+    if (betalt) SettBetalt(db, bilag.fieldByName(QStringLiteral("FakturaNr")).value(), *betalt);
+    bilag.post();
+    t.commit();
+  } catch (...) {
+    if (!bilag.isEditing() && bilag.isActive()) bilag.refresh();  // posted, then rolled back
+    throw;
   }
 }
 

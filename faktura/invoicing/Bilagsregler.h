@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 #include "platform/data/connection.h"
@@ -53,6 +54,18 @@ QVector<Kolonneverdi> Opprettelsesverdier(Bilagsart art, const Opprettelse& o);
 
 // Fills the row just appended to a voucher dataset (invoice, blank credit note: no source).
 void FyllNyttBilag(data::Dataset& bilag, Bilagsart art, const Opprettelse& o);
+
+// A new row of the kind (invoice, blank credit note) appended to `bilag`, filled from `o` with
+// the number `nummer` reads, and posted, in one write transaction begun before the number is
+// read: two programs on one file never draw the same number. On failure nothing is stored and
+// the row is gone from the dataset again.
+void LagNyttBilag(data::Connection& db, data::Dataset& bilag, Bilagsart art, Opprettelse o,
+                  const std::function<QVariant(data::Connection&)>& nummer);
+
+// The save of the voucher being edited: with `betalt`, that payment status on every row of its
+// number, and the voucher posted, in one transaction. On failure nothing is stored and the
+// voucher keeps the edit that was to be saved.
+void LagreBilag(data::Connection& db, data::Dataset& bilag, std::optional<bool> betalt);
 
 // Inserts a row of the kind made from voucher `kildeId` in one statement; answers its id.
 qint64 SettInnFraKilde(data::Connection& db, Bilagsart art, qint64 kildeId, const Opprettelse& o);

@@ -122,7 +122,7 @@ void TfrmFakturaListe::btnOKClick() {
     return;
   }
   // The id travels with the row, whatever order the grid shows.
-  if (hoved_.visBilag) hoved_.visBilag(model_->value(rad, QStringLiteral("FakturaID")).toInt());
+  if (hoved_.visBilag && !hoved_.visBilag(model_->value(rad, QStringLiteral("FakturaID")).toInt())) return;
   close();
 }
 

@@ -25,8 +25,7 @@ bool VisMerket(const bilagslister::Hoved& hoved, data::Dataset& liste) {
     ui::dialogs().message(QStringLiteral("Det er ikke valgt noen faktura"));
     return false;
   }
-  if (hoved.visBilag) hoved.visBilag(liste.fieldByName(QStringLiteral("FakturaID")).asInteger());
-  return true;
+  return !hoved.visBilag || hoved.visBilag(liste.fieldByName(QStringLiteral("FakturaID")).asInteger());
 }
 
 }  // namespace forfallsliste

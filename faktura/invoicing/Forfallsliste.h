@@ -22,7 +22,8 @@ struct Liste {
 };
 Liste Lag(QObject* eier, data::Connection* db);
 
-// The marked invoice in the invoice window: false, after the message, when the list is empty.
+// The marked invoice in the invoice window: false, after the message, when the list is empty,
+// and when the invoice window could not take it.
 bool VisMerket(const bilagslister::Hoved& hoved, data::Dataset& liste);
 
 }  // namespace forfallsliste

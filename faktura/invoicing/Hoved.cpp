@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <optional>
 #include <stdexcept>
 
 #include "faktura/invoicing/AboutBox.h"
@@ -52,7 +53,6 @@
 #include "faktura/links/formUpdateProgram.h"
 #include "faktura/links/kontaktreg.h"
 #include "platform/data/dataset.h"
-#include "platform/data/transaction.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
@@ -664,9 +664,7 @@ bilagslister::Hoved TfrmHoved::listeHoved() {
   hoved.db = ADOConnection1.get();
   hoved.aktivBedriftID = AktivBedriftID;
   hoved.bedrift = adotBedrift;
-  hoved.visBilag = [this](int fakturaId) {
-    if (fakturaVindu_) fakturaVindu_->VisBilag(fakturaId);
-  };
+  hoved.visBilag = [this](int fakturaId) { return VisBilagFraListe(fakturaId); };
   hoved.oppfriskFaktura = [this] {
     if (fakturaVindu_ && fakturaVindu_->adotFaktura && fakturaVindu_->adotFaktura->isActive())
       fakturaVindu_->adotFaktura->refresh();
@@ -684,6 +682,14 @@ void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(t
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
 
+namespace {
+
+qint64 bilagsId(const data::Dataset* rad) {
+  return rad ? rad->fieldByName(QStringLiteral("FakturaID")).asLargeInt() : 0;
+}
+
+}  // namespace
+
 GiroKilde TfrmHoved::giroKilde() const {
   GiroKilde kilde;
   kilde.faktura = fakturaVindu_;
@@ -700,12 +706,16 @@ void TfrmHoved::actSkrivUtExecute() {
   if (SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde)).avbrutt) return;
   data::Dataset* bilag = fakturaVindu_->adotFaktura;
   if (bilag->isEditing()) bilag->post();
-  // Read again: the filter keeps the voucher, and its lines and sums follow.
+  const qint64 utskrevet = bilagsId(visteBilag());
+  // Read again, its lines and sums following. The filter need not hold this voucher alone (after
+  // a new invoice, after start-up): the reopened table would stand on its first row, so the
+  // printed voucher is shown again by its id, and that is the one the answer marks.
   bilag->close();
   bilag->open();
+  if (utskrevet) fakturaVindu_->VisBilag(int(utskrevet));
   if (ui::dialogs().ask(QStringLiteral("Ble utskriften riktig?"), QStringLiteral("Utskrift"), ui::Buttons::YesNo,
                         ui::Icon::Question) == ui::Answer::Yes &&
-      !bilag->isEmpty()) {
+      utskrevet && bilagsId(visteBilag()) == utskrevet) {
     bilag->edit();
     bilag->fieldByName(QStringLiteral("SkrevetUt")).setAsBoolean(true);
     bilag->post();
@@ -860,10 +870,6 @@ bilag::Opprettelse TfrmHoved::opprettelse() const {
 
 namespace {
 
-qint64 bilagsId(const data::Dataset* rad) {
-  return rad ? rad->fieldByName(QStringLiteral("FakturaID")).asLargeInt() : 0;
-}
-
 // Credit notes and credited vouchers are neither reminded nor credited.
 bool kreditertEllerKreditnota(const data::Dataset* rad) {
   return rad && (rad->fieldByName(QStringLiteral("Kreditert")).asBoolean() ||
@@ -872,11 +878,18 @@ bool kreditertEllerKreditnota(const data::Dataset* rad) {
 
 }  // namespace
 
-void TfrmHoved::StartNyttBilag() {
+void TfrmHoved::StartNyttBilag(const std::function<QVariant(data::Connection&)>& nummer, bilag::Bilagsart art,
+                               const bilag::Opprettelse& o) {
   TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
   f.NyttBilag = true;
-  f.adotFaktura->append();  // every field empty: no column default remains
   actLagreFaktura->setEnabled(true);
+  try {
+    // Every field empty but what the kind gives: no column default remains.
+    bilag::LagNyttBilag(*ADOConnection1, *f.adotFaktura, art, o, nummer);
+  } catch (...) {
+    f.NyttBilag = false;
+    throw;
+  }
 }
 
 void TfrmHoved::actNyFakturaExecute() {
@@ -897,12 +910,10 @@ void TfrmHoved::actNyFakturaExecute() {
     return;
   }
 
-  StartNyttBilag();
   bilag::Opprettelse o = opprettelse();
   o.betalingsBet = f.FinnForfallsBet(o.kredittDager);
-  o.nummer = ny.nummer;
-  bilag::FyllNyttBilag(*f.adotFaktura, bilag::Bilagsart::Faktura, o);
-  f.adotFaktura->post();
+  StartNyttBilag([this](data::Connection& db) { return bilag::NyttFakturaNummer(db, AktivBedriftID).nummer; },
+                 bilag::Bilagsart::Faktura, o);
 
   f.edtKundeNr()->setFocus();
   f.NyttBilag = false;
@@ -912,7 +923,9 @@ void TfrmHoved::actNyFakturaExecute() {
     w->hide();
 }
 
-void TfrmHoved::actLagreFakturaExecute() {
+void TfrmHoved::actLagreFakturaExecute() { LagreFaktura(); }
+
+bool TfrmHoved::LagreFaktura() {
   TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
   try {
     const struct {
@@ -925,13 +938,13 @@ void TfrmHoved::actLagreFakturaExecute() {
     for (const auto& s : sjekker) {
       if (!(f.*s.sjekk)()) {
         s.fokus->setFocus();
-        return;
+        return false;
       }
     }
     if (f.edtKunde()->text().trimmed().isEmpty()) {
       ui::dialogs().message(QStringLiteral("Kundenavn må fylles ut."));
       f.edtKunde()->setFocus();
-      return;
+      return false;
     }
   } catch (...) {
     // A check that fails by itself stops nothing: the save goes on.
@@ -943,19 +956,32 @@ void TfrmHoved::actLagreFakturaExecute() {
     // Nothing is posted, so the windows stay open for the date rather than leave the edit pending.
     ui::dialogs().message(QStringLiteral("Feltet for fakturadato må fylles ut."));
     f.edtFakturaDato()->setFocus();
-    return;
+    return false;
   }
-  const bool betaltEndret = BetaltEndret;
-  if ((bilag.isEditing() && bilag.isModified()) || betaltEndret) {
-    bilag.post();
-    if (betaltEndret) {
-      const bool betalt = f.dbcboBetalt()->currentText() != QLatin1String("Nei");
-      bilag::SettBetalt(*ADOConnection1, bilag.fieldByName(QStringLiteral("FakturaNr")).value(), betalt);
-    }
+  if ((bilag.isEditing() && bilag.isModified()) || BetaltEndret) {
+    std::optional<bool> betalt;
+    if (BetaltEndret) betalt = f.dbcboBetalt()->currentText() != QLatin1String("Nei");
+    bilag::LagreBilag(*ADOConnection1, bilag, betalt);
     BetaltEndret = false;
   }
   f.edtKunde()->setFocus();
   IkkeEndreFaktura();
+  return true;
+}
+
+bool TfrmHoved::VisBilagFraListe(int fakturaId) {
+  if (!fakturaVindu_) return false;
+  // A voucher being edited is saved first, as "Lagre faktura" saves it (the checks, the payment
+  // status over its number); refused, it stays shown in its edit. The voucher handed over is
+  // shown read-only, so a printed one is never opened for editing this way.
+  if (fakturaVindu_->Redigering()) {
+    bool lagret = false;
+    guardHandler(QStringLiteral("actLagreFakturaExecute"), "Feil ved lagring av faktura.",
+                 [&] { lagret = LagreFaktura(); });
+    if (!lagret) return false;
+  }
+  fakturaVindu_->VisBilag(fakturaId);
+  return true;
 }
 
 void TfrmHoved::actEndreFakturaExecute() {
@@ -1040,13 +1066,21 @@ void TfrmHoved::lagPurring(bilag::Bilagsart art) {
 void TfrmHoved::mnuKrediteraktivfakturaClick() {
   data::Dataset* kilde = visteBilag();
   if (kreditertEllerKreditnota(kilde)) {
-    ui::dialogs().message(QStringLiteral("Kan ikke kreditere en kreditnota eller en allerede kreditert faktura."));
+    ui::dialogs().message(QString::fromUtf8(bilagskopi::kKanIkkeKreditere));
     return;
   }
   if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil lage en kreditnota for denne faktura?"),
                         QStringLiteral("Opprette kreditnota"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
     return;
-  const qint64 nyId = bilagskopi::LagKreditnota(*ADOConnection1, bilagsId(kilde), opprettelse());
+  qint64 nyId = 0;
+  try {
+    nyId = bilagskopi::LagKreditnota(*ADOConnection1, bilagsId(kilde), opprettelse());
+  } catch (const bilagskopi::KanIkkeKreditere& e) {
+    // Credited by another program since it was shown: show it as it is now.
+    kilde->refresh();
+    ui::dialogs().message(QString::fromUtf8(e.what()));
+    return;
+  }
   // The invoice window takes the credit-note labels from the row it now shows.
   fakturaVindu_->VisBilag(int(nyId));
 }
@@ -1057,18 +1091,10 @@ void TfrmHoved::mnuNyKreditnotaClick() {
   rad->setFiltered(false);
   TillatEndreFaktura();
   try {
-    data::Transaction t(*ADOConnection1);
-    bilag::Opprettelse o = opprettelse();
-    o.nummer = bilag::NyttKreditnotaNr(*ADOConnection1, AktivBedriftID);
-    fakturaVindu_->NyttBilag = true;
-    rad->append();
-    bilag::FyllNyttBilag(*rad, bilag::Bilagsart::BlankKreditnota, o);
-    rad->post();
-    t.commit();
+    StartNyttBilag([this](data::Connection& db) { return QVariant(bilag::NyttKreditnotaNr(db, AktivBedriftID)); },
+                   bilag::Bilagsart::BlankKreditnota, opprettelse());
   } catch (...) {
-    // No half-made row, and no voucher left open for editing that was not opened for it.
-    fakturaVindu_->NyttBilag = false;
-    rad->cancel();
+    // No voucher left open for editing that was not opened for it.
     IkkeEndreFaktura();
     throw;
   }

@@ -142,12 +142,19 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   // The voucher commands: a new invoice, saving, editing; a new, changed and deleted line.
   void actNyFakturaExecute();
   void actLagreFakturaExecute();
+  // The save; false when a check refused it (the voucher stays in its edit).
+  bool LagreFaktura();
+  // The hand-over of the lists: a voucher being edited is saved first; false when that was
+  // refused and the edited voucher is still shown.
+  bool VisBilagFraListe(int fakturaId);
   void actEndreFakturaExecute();
   void actnyVareExecute();
   void actEndreVareExecute();
   void actSlettVareExecute();
-  // A new, empty row in the invoice window's voucher table, set up by the caller and posted.
-  void StartNyttBilag();
+  // A new row of the kind in the invoice window's voucher table, filled from `o` and posted with
+  // the number `nummer` reads, in one write transaction; on failure nothing of it is stored.
+  void StartNyttBilag(const std::function<QVariant(data::Connection&)>& nummer, bilag::Bilagsart art,
+                      const bilag::Opprettelse& o);
   // The most recent line editor.
   QPointer<TfrmNyVare> frmNyVare;
 

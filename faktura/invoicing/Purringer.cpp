@@ -70,7 +70,7 @@ void TfrmPurringer::btnVisFakturaClick() {
     ui::dialogs().message(QStringLiteral("Det er ingen purringer å vise."));
     return;
   }
-  if (hoved_.visBilag) hoved_.visBilag(adoqPurringer_->fieldByName(QStringLiteral("FakturaID")).asInteger());
+  if (hoved_.visBilag && !hoved_.visBilag(adoqPurringer_->fieldByName(QStringLiteral("FakturaID")).asInteger())) return;
   close();
 }
 

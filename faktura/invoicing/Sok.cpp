@@ -82,7 +82,7 @@ void TfrmSok::DBGrid1DblClick() {
     ui::dialogs().message(QStringLiteral("Du må velge hvilken faktura som skal vises."));
     return;
   }
-  if (hoved_.visBilag) hoved_.visBilag(adoqSok_->fieldByName(QStringLiteral("FakturaID")).asInteger());
+  if (hoved_.visBilag && !hoved_.visBilag(adoqSok_->fieldByName(QStringLiteral("FakturaID")).asInteger())) return;
   accept();
 }
 

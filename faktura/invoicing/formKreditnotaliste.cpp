@@ -65,7 +65,8 @@ void TfrmKreditnotaListe::btnOKClick() {
     ui::dialogs().message(QStringLiteral("Det er ingen fakturaer å vise."));
     return;
   }
-  if (hoved_.visBilag) hoved_.visBilag(adoqFakturaListe_->fieldByName(QStringLiteral("FakturaID")).asInteger());
+  if (hoved_.visBilag && !hoved_.visBilag(adoqFakturaListe_->fieldByName(QStringLiteral("FakturaID")).asInteger()))
+    return;
   done(kVisResultat);
 }
 

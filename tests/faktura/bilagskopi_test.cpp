@@ -163,7 +163,7 @@ TEST(Bilagskopi, CreditNoteNegatesQuantitiesAndSumsAndMarksTheWholeNumber) {
   EXPECT_EQ(felt(*t.db, 1, "Purret"), "1");
 }
 
-TEST(Bilagskopi, CreditNoteNumbersFollowTheStartAndAVoucherWithoutNumberMarksNothing) {
+TEST(Bilagskopi, CreditNoteNumbersFollowTheStartAndAVoucherWithoutNumberIsMarkedItself) {
   Db t(
       "UPDATE Bedrift SET KreditnotaStart = 500;"
       "INSERT INTO Devared (FakturaID, BedriftID, Devared, FakturaNr, Kunde) VALUES (1, 1, 1, NULL, 'Uten nr');"
@@ -173,8 +173,30 @@ TEST(Bilagskopi, CreditNoteNumbersFollowTheStartAndAVoucherWithoutNumberMarksNot
   const qint64 b = bilagskopi::LagKreditnota(*t.db, 3, opprettelse());
   EXPECT_EQ(felt(*t.db, a, "KreditnotaNr, FakturaNr, Kunde"), "500|NULL|Uten nr");
   EXPECT_EQ(felt(*t.db, b, "KreditnotaNr, FakturaNr"), "501|7");
+  // The voucher without a number is no open claim any more; the row numbered 0 is not its number.
   EXPECT_EQ(rader(*t.db, "SELECT FakturaID, Kreditert FROM Devared WHERE FakturaID <= 3 ORDER BY 1"),
-            QStringList({"1|0", "2|0", "3|1"}));
+            QStringList({"1|1", "2|0", "3|1"}));
+  const QStringList foer = dump(*t.db);
+  EXPECT_THROW(bilagskopi::LagKreditnota(*t.db, 1, opprettelse()), bilagskopi::KanIkkeKreditere);
+  EXPECT_EQ(dump(*t.db), foer);
+}
+
+TEST(Bilagskopi, TwoProgramsCreditingOneInvoiceAtOnceMakeOneCreditNote) {
+  Db t;
+  // Both windows showed invoice 2 open; the other program's command is under way. This one's
+  // command waits for it and then finds the invoice credited.
+  {
+    AnnetProgram annet(t.dir.filePath("Data2000.mdb"),
+                       [](data::Connection& db) { bilagskopi::LagKreditnota(db, 2, opprettelse()); });
+    try {
+      bilagskopi::LagKreditnota(*t.db, 2, opprettelse());
+      ADD_FAILURE() << "credited twice";
+    } catch (const bilagskopi::KanIkkeKreditere& e) {
+      EXPECT_STREQ(e.what(), "Kan ikke kreditere en kreditnota eller en allerede kreditert faktura.");
+    }
+  }
+  EXPECT_EQ(rader(*t.db, "SELECT FakturaNr, KreditnotaNr FROM Devared WHERE Kreditnota = 1"), QStringList{"110|500"});
+  EXPECT_EQ(felt(*t.db, 2, "Kreditert"), "1");
 }
 
 TEST(Bilagskopi, CopyTakesTheNextNumberTodayAndTheSourcesLinesAndLeavesTheSource) {

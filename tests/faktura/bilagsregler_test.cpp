@@ -93,13 +93,15 @@ TEST(Nummerering, EverySeriesFirstAndNextNumber) {
        1001,
        500,
        200},
-      {"another company's numbers count only for copies",
-       QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "5000", "Per", 2) + linje(2),
+      {"another company's numbers count for copies and reminders, not for invoices and credit notes",
+       QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) + voucher(2, "5000", "Per", 2) + linje(2) +
+           "INSERT INTO Devared (BedriftID, Kreditnota, FakturaNr, KreditnotaNr) VALUES (2, 1, 5000, 900);"
+           "INSERT INTO Devared (BedriftID, Purring, FakturaNr, PurreNummer) VALUES (2, 1, 5000, 300);",
        1001,
        {},
        5001,
        500,
-       200},
+       301},
       {"credit notes and reminders go on from the highest",
        QString(kStarter) + voucher(1, "1000", "Ola") + linje(1) +
            "INSERT INTO Devared (BedriftID, Kreditnota, FakturaNr, KreditnotaNr) VALUES (1, 1, 1000, 507);"

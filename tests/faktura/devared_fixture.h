@@ -8,12 +8,16 @@
 #include <QFile>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "faktura/invoicing/Hoved.h"
 #include "platform/data/dataset.h"
 #include "platform/data/sqlite_connection.h"
+#include "platform/data/transaction.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
 #include "platform/ui/scripted_dialogs.h"
@@ -62,6 +66,42 @@ inline QStringList dump(data::Connection& db) {
   }
   return out;
 }
+
+// A second program on the same file, caught in the middle of a command: on a connection of its
+// own it begins a write transaction, runs `steg` and holds the transaction `ms` before it commits,
+// in a thread of its own. Constructed once the transaction holds the file's write lock.
+class AnnetProgram {
+ public:
+  AnnetProgram(const QString& file, std::function<void(data::Connection&)> steg, int ms = 400)
+      : db_(data::SqliteConnection::open(file)) {
+    std::promise<void> laast;
+    std::future<void> klar = laast.get_future();
+    traad_ = std::thread([this, steg = std::move(steg), ms, laast = std::move(laast)]() mutable {
+      try {
+        data::Transaction t(*db_);
+        steg(*db_);
+        laast.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        t.commit();
+      } catch (...) {
+        laast.set_exception(std::current_exception());
+      }
+    });
+    try {
+      klar.get();
+    } catch (...) {
+      traad_.join();
+      throw;
+    }
+  }
+  ~AnnetProgram() { traad_.join(); }
+  AnnetProgram(const AnnetProgram&) = delete;
+  AnnetProgram& operator=(const AnnetProgram&) = delete;
+
+ private:
+  std::unique_ptr<data::SqliteConnection> db_;
+  std::thread traad_;
+};
 
 // The declared type of a column, "" when the column is missing.
 inline QString declType(data::Connection& db, const QString& table, const QString& column) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -284,14 +285,15 @@ struct HovedVindu : DevaredWindow {
   std::shared_ptr<report::PdfPrinter> pdf = std::make_shared<report::PdfPrinter>();
   std::optional<report::ScopedPrinters> printers;
 
-  explicit HovedVindu(bool medPdf = true, const QString& sql = {}) {
+  // Voucher 1 shown, or (visForste false) whatever the start-up shows.
+  explicit HovedVindu(bool medPdf = true, const QString& sql = {}, bool visForste = true) {
     templateCopy(dataFile(), QString::fromUtf8(kBilag) + sql);
     if (medPdf)
       printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{skriver, pdf});
     else
       printers.emplace(std::vector<std::shared_ptr<report::OutputSink>>{skriver});
     EXPECT_TRUE(start());
-    frmHoved->fakturaVindu()->VisBilag(1);
+    if (visForste) frmHoved->fakturaVindu()->VisBilag(1);
     dialogs.clear();
   }
   void pdfKnapp() { frmHoved->findChild<QToolButton*>("btnLagreSomPdf")->click(); }
@@ -347,6 +349,45 @@ TEST(Giroutskrift, PrintAsksAndMarksPrintedOnlyOnYes) {
   }
   EXPECT_EQ(h.skriver->jobs().size(), 2);
   EXPECT_EQ(h.frmHoved->fakturaVindu()->adotFaktura->fieldByName("FakturaID").asInteger(), 1);
+}
+
+TEST(Giroutskrift, YesMarksThePrintedVoucherWhereverItStandsInTheTable) {
+  const struct {
+    const char* name;
+    std::function<qint64(HovedVindu&)> vis;  // shows a voucher that is not the table's first; its id
+  } cases[] = {
+      {"right after start-up: the company's newest", [](HovedVindu&) { return qint64(4); }},
+      {"after Ny faktura and Lagre faktura",
+       [](HovedVindu& h) {
+         h.dialogs.queueAnswer(ui::Answer::No);  // not the invoice without customer and lines
+         h.frmHoved->actNyFaktura->trigger();
+         QLineEdit* kunde = h.frmHoved->fakturaVindu()->edtKunde();
+         kunde->setText("Kari Nordmann");
+         emit kunde->textEdited(kunde->text());
+         h.frmHoved->actLagreFaktura->trigger();
+         return scalar(*h.frmHoved->connection(), "SELECT max(FakturaID) FROM Devared").toLongLong();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HovedVindu h(true, {}, false);
+    const qint64 id = c.vis(h);
+    TfrmFaktura* f = h.frmHoved->fakturaVindu();
+    ASSERT_EQ(f->adotFaktura->fieldByName("FakturaID").asLargeInt(), id) << h.dialogs.texts().join('/').toStdString();
+    ASSERT_GT(f->adotFaktura->recordCount(), 1);  // the table holds more than the voucher printed
+    h.dialogs.clear();
+    h.dialogs.queuePrint(ui::PrintChoice{0, 1, 0});
+    h.dialogs.queueAnswer(ui::Answer::Yes);
+    h.frmHoved->actSkrivUt->trigger();
+    EXPECT_EQ(h.dialogs.lastText(), "Ble utskriften riktig?");
+    EXPECT_EQ(scalar(*h.frmHoved->connection(), "SELECT group_concat(FakturaID) FROM Devared WHERE SkrevetUt = 1"),
+              QString::number(id));
+    EXPECT_EQ(f->adotFaktura->fieldByName("FakturaID").asLargeInt(), id);
+    // Printed, it is locked against editing.
+    h.frmHoved->actEndreFaktura->trigger();
+    EXPECT_TRUE(h.dialogs.lastText().startsWith("Fakturaen er skrevet ut, og kan derfor ikke endres."));
+    EXPECT_FALSE(h.frmHoved->actLagreFaktura->isEnabled());
+  }
 }
 
 TEST(Giroutskrift, PrintFailureIsReportedAndMarksNothing) {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "faktura/invoicing/Bilagskopi.h"
 #include "faktura/invoicing/Hoved.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
@@ -178,6 +179,39 @@ TEST(HovedBilagskopi, CreditNoteOfTheVoucherShownAndABlankOne) {
   EXPECT_EQ(v.faktura()->dbKretitNotaNr()->text(), "501");
   EXPECT_EQ(v.label("lblForfall")->text(), "Kreditdato:");
   EXPECT_TRUE(v.faktura()->dbePurreDato()->isHidden());
+}
+
+TEST(HovedBilagskopi, CreditingMarksTheVoucherItselfAndRefusesOneCreditedMeanwhile) {
+  Vindu v;
+  const char* refusal = "Kan ikke kreditere en kreditnota eller en allerede kreditert faktura.";
+  // Invoice 2 has no number: credited, it is no open claim any more and cannot be credited again.
+  v.vis(2);
+  v.dialogs.queueAnswer(ui::Answer::Yes);
+  v.kjor("mnuKrediteraktivfaktura");
+  const qint64 kreditnota = v.hoyesteId();
+  EXPECT_EQ(v.felt(kreditnota, "Kreditnota, FakturaNr, KreditnotaNr, Kunde"), "1|NULL|500|Uten nummer");
+  EXPECT_EQ(v.felt(2, "Kreditert"), "1");
+  v.vis(2);
+  v.dialogs.clear();
+  v.kjor("mnuKrediteraktivfaktura");
+  EXPECT_EQ(v.dialogs.texts(), QStringList{refusal});
+
+  // Invoice 1 is shown open while another program credits it: Yes gets the refusal, no second
+  // credit note, and the window shows the invoice as it now is.
+  v.vis(1);
+  bilag::Opprettelse o;
+  o.idag = QDate::currentDate();
+  bilagskopi::LagKreditnota(*data::SqliteConnection::open(v.dataFile()), 1, o);
+  EXPECT_FALSE(v.bilag().fieldByName("Kreditert").asBoolean());
+  const int antall = scalar(v.db(), "SELECT count(*) FROM Devared").toInt();
+  v.dialogs.clear();
+  v.dialogs.queueAnswer(ui::Answer::Yes);
+  v.kjor("mnuKrediteraktivfaktura");
+  EXPECT_EQ(v.dialogs.texts(),
+            QStringList({"Er du sikker på at du vil lage en kreditnota for denne faktura?", refusal}));
+  EXPECT_EQ(scalar(v.db(), "SELECT count(*) FROM Devared").toInt(), antall);
+  EXPECT_EQ(v.vist(), 1);
+  EXPECT_TRUE(v.bilag().fieldByName("Kreditert").asBoolean());
 }
 
 TEST(HovedBilagskopi, CopyOpensTheCopyForEditingAndLeavesTheSource) {

@@ -46,6 +46,8 @@ TEST(Linjebelop, StoredAmountsOfProductLines) {
       {"empty texts count as 0", {"", "", "", "%", 25}, "0.00", "0.00", "0.00"},
       {"discount without type is not applied", {"100", "1", "10", "", 25}, "100.00", "25.00", "125.00"},
       {"rate 0", {"100", "2", "", "", 0}, "200.00", "0.00", "200.00"},
+      // 0.085 as the product with the double nearest 0.01 rounds up; with an exact 0.01 it would go down.
+      {"VAT multiplied by the double 0.01", {"0,85", "1", "", "", 10}, "0.85", "0.09", "0.94"},
       // The difference 0.07 - 0.01 is kept unrounded (just above 0.06): its VAT 0.015 goes up.
       {"unrounded percent difference decides the VAT", {"0,07", "1", "10", "%", 25}, "0.06", "0.02", "0.08"},
       // Read through double, 0,025 × 3 would give 0.08 and 0,015 × 11 would give 0.16.

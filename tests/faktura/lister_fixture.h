@@ -34,7 +34,10 @@ struct Lister {
     bilagslister::Hoved h;
     h.db = db.get();
     h.aktivBedriftID = 1;
-    h.visBilag = [this](int id) { vist << id; };
+    h.visBilag = [this](int id) {
+      vist << id;
+      return true;
+    };
     h.oppfriskFaktura = [this] { ++oppfrisket; };
     return h;
   }

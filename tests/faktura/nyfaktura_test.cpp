@@ -8,14 +8,17 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
 
+#include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Hoved.h"
 #include "faktura/invoicing/NyVare.h"
+#include "faktura/invoicing/Purringer.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
 #include "platform/ui/date_edit.h"
@@ -112,6 +115,38 @@ TEST(NyFaktura, TheNewInvoiceAndTheSecondAskingAboutIt) {
   EXPECT_EQ(h.dialogs.shown().size(), 2);
 }
 
+TEST(NyFaktura, TwoProgramsAtOnceNeverGiveOneNumberTwice) {
+  const struct {
+    const char* kommando;
+    const char* annet;   // the other program's row, stored while this one's command runs
+    const char* nummer;  // column of the series
+    const char* numre;   // the series afterwards, in the order the rows were made
+  } cases[] = {
+      {"actNyFaktura",
+       "INSERT INTO Devared (BedriftID, Type, Devared, FakturaNr, Kunde) VALUES (1, 'Devared', 1, 1001, 'Kari')",
+       "FakturaNr", "1000,1001,1002"},
+      {"mnuNyKreditnota",
+       "INSERT INTO Devared (BedriftID, Type, Kreditnota, KreditnotaNr) VALUES (1, 'Kreditnota', 1, 500)",
+       "KreditnotaNr", "500,501"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kommando);
+    Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola"));
+    {
+      // The other program has drawn its number and is storing its row when this one's command runs.
+      AnnetProgram annet(h.dataFile(), [&c](data::Connection& db) { db.exec(c.annet); });
+      h.action(c.kommando)->trigger();
+    }
+    EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(h.stored(QString("SELECT group_concat(%1) FROM (SELECT %1 FROM Devared WHERE %1 IS NOT NULL"
+                               " ORDER BY FakturaID)")
+                           .arg(c.nummer)),
+              c.numre);
+    EXPECT_EQ(h.vist(c.nummer), QString(c.numre).section(',', -1));
+    EXPECT_TRUE(h.redigerer());
+  }
+}
+
 TEST(LagreFaktura, SavePaths) {
   Hovedvindu h(QString(kSerier) + bilagRad(1, "1000", "Ola"));
   auto endre = [&] { h.action("actEndreFaktura")->trigger(); };
@@ -194,6 +229,116 @@ TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
   settBetalt(4, "Ja");
   EXPECT_EQ(h.stored(status), "1Nei 2Nei 3Nei 4Ja 5Nei 6Nei 7Nei");
   EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+}
+
+TEST(LagreFaktura, AFailureStoresNothingAndKeepsTheEditForTheNextSave) {
+  // Invoice 1 and its reminder 2 share number 1000; the save changes the name and the status.
+  const QString sql = QString(kSerier) + bilagRad(1, "1000", "Ola") +
+                      "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, Betalt, Kunde) VALUES"
+                      " (2, 1, '1. purring', 1, 1000, 'Nei', 'Ola');";
+  const struct {
+    const char* name;
+    const char* feil;
+  } cases[] = {
+      {"the voucher's own row fails",
+       "CREATE TRIGGER feil BEFORE UPDATE OF Kunde ON Devared BEGIN SELECT RAISE(ABORT, 'Disken er full'); END;"},
+      {"the status of the reminder fails",
+       "CREATE TRIGGER feil BEFORE UPDATE OF Betalt ON Devared WHEN OLD.FakturaID = 2"
+       " BEGIN SELECT RAISE(ABORT, 'Disken er full'); END;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hovedvindu h(sql + c.feil);
+    const QStringList foer = dump(h.db());
+    h.f().VisBilag(1);
+    h.action("actEndreFaktura")->trigger();
+    h.skriv(h.f().edtKunde(), "Ola Nordmann");
+    QComboBox* betalt = h.f().dbcboBetalt();
+    betalt->setCurrentIndex(betalt->findText("Ja"));
+    emit betalt->activated(betalt->currentIndex());
+    h.action("actLagreFaktura")->trigger();
+    ASSERT_EQ(h.dialogs.texts().size(), 1);
+    EXPECT_TRUE(h.dialogs.lastText().startsWith("TfrmHoved::actLagreFakturaExecute: "))
+        << h.dialogs.lastText().toStdString();
+    EXPECT_TRUE(h.dialogs.lastText().contains("Disken er full"));
+    EXPECT_EQ(dump(h.db()), foer);
+    EXPECT_TRUE(h.redigerer());
+    EXPECT_EQ(h.f().edtKunde()->text(), "Ola Nordmann");
+
+    // Mended, the same save stores it whole.
+    h.db().exec("DROP TRIGGER feil");
+    h.dialogs.clear();
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || Kunde || Betalt, ' ') FROM Devared"),
+              "1Ola NordmannJa 2OlaJa");
+    EXPECT_FALSE(h.redigerer());
+  }
+}
+
+TEST(LagreFaktura, AHandOverDuringAnEditSavesItFirstOrKeepsItShown) {
+  // Invoice 1 and its reminder 2 (number 1000); invoice 3, printed.
+  const QString sql = QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(3, "1001", "Kari") +
+                      "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, PurreNummer, Dato,"
+                      " Forfall, Purredato, Betalt, Kunde) VALUES (2, 1, '1. purring', 1, 1000, 200, '2026-01-05',"
+                      " '2026-01-19', '2026-01-20', 'Nei', 'Ola');"
+                      "UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 3;";
+  const struct {
+    const char* liste;
+    int overlevert;  // the voucher the list hands over
+  } cases[] = {{"Fakturaliste", 3}, {"Purringer", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.liste);
+    Hovedvindu h(sql);
+    // The list is open (a modeless window) when the edit begins.
+    QPointer<QDialog> liste;
+    QPushButton* vis = nullptr;
+    if (QString(c.liste) == "Fakturaliste") {
+      auto* w = new TfrmFakturaListe(nullptr, h.frmHoved->listeHoved());
+      w->show();
+      auto* grid = w->findChild<QTableView*>("grdFakturaliste");
+      for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, TfrmFakturaListe::KolId).data().toInt() == c.overlevert)
+          grid->setCurrentIndex(grid->model()->index(r, TfrmFakturaListe::KolKunde));
+      liste = w;
+      vis = w->findChild<QPushButton*>("btnOK");
+    } else {
+      auto* w = new TfrmPurringer(nullptr, h.frmHoved->listeHoved());
+      w->show();
+      liste = w;
+      vis = w->findChild<QPushButton*>("btnVisFaktura");
+    }
+    ASSERT_TRUE(vis);
+    h.f().VisBilag(1);
+    h.action("actEndreFaktura")->trigger();
+    QComboBox* betalt = h.f().dbcboBetalt();
+    betalt->setCurrentIndex(betalt->findText("Ja"));
+    emit betalt->activated(betalt->currentIndex());
+    const char* status = "SELECT group_concat(FakturaID || Kunde || Betalt, ' ') FROM Devared";
+
+    // Refused by the save's checks: the list stays, and so does the edited voucher.
+    h.skriv(h.f().edtKunde(), " ");
+    vis->click();
+    EXPECT_EQ(h.dialogs.texts(), QStringList{"Kundenavn må fylles ut."});
+    EXPECT_TRUE(liste && liste->isVisible());
+    EXPECT_EQ(h.vist("FakturaID"), "1");
+    EXPECT_TRUE(h.redigerer());
+    EXPECT_EQ(h.stored(status), "1OlaNei 2OlaNei 3KariNei");
+
+    // Saved as "Lagre faktura" saves, the status over its number; then the voucher handed over,
+    // read-only.
+    h.dialogs.clear();
+    h.skriv(h.f().edtKunde(), "Ola Nordmann");
+    vis->click();
+    EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(h.stored(status), "1Ola NordmannJa 2OlaJa 3KariNei");
+    EXPECT_TRUE(!liste || !liste->isVisible());
+    EXPECT_EQ(h.vist("FakturaID"), QString::number(c.overlevert));
+    EXPECT_FALSE(h.redigerer());
+    EXPECT_FALSE(h.f().adotFaktura->isEditing());
+    EXPECT_FALSE(h.frmHoved->BetaltEndret);
+    delete liste.data();
+  }
 }
 
 TEST(EndreFaktura, RefusedOnPrintedVouchersAndAllowedUntilThen) {
