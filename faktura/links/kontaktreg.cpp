@@ -340,9 +340,7 @@ void TfrmKontaktregister::btnNykontaktClick() {
   std::unique_ptr<TfrmKontaktperson> redigering(nyRedigering());
   redigering->ApneNy();
   TfrmKontaktperson* vist = redigering.release();
-  vist->show();
-  vist->raise();
-  vist->activateWindow();
+  ui::showAbove(vist);
 }
 
 void TfrmKontaktregister::actRedigerExecute() {
@@ -351,9 +349,7 @@ void TfrmKontaktregister::actRedigerExecute() {
   std::unique_ptr<TfrmKontaktperson> redigering(nyRedigering());
   redigering->ApneKontakt(modell_->item(rad)->data(kVerdi).toInt());
   TfrmKontaktperson* vist = redigering.release();
-  vist->show();
-  vist->raise();
-  vist->activateWindow();
+  ui::showAbove(vist);
 }
 
 void TfrmKontaktregister::actSlettExecute() {
@@ -371,6 +367,9 @@ void TfrmKontaktregister::actSlettExecute() {
     if (rader_[i].kontaktId == id) rader_.removeAt(i);
   for (int i = modell_->rowCount() - 1; i >= 0; --i)
     if (modell_->item(i)->data(kVerdi).toInt() == id) modell_->removeRow(i);
+  // The view moved the selection to a neighbour; nothing the user has not chosen may stay chosen
+  // for the next "Slett".
+  ui->ListView1->selectionModel()->clear();
 }
 
 void TfrmKontaktregister::ToolButton5Click() {
