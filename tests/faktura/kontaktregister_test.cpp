@@ -465,6 +465,11 @@ struct Register : Editor {
     v->selectionModel()->select(v->model()->index(rad, 0),
                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
+  // As the user chooses a contact: a click on its row, which also makes it the current one.
+  void klikkRad(int rad) {
+    auto* v = w->findChild<QTreeView*>("ListView1");
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(rad, 0)).center());
+  }
 };
 
 TEST(KontaktregisterVindu, TreeListAndViewStyles) {
@@ -565,7 +570,7 @@ TEST(KontaktregisterVindu, DeleteAndDrop) {
   // No selection: nothing asked.
   r.w->actSlettExecute();
   EXPECT_TRUE(r.dialogs.shown().isEmpty());
-  r.velgRad(1);
+  r.klikkRad(1);
   r.dialogs.queueAnswer(ui::Answer::No);
   r.w->actSlettExecute();
   EXPECT_EQ(r.dialogs.shown().back().title, "Slette?");
@@ -576,6 +581,12 @@ TEST(KontaktregisterVindu, DeleteAndDrop) {
   EXPECT_EQ(r.liste(), QStringList{"Berg AS"});
   EXPECT_EQ(r.w->listeModell()->rowCount(), 1);
   EXPECT_TRUE(r.links(r.dobbel).isEmpty());
+  EXPECT_EQ(r.count("SELECT COUNT(*) FROM kontakt"), 2);
+  // Nothing is selected afterwards, so a second "Slett" asks about no contact.
+  EXPECT_FALSE(r.w->findChild<QTreeView*>("ListView1")->selectionModel()->hasSelection());
+  const qsizetype spurt = r.dialogs.shown().size();
+  r.w->actSlettExecute();
+  EXPECT_EQ(r.dialogs.shown().size(), spurt);
   EXPECT_EQ(r.count("SELECT COUNT(*) FROM kontakt"), 2);
 
   // Dropping Berg on "Andre" moves both its links; the list shows the target.
