@@ -82,7 +82,12 @@ TfrmKontaktregister::TfrmKontaktregister(QWidget* owner)
   detaljer->setRootIsDecorated(false);
   detaljer->setUniformRowHeights(true);
   detaljer->setAllColumnsShowFocus(true);
-  for (int c = 0; c < int(std::size(kKolonner)); ++c) detaljer->setColumnWidth(c, kKolonner[c].bredde);
+  // Each column at least as wide as its heading, with room for the sort mark it gets once the list
+  // is sorted by it (the mark is shown only then: it tells that the list is sorted).
+  detaljer->header()->setSortIndicatorShown(true);
+  for (int c = 0; c < int(std::size(kKolonner)); ++c)
+    detaljer->setColumnWidth(c, qMax(kKolonner[c].bredde, detaljer->header()->sectionSizeHint(c)));
+  detaljer->header()->setSortIndicatorShown(false);
   detaljer->header()->setSectionsClickable(true);
   detaljer->header()->setStretchLastSection(false);
   handle(

@@ -490,6 +490,12 @@ TEST(KontaktregisterVindu, TreeListAndViewStyles) {
   auto* model = r.w->listeModell();
   EXPECT_EQ(model->columnCount(), 13);
   EXPECT_EQ(model->headerData(12, Qt::Horizontal).toString(), "Kundenr");
+  // Each column as wide as its width in the list, or its heading when that needs more.
+  auto* kolonner = r.w->findChild<QTreeView*>("ListView1");
+  EXPECT_EQ(kolonner->columnWidth(0), 140);
+  for (int c = 0; c < model->columnCount(); ++c)
+    EXPECT_GE(kolonner->columnWidth(c), kolonner->header()->sectionSizeHint(c))
+        << model->headerData(c, Qt::Horizontal).toString().toStdString();
   EXPECT_EQ(model->index(0, 4).data().toString(), "OSLO");
   r.velg("Alle");
   EXPECT_EQ(r.liste(), (QStringList{"Berg AS", "Dobbel"}));
@@ -548,6 +554,9 @@ TEST(KontaktregisterVindu, SortAndSearch) {
   auto* v = r.w->findChild<QTreeView*>("ListView1");
   EXPECT_TRUE(v->selectionModel()->isRowSelected(2, {})) << "the selected contact stays selected";
   EXPECT_EQ(v->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+  // With the sort mark shown, every heading still fits ("Postnr" among them).
+  for (int c = 0; c < v->model()->columnCount(); ++c)
+    EXPECT_GE(v->columnWidth(c), v->header()->sectionSizeHint(c)) << c;
   // Read again (the window activated): still in the order of the column.
   r.w->FormActivate();
   EXPECT_EQ(r.liste(), (QStringList{"Dobbel", "Dobbel", "Berg AS", "aas"}));
