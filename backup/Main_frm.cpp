@@ -591,6 +591,6 @@ void TfrmMain::Om1Click() {
   ui::guardStandard([this] {
     TfrmAbout box(this);
     fillAboutBox(box);
-    box.exec();
+    ui::runModal(&box);
   });
 }

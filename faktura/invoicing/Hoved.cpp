@@ -918,9 +918,8 @@ void TfrmHoved::actNyFakturaExecute() {
   f.edtKundeNr()->setFocus();
   f.NyttBilag = false;
   f.adotFaktura->edit();
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{f.lblPurreDato(), f.dbePurreDato(), f.lblKreditnotaNr(), f.dbKretitNotaNr()})
-    w->hide();
+  // The invoice's own layout, whatever kind of voucher was shown before.
+  f.VisOppsett();
 }
 
 void TfrmHoved::actLagreFakturaExecute() { LagreFaktura(); }

@@ -69,7 +69,12 @@ TfrmInnstillinger::TfrmInnstillinger(QWidget* owner, const Hoved& hoved)
       {ui->DBEdit10, "KredittPrDager"},
       {ui->DBEdit5, "purregebyr"},
   };
-  for (const auto& [edit, field] : edits) data::bindLineEdit(edit, dsBedrift, QString::fromLatin1(field));
+  for (const auto& [edit, field] : edits) {
+    data::FieldBinder* binder = data::bindLineEdit(edit, dsBedrift, QString::fromLatin1(field));
+    // OK checks the credit-note start and reports a text that is no number under its own name;
+    // left for the OK button, the edit would report it first, bare, and swallow the click.
+    if (edit == ui->DBEdit15) binder->setWriteOnLeave(false);
+  }
   data::bindImage(ui->imgLogo, dsBedrift, QStringLiteral("Logo"));
   data::bindCheckBox(ui->DBCheckBox2, dsBedrift, QStringLiteral("TLTKunder"));
   data::bindCheckBox(ui->DBCheckBox1, dsBedrift, QStringLiteral("BrukLogo"));

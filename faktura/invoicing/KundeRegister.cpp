@@ -84,7 +84,7 @@ void TfrmKunderegister::FormShow() {
   adoqKunder_->setFilter(QStringLiteral("BedriftID = ") + QString::number(hoved_.AktivBedriftID));
   adoqKunder_->setFiltered(true);
   adoqKunder_->open();
-  registre::VisAlleFelter(ui->DBAdvStringGrid1, model_, 68, 247);
+  registre::VisAlleFelter(ui->DBAdvStringGrid1, model_, 68, 247, QStringLiteral("Kunde"));
   // The first customer can be typed at once.
   if (adoqKunder_->isEmpty()) adoqKunder_->append();
 }

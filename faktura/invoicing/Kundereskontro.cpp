@@ -30,10 +30,15 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
   qryVarelinjer_->setMaster(qryFakturaer_, QStringLiteral("FakturaID"));
   // The discount's number directly followed by its kind, "10%" or "50kr".
   qryVarelinjer_->addCalculatedField(QStringLiteral("RabattTekst"));
+  // A text line's sum cell stays empty, whatever amount the row holds.
+  qryVarelinjer_->addCalculatedField(QStringLiteral("LinjeSum"), data::FieldType::Float);
   qryVarelinjer_->onCalcFields = [](data::Dataset& d) {
     d.fieldByName(QStringLiteral("RabattTekst"))
         .setValue(d.fieldByName(QStringLiteral("Rabatt")).asString() +
                   d.fieldByName(QStringLiteral("RabattType")).asString());
+    const bool tekstlinje = d.fieldByName(QStringLiteral("VareNr")).asString() == kTekstlinje;
+    d.fieldByName(QStringLiteral("LinjeSum"))
+        .setValue(tekstlinje ? QVariant() : d.fieldByName(QStringLiteral("SumUMva")).value());
   };
 
   constexpr Qt::Alignment venstre = Qt::AlignLeft | Qt::AlignVCenter;
@@ -62,7 +67,7 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
       {"Antall", "Antall", 60, hoyre, "0.00"},
       {"Enhet", "Enhet", 50, venstre},
       {"RabattTekst", "Rabatt", 60, hoyre},
-      {"SumUMva", "Sum", 100, hoyre, "### ### ##0.00"},
+      {"LinjeSum", "Sum", 100, hoyre, "### ### ##0.00"},
   });
   varelinjer_->setTextRows(
       [this](int rad) { return varelinjer_->value(rad, QStringLiteral("VareNr")).toString() == kTekstlinje; }, 0, 5, 1);

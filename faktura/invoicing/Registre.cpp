@@ -17,6 +17,10 @@ namespace {
 
 QString navn(const char* s) { return QString::fromLatin1(s); }
 
+// A customer's name holds up to 40 characters; the cell's own margins come on top.
+constexpr int kNavnetegn = 40;
+constexpr int kCellemarg = 8;
+
 // A start value as a whole number; the message names the edit's caption.
 int heltall(const QString& tekst, const char* ledetekst) {
   bool ok = false;
@@ -44,9 +48,14 @@ void LagreVedLukking(data::Dataset& ds) {
     ds.cancel();
 }
 
-void VisAlleFelter(QTableView* grid, data::DatasetTableModel* model, int bredde1, int bredde2) {
+void VisAlleFelter(QTableView* grid, data::DatasetTableModel* model, int bredde1, int bredde2,
+                   const QString& navnefelt) {
   QVector<data::GridColumn> kolonner;
-  for (const data::Field* f : model->dataset()->fields()) kolonner.append(data::GridColumn(f->name()));
+  for (const data::Field* f : model->dataset()->fields()) {
+    kolonner.append(data::GridColumn(f->name()));
+    if (!navnefelt.isEmpty() && f->name().compare(navnefelt, Qt::CaseInsensitive) == 0)
+      kolonner.back().width = grid->fontMetrics().averageCharWidth() * kNavnetegn + kCellemarg;
+  }
   if (kolonner.size() > 0) kolonner[0].width = bredde1;
   if (kolonner.size() > 1) kolonner[1].width = bredde2;
   model->setColumns(kolonner);
@@ -82,8 +91,7 @@ QString Sortering::Klikk(int kolonne) {
 }
 
 Celle FinnCelle(const QAbstractItemModel& grid, const QString& tekst, Celle etter) {
-  const QString sok = vareliste::AsciiStore(tekst);
-  if (sok.isEmpty()) return {};
+  if (tekst.isEmpty()) return {};
   const int kolonner = grid.columnCount();
   const int rader = grid.rowCount();
   int rad = etter.ingen() ? 0 : etter.rad;
@@ -91,7 +99,7 @@ Celle FinnCelle(const QAbstractItemModel& grid, const QString& tekst, Celle ette
   for (; rad < rader; ++rad, kolonne = 0) {
     for (; kolonne < kolonner; ++kolonne) {
       const QString celle = grid.index(rad, kolonne).data(Qt::DisplayRole).toString();
-      if (vareliste::AsciiStore(celle).contains(sok)) return {kolonne, rad};
+      if (celle.contains(tekst, Qt::CaseInsensitive)) return {kolonne, rad};
     }
   }
   return {};

@@ -39,8 +39,10 @@ bool HarEndringer(data::Dataset& ds);
 // A register closing: unposted changes are posted or dropped as the user answers "Lagre endringer?".
 void LagreVedLukking(data::Dataset& ds);
 // The register grid's columns: every field of the open query in its order, the first two this
-// wide; the grid stays on the query's current row.
-void VisAlleFelter(QTableView* grid, data::DatasetTableModel* model, int bredde1, int bredde2);
+// wide and the name field, when given, as wide as a name of 40 characters; the grid stays on the
+// query's current row.
+void VisAlleFelter(QTableView* grid, data::DatasetTableModel* model, int bredde1, int bredde2,
+                   const QString& navnefelt = {});
 
 // The register grid: whole rows, resizable columns, a record indicator, and titles that take
 // clicks (the header is returned for the sort handler).
@@ -81,7 +83,8 @@ struct Celle {
 };
 
 // The grid's find-next: row by row, left to right, from the cell after `etter` (the first cell
-// when none), the first cell whose text contains `tekst`, a to z without regard to case. None
+// when none), the first cell whose text contains `tekst`, without regard to case (æ, ø and å as
+// well as a to z). None
 // when no cell after it holds the text, or the text is empty.
 Celle FinnCelle(const QAbstractItemModel& grid, const QString& tekst, Celle etter);
 

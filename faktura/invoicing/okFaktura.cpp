@@ -164,9 +164,7 @@ void TfrmFaktura::bind() {
   handle(ui->edtBetBetingelser->lineEdit(), &QLineEdit::textEdited, "edtBetBetingelserChange",
          [this] { edtBetBetingelserChange(ui->edtBetBetingelser); });
 
-  adotFaktura->afterScroll = [this](data::Dataset&) {
-    guarded(QStringLiteral("adotFakturaAfterScroll"), [this] { adotFakturaAfterScroll(); });
-  };
+  adotFaktura->afterScroll = [this](data::Dataset&) { VisOppsett(); };
   adoqSum->afterScroll = [this](data::Dataset&) {
     guarded(QStringLiteral("adoqSumAfterScroll"), [this] { adoqSumAfterScroll(); });
   };
@@ -237,6 +235,10 @@ void TfrmFaktura::adotFakturaAfterScroll() {
     ui->dbePurreDato->setVisible(*o.purreDatoSynlig);
   }
   if (o.vindusTekst) setWindowTitle(*o.vindusTekst);
+}
+
+void TfrmFaktura::VisOppsett() {
+  guarded(QStringLiteral("adotFakturaAfterScroll"), [this] { adotFakturaAfterScroll(); });
 }
 
 void TfrmFaktura::adoqSumAfterScroll() {

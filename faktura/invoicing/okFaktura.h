@@ -62,6 +62,9 @@ class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
   bool SjekkLeveringsDato();
   bool SjekkPurreDato();
 
+  // Takes the layout of the current voucher's kind, as a move to it does.
+  void VisOppsett();
+
   // Read-only (false) or edit state (true) of the customer and voucher controls and the grid.
   void settRedigering(bool on);
   bool Redigering() const { return redigering_; }

@@ -82,7 +82,12 @@ TfrmKontaktregister::TfrmKontaktregister(QWidget* owner)
   detaljer->setRootIsDecorated(false);
   detaljer->setUniformRowHeights(true);
   detaljer->setAllColumnsShowFocus(true);
-  for (int c = 0; c < int(std::size(kKolonner)); ++c) detaljer->setColumnWidth(c, kKolonner[c].bredde);
+  // Each column at least as wide as its heading, with room for the sort mark it gets once the list
+  // is sorted by it (the mark is shown only then: it tells that the list is sorted).
+  detaljer->header()->setSortIndicatorShown(true);
+  for (int c = 0; c < int(std::size(kKolonner)); ++c)
+    detaljer->setColumnWidth(c, qMax(kKolonner[c].bredde, detaljer->header()->sectionSizeHint(c)));
+  detaljer->header()->setSortIndicatorShown(false);
   detaljer->header()->setSectionsClickable(true);
   detaljer->header()->setStretchLastSection(false);
   handle(
@@ -340,9 +345,7 @@ void TfrmKontaktregister::btnNykontaktClick() {
   std::unique_ptr<TfrmKontaktperson> redigering(nyRedigering());
   redigering->ApneNy();
   TfrmKontaktperson* vist = redigering.release();
-  vist->show();
-  vist->raise();
-  vist->activateWindow();
+  ui::showAbove(vist);
 }
 
 void TfrmKontaktregister::actRedigerExecute() {
@@ -351,9 +354,7 @@ void TfrmKontaktregister::actRedigerExecute() {
   std::unique_ptr<TfrmKontaktperson> redigering(nyRedigering());
   redigering->ApneKontakt(modell_->item(rad)->data(kVerdi).toInt());
   TfrmKontaktperson* vist = redigering.release();
-  vist->show();
-  vist->raise();
-  vist->activateWindow();
+  ui::showAbove(vist);
 }
 
 void TfrmKontaktregister::actSlettExecute() {
@@ -371,6 +372,9 @@ void TfrmKontaktregister::actSlettExecute() {
     if (rader_[i].kontaktId == id) rader_.removeAt(i);
   for (int i = modell_->rowCount() - 1; i >= 0; --i)
     if (modell_->item(i)->data(kVerdi).toInt() == id) modell_->removeRow(i);
+  // The view moved the selection to a neighbour; nothing the user has not chosen may stay chosen
+  // for the next "Slett".
+  ui->ListView1->selectionModel()->clear();
 }
 
 void TfrmKontaktregister::ToolButton5Click() {

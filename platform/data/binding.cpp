@@ -43,7 +43,9 @@ FieldBinder::FieldBinder(QWidget* widget, Kind kind, DataSource* source, const Q
     case Kind::LineEdit: {
       auto* e = static_cast<QLineEdit*>(widget_);
       connect(e, &QLineEdit::textEdited, this, [this] { onUserChange(); });
-      connect(e, &QLineEdit::editingFinished, this, [this] { ui::guardStandard([this] { updateRecord(); }); });
+      connect(e, &QLineEdit::editingFinished, this, [this] {
+        if (writeOnLeave_) ui::guardStandard([this] { updateRecord(); });
+      });
       break;
     }
     case Kind::Memo:

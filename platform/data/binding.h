@@ -52,6 +52,9 @@ class FieldBinder : public QObject {
   void updateRecord();
   // Shows the field's current value.
   void refresh();
+  // Off: a line edit's text goes into the field when the row is posted, not when the edit is left,
+  // for a window that checks the text itself when the user confirms it.
+  void setWriteOnLeave(bool on) { writeOnLeave_ = on; }
 
  signals:
   // The user changed the widget (typed, picked, ticked); never for the binder's own writes.
@@ -67,6 +70,7 @@ class FieldBinder : public QObject {
   QString fieldName_;
   bool loading_ = false;
   bool pending_ = false;
+  bool writeOnLeave_ = true;
   QList<QMetaObject::Connection> links_;
   QPointer<Dataset> hookDataset_;
   int hook_ = 0;

@@ -249,11 +249,19 @@ class GridBinder : public QObject {
   }
 
  private:
+  // Each column at least as wide as its heading; a width of one pixel is a column kept out of
+  // sight on purpose and stays so.
   void applyColumns() {
     const auto& cols = model_->columns();
+    const QHeaderView* header = view_->horizontalHeader();
     for (int i = 0; i < cols.size(); ++i) {
       view_->setColumnHidden(i, cols[i].hidden);
-      if (cols[i].width > 0) view_->setColumnWidth(i, cols[i].width);
+      if (cols[i].width == 1) {
+        view_->setColumnWidth(i, 1);
+        continue;
+      }
+      const int wanted = cols[i].width > 0 ? cols[i].width : view_->columnWidth(i);
+      view_->setColumnWidth(i, qMax(wanted, header->sectionSizeHint(i)));
     }
   }
 

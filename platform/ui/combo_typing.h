@@ -5,8 +5,9 @@ class QComboBox;
 
 namespace ui {
 
-// A click outside the open list closes it and still reaches what was clicked, so a button next to
-// the box works at the first click.
+// The list is no taller than its entries. A click outside them (on the list's frame or beside the
+// list) closes it and still reaches what was clicked, so a button next to the box works at the
+// first click.
 void dropDownWhileTyping(QComboBox* box);
 
 }  // namespace ui

@@ -1,12 +1,18 @@
 #include "platform/ui/help.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <QVariant>
 #include <QWidget>
 #include <stdexcept>
 
 #include "platform/machine/system.h"
+#include "platform/ui/stacking.h"
 
 namespace ui {
 namespace {
@@ -14,6 +20,46 @@ QString& file() {
   static QString value;
   return value;
 }
+
+// Our own help window, for a machine whose desktop cannot show a page: the pages are plain HTML
+// that Qt's text browser reads, links between them included. One window, shown again each time.
+class HelpWindow : public QWidget {
+ public:
+  HelpWindow() {
+    setObjectName(QStringLiteral("frmHjelp"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    browser_ = new QTextBrowser(this);
+    browser_->setObjectName(QStringLiteral("txtHjelp"));
+    browser_->setOpenExternalLinks(true);  // a web address goes to the desktop
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(browser_);
+    connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
+      const QString title = browser_->documentTitle();
+      setWindowTitle(title.isEmpty() ? QStringLiteral("Hjelp") : title);
+    });
+    if (QCoreApplication::instance())
+      connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
+    resize(720, 560);
+  }
+  void showPage(const QString& page) {
+    browser_->setSource(QUrl::fromLocalFile(page));
+    placeAbove(this);
+    show();
+    raise();
+    activateWindow();
+  }
+
+ private:
+  QTextBrowser* browser_;
+};
+
+void showInOwnWindow(const QString& page) {
+  static QPointer<HelpWindow> window;
+  if (!window) window = new HelpWindow;
+  window->showPage(page);
+}
+
 }  // namespace
 
 void setHelpFile(const QString& path) { file() = path; }
@@ -35,8 +81,12 @@ void openHelp(int context) {
   const QString page = path.isEmpty() ? QString() : helpPage(path, context);
   if (page.isEmpty() || !QFileInfo(page).isFile())
     throw std::runtime_error(QStringLiteral("Finner ikke hjelpefilen %1.").arg(path).toStdString());
-  if (!machine::shellOpen(page))
+  if (machine::shellOpen(page)) return;
+  // A page the desktop cannot show opens in our own window; only a help file that is no page of
+  // ours is left unopened.
+  if (!page.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))
     throw std::runtime_error(QStringLiteral("Kan ikke åpne hjelpefilen %1.").arg(path).toStdString());
+  showInOwnWindow(page);
 }
 
 void openHelpFor(const QWidget* window) {

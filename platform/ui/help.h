@@ -17,8 +17,9 @@ QString helpFile();
 QString helpPage(const QString& file, int context);
 
 // Opens the contents (context 0) or the page of a context number through the desktop; a context
-// without a page of its own opens the contents. Throws std::runtime_error naming the file when the
-// help is missing or cannot be opened.
+// without a page of its own opens the contents. Where the desktop cannot show the page, it opens
+// in a help window of the program's own. Throws std::runtime_error naming the file when the help
+// is missing, or when the desktop cannot open a help file that is not one of our pages.
 void openHelp(int context = 0);
 
 // Opens the page of the window's "helpContext" property (the nearest parent's that has one).

@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 
+#include "platform/ui/stacking.h"
+
 namespace ui {
 namespace {
 
@@ -28,7 +30,13 @@ QMessageBox::Icon qtIcon(Icon icon) {
 }
 
 QWidget* parentFor(const DialogService& service) {
-  return service.parentWidget() ? service.parentWidget() : QApplication::activeWindow();
+  return service.parentWidget() ? service.parentWidget() : activeTopWindow();
+}
+
+// Every dialog runs through here: it opens over its parent and the program's stay-on-top windows.
+int runAbove(QDialog& dialog) {
+  placeAbove(&dialog);
+  return dialog.exec();
 }
 
 std::optional<FileChoice> runFileDialog(const DialogService& service, const FileDialogSpec& request,
@@ -62,7 +70,7 @@ std::optional<FileChoice> runFileDialog(const DialogService& service, const File
   }
   if (!request.defaultExt.isEmpty()) dialog.setDefaultSuffix(request.defaultExt);
   if (!name.isEmpty()) dialog.selectFile(name);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (runAbove(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return FileChoice{dialog.selectedFiles().front(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }
 
@@ -70,7 +78,7 @@ std::optional<FileChoice> runFileDialog(const DialogService& service, const File
 
 void QtDialogService::message(const QString& text, Icon icon, const QString& title) {
   QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::Ok, parentFor(*this));
-  box.exec();
+  runAbove(box);
 }
 
 Answer QtDialogService::ask(const QString& text, const QString& title, Buttons buttons, Icon icon) {
@@ -87,7 +95,7 @@ Answer QtDialogService::ask(const QString& text, const QString& title, Buttons b
   if (auto* yes = box.button(QMessageBox::Yes)) yes->setText(QStringLiteral("&Ja"));
   if (auto* no = box.button(QMessageBox::No)) no->setText(QStringLiteral("&Nei"));
   if (auto* cancel = box.button(QMessageBox::Cancel)) cancel->setText(QStringLiteral("Avbryt"));
-  switch (box.exec()) {
+  switch (runAbove(box)) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
     case QMessageBox::Ok: return Answer::Ok;
@@ -97,7 +105,7 @@ Answer QtDialogService::ask(const QString& text, const QString& title, Buttons b
 
 void QtDialogService::error(const QString& text) {
   QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parentFor(*this));
-  box.exec();
+  runAbove(box);
 }
 
 std::optional<FileChoice> QtDialogService::openFile(const FileDialogSpec& request) {
@@ -144,7 +152,7 @@ std::optional<PrintChoice> QtDialogService::print(const PrintDialogSpec& request
   form->addRow(QStringLiteral("&Papirkilde:"), source);
   form->addRow(QStringLiteral("Antall &kopier:"), copies);
   form->addRow(buttons);
-  if (dialog.exec() != QDialog::Accepted || printer->currentIndex() < 0) return std::nullopt;
+  if (runAbove(dialog) != QDialog::Accepted || printer->currentIndex() < 0) return std::nullopt;
   return PrintChoice{printer->currentIndex(), copies->value(), source->count() ? source->currentData().toInt() : 0};
 }
 

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QMainWindow>
+#include <QStyle>
 #include <optional>
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
+#include "platform/ui/stacking.h"
 #include "platform/ui/wait_cursor.h"
 
 namespace ui {
@@ -72,6 +75,7 @@ class HideWatcher : public QObject {
 
 int runModal(QWidget* window) {
   if (!window) return 0;
+  placeAbove(window);
   if (auto* dialog = qobject_cast<QDialog*>(window)) return dialog->exec();
   QPointer<QWidget> guard(window);
   QEventLoop loop;
@@ -82,6 +86,40 @@ int runModal(QWidget* window) {
   if (window->isVisible()) loop.exec(QEventLoop::DialogExec);
   if (guard) guard->removeEventFilter(&watcher);
   return 0;
+}
+
+void showAbove(QWidget* window) {
+  placeAbove(window);
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+int captionWidth(const QWidget* window) {
+  // The window manager's title font is not ours to know: the program's font in bold, and room for
+  // the icon and the three buttons (minimise, maximise, close) at about a title bar's height each.
+  QFont font = window->font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const int bar = qMax(metrics.height() + 8, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+  return metrics.horizontalAdvance(window->windowTitle()) + 5 * bar;
+}
+
+void fitCaption(QWidget* window) {
+  if (!window || !window->isWindow() || window->windowTitle().isEmpty()) return;
+  // The size Qt would give the window at its show, so that widening keeps its height; a window
+  // wide enough is left for Qt to size as before.
+  const bool sized = window->testAttribute(Qt::WA_Resized);
+  if (!sized) window->adjustSize();
+  const int need = captionWidth(window);
+  if (window->width() >= need) {
+    window->setAttribute(Qt::WA_Resized, sized);
+    return;
+  }
+  const bool fixed = window->minimumWidth() == window->maximumWidth();
+  if (window->maximumWidth() < need) window->setMaximumWidth(need);
+  if (fixed) window->setMinimumWidth(need);
+  window->resize(need, window->height());
 }
 
 namespace {

@@ -74,6 +74,14 @@ bool runGuarded(const QString& prefix, const CatchRule& rule, const std::functio
 // Shows the window modal until it is closed or hidden; a QDialog's modal result, else 0.
 int runModal(QWidget* window);
 
+// Shows a modeless window over the one the user works in (see stacking.h).
+void showAbove(QWidget* window);
+
+// Widens a window whose caption and title-bar buttons would not fit in its title bar.
+void fitCaption(QWidget* window);
+// The width a title bar needs for the caption and its buttons.
+int captionWidth(const QWidget* window);
+
 // Centres the window on the program's visible main window (wherever the window's owner stands).
 void centreOnMainWindow(QWidget* window);
 
@@ -128,6 +136,12 @@ class Window : public Base {
   // Runs once, on the first show (there is no window manager to send a first activation).
   virtual void firstShown() {}
 
+  // Before the first show the window takes at least the width its caption needs.
+  void setVisible(bool visible) override {
+    if (visible && !shownOnce_ && this->isWindow()) fitCaption(this);
+    Base::setVisible(visible);
+  }
+
   void showEvent(QShowEvent* event) override {
     Base::showEvent(event);
     if (shownOnce_) return;
@@ -173,9 +187,7 @@ W* execKept(QWidget* owner, Args&&... args) {
 template <class W, class... Args>
 W* showModeless(QWidget* owner, Args&&... args) {
   W* window = detail::create<W>(owner, std::forward<Args>(args)...);
-  window->show();
-  window->raise();
-  window->activateWindow();
+  showAbove(window);
   return window;
 }
 

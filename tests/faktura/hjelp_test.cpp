@@ -70,4 +70,13 @@ TEST(Hjelp, EveryLinkLeadsToADeliveredPageAndEveryPageIsReachable) {
   }
 }
 
+// The reminder commands refuse only credited invoices and credit notes; the page must not promise
+// that a paid invoice is left alone.
+TEST(Hjelp, TheReminderPageSaysWhatTheCommandsRefuse) {
+  const QString page = read(QStringLiteral(TAVLUND_BIN_DIR "/DEVARED.CHM/purring.html")).simplified();
+  EXPECT_FALSE(page.contains("betalt eller kreditert faktura purres ikke", Qt::CaseInsensitive));
+  EXPECT_TRUE(page.contains("En kreditert faktura og en kreditnota purres ikke."));
+  EXPECT_TRUE(page.contains("også en betalt faktura kan purres"));
+}
+
 }  // namespace

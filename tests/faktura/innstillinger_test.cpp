@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -66,6 +67,19 @@ struct Settings {
     return w;
   }
   void click(const char* button) { child<QPushButton>(button)->click(); }
+  // Shown on its second page and active, so clicks and focus changes come as a user's do.
+  void showInvoicePage() {
+    show(true);
+    child<QTabWidget>("PageControl1")->setCurrentWidget(child<QWidget>("tabFakturaopplysninger"));
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  }
+  // A click through the window, as the pointer gives it: the button takes the focus first.
+  void pointAndClick(const char* button) {
+    QPushButton* b = child<QPushButton>(button);
+    QTest::mouseClick(dlg->windowHandle(), Qt::LeftButton, {}, b->mapTo(dlg.get(), b->rect().center()));
+    QCoreApplication::processEvents();
+  }
   void type(const char* edit, const QString& text) {
     QLineEdit* e = child<QLineEdit>(edit);
     e->selectAll();
@@ -140,6 +154,56 @@ TEST(Innstillinger, CreditNoteStartBelowOneKeepsTheDialogOpen) {
   EXPECT_EQ(GetSystemValue(*s.db, "chkForetaksregisteret"), "false");
 }
 
+// Left for the OK button, the credit-note start that is no number must not be reported bare by
+// the edit (which swallowed the click): the first OK gives the dialog's own report.
+TEST(Innstillinger, ANonNumericCreditNoteStartIsReportedByTheFirstOk) {
+  Settings s;
+  s.showInvoicePage();
+  QLineEdit* start = s.child<QLineEdit>("DBEdit15");
+  start->setFocus();
+  start->selectAll();
+  QTest::keyClicks(start, "x");
+  s.pointAndClick("btnOK");
+  EXPECT_TRUE(s.dlg->isVisible());
+  EXPECT_EQ(s.dialogs.texts(), QStringList{"Innstillinger - btnOKClick: «x» er ikke et gyldig heltall. "});
+  EXPECT_EQ(s.stored("KreditnotaStart").toInt(), 1);
+
+  // Mended, the same click closes the dialog and stores the start.
+  s.dialogs.clear();
+  start->setFocus();
+  start->selectAll();
+  QTest::keyClicks(start, "12");
+  s.pointAndClick("btnOK");
+  EXPECT_FALSE(s.dlg->isVisible());
+  EXPECT_TRUE(s.dialogs.texts().isEmpty()) << s.dialogs.texts().join('|').toStdString();
+  EXPECT_EQ(s.stored("KreditnotaStart").toInt(), 12);
+}
+
+// The VAT box's list is no taller than its entries; a click on the list's frame closes it and
+// reaches the control beneath, so the next digits go where the user clicked, not into the rate.
+TEST(Innstillinger, TheVatListCoversNoMoreThanItsEntriesAndPassesOtherClicksOn) {
+  Settings s;
+  s.showInvoicePage();
+  QComboBox* box = s.child<QComboBox>("DBComboBox1");
+  box->setFocus();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "2");
+  QAbstractItemView* list = box->completer()->popup();
+  ASSERT_TRUE(list->isVisible());
+  ASSERT_EQ(list->model()->rowCount(), 1);  // "25"
+  EXPECT_LE(list->height(), list->sizeHintForRow(0) + 2 * static_cast<QFrame*>(list)->frameWidth());
+
+  // The fee edit lies under the list's lower edge here; the click there lands on the fee.
+  QLineEdit* gebyr = s.child<QLineEdit>("DBEdit5");
+  const QPoint edge = list->mapToGlobal(QPoint(list->width() / 2, list->height() - 1));
+  gebyr->move(gebyr->parentWidget()->mapFromGlobal(edge) - QPoint(gebyr->width() / 2, gebyr->height() / 2));
+  ASSERT_EQ(QApplication::widgetAt(edge), list) << "the click must land on the list";
+  QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {}, QPoint(list->width() / 2, list->height() - 1));
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(gebyr->hasFocus());
+  EXPECT_EQ(box->currentText(), "2");
+}
+
 // Typing into the VAT box drops its list; one click on OK must still store the rate and close,
 // and a click in the list still picks a rate.
 TEST(Innstillinger, OneClickOnOkAfterTypingTheVatRate) {
@@ -151,10 +215,7 @@ TEST(Innstillinger, OneClickOnOkAfterTypingTheVatRate) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.typed << " " << c.picked);
     Settings s;
-    s.show(true);
-    s.child<QTabWidget>("PageControl1")->setCurrentWidget(s.child<QWidget>("tabFakturaopplysninger"));
-    s.dlg->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(s.dlg.get()));
+    s.showInvoicePage();
     QComboBox* box = s.child<QComboBox>("DBComboBox1");
     box->setFocus();
     box->lineEdit()->selectAll();
@@ -168,9 +229,7 @@ TEST(Innstillinger, OneClickOnOkAfterTypingTheVatRate) {
       EXPECT_FALSE(list->isVisible());
       EXPECT_EQ(box->currentText(), "15");
     }
-    QPushButton* ok = s.child<QPushButton>("btnOK");
-    QTest::mouseClick(s.dlg->windowHandle(), Qt::LeftButton, {}, ok->mapTo(s.dlg.get(), ok->rect().center()));
-    QCoreApplication::processEvents();
+    s.pointAndClick("btnOK");
     EXPECT_FALSE(s.dlg->isVisible());
     EXPECT_EQ(s.dlg->result(), QDialog::Accepted);
     EXPECT_EQ(s.stored("MvaProsent").toDouble(), c.stored);

@@ -465,6 +465,11 @@ struct Register : Editor {
     v->selectionModel()->select(v->model()->index(rad, 0),
                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
+  // As the user chooses a contact: a click on its row, which also makes it the current one.
+  void klikkRad(int rad) {
+    auto* v = w->findChild<QTreeView*>("ListView1");
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(rad, 0)).center());
+  }
 };
 
 TEST(KontaktregisterVindu, TreeListAndViewStyles) {
@@ -485,6 +490,12 @@ TEST(KontaktregisterVindu, TreeListAndViewStyles) {
   auto* model = r.w->listeModell();
   EXPECT_EQ(model->columnCount(), 13);
   EXPECT_EQ(model->headerData(12, Qt::Horizontal).toString(), "Kundenr");
+  // Each column as wide as its width in the list, or its heading when that needs more.
+  auto* kolonner = r.w->findChild<QTreeView*>("ListView1");
+  EXPECT_EQ(kolonner->columnWidth(0), 140);
+  for (int c = 0; c < model->columnCount(); ++c)
+    EXPECT_GE(kolonner->columnWidth(c), kolonner->header()->sectionSizeHint(c))
+        << model->headerData(c, Qt::Horizontal).toString().toStdString();
   EXPECT_EQ(model->index(0, 4).data().toString(), "OSLO");
   r.velg("Alle");
   EXPECT_EQ(r.liste(), (QStringList{"Berg AS", "Dobbel"}));
@@ -543,6 +554,9 @@ TEST(KontaktregisterVindu, SortAndSearch) {
   auto* v = r.w->findChild<QTreeView*>("ListView1");
   EXPECT_TRUE(v->selectionModel()->isRowSelected(2, {})) << "the selected contact stays selected";
   EXPECT_EQ(v->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+  // With the sort mark shown, every heading still fits ("Postnr" among them).
+  for (int c = 0; c < v->model()->columnCount(); ++c)
+    EXPECT_GE(v->columnWidth(c), v->header()->sectionSizeHint(c)) << c;
   // Read again (the window activated): still in the order of the column.
   r.w->FormActivate();
   EXPECT_EQ(r.liste(), (QStringList{"Dobbel", "Dobbel", "Berg AS", "aas"}));
@@ -565,7 +579,7 @@ TEST(KontaktregisterVindu, DeleteAndDrop) {
   // No selection: nothing asked.
   r.w->actSlettExecute();
   EXPECT_TRUE(r.dialogs.shown().isEmpty());
-  r.velgRad(1);
+  r.klikkRad(1);
   r.dialogs.queueAnswer(ui::Answer::No);
   r.w->actSlettExecute();
   EXPECT_EQ(r.dialogs.shown().back().title, "Slette?");
@@ -576,6 +590,12 @@ TEST(KontaktregisterVindu, DeleteAndDrop) {
   EXPECT_EQ(r.liste(), QStringList{"Berg AS"});
   EXPECT_EQ(r.w->listeModell()->rowCount(), 1);
   EXPECT_TRUE(r.links(r.dobbel).isEmpty());
+  EXPECT_EQ(r.count("SELECT COUNT(*) FROM kontakt"), 2);
+  // Nothing is selected afterwards, so a second "Slett" asks about no contact.
+  EXPECT_FALSE(r.w->findChild<QTreeView*>("ListView1")->selectionModel()->hasSelection());
+  const qsizetype spurt = r.dialogs.shown().size();
+  r.w->actSlettExecute();
+  EXPECT_EQ(r.dialogs.shown().size(), spurt);
   EXPECT_EQ(r.count("SELECT COUNT(*) FROM kontakt"), 2);
 
   // Dropping Berg on "Andre" moves both its links; the list shows the target.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -170,4 +171,18 @@ TEST(KreditnotaOgPurringer, OverleveringOgTommeLister) {
   r.findChild<QPushButton*>("btnVisFaktura")->click();
   EXPECT_EQ(tom.dialogs.lastText(), "Det er ingen purringer å vise.");
   EXPECT_TRUE(r.isVisible());
+}
+
+// At its default size a list shows its whole caption and every heading ("Fakturert" was cut to
+// "akturert" behind its sort mark).
+TEST(KreditnotaOgPurringer, CaptionAndEveryHeadingFit) {
+  Lister t;
+  t.bilag({{"PurreNummer", 4}, {"Purring", 1}});
+  TfrmPurringer w(nullptr, t.hoved());
+  w.show();
+  EXPECT_GE(w.width(), ui::captionWidth(&w));
+  auto* grid = w.findChild<QTableView*>("DBAdvStringGrid1");
+  for (int c = 0; c < grid->model()->columnCount(); ++c)
+    EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c))
+        << grid->model()->headerData(c, Qt::Horizontal).toString().toStdString();
 }

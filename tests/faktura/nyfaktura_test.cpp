@@ -143,6 +143,37 @@ TEST(NyFaktura, TwoProgramsAtOnceNeverGiveOneNumberTwice) {
                            .arg(c.nummer)),
               c.numre);
     EXPECT_EQ(h.vist(c.nummer), QString(c.numre).section(',', -1));
+  }
+}
+
+// "Ny faktura" while a credit note or a reminder is shown: the new invoice takes the invoice's
+// layout, not the kind of voucher shown before it.
+TEST(NyFaktura, TheNewInvoiceTakesTheInvoiceLayoutWhateverWasShown) {
+  const struct {
+    const char* name;
+    const char* flags;  // Devared, Kreditnota, Purring of the voucher shown
+    const char* caption;
+  } cases[] = {{"credit note", "0, 1, 0", "Kreditnota"}, {"reminder", "0, 0, 1", "Purring"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hovedvindu h(
+        QString(kSerier) +
+        "INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, Kreditnota, Purring, FakturaNr, KreditnotaNr,"
+        " PurreNummer, Kunde, Dato, Forfall, LevDato, Purredato, Betalt) VALUES (1, 1, 'X', " +
+        c.flags +
+        ", 1000, 500, 200, 'Ola', '2026-01-05', '2026-01-05', '2026-01-05', '2026-01-05', 'Nei');"
+        "INSERT INTO Post (FakturaID, VareNr, Beskrivelse, SumUMva, MvaSum, VareSum)"
+        " VALUES (1, 'V1', 'Linje', 100, 25, 125);");
+    auto* forfall = h.f().findChild<QLabel*>("lblForfall");
+    ASSERT_EQ(h.f().windowTitle(), c.caption);
+    ASSERT_FALSE(h.f().lblKreditnotaNr()->isHidden());
+    h.action("actNyFaktura")->trigger();
+    EXPECT_EQ(h.vist("FakturaNr"), "1001");
+    EXPECT_EQ(h.f().windowTitle(), "Devared");
+    EXPECT_EQ(forfall->text(), "Forfall:");
+    for (QWidget* w : std::initializer_list<QWidget*>{h.f().lblPurreDato(), h.f().dbePurreDato(),
+                                                      h.f().lblKreditnotaNr(), h.f().dbKretitNotaNr()})
+      EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     EXPECT_TRUE(h.redigerer());
   }
 }

@@ -114,6 +114,19 @@ TEST(Registre, CellSearchFindsOccurrencesInOrderThenNoneThenFromTheTop) {
   EXPECT_TRUE(registre::FinnCelle(grid, "skrue", {}).ingen());
 }
 
+// Unlike the customer register's, the product search is blind to case in every letter.
+TEST(Registre, CellSearchIgnoresTheCaseOfNorwegianLetters) {
+  QStandardItemModel grid(2, 2);
+  const char* cells[2][2] = {{"V1", "Øyebolt M8"}, {"V2", "Skrue for ÆRFUGL-hus, blå"}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) grid.setItem(r, c, new QStandardItem(QString::fromUtf8(cells[r][c])));
+  const struct {
+    const char* tekst;
+    registre::Celle funnet;
+  } cases[] = {{"øyebolt", {1, 0}}, {"ØYEBOLT m8", {1, 0}}, {"ærfugl", {1, 1}}, {"BLÅ", {1, 1}}, {"v2", {0, 1}}};
+  for (const auto& c : cases) EXPECT_EQ(registre::FinnCelle(grid, QString::fromUtf8(c.tekst), {}), c.funnet) << c.tekst;
+}
+
 TEST(Registre, SortTogglesFromDescendingAndMapsTheFirstColumnToTheNumber) {
   registre::Sortering kunder(registre::Kunder);
   EXPECT_EQ(kunder.Retning(), "ASC");

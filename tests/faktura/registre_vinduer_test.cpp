@@ -19,6 +19,7 @@
 #include "faktura/invoicing/KundeRegister.h"
 #include "faktura/invoicing/VareRegister.h"
 #include "platform/data/dataset.h"
+#include "platform/data/table_model.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
 #include "tests/faktura/devared_fixture.h"
@@ -98,7 +99,15 @@ TEST(Kunderegister, CompanyWithoutCustomersStartsWithARowToTypeAndTheTerms) {
   auto* terms = w.findChild<QComboBox*>("cboBetalingsBet");
   ASSERT_EQ(terms->count(), t.column("SELECT count(*) FROM betalingsbet").toInt());
   EXPECT_EQ(terms->itemText(1), "Netto pr. 10 dg");
-  EXPECT_EQ(w.findChild<QTableView*>("DBAdvStringGrid1")->columnWidth(1), 247);
+  auto* grid = w.findChild<QTableView*>("DBAdvStringGrid1");
+  EXPECT_EQ(grid->columnWidth(0), 68);
+  EXPECT_EQ(grid->columnWidth(1), 247);
+  // The name column holds a name of 40 characters.
+  const int navn = static_cast<data::DatasetTableModel*>(grid->model())->columnOf("Kunde");
+  ASSERT_GE(navn, 2);
+  EXPECT_GE(grid->columnWidth(navn), grid->fontMetrics().averageCharWidth() * 40);
+  for (int c = 2; c < grid->model()->columnCount(); ++c)
+    EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << c;
   // Nothing typed: "Lukk" closes without a question and stores nothing.
   click(w, "btnLukk");
   EXPECT_EQ(w.result(), QDialog::Accepted);

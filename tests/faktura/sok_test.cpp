@@ -238,6 +238,8 @@ TEST(Kundereskontro, OverskriftBilagLinjerOgTotal) {
   EXPECT_EQ(celle(linjer, 2, 5), "50kr");
   EXPECT_EQ(celle(linjer, 1, 0), QStringLiteral("Levert på byggeplassen"));
   EXPECT_EQ(linjer->columnSpan(1, 0), 6);
+  EXPECT_EQ(celle(linjer, 1, 6), "") << "a text line has no sum, not even 0,00";
+  EXPECT_EQ(celle(linjer, 2, 6), machine::formatFloat("### ### ##0.00", 950));
   EXPECT_EQ(w.findChild<QLabel*>("lblTotalsum")->text(), "Totalsum");
   EXPECT_EQ(w.findChild<QLabel*>("lblTotal")->text(), machine::formatFloat("### ### ### ##0.00", 1130));
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QWidget>
 #include <stdexcept>
 
@@ -27,12 +31,12 @@ struct HelpFolder : ::testing::Test {
     machine::setShellOpenHandlerForTesting(nullptr);
     ui::setHelpFile(QString());
   }
-  QString write(const QString& relative) {
+  QString write(const QString& relative, const char* text = "<html></html>") {
     const QString file = dir.filePath(relative);
     QDir().mkpath(QFileInfo(file).path());
     QFile f(file);
     f.open(QIODevice::WriteOnly);
-    f.write("<html></html>");
+    f.write(text);
     return file;
   }
   QString what(int context) {
@@ -73,9 +77,52 @@ TEST_F(HelpFolder, MissingOrUnopenableHelpNamesTheFile) {
   EXPECT_EQ(what(0), "Finner ikke hjelpefilen " + dir.filePath("DEVARED.CHM") + ".");
   EXPECT_TRUE(opened.isEmpty());
 
-  write("DEVARED.CHM/index.html");
+  // A help file that is not one of our pages has no window of ours to fall back on.
+  const QString file = write("TLBackup.chm");
+  ui::setHelpFile(file);
   opens = false;
-  EXPECT_EQ(what(0), "Kan ikke åpne hjelpefilen " + dir.filePath("DEVARED.CHM") + ".");
+  EXPECT_EQ(what(0), "Kan ikke åpne hjelpefilen " + file + ".");
+}
+
+QWidget* helpWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "frmHjelp" && w->isVisible()) return w;
+  return nullptr;
+}
+
+// Where the desktop cannot show a page (no launcher), our own window shows it, and its links lead
+// on to the other pages.
+TEST_F(HelpFolder, APageTheDesktopCannotShowOpensInOurOwnWindowWithWorkingLinks) {
+  const QString index = write("DEVARED.CHM/index.html",
+                              "<html><head><title>Innhold</title></head><body>"
+                              "<p><a href=\"kontekst2.html\">Innstillinger</a></p></body></html>");
+  const QString page =
+      write("DEVARED.CHM/kontekst2.html", "<html><head><title>Innstillinger</title></head><body>OK</body></html>");
+  ui::setHelpFile(dir.filePath("DEVARED.CHM"));
+  opens = false;
+  EXPECT_EQ(what(0), QString());
+  EXPECT_EQ(opened, QStringList{index});  // the desktop was asked first
+  QWidget* window = helpWindow();
+  ASSERT_NE(window, nullptr);
+  auto* browser = window->findChild<QTextBrowser*>("txtHjelp");
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->source(), QUrl::fromLocalFile(index));
+  EXPECT_EQ(window->windowTitle(), "Innhold");
+
+  // The link, as the keyboard follows it.
+  browser->setFocus();
+  QTest::keyClick(browser, Qt::Key_Tab);
+  QTest::keyClick(browser, Qt::Key_Return);
+  EXPECT_EQ(browser->source(), QUrl::fromLocalFile(page));
+  EXPECT_EQ(window->windowTitle(), "Innstillinger");
+  EXPECT_TRUE(browser->toPlainText().contains("OK"));
+
+  // Asked again, the same window shows the page of the context.
+  browser->setSource(QUrl::fromLocalFile(index));
+  EXPECT_EQ(what(2), QString());
+  EXPECT_EQ(helpWindow(), window);
+  EXPECT_EQ(browser->source(), QUrl::fromLocalFile(page));
+  window->close();
 }
 
 TEST_F(HelpFolder, AWindowOpensTheContextOfItsNearestOwner) {

@@ -8,10 +8,14 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <stdexcept>
 
+#include "platform/ui/qt_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/stacking.h"
 
 namespace tavlund_test {
 
@@ -46,6 +50,16 @@ class TfrmRamme : public ui::Window<QMainWindow> {
   Q_OBJECT
  public:
   using Window::Window;
+};
+
+// A list that stays on top of the program's other windows.
+class TfrmListe : public ui::Window<QDialog> {
+  Q_OBJECT
+ public:
+  explicit TfrmListe(QWidget* owner) : Window(owner) {
+    setWindowTitle("Liste");
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  }
 };
 
 }  // namespace tavlund_test
@@ -173,6 +187,113 @@ TEST(WindowBase, AnMdiChildIsAWindowOfItsOwn) {
   EXPECT_EQ(seen, 7);
   EXPECT_EQ(s.lastText(), "TfrmEnkel::SpinEdit1Change: for stor ");
   EXPECT_FALSE(child->isWindow());
+}
+
+namespace {
+
+struct Stacking {
+  QWidget* window = nullptr;  // the modal window or dialog while it ran
+  QWidget* parent = nullptr;
+  QWindow* transientParent = nullptr;
+  bool onTop = false;
+};
+
+// Runs `open`, which shows a modal window or dialog, notes where that window stands and closes it.
+Stacking whileModal(const std::function<void()>& open) {
+  Stacking seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    poll.stop();
+    seen = {modal, modal->parentWidget(), modal->windowHandle()->transientParent(),
+            bool(modal->windowFlags() & Qt::WindowStaysOnTopHint)};
+    if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+  });
+  poll.start(5);
+  open();
+  return seen;
+}
+
+void activate(QWidget* w) {
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+}  // namespace
+
+// A window or dialog opened while a stay-on-top list is shown must not open behind that list,
+// which would then take no clicks: it stands over the window that is active when it opens, and
+// stays on top itself; its owner stays the one that frees it.
+TEST(WindowStacking, NewWindowsAndDialogsOpenOverTheActiveWindowAndTheStayOnTopOnes) {
+  tavlund_test::TfrmRamme hoved;
+  hoved.setWindowTitle("Hoved");
+  hoved.show();
+  activate(&hoved);
+  auto* list = ui::showModeless<tavlund_test::TfrmListe>(&hoved);
+  ui::QtDialogService qt;
+  ui::ScopedDialogs scope(qt);
+
+  // From the main window's menu, with the list shown.
+  activate(&hoved);
+  Stacking s = whileModal([&] { ui::execFreed<TfrmProve>(&hoved); });
+  EXPECT_EQ(s.parent, &hoved);
+  EXPECT_TRUE(s.onTop);
+
+  // From the list: over the list.
+  activate(list);
+  s = whileModal([&] { ui::execFreed<TfrmProve>(&hoved); });
+  EXPECT_EQ(s.parent, &hoved);
+  EXPECT_EQ(s.transientParent, list->windowHandle());
+  EXPECT_TRUE(s.onTop);
+  s = whileModal([&] { ui::dialogs().message("Melding"); });
+  EXPECT_EQ(s.parent, list);
+  EXPECT_TRUE(s.onTop);
+  ui::FileDialogSpec lagre;
+  lagre.title = "Lagre";
+  s = whileModal([&] { ui::dialogs().saveFile(lagre); });
+  EXPECT_EQ(s.parent, list);
+
+  // A dialog has just closed and the activation has not come back: the list was active last.
+  QApplication::setActiveWindow(nullptr);
+  EXPECT_EQ(ui::activeTopWindow(), list);
+  s = whileModal([&] { ui::dialogs().ask("Sikker?", "Spørsmål", ui::Buttons::YesNo, ui::Icon::Question); });
+  EXPECT_EQ(s.parent, list);
+
+  // Without a stay-on-top window nothing else is put on top, and a window that was put there
+  // returns to its own choice.
+  list->hide();
+  activate(&hoved);
+  s = whileModal([&] { ui::dialogs().message("Melding"); });
+  EXPECT_EQ(s.parent, &hoved);
+  EXPECT_FALSE(s.onTop);
+  TfrmProve kept(&hoved);
+  kept.setWindowFlag(Qt::Window);
+  list->show();
+  activate(&hoved);
+  whileModal([&] { ui::runModal(&kept); });
+  EXPECT_TRUE(kept.windowFlags() & Qt::WindowStaysOnTopHint);
+  list->hide();
+  activate(&hoved);
+  whileModal([&] { ui::runModal(&kept); });
+  EXPECT_FALSE(kept.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// At its default size a window shows its whole caption beside the title bar's buttons.
+TEST(WindowBase, AWindowIsWideEnoughForItsCaption) {
+  TfrmProve narrow(nullptr);
+  narrow.setWindowTitle("Valg for fakturajournal");
+  narrow.setFixedSize(90, 70);
+  narrow.show();
+  EXPECT_GE(narrow.width(), ui::captionWidth(&narrow));
+  EXPECT_GT(ui::captionWidth(&narrow), 90);
+  EXPECT_EQ(narrow.height(), 70);
+
+  TfrmProve wide(nullptr);
+  wide.setWindowTitle("Om");
+  wide.resize(700, 70);
+  wide.show();
+  EXPECT_EQ(wide.width(), 700);
 }
 
 #include "window_test.moc"
