@@ -198,9 +198,10 @@ ResultSet runReader(const QString& path, const QString& table) {
   limits.maxOutput = kMemoryLimit;
 #if defined(__SANITIZE_ADDRESS__) || defined(TAVLUND_CLANG_ASAN)
   // A sanitized reader reserves terabytes of address space for its shadow memory: the limit is
-  // on what it really uses instead.
+  // on what it really uses instead, and the sanitizer's own end (that limit, a report) gets an
+  // exit code of its own, not the reader's 1 for a failure it answered.
   const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
-  limits.environment << QStringLiteral("ASAN_OPTIONS=%1%2hard_rss_limit_mb=%3")
+  limits.environment << QStringLiteral("ASAN_OPTIONS=%1%2hard_rss_limit_mb=%3:exitcode=99")
                             .arg(sanitizer, sanitizer.isEmpty() ? QString() : QStringLiteral(":"))
                             .arg(2 * (kMemoryLimit >> 20));
 #else
@@ -227,9 +228,9 @@ ResultSet runReader(const QString& path, const QString& table) {
     case End::Exited: break;
   }
   if (result.exitCode != 0 && result.exitCode != 1)
-    fail(path,
-         QStringLiteral("Leseren av Access-filer stoppet med kode %1 (filen kan være skadet).").arg(result.exitCode) +
-             said);
+    fail(path, QStringLiteral("Leseren av Access-filer stoppet uventet med kode %1 (filen kan være skadet).")
+                       .arg(result.exitCode) +
+                   said);
   return readAnswer(result.output, path, table);
 }
 

@@ -106,7 +106,7 @@ TEST(JetFile, AReaderThatCrashesFailsOrAnswersNonsenseGivesAnErrorAndWhatItSaid)
       {"crash", "echo 'varsel fra biblioteket' >&2; kill -SEGV $$",
        "Leseren av Access-filer stoppet uventet (filen kan være skadet).\nvarsel fra biblioteket"},
       {"other exit code", "echo varsel >&2; exit 7",
-       "Leseren av Access-filer stoppet med kode 7 (filen kan være skadet).\nvarsel"},
+       "Leseren av Access-filer stoppet uventet med kode 7 (filen kan være skadet).\nvarsel"},
       {"nonsense", "echo tull", "Leseren av Access-filer ga et svar som ikke kan leses."},
       {"cut off after its mark", "printf '\\000\\000\\000\\006TLJET1\\000\\000\\000'",
        "Leseren av Access-filer ga et svar som ikke kan leses."},
