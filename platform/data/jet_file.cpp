@@ -39,6 +39,10 @@ enum Kind : quint8 { kNull = 0, kNumber = 1, kText = 2 };
   throw DbError(QStringLiteral("%1: %2").arg(path, what).toStdString());
 }
 
+void checkJetFile(const QString& path) {
+  if (!isJetFile(path)) fail(path, QStringLiteral("Filen er ikke en Access-database."));
+}
+
 // --- The reader's side, in the child ---
 
 struct MdbCloser {
@@ -63,7 +67,7 @@ bool isNumber(int type) {
 }
 
 Mdb openHere(const QString& path) {
-  if (!isJetFile(path)) fail(path, QStringLiteral("Filen er ikke en Access-database."));
+  checkJetFile(path);
   Mdb mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
   if (!mdb) fail(path, QStringLiteral("Kan ikke åpne databasen."));
   mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
@@ -189,6 +193,7 @@ ResultSet readAnswer(const QByteArray& answer, const QString& path, const QStrin
 
 // Runs the reader on the file (and the table, when one is named) and reads its answer.
 ResultSet runReader(const QString& path, const QString& table) {
+  checkJetFile(path);
   const QString reader = machine::programFolder() + u'/' + kReaderName;
   QStringList arguments{path};
   if (!table.isEmpty()) arguments << table;
@@ -243,15 +248,9 @@ bool isJetFile(const QString& path) {
   return head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
 }
 
-void openJetFile(const QString& path) {
-  if (!isJetFile(path)) fail(path, QStringLiteral("Filen er ikke en Access-database."));
-  runReader(path, QString());
-}
+void openJetFile(const QString& path) { runReader(path, QString()); }
 
-ResultSet readJetTable(const QString& path, const QString& table) {
-  if (!isJetFile(path)) fail(path, QStringLiteral("Filen er ikke en Access-database."));
-  return runReader(path, table);
-}
+ResultSet readJetTable(const QString& path, const QString& table) { return runReader(path, table); }
 
 int jetReaderMain(int argc, char** argv) {
   if (argc < 2 || argc > 3) return 2;
