@@ -10,6 +10,7 @@
 #include "faktura/links/YrkesbuaImport.h"
 #include "platform/machine/registry.h"
 #include "tests/faktura/okfaktura_fixture.h"
+#include "tests/fixtures/jet_files.h"
 #include "tests/fixtures/qt_printers.h"
 
 using namespace devared_test;
@@ -67,7 +68,7 @@ TEST(Yrkesbua, AJetSourceIsReadThroughTheJetReader) {
   DevaredMachine m;  // the reader beside the program
   FakturaDb db{QString()};
   const QString file = db.dir.filePath("data.mdb");
-  QFile::copy(QStringLiteral(TAVLUND_SOURCE_DIR "/tests/platform/data/jet/DateTestDatabase.mdb"), file);
+  QFile::copy(fixtures::kJetTestFile, file);
   yrkesbua::Kilde kilde(file);
   EXPECT_EQ(kilde.tabell("DateTest").rows.value(0).value(5).toString(), "Hello");
   // That file has none of Yrkesbua Devared's tables: the import says so and stores nothing.
@@ -133,10 +134,8 @@ TEST(Yrkesbua, AJetFileTheReaderCannotReadOrOpenIsReportedAsThatStepsFailure) {
   machine::RegistryKey reg(machine::RootKey::LocalMachine);
   reg.openKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", true);
   reg.writeString("ProgramFilesDir", m.machine.path("Program Files"));
-  const QString source = m.machine.path("Program Files/Yrkesbua Devared/data.mdb");
-  QDir().mkpath(QFileInfo(source).absolutePath());
-  ASSERT_TRUE(QFile::copy(QStringLiteral(TAVLUND_SOURCE_DIR "/tests/platform/data/jet/DateTestDatabase.mdb"), source));
-  QFile(source).setPermissions(QFile(source).permissions() | QFileDevice::WriteOwner);
+  const QString source =
+      fixtures::jetFileCopy(m.machine.path("Program Files/Yrkesbua Devared/data.mdb"), /*damaged=*/false);
   TfrmImportFraYrkFakt window(nullptr, db.db.get());
   window.chkKunder()->setChecked(true);
   auto* ok = window.findChild<QPushButton*>("btnOk");
@@ -150,10 +149,8 @@ TEST(Yrkesbua, AJetFileTheReaderCannotReadOrOpenIsReportedAsThatStepsFailure) {
 
   // One byte that makes the library loop while it opens the file: the reader is stopped, and the
   // standard error dialog shows its message; nothing is imported and Devared lives on.
-  {
-    QFile f(source);
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(71679) && f.putChar(0x7f));
-  }
+  fixtures::jetFileCopy(source, /*damaged=*/true);
+  fixtures::PlainMemoryForTheReader plain;
   m.dialogs.clear();
   ok->click();
   ASSERT_EQ(m.dialogs.shown().size(), 1);

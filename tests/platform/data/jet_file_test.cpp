@@ -8,25 +8,16 @@
 #include "platform/data/jet_file.h"
 #include "platform/data/sqlite_connection.h"
 #include "platform/machine/roots.h"
+#include "tests/fixtures/jet_files.h"
 
 namespace {
-const QString kJetFile = QStringLiteral(TAVLUND_SOURCE_DIR "/tests/platform/data/jet/DateTestDatabase.mdb");
+const QString kJetFile = fixtures::kJetTestFile;
 
 // The reader is looked for beside the program: here, the programs of the build.
 struct BuiltPrograms {
   BuiltPrograms() { machine::setProgramFileForTesting(QStringLiteral(TAVLUND_BIN_DIR "/devared")); }
   ~BuiltPrograms() { machine::setProgramFileForTesting({}); }
 };
-
-// A copy of the test file with one byte changed.
-QString damagedCopy(const QTemporaryDir& dir, qint64 offset, char byte) {
-  const QString copy = dir.filePath("skadet.mdb");
-  QFile::copy(kJetFile, copy);
-  QFile f(copy);
-  f.setPermissions(f.permissions() | QFileDevice::WriteOwner);
-  if (f.open(QIODevice::ReadWrite) && f.seek(offset)) f.putChar(byte);
-  return copy;
-}
 
 }  // namespace
 
@@ -61,11 +52,12 @@ TEST(JetFile, OtherFilesAndMissingTablesAreRefused) {
 }
 
 TEST(JetFile, ADamagedFileThatMakesTheLibraryLoopIsStoppedWithinTheLimitsAndSaysWhatTheReaderSaid) {
-  // This byte sends the library's table list into an endless loop that eats memory and floods
-  // standard error; in the reader it is stopped by the time limit (or, sooner, the memory limit).
+  // In the reader the library's endless loop is stopped by the time limit (or, sooner, the memory
+  // limit).
   BuiltPrograms programs;
+  fixtures::PlainMemoryForTheReader plain;
   QTemporaryDir dir;
-  const QString file = damagedCopy(dir, 71679, 0x7f);
+  const QString file = fixtures::jetFileCopy(dir.filePath("skadet.mdb"), true);
   QElapsedTimer clock;
   clock.start();
   try {

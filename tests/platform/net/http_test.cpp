@@ -143,7 +143,11 @@ TEST(NetHttp, ALargeDownloadIsWrittenAsItArrivesWithoutBeingHeldInMemory) {
   const QString file = dir.filePath("stor.exe");
   // The peak memory from here on (Linux resets it on "5" to clear_refs).
   QFile clear("/proc/self/clear_refs");
+#if defined(__SANITIZE_ADDRESS__)
+  const bool peakReset = false;  // freed memory stays in the sanitizer's quarantine: no measure
+#else
   const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+#endif
   clear.close();
   const qint64 before = memoryKb("VmRSS:");
 
