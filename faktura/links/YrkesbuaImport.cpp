@@ -60,7 +60,10 @@ QString Kildefil(const QString& programFilesFolder) {
 }
 
 Kilde::Kilde(const QString& path) : path_(path) {
-  if (!data::isJetFile(path)) sqlite_ = data::SqliteConnection::open(path);
+  if (data::isJetFile(path))
+    data::openJetFile(path);
+  else
+    sqlite_ = data::SqliteConnection::open(path);
 }
 
 Kilde::~Kilde() = default;

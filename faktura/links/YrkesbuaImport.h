@@ -15,7 +15,7 @@ inline const QString kFerdig = QStringLiteral("Importen er ferdig.");
 QString Kildefil(const QString& programFilesFolder);
 
 // The source database, read-only: an Access file through the Jet reader, otherwise a SQLite file
-// with the same tables. DbError when it is neither.
+// with the same tables. DbError when it is neither, or when its list of tables cannot be read.
 class Kilde {
  public:
   explicit Kilde(const QString& path);

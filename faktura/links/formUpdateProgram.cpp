@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <climits>
 
@@ -144,18 +143,18 @@ void TfrmUpdateProgram::downloadAndStart(const UpdateReply& reply) {
     net::RequestOptions options;
     options.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
     options.accept = "text/html, */*";
-    const QByteArray installer = net::download(
-        QUrl(reply.address),
+    // Streamed to disk: the installer is not held in memory, and a broken download leaves no file.
+    net::download(
+        QUrl(reply.address), file,
         [this](qint64 received, qint64 total) {
           if (total > 0 && ui->pbDownload->maximum() != total) IdHTTP1WorkBegin(total);
           IdHTTP1Work(received);
         },
         options);
     IdHTTP1WorkEnd();
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(installer) != installer.size() || !out.commit())
-      throw net::NetError(out.errorString());
   } catch (const std::exception& e) {
+    // The panel stays, but a bar still busy would say the download goes on.
+    if (ui->pbDownload->maximum() == ui->pbDownload->minimum()) ui->pbDownload->setRange(0, 1);
     ui::dialogs().message(QStringLiteral("Klarte ikke å laste ned filen pga.:") + QString::fromUtf8(e.what()));
     return;
   }

@@ -32,6 +32,7 @@ struct Response {
   QString reason;  // its reason phrase ("Not Found")
   QByteArray body;
   QByteArray contentType;
+  qint64 length = -1;  // the body's length as the server announced it; -1 without one
 };
 
 // Bytes so far and the announced size (-1 when the server announced none).
@@ -42,7 +43,10 @@ Response get(const QUrl& url, const RequestOptions& options = {});
 Response post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
               const RequestOptions& options = {});
 
-// GET into memory; an HTTP status outside 2xx throws NetError with the status and its reason.
-QByteArray download(const QUrl& url, const Progress& progress = {}, const RequestOptions& options = {});
+// GET into a file, streamed: the body is written to a temporary beside the file as it arrives and
+// takes the file's place only when complete. Any failure (an HTTP status outside 2xx, with the
+// status and its reason; a transfer that broke off; a write error) throws NetError and leaves
+// neither the file nor the temporary.
+void download(const QUrl& url, const QString& file, const Progress& progress = {}, const RequestOptions& options = {});
 
 }  // namespace net

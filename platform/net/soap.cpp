@@ -10,8 +10,28 @@ namespace {
 const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString kWsdlSoapNs = QStringLiteral("http://schemas.xmlsoap.org/wsdl/soap/");
 
-// Reads the current element's text, also when it holds elements (their text joined).
-QString elementText(QXmlStreamReader& xml) { return xml.readElementText(QXmlStreamReader::IncludeChildElements); }
+// No real answer nests this deep; anyone on the path of a plain-http answer can send one that does.
+constexpr int kMaxDepth = 1000;
+
+// Reads the current element's text, also when it holds elements (their text joined). Qt's own
+// reader recurses per level, so a deeply nested answer would overflow the stack: this one loops.
+QString elementText(QXmlStreamReader& xml) {
+  QString text;
+  for (int depth = 1; depth > 0;) {
+    switch (xml.readNext()) {
+      case QXmlStreamReader::StartElement:
+        if (++depth > kMaxDepth) throw NetError(QStringLiteral("SOAP-svaret er nøstet for dypt"));
+        break;
+      case QXmlStreamReader::EndElement: --depth; break;
+      case QXmlStreamReader::Characters:
+      case QXmlStreamReader::EntityReference: text += xml.text(); break;
+      case QXmlStreamReader::Invalid:
+      case QXmlStreamReader::EndDocument: return text;  // the caller sees the error
+      default: break;
+    }
+  }
+  return text;
+}
 
 QString readFault(QXmlStreamReader& xml) {
   // Inside <Fault>: faultcode and faultstring are unqualified children.

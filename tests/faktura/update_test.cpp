@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
+#include <optional>
 
 #include "faktura/links/Service.h"
 #include "faktura/links/UpdateProgramCheck.h"
@@ -51,6 +53,7 @@ struct FakeService {
   LocalHttpServer server;
   QString reply;
   bool fault = false;
+  std::optional<HttpAnswer> answer;  // sent as it is instead of the reply
   QByteArray installer;
 
   FakeService() {
@@ -63,6 +66,7 @@ struct FakeService {
                           "<wsdl:port name=\"ServiceSoap\" binding=\"tns:ServiceSoap\"><soap:address location=\"" +
                               self + "\" /></wsdl:port></wsdl:service></wsdl:definitions>"};
       }
+      if (answer) return *answer;
       if (fault)
         return HttpAnswer{
             500, "Internal Server Error", "text/xml; charset=utf-8",
@@ -320,6 +324,39 @@ TEST(UpdateDialog, AFaultOrAServiceThatIsDownEndsTheCheckSilently) {
   }
 }
 
+TEST(UpdateDialog, AReplyOrFaultNestedDeepEndsTheCheckSilentlyAndAnOrdinaryOneStillAsks) {
+  const auto nested = [](int depth) {
+    return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
+  };
+  const QByteArray head =
+      "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+  const QByteArray tail = "</soap:Body></soap:Envelope>";
+  UpdateFixture f;
+  auto dialog = f.openDialog();
+  for (const int depth : {100000, 1000000}) {
+    for (const bool fault : {false, true}) {
+      f.service.answer =
+          fault ? HttpAnswer{500, "Internal Server Error", "text/xml; charset=utf-8",
+                             head + "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + nested(depth) +
+                                 "</faultstring></soap:Fault>" + tail}
+                : HttpAnswer{200, "OK", "text/xml; charset=utf-8",
+                             head + "<FaktChkProgUpdateResponse><FaktChkProgUpdateResult>" + nested(depth) +
+                                 "</FaktChkProgUpdateResult></FaktChkProgUpdateResponse>" + tail};
+      f.child<QPushButton>(dialog.get(), "btnCheck")->click();
+      EXPECT_TRUE(f.dialogs.shown().isEmpty()) << depth << fault;
+      EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+      EXPECT_TRUE(dialog->isVisible());
+    }
+  }
+  f.service.answer.reset();
+  f.service.reply = exampleReply("3.8", f.service.installerUrl());
+  f.dialogs.queueAnswer(ui::Answer::No);
+  f.child<QPushButton>(dialog.get(), "btnCheck")->click();
+  ASSERT_EQ(f.dialogs.shown().size(), 1);
+  EXPECT_EQ(f.dialogs.shown()[0].title, "Ny versjon tilgjengelig!");
+  EXPECT_EQ(f.service.calls().size(), 5);
+}
+
 TEST(UpdateDialog, NoOrACancelledSaveDialogChangesNothingButTheLastCheck) {
   UpdateFixture f;
   f.service.reply = exampleReply("3.8", f.service.installerUrl());
@@ -373,19 +410,43 @@ TEST(UpdateDialog, TheDownloadedInstallerIsByteIdenticalStartedAndEndsTheDialogW
 }
 
 TEST(UpdateDialog, AFailedDownloadSaysWhyStartsNothingAndKeepsTheDialog) {
-  UpdateFixture f;
-  f.service.reply = exampleReply("3.8", f.service.server.url("/filer/mangler.exe").toString());
-  auto dialog = f.openDialog();
-  f.dialogs.queueAnswer(ui::Answer::Yes);
-  f.dialogs.queueFile(f.machine.path("fakt_oppdatering_v3_8.exe"));
-  f.child<QPushButton>(dialog.get(), "btnCheck")->click();
-  EXPECT_EQ(f.dialogs.lastText(), "Klarte ikke å laste ned filen pga.:HTTP 404 Not Found");
-  EXPECT_TRUE(f.opened.isEmpty());
-  EXPECT_FALSE(QFileInfo::exists(f.machine.path("fakt_oppdatering_v3_8.exe")));
-  EXPECT_TRUE(dialog->isVisible());
-  EXPECT_TRUE(f.child<QWidget>(dialog.get(), "pnlDownload")->isVisible());
-  EXPECT_FALSE(f.child<QWidget>(dialog.get(), "lblInformasjon")->isVisible());
-  EXPECT_EQ(dialog->result(), 0);
+  struct Case {
+    const char* name;
+    QString address;  // below the service's host
+    QString reason;   // the message's end; "" for any
+  };
+  const Case cases[] = {
+      {"missing", "/filer/mangler.exe", "HTTP 404 Not Found"},
+      {"cut off half-way", "/filer/halv.exe", ""},
+      {"no server", "", ""},
+  };
+  for (const Case& c : cases) {
+    UpdateFixture f;
+    HttpAnswer cut{200, "OK", "application/octet-stream", {}};
+    cut.streamed = 2 << 20;
+    cut.cutAfter = 1 << 20;
+    f.service.server.route("/filer/halv.exe", cut);
+    const QString address = c.address.isEmpty() ? LocalHttpServer::deadUrl("/f.exe").toString()
+                                                : f.service.server.url(c.address).toString();
+    f.service.reply = exampleReply("3.8", address);
+    auto dialog = f.openDialog();
+    f.dialogs.queueAnswer(ui::Answer::Yes);
+    f.dialogs.queueFile(f.machine.path("fakt_oppdatering_v3_8.exe"));
+    f.child<QPushButton>(dialog.get(), "btnCheck")->click();
+    EXPECT_TRUE(f.dialogs.lastText().startsWith("Klarte ikke å laste ned filen pga.:" + c.reason))
+        << c.name << ": " << f.dialogs.lastText().toStdString();
+    EXPECT_TRUE(f.opened.isEmpty()) << c.name;
+    // Neither the file nor a part of it is left.
+    EXPECT_EQ(QDir(f.machine.path("")).entryList({"fakt_oppdatering*"}, QDir::Files), QStringList{}) << c.name;
+    EXPECT_TRUE(dialog->isVisible()) << c.name;
+    EXPECT_TRUE(f.child<QWidget>(dialog.get(), "pnlDownload")->isVisible()) << c.name;
+    EXPECT_FALSE(f.child<QWidget>(dialog.get(), "lblInformasjon")->isVisible()) << c.name;
+    // The bar stands still: a bar without a range is a busy animation that would run on for ever.
+    auto* bar = f.child<QProgressBar>(dialog.get(), "pbDownload");
+    EXPECT_LT(bar->minimum(), bar->maximum()) << c.name;
+    EXPECT_EQ(dialog->result(), 0) << c.name;
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.name;
+  }
 }
 
 TEST(UpdateDialog, AnInstallerTheDesktopCannotOpenKeepsDevaredRunning) {

@@ -10,6 +10,7 @@
 #include "faktura/links/YrkesbuaImport.h"
 #include "platform/machine/registry.h"
 #include "tests/faktura/okfaktura_fixture.h"
+#include "tests/fixtures/jet_files.h"
 #include "tests/fixtures/qt_printers.h"
 
 using namespace devared_test;
@@ -64,9 +65,10 @@ TEST(Yrkesbua, CustomersAndProductsFromASqliteSource) {
 }
 
 TEST(Yrkesbua, AJetSourceIsReadThroughTheJetReader) {
+  DevaredMachine m;  // the reader beside the program
   FakturaDb db{QString()};
   const QString file = db.dir.filePath("data.mdb");
-  QFile::copy(QStringLiteral(TAVLUND_SOURCE_DIR "/tests/platform/data/jet/DateTestDatabase.mdb"), file);
+  QFile::copy(fixtures::kJetTestFile, file);
   yrkesbua::Kilde kilde(file);
   EXPECT_EQ(kilde.tabell("DateTest").rows.value(0).value(5).toString(), "Hello");
   // That file has none of Yrkesbua Devared's tables: the import says so and stores nothing.
@@ -124,4 +126,40 @@ TEST(Yrkesbua, MenuCommandOpensTheWindowModalAndFreesIt) {
                                [](QDialog* dialog) { dialog->findChild<QPushButton*>("btnLukk")->click(); });
   EXPECT_EQ(seen, "TfrmImportFraYrkFakt");
   EXPECT_TRUE(w.frmHoved->findChildren<QDialog*>().isEmpty());
+}
+
+TEST(Yrkesbua, AJetFileTheReaderCannotReadOrOpenIsReportedAsThatStepsFailure) {
+  DevaredMachine m;
+  FakturaDb db{QString()};
+  machine::RegistryKey reg(machine::RootKey::LocalMachine);
+  reg.openKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion", true);
+  reg.writeString("ProgramFilesDir", m.machine.path("Program Files"));
+  const QString source =
+      fixtures::jetFileCopy(m.machine.path("Program Files/Yrkesbua Devared/data.mdb"), /*damaged=*/false);
+  TfrmImportFraYrkFakt window(nullptr, db.db.get());
+  window.chkKunder()->setChecked(true);
+  auto* ok = window.findChild<QPushButton*>("btnOk");
+
+  // An intact file opens; reading a table it lacks fails in the reader: the import's report.
+  ok->click();
+  ASSERT_EQ(m.dialogs.texts().size(), 2);
+  EXPECT_EQ(m.dialogs.texts()[0],
+            "TfrmImportFraYrkFakt::btnOkClick: " + source + ": Finner ikke tabellen Kunderegister. ");
+  EXPECT_EQ(m.dialogs.texts()[1], "Importen er ferdig.");
+
+  // One byte that makes the library loop while it opens the file: the reader is stopped, and the
+  // standard error dialog shows its message; nothing is imported and Devared lives on.
+  fixtures::jetFileCopy(source, /*damaged=*/true);
+  fixtures::PlainMemoryForTheReader plain;
+  m.dialogs.clear();
+  ok->click();
+  ASSERT_EQ(m.dialogs.shown().size(), 1);
+  EXPECT_EQ(m.dialogs.shown()[0].kind, ui::ShownDialog::Kind::Error);
+  EXPECT_TRUE(m.dialogs.texts()[0].startsWith(source + ": ")) << m.dialogs.texts()[0].toStdString();
+  EXPECT_TRUE(m.dialogs.texts()[0].contains("Lesingen ble stoppet etter 10 sekunder.") ||
+              m.dialogs.texts()[0].contains("Leseren av Access-filer stoppet uventet"))
+      << m.dialogs.texts()[0].toStdString();
+  EXPECT_EQ(rows(*db.db, kKunder).size(), 0);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(window.isEnabled());
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 
 #include "platform/net/http.h"
 #include "tests/fixtures/local_http_server.h"
@@ -16,6 +20,29 @@ QByteArray randomBytes(int size) {
   QRandomGenerator generator(29);
   for (char& c : bytes) c = static_cast<char>(generator.bounded(256));
   return bytes;
+}
+
+QByteArray contents(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// This process's open files in a folder, as /proc/self/fd links.
+QStringList openFilesIn(const QString& folder) {
+  QStringList out;
+  const QDir fds("/proc/self/fd");
+  for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+    if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(folder + "/")) out << fds.filePath(fd);
+  return out;
+}
+
+// A size line of /proc/self/status, in kB.
+qint64 memoryKb(const char* name) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(name)) return line.mid(qstrlen(name)).trimmed().split(' ').value(0).toLongLong();
+  return 0;
 }
 
 }  // namespace
@@ -53,28 +80,47 @@ TEST(NetHttp, GetAndPostCarryTheirHeadersAndGiveStatusAndBody) {
 
 TEST(NetHttp, AnErrorStatusIsAnAnswerForGetButAFailureForADownload) {
   LocalHttpServer server;
+  QTemporaryDir dir;
   const net::Response missing = net::get(server.url("/borte.exe"));
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.reason, "Not Found");
 
   try {
-    net::download(server.url("/borte.exe"));
+    net::download(server.url("/borte.exe"), dir.filePath("borte.exe"));
     FAIL() << "a 404 must not count as a download";
   } catch (const net::NetError& e) {
     EXPECT_STREQ(e.what(), "HTTP 404 Not Found");
   }
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(NetHttp, ADownloadThatBreaksOffLeavesNeitherTheFileNorItsTemporary) {
+  LocalHttpServer server;
+  HttpAnswer cut{200, "OK", "application/octet-stream", {}};
+  cut.streamed = 3 << 20;
+  cut.cutAfter = 1 << 20;
+  server.route("/halv.exe", cut);
+  QTemporaryDir dir;
+  qint64 got = 0;
+  EXPECT_THROW(
+      net::download(server.url("/halv.exe"), dir.filePath("f.exe"), [&](qint64 received, qint64) { got = received; }),
+      net::NetError);
+  EXPECT_GT(got, 0);  // part of it had come, and was written
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST(NetHttp, DownloadIsByteIdenticalAndReportsItsProgressUpToTheAnnouncedSize) {
   LocalHttpServer server;
   const QByteArray installer = randomBytes(700 * 1024);
   server.route("/oppdatering.exe", HttpAnswer{200, "OK", "application/octet-stream", installer});
+  QTemporaryDir dir;
+  const QString file = dir.filePath("oppdatering.exe");
 
   QList<QPair<qint64, qint64>> steps;
-  const QByteArray got = net::download(server.url("/oppdatering.exe"), [&](qint64 received, qint64 total) {
+  net::download(server.url("/oppdatering.exe"), file, [&](qint64 received, qint64 total) {
     steps.append({received, total});
   });
-  EXPECT_EQ(got, installer);
+  EXPECT_EQ(contents(file), installer);
   ASSERT_FALSE(steps.isEmpty());
   EXPECT_EQ(steps.back().first, installer.size());
   for (qsizetype i = 0; i < steps.size(); ++i) {
@@ -83,11 +129,56 @@ TEST(NetHttp, DownloadIsByteIdenticalAndReportsItsProgressUpToTheAnnouncedSize) 
       EXPECT_GE(steps[i].first, steps[i - 1].first) << i;
     }
   }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"oppdatering.exe"});
+}
+
+TEST(NetHttp, ALargeDownloadIsWrittenAsItArrivesWithoutBeingHeldInMemory) {
+  constexpr qint64 kSize = 40 << 20;
+  LocalHttpServer server;
+  HttpAnswer big{200, "OK", "application/octet-stream", {}};
+  big.streamed = kSize;
+  big.pauseAt = kSize / 2;  // long enough for the progress to be told
+  server.route("/stor.exe", big);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("stor.exe");
+  // The peak memory from here on (Linux resets it on "5" to clear_refs).
+  QFile clear("/proc/self/clear_refs");
+#if defined(__SANITIZE_ADDRESS__)
+  const bool peakReset = false;  // freed memory stays in the sanitizer's quarantine: no measure
+#else
+  const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+#endif
+  clear.close();
+  const qint64 before = memoryKb("VmRSS:");
+
+  int partsSeen = 0;
+  net::download(server.url("/stor.exe"), file, [&](qint64 received, qint64 total) {
+    if (received == 0 || received == total) return;
+    // Not in its place yet, but as much as has come is in the file open beside it (which may
+    // have no name until it is complete).
+    ASSERT_FALSE(QFileInfo::exists(file));
+    const QStringList beside = openFilesIn(dir.path());
+    ASSERT_EQ(beside.size(), 1);
+    EXPECT_EQ(QFileInfo(beside[0]).size(), received);
+    ++partsSeen;
+  });
+  const qint64 peak = memoryKb("VmHWM:");
+  EXPECT_GT(partsSeen, 0);
+  EXPECT_EQ(QFileInfo(file).size(), kSize);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"stor.exe"});
+  QFile saved(file);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  saved.seek(kSize - 4096);
+  EXPECT_EQ(saved.read(4096), fixtures::patternBytes(kSize - 4096, 4096));
+  if (peakReset) {
+    EXPECT_LT(peak - before, 16 * 1024) << "peak " << peak << " kB, before " << before << " kB";
+  }
 }
 
 TEST(NetHttp, NoAnswerAndAddressesThatAreNotWebAddressesAreFailures) {
   EXPECT_THROW(net::get(LocalHttpServer::deadUrl("/")), net::NetError);
-  EXPECT_THROW(net::download(LocalHttpServer::deadUrl("/x.exe")), net::NetError);
+  QTemporaryDir dir;
+  EXPECT_THROW(net::download(LocalHttpServer::deadUrl("/x.exe"), dir.filePath("x.exe")), net::NetError);
   EXPECT_THROW(net::get(QUrl("ftp://127.0.0.1/x")), net::NetError);
   EXPECT_THROW(net::get(QUrl("file:///etc/hostname")), net::NetError);
   EXPECT_THROW(net::get(QUrl("")), net::NetError);
@@ -101,17 +192,19 @@ TEST(NetHttp, HttpsWorksAsHttpAndAnUntrustedCertificateIsRefused) {
   ASSERT_EQ(url.scheme(), "https");
 
   // Nobody vouches for the test certificate yet.
-  EXPECT_THROW(net::download(url), net::NetError);
+  QTemporaryDir dir;
+  const QString file = dir.filePath("oppdatering.exe");
+  EXPECT_THROW(net::download(url, file), net::NetError);
+  EXPECT_FALSE(QFileInfo::exists(file));
 
   const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
   QSslConfiguration trusting = before;
   trusting.addCaCertificate(LocalHttpServer::loopbackCertificate());
   QSslConfiguration::setDefaultConfiguration(trusting);
-  QByteArray got;
-  EXPECT_NO_THROW(got = net::download(url));
+  EXPECT_NO_THROW(net::download(url, file));
   const net::Response page = net::get(server.url("/mangler"));
   QSslConfiguration::setDefaultConfiguration(before);
-  EXPECT_EQ(got, installer);
+  EXPECT_EQ(contents(file), installer);
   EXPECT_EQ(page.status, 404);
 }
 

@@ -83,6 +83,28 @@ TEST(NetSoap, ResultIsTheResponsesFirstChildTextAndAFaultOrNonsenseIsAnError) {
   EXPECT_THROW(net::soapResult(envelope("<FaktChkProgUpdateResponse><R>avbrutt"), "FaktChkProgUpdate"), net::NetError);
 }
 
+TEST(NetSoap, AResultOrFaultNestedThousandsDeepIsRefusedAsNoAnswer) {
+  // Element text is read without recursion; nesting beyond any real answer is refused.
+  const auto nested = [](int depth) {
+    return QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
+  };
+  for (const int depth : {100000, 1000000}) {
+    const QByteArray inResult = envelope("<FaktChkProgUpdateResponse><FaktChkProgUpdateResult>" + nested(depth) +
+                                         "</FaktChkProgUpdateResult></FaktChkProgUpdateResponse>");
+    EXPECT_THROW(net::soapResult(inResult, "FaktChkProgUpdate"), net::NetError) << depth;
+    EXPECT_THROW(net::soapResult(fault(nested(depth)), "FaktChkProgUpdate"), net::NetError) << depth;
+  }
+  // Shallow markup inside the result is still read as its text.
+  EXPECT_EQ(
+      net::soapResult(envelope("<FaktChkProgUpdateResponse><R>a<b>b<c>c</c></b>d</R></FaktChkProgUpdateResponse>"),
+                      "FaktChkProgUpdate"),
+      "abcd");
+  EXPECT_EQ(
+      net::soapResult(envelope("<FaktChkProgUpdateResponse><R>" + nested(900) + "</R></FaktChkProgUpdateResponse>"),
+                      "FaktChkProgUpdate"),
+      "x");
+}
+
 TEST(NetSoap, InvokePostsTheEnvelopeWithItsActionAndReadsFaults) {
   LocalHttpServer server;
   server.route("/TavlundWS/Service.asmx", [](const fixtures::HttpRequest& r) {
