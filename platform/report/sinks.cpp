@@ -56,7 +56,8 @@ class PagePainter {
   QRectF rect(const Rect& r) const { return QRectF(px(r.x), px(r.y), px(r.w), px(r.h)); }
   QPen pen(int width) const {
     QPen pen(Qt::black);
-    pen.setWidthF(std::max(1.0, px(width)));
+    // Width 0 is Qt's cosmetic pen: one device pixel, a PDF's hairline.
+    pen.setWidthF(width == 0 ? 0.0 : std::max(1.0, px(width)));
     return pen;
   }
 
