@@ -10,6 +10,7 @@
 #include "faktura/invoicing/formOmsetning.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/numberformat.h"
+#include "platform/report/textlayout.h"
 #include "tests/faktura/lister_fixture.h"
 #include "tests/fixtures/qt_printers.h"
 
@@ -152,6 +153,37 @@ TEST(Journal, UtskriftAvDialogen) {
   EXPECT_TRUE(t.dialogs.lastText().startsWith("TfrmJournal::btnJournalClick: ")) << t.dialogs.lastText().toStdString();
   EXPECT_EQ(t.skriver->jobs().size(), 2);
   EXPECT_TRUE(w.isVisible());
+}
+
+// A customer name of the column's full 40 characters stays in its column: it wraps there, whole,
+// and no text of the line reaches into the next column.
+TEST(Journal, KolonnenesTekstHolderSegIKolonnen) {
+  Perioder t;
+  const QString navn = QStringLiteral("Wium Mikkelsen Maskinentreprenør Bygg AS");
+  ASSERT_EQ(navn.size(), 40);
+  t.bilag({{"FakturaNr", 9}, {"Devared", 1}, {"Dato", QDate(2024, 7, 2)}, {"Kunde", navn}, {"KundeNr", "4711"}}, 1,
+          1234567.5);
+  TfrmJournal w(nullptr, t.db.get(), [] { return QStringLiteral("Byggmester Ås"); });
+  w.dtpFraDato()->setDate(QDate(2024, 7, 1));
+  w.dtpTilDato()->setDate(QDate(2024, 7, 31));
+  t.dialogs.queuePrint(ui::PrintChoice{1, 1});
+  w.findChild<QPushButton*>("btnJournal")->click();
+  ASSERT_EQ(t.skriver->jobs().size(), 1);
+  const report::Page& side = t.skriver->lastJob().document.pages.value(0);
+  const auto kunde = side.byItem("QRDBText4");
+  ASSERT_EQ(kunde.size(), 1);
+  EXPECT_EQ(kunde.front()->lines.join(u' '), navn);
+  QList<report::Rect> kolonner;
+  for (int n = 1; n <= 7; ++n) {
+    SCOPED_TRACE(n);
+    const auto ops = side.byItem(QStringLiteral("QRDBText%1").arg(n));
+    ASSERT_EQ(ops.size(), 1);
+    const report::DrawOp& op = *ops.front();
+    for (const QString& linje : op.lines)
+      EXPECT_LE(report::textWidth(op.font, linje), op.rect.w) << linje.toStdString();
+    kolonner << op.rect;
+  }
+  for (int n = 1; n < kolonner.size(); ++n) EXPECT_LT(kolonner[n - 1].right(), kolonner[n].x) << n;
 }
 
 // Both kinds by `Dato`: the June credit note of the May invoice counts in May; the net in "Sum:";
