@@ -81,14 +81,24 @@ QList<report::Page> utskrift(TGiroSkjema& skjema) {
 
 }  // namespace
 
+// However many lines and however long the remark (up to the 16 printed lines the window takes):
+// one giro, on page 1, and the pages numbered 1 to N "av" N across both jobs.
 TEST(Giroutskrift, OnePageOrSummaryFollowedByNumberedDetailPages) {
   const struct {
     int linjer;
+    int merknad;       // lines of the remark
+    bool tekst;        // the company's fixed invoice text
     QList<int> sider;  // per job
-  } cases[] = {{0, {1}}, {10, {1}}, {16, {1, 1}}, {50, {1, 2}}};
+  } cases[] = {{0, 0, false, {1}},     {10, 0, true, {1}},    {16, 0, false, {1, 1}}, {50, 0, true, {1, 2}},
+               {3, 16, false, {1, 1}}, {3, 16, true, {2, 1}}, {50, 16, true, {2, 2}}, {0, 16, true, {2, 1}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.linjer);
-    Giro g(QString::fromUtf8(kBilag) + linjer(c.linjer));
+    SCOPED_TRACE(
+        QStringLiteral("%1 lines, remark of %2, text %3").arg(c.linjer).arg(c.merknad).arg(c.tekst).toStdString());
+    QStringList merknad;
+    for (int i = 1; i <= c.merknad; ++i) merknad << QStringLiteral("Merknad linje %1").arg(i);
+    Giro g(QString::fromUtf8(kBilag) + linjer(c.linjer) +
+           QStringLiteral("UPDATE Devared SET Merknad = '%1' WHERE FakturaID = 4;").arg(merknad.join('\n')) +
+           (c.tekst ? QStringLiteral("UPDATE Bedrift SET FakturaTekst = 'Takk for handelen!';") : QString()));
     g.faktura.VisBilag(4);
     report::printers().setCopies(2);
     if (c.linjer) g.faktura.adoqPoster->setRecNo(1);
@@ -98,35 +108,45 @@ TEST(Giroutskrift, OnePageOrSummaryFollowedByNumberedDetailPages) {
     }
     const auto& jobs = g.skriver->jobs();
     ASSERT_EQ(jobs.size(), c.sider.size());
-    int n = 0;
+    QList<const report::Page*> alle;
     for (int i = 0; i < jobs.size(); ++i) {
       EXPECT_EQ(jobs[i].document.pages.size(), c.sider[i]);
       EXPECT_EQ(jobs[i].options.copies, 2);
       EXPECT_TRUE(jobs[i].options.useCustomBin);
       EXPECT_EQ(jobs[i].options.customBin, 7);
-      n += int(jobs[i].document.pages.size());
+      for (const report::Page& side : jobs[i].document.pages) alle << &side;
     }
+    const int n = int(alle.size());
+    // The sums and the fixed text once each, before the detail pages.
+    int totalt = 0, fastTekst = 0;
+    for (const report::Page& side : jobs[0].document.pages) {
+      totalt += side.findText("Totalt") ? 1 : 0;
+      fastTekst += side.findText("Takk for handelen!") ? 1 : 0;
+    }
+    EXPECT_EQ(totalt, 1);
+    EXPECT_EQ(fastTekst, c.tekst ? 1 : 0);
     EXPECT_EQ(b.sider, n);
     EXPECT_EQ(b.todelt, jobs.size() == 2);
-    const QString total = QString::number(n);
-    const report::Page& forste = jobs[0].document.pages[0];
-    EXPECT_EQ(tekst(forste, "qrsysSide"), "1");
-    EXPECT_EQ(tekst(forste, "qelblSider"), total);
-    EXPECT_NE(tekst(forste, "QRDBText43"), "-");  // the giro
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i + 1);
+      const report::Page& side = *alle[i];
+      const QString nr = tekst(side, "qrsysSide") != "-" ? tekst(side, "qrsysSide") : tekst(side, "qlblSide");
+      EXPECT_EQ(nr, QString::number(i + 1));
+      EXPECT_EQ(tekst(side, "qelblSider"), QString::number(n));
+      EXPECT_EQ(tekst(side, "qrlblAv"), "av");
+      // The giro: every field on page 1, none anywhere else.
+      for (const QString& felt : TGiroSkjema::giroFelter())
+        EXPECT_EQ(side.byItem(felt).isEmpty(), i > 0) << felt.toStdString();
+    }
     if (jobs.size() == 2) {
+      const report::Page& forste = jobs[0].document.pages[0];
       EXPECT_EQ(tekst(forste, "qrlSammendrag"), "Sammendrag");
       EXPECT_EQ(tekst(forste, "qrdbPostVareNr"), "-");
-      const auto& detalj = jobs[1].document.pages;
-      for (int p = 0; p < detalj.size(); ++p) {
-        EXPECT_EQ(tekst(detalj[p], "qlblSide"), QString::number(p + 2));
-        EXPECT_EQ(tekst(detalj[p], "qelblSider"), total);
-        EXPECT_EQ(tekst(detalj[p], "QRDBText43"), "-");  // no giro
-      }
       int skrevet = 0;
-      for (const auto& side : detalj) skrevet += int(side.byItem("qrdbPostVareNr").size());
+      for (const auto& side : jobs[1].document.pages) skrevet += int(side.byItem("qrdbPostVareNr").size());
       EXPECT_EQ(skrevet, c.linjer);
     } else {
-      EXPECT_EQ(forste.byItem("qrdbPostVareNr").size(), c.linjer);
+      EXPECT_EQ(jobs[0].document.pages[0].byItem("qrdbPostVareNr").size(), c.linjer);
     }
   }
 }
