@@ -104,17 +104,17 @@ bool executePrintDialog() {
   return true;
 }
 
-ScopedPrinters::ScopedPrinters(std::vector<std::shared_ptr<OutputSink>> list) {
+ScopedPrinters::ScopedPrinters(std::vector<std::shared_ptr<OutputSink>> list) : before_(installed()) {
   auto* own = new PrinterList;
   own->setPrinters(std::move(list));
   installed() = own;
 }
 
-ScopedPrinters::ScopedPrinters() { installed() = new PrinterList; }
+ScopedPrinters::ScopedPrinters() : before_(installed()) { installed() = new PrinterList; }
 
 ScopedPrinters::~ScopedPrinters() {
   delete installed();
-  installed() = nullptr;
+  installed() = before_;
 }
 
 }  // namespace report

@@ -61,6 +61,9 @@ class ScopedPrinters {
   ~ScopedPrinters();
   ScopedPrinters(const ScopedPrinters&) = delete;
   ScopedPrinters& operator=(const ScopedPrinters&) = delete;
+
+ private:
+  PrinterList* before_;
 };
 
 }  // namespace report

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <functional>
 #include <optional>
 
 #include "faktura/invoicing/Bilagsutskrift.h"
@@ -16,6 +17,7 @@
 #include "faktura/invoicing/okFakturaData.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/registry.h"
+#include "platform/report/cups.h"
 #include "platform/report/pdfprinter.h"
 #include "platform/report/printers.h"
 #include "shared/Tavlundcommon.h"
@@ -384,6 +386,61 @@ TEST(Giroutskrift, PrintFailureIsReportedAndMarksNothing) {
   EXPECT_EQ(h.dialogs.lastText(), "TfrmHoved::actSkrivUtExecute: Skriveren svarer ikke ");
   EXPECT_EQ(h.dialogs.pendingAnswers(), 1);  // never asked
   EXPECT_EQ(h.skrevetUt(1), 0);
+}
+
+// Through a CUPS queue: the summary job and the detail job each carry the chosen tray, one-sided,
+// A4 and the copies. A job the service did not take, or a queue gone since the dialog listed it,
+// is the command's error report: no question, nothing marked.
+TEST(Giroutskrift, PrintReachesTheQueueWithTrayAndOneSidedAndAJobNotTakenIsAFailure) {
+  HovedVindu h(true, linjer(50));
+  struct Stoppet : report::RecordingPrintService {
+    bool stoppet = false;
+    bool hasDestination(const QString& queue) override {
+      return !stoppet && report::RecordingPrintService::hasDestination(queue);
+    }
+    QString lastError() override { return stoppet ? "Service Unavailable" : RecordingPrintService::lastError(); }
+  } cups;
+  cups.addQueue("Kontor", {{"Tray1", "Skuff 1"}, {"Tray2", "Giroskuff"}});
+  report::ScopedPrintService tjeneste(cups);
+  h.printers.reset();
+  h.printers.emplace();
+  h.frmHoved->fakturaVindu()->VisBilag(4);
+  h.dialogs.queuePrint(ui::PrintChoice{0, 2, 257});
+  h.dialogs.queueAnswer(ui::Answer::No);
+  h.frmHoved->actSkrivUt->trigger();
+  ASSERT_EQ(cups.jobs().size(), 2) << h.dialogs.lastText().toStdString();
+  for (const auto& jobb : cups.jobs()) {
+    EXPECT_EQ(jobb.queue, "Kontor");
+    EXPECT_EQ(jobb.title, "Tavlund Devared");
+    EXPECT_EQ(jobb.options, (QMap<QString, QString>{
+                                {"copies", "2"}, {"media", "A4"}, {"sides", "one-sided"}, {"InputSlot", "Tray2"}}));
+  }
+  EXPECT_EQ(h.dialogs.lastText(), "Ble utskriften riktig?");
+
+  const struct {
+    const char* hva;
+    std::function<void()> feil;
+    const char* melding;
+  } feil[] = {
+      {"no job id", [&] { cups.refuseJobs("Forbidden"); },
+       "TfrmHoved::actSkrivUtExecute: Utskriftstjenesten tok ikke imot utskriften til «Kontor»: Forbidden "},
+      {"service stopped", [&] { cups.stoppet = true; },
+       "TfrmHoved::actSkrivUtExecute: Skriveren «Kontor» finnes ikke hos utskriftstjenesten: Service Unavailable "},
+  };
+  for (const auto& f : feil) {
+    SCOPED_TRACE(f.hva);
+    h.frmHoved->fakturaVindu()->VisBilag(1);
+    h.dialogs.clear();
+    const qsizetype ubrukt = h.dialogs.pendingAnswers();
+    h.dialogs.queuePrint(ui::PrintChoice{0, 1, 0});
+    h.dialogs.queueAnswer(ui::Answer::Yes);
+    f.feil();  // after the printers were listed
+    h.frmHoved->actSkrivUt->trigger();
+    EXPECT_EQ(h.dialogs.lastText(), f.melding);
+    EXPECT_EQ(h.dialogs.pendingAnswers(), ubrukt + 1);  // never asked
+    EXPECT_EQ(h.skrevetUt(1), 0);
+  }
+  EXPECT_EQ(cups.jobs().size(), 2);
 }
 
 TEST(Giroutskrift, PrintToThePdfPrinterAsksForOneFileAndNothingWhenItIsCancelled) {

@@ -10,6 +10,7 @@
 #include "faktura/invoicing/formOmsetning.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/numberformat.h"
+#include "platform/report/cups.h"
 #include "platform/report/textlayout.h"
 #include "tests/faktura/lister_fixture.h"
 #include "tests/fixtures/qt_printers.h"
@@ -184,6 +185,26 @@ TEST(Journal, KolonnenesTekstHolderSegIKolonnen) {
     kolonner << op.rect;
   }
   for (int n = 1; n < kolonner.size(); ++n) EXPECT_LT(kolonner[n - 1].right(), kolonner[n].x) << n;
+}
+
+// Through a CUPS queue the journal carries the chosen tray and one-sided printing, as every
+// list printout does.
+TEST(Journal, UtskriftTilEnKoeHarSkuffOgEnsidig) {
+  Perioder t;
+  report::RecordingPrintService cups;
+  cups.addQueue("Kontor", {{"Upper", "Øvre skuff"}, {"Lower", "Nedre skuff"}});
+  report::ScopedPrintService tjeneste(cups);
+  report::ScopedPrinters koeer;
+  TfrmJournal w(nullptr, t.db.get(), [] { return QStringLiteral("Byggmester Ås"); });
+  w.dtpFraDato()->setDate(QDate(2024, 6, 1));
+  w.dtpTilDato()->setDate(QDate(2024, 6, 30));
+  t.dialogs.queuePrint(ui::PrintChoice{0, 2, 257});
+  w.findChild<QPushButton*>("btnJournal")->click();
+  ASSERT_EQ(cups.jobs().size(), 1) << t.dialogs.lastText().toStdString();
+  EXPECT_EQ(cups.jobs()[0].title, "Devared journal");
+  EXPECT_EQ(cups.jobs()[0].options, (QMap<QString, QString>{
+                                        {"copies", "2"}, {"media", "A4"}, {"sides", "one-sided"}, {"InputSlot", "Lower"}}));
+  EXPECT_TRUE(t.skriver->jobs().isEmpty());
 }
 
 // Both kinds by `Dato`: the June credit note of the May invoice counts in May; the net in "Sum:";
