@@ -191,6 +191,75 @@ TEST(Giroutskrift, OffsetsMoveEveryGiroFieldOnceHoweverOftenTheFormIsLaidOut) {
   EXPECT_EQ(tekst(side, "lblBelop"), "2237,16");
 }
 
+// Every one of the twenty giro fields of the one-page and the summary form, with its text, at its
+// place on the paper to the hundredth of a millimetre, without and with the print offsets.
+TEST(Giroutskrift, EveryGiroFieldStandsAtItsPlaceWithItsText) {
+  Giro g;                              // voucher 1
+  enum Kant { Venstre, Hoyre, Midt };  // the edge the form fixes: left, right or centre
+  const struct {
+    const char* navn;
+    const char* tekst;
+    double x, y;  // of that edge, from the giro band's top-left corner
+    Kant kant;
+    double xSammendrag = -1, ySammendrag = -1;
+  } felter[] = {
+      {"qrdbKontonr", "1234.56.78903", 6.35, 14.02, Venstre},
+      {"lblBelop", "2237,16", 86.78 + 8.47 / 2, 13.49, Midt},
+      {"QRDBText41", "15.03.2024", 156.63 + 27.78 / 2, 24.61, Midt},
+      {"QRLabel18", "Fakturanummer:", 6.35, 28.84, Venstre},
+      {"QRDBText28", "1001", 32.81, 28.84, Venstre},
+      {"QRLabel19", "Kundenummer:", 6.35, 34.13, Venstre},
+      {"QRDBText29", "100", 32.81, 34.13, Venstre},
+      {"QRDBText44", "Ola Nordmann", 6.35, 59.53, Venstre},
+      {"QRDBText45", "Storgata 1", 6.35, 63.24, Venstre},
+      {"QRDBText46", "Bakgården", 6.35, 66.94, Venstre},
+      {"QRDBText47", "0150", 6.35, 70.64, Venstre},
+      {"QRDBText48", "OSLO", 16.93, 70.64, Venstre},
+      {"QRDBText49", "Grenvik Rør AS", 103.72, 59.53, Venstre},
+      {"QRDBText50", "Postboks 12", 103.72, 63.76, Venstre},
+      {"QRDBText51", "0150", 103.72, 68.00, Venstre, -1, 67.47},
+      {"QRDBText52", "Oslo", 114.30, 68.00, Venstre, -1, 67.47},
+      {"QRDBText42", "0010010", 54.50 + 7.14, 97.90, Hoyre, 58.74 + 7.14},
+      {"lblKroner", "2237", 90.75 + 2.65, 97.90, Hoyre},
+      {"lblOre", "16", 97.37, 97.90, Venstre},
+      {"QRDBText43", "1234.56.78903", 122.77, 97.90, Venstre},
+  };
+  QStringList navn;
+  for (const auto& f : felter) navn << f.navn;
+  EXPECT_EQ(navn, TGiroSkjema::giroFelter());
+
+  const double bandTopp = 297 - 10 - 112.98, venstre = 10;
+  for (const auto& [vertikal, horisontal] : {std::pair{0, 0}, {3, -2}, {-1, 4}}) {
+    g.ini(QStringLiteral("[Utskrift]\nVertikal=%1\nHorisontal=%2\n").arg(vertikal).arg(horisontal).toUtf8());
+    for (const bool sammendrag : {false, true}) {
+      SCOPED_TRACE(QStringLiteral("%1 with offsets %2, %3")
+                       .arg(sammendrag ? "summary" : "one page")
+                       .arg(vertikal)
+                       .arg(horisontal)
+                       .toStdString());
+      std::unique_ptr<TGiroSkjema> skjema;
+      if (sammendrag)
+        skjema = std::make_unique<TfrmSammendragGiroUtskrift>(g.kilde());
+      else
+        skjema = std::make_unique<TfrmGiroUtskrift1side>(g.kilde());
+      skjema->QuickRep1.prepare();  // laid out twice, as the print command does
+      const report::Page side = utskrift(*skjema)[0];
+      for (const auto& f : felter) {
+        SCOPED_TRACE(f.navn);
+        const auto ops = side.byItem(f.navn);
+        ASSERT_EQ(ops.size(), 1);
+        EXPECT_EQ(ops.front()->text(), QString::fromUtf8(f.tekst));
+        const report::Rect r = ops.front()->rect;
+        const double x = venstre + horisontal + (sammendrag && f.xSammendrag >= 0 ? f.xSammendrag : f.x);
+        const double y = bandTopp + vertikal + (sammendrag && f.ySammendrag >= 0 ? f.ySammendrag : f.y);
+        const double kant = f.kant == Venstre ? r.x : f.kant == Hoyre ? r.right() : r.x + r.w / 2.0;
+        EXPECT_NEAR(kant / 100.0, x, 0.01);
+        EXPECT_NEAR(r.y / 100.0, y, 0.005);
+      }
+    }
+  }
+}
+
 TEST(Giroutskrift, TypeLabelsAmountsAndRegisterLine) {
   const struct {
     int bilag;

@@ -202,8 +202,8 @@ TEST(Journal, UtskriftTilEnKoeHarSkuffOgEnsidig) {
   w.findChild<QPushButton*>("btnJournal")->click();
   ASSERT_EQ(cups.jobs().size(), 1) << t.dialogs.lastText().toStdString();
   EXPECT_EQ(cups.jobs()[0].title, "Devared journal");
-  EXPECT_EQ(cups.jobs()[0].options, (QMap<QString, QString>{
-                                        {"copies", "2"}, {"media", "A4"}, {"sides", "one-sided"}, {"InputSlot", "Lower"}}));
+  EXPECT_EQ(cups.jobs()[0].options,
+            (QMap<QString, QString>{{"copies", "2"}, {"media", "A4"}, {"sides", "one-sided"}, {"InputSlot", "Lower"}}));
   EXPECT_TRUE(t.skriver->jobs().isEmpty());
 }
 
