@@ -89,11 +89,10 @@ class CupsPrinterSink : public OutputSink {
   void setDefaultPaperSource(int bin) override { chosenBin_ = bin; }
   void print(const Document& document, const JobOptions& options) override;
 
-  // The options a job of this document carries.
-  QList<JobOption> jobOptions(const Document& document, const JobOptions& options) const;
-
  private:
   const QList<InputSlot>& trays() const;
+  // The options a job of this document carries.
+  QList<JobOption> jobOptions(const Document& document, const JobOptions& options) const;
 
   QString queue_;
   int chosenBin_ = 0;
