@@ -134,6 +134,9 @@ TEST(Journal, UtskriftAvDialogen) {
                            machine::formatFloat("### ### ### ##0.00", -14), QStringLiteral("Side:")})
     EXPECT_TRUE(s.contains(x)) << x.toStdString() << " in " << s.join('|').toStdString();
   EXPECT_FALSE(s.contains("20.05.2024")) << "the credit note is dated by its credit date";
+  // The rules under the titles, over the totals and over the footer.
+  for (const char* strek : {"QRShape1", "QRShape2", "QRShape3"})
+    EXPECT_EQ(t.skriver->lastJob().document.pages.value(0).byItem(strek).size(), 1) << strek;
   EXPECT_TRUE(w.isVisible());
 
   w.dtpFraDato()->setDate(QDate(2023, 1, 1));
