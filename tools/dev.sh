@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
-  libzip-dev zlib1g-dev libdeflate-dev libssl-dev libjpeg-dev mdbtools-dev libmdb3
+  libzip-dev zlib1g-dev libdeflate-dev libssl-dev libjpeg-dev mdbtools-dev libmdb3 libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
   xvfb xauth fonts-liberation poppler-utils zip unzip

@@ -38,7 +38,10 @@ Bilagsutskrift SkrivUtBilag(const GiroKilde& kilde, const report::PrinterSetting
   TfrmGiroUtskrift detalj(kilde);
   detalj.QuickRep1.printerSettings = skriver;
   detalj.QuickRep1.printerSettings.continuesOutput = true;
-  const int sider = detalj.QuickRep1.prepare() + 1;
+  // Whatever the summary holds, its pages come first and the detail pages go on from there.
+  const int sammendragSider = sammendrag.QuickRep1.prepare();
+  detalj.forsteSide = sammendragSider + 1;
+  const int sider = sammendragSider + detalj.QuickRep1.prepare();
   for (TGiroSkjema* skjema : {static_cast<TGiroSkjema*>(&sammendrag), static_cast<TGiroSkjema*>(&detalj)})
     skjema->QuickRep1.find<report::Label>(QStringLiteral("qelblSider")).caption = QString::number(sider);
   const bool avbrutt = !sammendrag.QuickRep1.print() || !detalj.QuickRep1.print();

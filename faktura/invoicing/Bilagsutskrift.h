@@ -9,8 +9,9 @@ struct Bilagsutskrift {
   bool avbrutt = false;  // the output dropped a job (its save dialog cancelled)
 };
 
-// Lays the voucher out on the one-page form; one page prints as it is. Otherwise the detail
-// form is laid out, N = its pages + 1 goes into both forms' `qelblSider`, and the summary form
+// Lays the voucher out on the one-page form; one page prints as it is. Otherwise the summary and
+// the detail form are laid out, N = their pages goes into both forms' `qelblSider` (the detail
+// pages numbered on from the summary's, which carries the one giro), and the summary form
 // and the detail form print as two jobs, each with the settings' copies; the detail job goes on
 // with the summary job's output. A dropped summary job prints no detail pages.
 Bilagsutskrift SkrivUtBilag(const GiroKilde& kilde, const report::PrinterSettings& skriver);

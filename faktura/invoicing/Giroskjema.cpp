@@ -126,6 +126,12 @@ QString linjeFelt(const char* felt) { return QStringLiteral("qrdbPost") + QStrin
 
 bool VisForetaksregisteret(const QString& verdi) { return verdi == QStringLiteral("true"); }
 
+report::Font MerknadFont() {
+  report::Font font;
+  font.bold = true;
+  return font;
+}
+
 const QStringList& TGiroSkjema::giroFelter() {
   static const QStringList navn = [] {
     QStringList out;
@@ -250,9 +256,9 @@ report::Band& TGiroSkjema::lagSidehode(double hoyde) {
 
   if (!detalj) {
     report::DataText& merknad =
-        hode.addDataText(QStringLiteral("qrdbMerknad"), mmRect(0, 65.62, 120.39, enSide ? 7.41 : 11.11), &bilag_,
-                         QStringLiteral("Merknad"));
-    merknad.font.bold = true;
+        hode.addDataText(QStringLiteral("qrdbMerknad"), mmRect(0, 65.62, kMerknadBredde, enSide ? 7.41 : 11.11),
+                         &bilag_, QStringLiteral("Merknad"));
+    merknad.font = MerknadFont();
     merknad.wordWrap = merknad.stretch = true;
   }
   return hode;

@@ -77,5 +77,10 @@ class TGiroSkjema {
   QList<QPair<QString, report::Rect>> giroDesign_;
 };
 
+// The voucher's remark as the summary and one-page forms print it: bold in the report's font,
+// wrapped in a column this wide.
+constexpr double kMerknadBredde = 120.39;
+report::Font MerknadFont();
+
 // The register line shows when "chkForetaksregisteret" is exactly "true".
 bool VisForetaksregisteret(const QString& verdi);

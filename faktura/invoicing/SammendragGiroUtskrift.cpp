@@ -22,8 +22,17 @@ TfrmSammendragGiroUtskrift::TfrmSammendragGiroUtskrift(const GiroKilde& kilde)
   lagMvaTotaltTekst(detalj, QStringLiteral("ChildBand3"), 5.56, QStringLiteral("QRLabel4"),
                     QStringLiteral("ChildBand4"), 8.73, QStringLiteral("ChildBand5"), 8.73);
   lagGiro();
+  QuickRep1.band(QStringLiteral("PageFooterBand1")).beforePrint = [this](bool& print) { print = side_ == 1; };
+  // Without a fixed text its band would only push a long summary onto a page of its own.
+  QuickRep1.band(QStringLiteral("ChildBand5")).beforePrint = [this](bool& print) {
+    print = !hovedBedrift_->value(QStringLiteral("FakturaTekst")).toString().trimmed().isEmpty();
+  };
 
-  QuickRep1.beforePrint = [this] { QuickRep1BeforePrint(); };
+  QuickRep1.beforePrint = [this] {
+    side_ = 1;
+    QuickRep1BeforePrint();
+  };
+  QuickRep1.endPage = [this](int side) { side_ = side + 1; };
 }
 
 void TfrmSammendragGiroUtskrift::QuickRep1BeforePrint() {

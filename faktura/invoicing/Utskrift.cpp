@@ -30,7 +30,7 @@ TfrmGiroUtskrift::TfrmGiroUtskrift(const GiroKilde& kilde)
 
 void TfrmGiroUtskrift::QuickRep1BeforePrint() {
   ui::guardReport(prefiks(QStringLiteral("QuickRep1BeforePrint")), [this] {
-    QuickRep1.find<report::Label>(QStringLiteral("qlblSide")).caption = QStringLiteral("2");
+    QuickRep1.find<report::Label>(QStringLiteral("qlblSide")).caption = QString::number(forsteSide);
     registerlinje();
     typeTekster();
   });

@@ -4,7 +4,9 @@
 #include <limits>
 #include <stdexcept>
 
+#include "faktura/invoicing/Giroskjema.h"
 #include "platform/machine/numberformat.h"
+#include "platform/report/textlayout.h"
 
 namespace faktura {
 
@@ -90,10 +92,10 @@ BilagOppsett oppsettFor(bool devared, bool kreditnota, bool purring) {
 }
 
 bool begrensMerknad(QString& text) {
-  QStringList lines = text.split(QLatin1Char('\n'));
+  const QList<report::LineSpan> lines = report::lineSpans(MerknadFont(), text, true, report::mm(kMerknadBredde));
   if (lines.size() <= kMerknadLinjer) return false;
-  lines.resize(kMerknadLinjer);
-  text = lines.join(QLatin1Char('\n'));
+  const report::LineSpan& last = lines[kMerknadLinjer - 1];
+  text.truncate(last.start + last.length);
   return true;
 }
 

@@ -52,10 +52,11 @@ struct BilagOppsett {
 // The credit-note test comes before the reminder test, so a row with both flags ends as a reminder.
 BilagOppsett oppsettFor(bool devared, bool kreditnota, bool purring);
 
-// The remark holds at most this many lines (hard line breaks).
+// The remark holds at most this many lines as the voucher prints them (wrapped in its column),
+// so that every remark the window takes leaves room for the giro on the first page.
 constexpr int kMerknadLinjer = 16;
 inline const QString kMerknadFull = QStringLiteral("Det er ikke plass til flere linjer i merknadsfeltet!");
-// Cuts the text to its first kMerknadLinjer lines; true when lines were removed.
+// Cuts the text to its first kMerknadLinjer printed lines; true when lines were removed.
 bool begrensMerknad(QString& text);
 
 // A postal code as the number the table stores: digits only ("0150" is 150); none otherwise.

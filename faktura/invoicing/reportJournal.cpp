@@ -64,6 +64,8 @@ TrapJournal::TrapJournal(data::Connection* db)
                                             QString::fromLatin1(k.felt));
     d.font.size = 9;
     d.align = k.align;
+    // A long customer name wraps in its column rather than running into the date.
+    d.wordWrap = d.stretch = qstrcmp(k.felt, "Kunde") == 0;
   }
 
   report::Band& sum = addBand(BandType::Summary, QStringLiteral("SummaryBand1"), report::mm(9));

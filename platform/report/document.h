@@ -22,7 +22,7 @@ struct DrawOp {
   Align align = Align::Left;
   int lineHeight = 0;  // Text: distance between baselines
   int ascent = 0;      // Text: from a line's top to its baseline
-  int penWidth = 0;    // Line and Rectangle
+  int penWidth = 0;    // Line and Rectangle; 0: a hairline, the thinnest line the output draws
   QImage image;        // Image, drawn at its natural size from the box's top-left corner
   int imageWidth = 0;
   int imageHeight = 0;

@@ -1,7 +1,6 @@
 #include "platform/report/printers.h"
 
-#include <QPrinterInfo>
-
+#include "platform/report/cups.h"
 #include "platform/report/pdfprinter.h"
 #include "platform/ui/dialogs.h"
 
@@ -18,10 +17,17 @@ PrinterList*& installed() {
 PrinterList::PrinterList() { refresh(); }
 
 void PrinterList::refresh() {
-  const QString keep = printers_.empty() ? QPrinterInfo::defaultPrinterName() : selected().name();
+  if (fixed_) return;
+  PrintService& service = printService();
+  const QString keep = printers_.empty() ? service.defaultDestination() : selected().name();
   std::vector<std::shared_ptr<OutputSink>> list;
-  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-    list.push_back(std::make_shared<QtPrinterSink>(info));
+  for (const QString& queue : service.destinations()) {
+    auto sink = std::make_shared<CupsPrinterSink>(queue);
+    // The tray the user chose for the queue stays chosen.
+    const int before = indexOf(queue);
+    if (before >= 0) sink->setDefaultPaperSource(at(before).defaultPaperSource());
+    list.push_back(sink);
+  }
   // Kept across refreshes: it remembers the output it is joining.
   std::shared_ptr<OutputSink> pdf;
   for (const auto& p : printers_)
@@ -33,6 +39,7 @@ void PrinterList::refresh() {
 }
 
 void PrinterList::setPrinters(std::vector<std::shared_ptr<OutputSink>> list) {
+  fixed_ = true;
   printers_ = std::move(list);
   index_ = 0;
   copies_ = 1;
@@ -79,6 +86,8 @@ PrinterSettings selectedPrinterSettings(int paperSource) {
 
 bool executePrintDialog() {
   PrinterList& list = printers();
+  // A queue added or removed while the program runs shows at once.
+  list.refresh();
   ui::PrintDialogSpec request;
   request.printers = list.names();
   request.printerIndex = list.printerIndex();
@@ -95,15 +104,17 @@ bool executePrintDialog() {
   return true;
 }
 
-ScopedPrinters::ScopedPrinters(std::vector<std::shared_ptr<OutputSink>> list) {
+ScopedPrinters::ScopedPrinters(std::vector<std::shared_ptr<OutputSink>> list) : before_(installed()) {
   auto* own = new PrinterList;
   own->setPrinters(std::move(list));
   installed() = own;
 }
 
+ScopedPrinters::ScopedPrinters() : before_(installed()) { installed() = new PrinterList; }
+
 ScopedPrinters::~ScopedPrinters() {
   delete installed();
-  installed() = nullptr;
+  installed() = before_;
 }
 
 }  // namespace report

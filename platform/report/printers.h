@@ -14,9 +14,10 @@ class PrinterList {
  public:
   PrinterList();
 
-  // Reads the installed printers again (keeps the selection by name when it can).
+  // Reads the print service's queues again (keeps the selection by name when it can); a list
+  // given by setPrinters stays as it is.
   void refresh();
-  // Replaces the list (tests, unattended runs); the first printer becomes selected.
+  // Replaces the list for good (tests, unattended runs); the first printer becomes selected.
   void setPrinters(std::vector<std::shared_ptr<OutputSink>> printers);
 
   int count() const { return static_cast<int>(printers_.size()); }
@@ -37,6 +38,7 @@ class PrinterList {
   std::vector<std::shared_ptr<OutputSink>> printers_;
   int index_ = 0;
   int copies_ = 1;
+  bool fixed_ = false;
 };
 
 // The program's printer list.
@@ -46,17 +48,22 @@ PrinterList& printers();
 // (custom bin code switched on).
 PrinterSettings selectedPrinterSettings(int paperSource);
 
-// The print dialog over the program's printer list; a choice becomes the selected printer and
-// copies. False when the user cancels.
+// The print dialog over the program's printer list, read afresh; a choice becomes the selected
+// printer, its tray and the copies. False when the user cancels.
 bool executePrintDialog();
 
-// Installs a printer list for the lifetime of the scope (tests).
+// Installs a printer list for the lifetime of the scope (tests): these printers, or without
+// them a list of the print service's queues (a test's ScopedPrintService).
 class ScopedPrinters {
  public:
   explicit ScopedPrinters(std::vector<std::shared_ptr<OutputSink>> list);
+  ScopedPrinters();
   ~ScopedPrinters();
   ScopedPrinters(const ScopedPrinters&) = delete;
   ScopedPrinters& operator=(const ScopedPrinters&) = delete;
+
+ private:
+  PrinterList* before_;
 };
 
 }  // namespace report

@@ -141,12 +141,21 @@ int naturalSize(int pixels, int dotsPerMeter) {
   return static_cast<int>(std::lround(pixels / dpm * 100000.0));
 }
 
+// A line shape without thickness across it: drawn as the thinnest line the output makes.
+bool isHairline(const Item& item) {
+  const auto* s = dynamic_cast<const Shape*>(&item);
+  if (!s) return false;
+  if (s->kind == Shape::Kind::HorizontalLine) return item.rect.h == 0 && item.rect.w > 0;
+  if (s->kind == Shape::Kind::VerticalLine) return item.rect.w == 0 && item.rect.h > 0;
+  return false;
+}
+
 Measured measure(const Band& band, const LayoutContext& context) {
   Measured m{&band, band.height, {}};
   int growth = 0;
   for (const auto& owned : band.items()) {
     const Item& item = *owned;
-    if (!item.visible || item.rect.h <= 0) continue;
+    if (!item.visible || (item.rect.h <= 0 && !isHairline(item))) continue;
     Placed p;
     p.item = &item;
     p.rect = item.rect;
@@ -216,7 +225,7 @@ void drawItem(Page& page, const Placed& p, int left, int top, int height, qsizet
     op.ascent = p.metrics.ascent;
     page.ops.append(op);
   } else if (const auto* s = dynamic_cast<const Shape*>(&item)) {
-    op.penWidth = s->penWidth;
+    op.penWidth = isHairline(item) ? 0 : s->penWidth;
     switch (s->kind) {
       case Shape::Kind::Rectangle:
         op.kind = DrawOp::Kind::Rectangle;

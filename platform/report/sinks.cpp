@@ -1,10 +1,12 @@
 #include "platform/report/sinks.h"
 
+#include <unistd.h>
+#include <QDir>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include "platform/report/textlayout.h"
 
@@ -56,7 +58,8 @@ class PagePainter {
   QRectF rect(const Rect& r) const { return QRectF(px(r.x), px(r.y), px(r.w), px(r.h)); }
   QPen pen(int width) const {
     QPen pen(Qt::black);
-    pen.setWidthF(std::max(1.0, px(width)));
+    // Width 0 is Qt's cosmetic pen: one device pixel, a PDF's hairline.
+    pen.setWidthF(width == 0 ? 0.0 : std::max(1.0, px(width)));
     return pen;
   }
 
@@ -129,63 +132,53 @@ void PdfFileSink::print(const Document& document, const JobOptions&) { writePdf(
 
 namespace {
 
-// Windows bin numbers and Qt's paper sources.
-struct BinPair {
-  int bin;
-  QPrinter::PaperSource source;
-};
-const char* binName(int bin) {
-  switch (bin) {
-    case 1: return "Øvre skuff";
-    case 2: return "Nedre skuff";
-    case 3: return "Midtre skuff";
-    case 4: return "Manuell mating";
-    case 5: return "Konvolutt";
-    case 6: return "Manuell konvoluttmating";
-    case 7: return "Automatisk valg";
-    case 8: return "Traktormating";
-    case 9: return "Lite format";
-    case 10: return "Stort format";
-    case 11: return "Stor kapasitet";
-    case 14: return "Kassett";
-    default: return "Skriverens standard";
-  }
+// Windows numbers a driver's own bins from here on.
+constexpr int kFirstDriverBin = 256;
+
+// The paper as CUPS names it: A4, else its size in millimetres.
+QString mediaOf(const Document& doc) {
+  const int w = std::min(doc.paperWidth, doc.paperHeight), h = std::max(doc.paperWidth, doc.paperHeight);
+  if (w == mm(210) && h == mm(297)) return QStringLiteral("A4");
+  return QStringLiteral("Custom.%1x%2mm").arg(toMm(w)).arg(toMm(h));
 }
-constexpr BinPair kBins[] = {
-    {1, QPrinter::OnlyOne},     {2, QPrinter::Lower},          {3, QPrinter::Middle},         {4, QPrinter::Manual},
-    {5, QPrinter::Envelope},    {6, QPrinter::EnvelopeManual}, {7, QPrinter::Auto},           {8, QPrinter::Tractor},
-    {9, QPrinter::SmallFormat}, {10, QPrinter::LargeFormat},   {11, QPrinter::LargeCapacity}, {14, QPrinter::Cassette},
-    {15, QPrinter::FormSource},
-};
 
 }  // namespace
 
-QList<ui::PaperSource> QtPrinterSink::paperSources() const {
-  // Qt does not list a CUPS queue's trays: the common ones are offered and the driver maps them.
+const QList<InputSlot>& CupsPrinterSink::trays() const {
+  if (!trays_) trays_ = printService().inputSlots(queue_);
+  return *trays_;
+}
+
+QList<ui::PaperSource> CupsPrinterSink::paperSources() const {
   QList<ui::PaperSource> out;
-  for (const int bin : {7, 1, 2, 4}) out.append({QString::fromUtf8(binName(bin)), bin});
+  if (trays().isEmpty()) return out;
+  out.append({QStringLiteral("Automatisk valg"), 0});
+  for (qsizetype i = 0; i < trays().size(); ++i) out.append({trays()[i].text, kFirstDriverBin + int(i)});
   return out;
 }
 
-int QtPrinterSink::defaultPaperSource() const {
-  if (chosenBin_ != 0) return chosenBin_;
-  QPrinter printer(info_);
-  for (const BinPair& b : kBins)
-    if (b.source == printer.paperSource()) return b.bin;
-  return 0;
+QList<JobOption> CupsPrinterSink::jobOptions(const Document& document, const JobOptions& options) const {
+  QList<JobOption> out{{QStringLiteral("copies"), QString::number(std::max(1, options.copies))},
+                       {QStringLiteral("media"), mediaOf(document)},
+                       {QStringLiteral("sides"), QStringLiteral("one-sided")}};
+  const qsizetype tray = options.useCustomBin ? options.customBin - kFirstDriverBin : -1;
+  if (tray >= 0 && tray < trays().size()) out.append({QStringLiteral("InputSlot"), trays()[tray].keyword});
+  return out;
 }
 
-void QtPrinterSink::print(const Document& document, const JobOptions& options) {
-  QPrinter printer(info_, QPrinter::HighResolution);
-  printer.setDocName(document.title);
-  printer.setCopyCount(options.copies);
-  printer.setFullPage(true);
-  if (options.useCustomBin)
-    for (const BinPair& b : kBins)
-      if (b.bin == options.customBin) printer.setPaperSource(b.source);
-  renderDocument({&document}, printer);
-  if (printer.printerState() == QPrinter::Error)
-    throw ReportError(QStringLiteral("Utskriften til «%1» mislyktes").arg(info_.printerName()));
+void CupsPrinterSink::print(const Document& document, const JobOptions& options) {
+  PrintService& cups = printService();
+  // The queue may have gone, or the service stopped, since the printers were listed.
+  if (!cups.hasDestination(queue_))
+    throw ReportError(
+        QStringLiteral("Skriveren «%1» finnes ikke hos utskriftstjenesten: %2").arg(queue_, cups.lastError()));
+  QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tavlund-utskrift-%1-XXXXXX").arg(getpid()));
+  if (!folder.isValid()) throw ReportError(QStringLiteral("Kan ikke lage en midlertidig fil for utskriften"));
+  const QString file = folder.filePath(QStringLiteral("utskrift.pdf"));
+  writePdf(file, {&document}, document.title);
+  if (cups.submit(queue_, file, document.title, jobOptions(document, options)) <= 0)
+    throw ReportError(
+        QStringLiteral("Utskriftstjenesten tok ikke imot utskriften til «%1»: %2").arg(queue_, cups.lastError()));
 }
 
 }  // namespace report

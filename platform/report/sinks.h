@@ -2,9 +2,10 @@
 // Where laid-out reports go: one interface for real printers, PDF files and the recording used by
 // tests. The printer list holds such outputs.
 #include <QList>
-#include <QPrinterInfo>
 #include <QString>
+#include <optional>
 
+#include "platform/report/cups.h"
 #include "platform/report/document.h"
 #include "platform/ui/dialogs.h"
 
@@ -72,19 +73,30 @@ class PdfFileSink : public OutputSink {
   QString path_;
 };
 
-// An installed printer (CUPS) through QPrinter.
-class QtPrinterSink : public OutputSink {
+// A queue of the print service (CUPS). Each job goes to it as a PDF with its options: the copies,
+// A4 (or the report's paper), one-sided, and the chosen tray as the driver's "InputSlot"; the
+// tray "Automatisk valg" (bin 0) leaves the tray to the printer. A job the service did not take
+// (the queue gone, no job id) is a ReportError.
+class CupsPrinterSink : public OutputSink {
  public:
-  explicit QtPrinterSink(const QPrinterInfo& info) : info_(info) {}
-  QString name() const override { return info_.printerName(); }
-  int defaultPaperSource() const override;
+  explicit CupsPrinterSink(QString queue) : queue_(std::move(queue)) {}
+  QString name() const override { return queue_; }
+  // The dialog's choice; 0 (automatic) until the user chooses a tray.
+  int defaultPaperSource() const override { return chosenBin_; }
+  // "Automatisk valg" and the queue's trays, numbered from 256 as a driver's own bins are; none
+  // when the queue names no trays.
   QList<ui::PaperSource> paperSources() const override;
   void setDefaultPaperSource(int bin) override { chosenBin_ = bin; }
   void print(const Document& document, const JobOptions& options) override;
 
  private:
-  QPrinterInfo info_;
-  int chosenBin_ = 0;  // the print dialog's choice; 0 leaves the printer's own
+  const QList<InputSlot>& trays() const;
+  // The options a job of this document carries.
+  QList<JobOption> jobOptions(const Document& document, const JobOptions& options) const;
+
+  QString queue_;
+  int chosenBin_ = 0;
+  mutable std::optional<QList<InputSlot>> trays_;  // read once per printer list
 };
 
 // Draws the pages on a paged device whose page is the whole paper.

@@ -52,37 +52,57 @@ int textWidth(const Font& font, const QString& text) {
   return toHundredths(metricsFor(font).horizontalAdvance(text));
 }
 
-QStringList layoutLines(const Font& font, const QString& text, bool wrap, int width) {
-  QString normalized = text;
-  normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  const QStringList paragraphs = normalized.split(u'\n');
-  if (!wrap) return paragraphs;
-
+QList<LineSpan> lineSpans(const Font& font, const QString& text, bool wrap, int width) {
   const QFontMetricsF m = metricsFor(font);
-  const auto fits = [&](const QString& s) { return toHundredths(m.horizontalAdvance(s)) <= width; };
-  QStringList out;
-  for (const QString& paragraph : paragraphs) {
-    const QStringList words = paragraph.split(u' ');
-    QString line;
-    for (QString word : words) {
-      const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-      if (fits(candidate)) {
-        line = candidate;
-        continue;
+  const auto fits = [&](qsizetype start, qsizetype length) {
+    return toHundredths(m.horizontalAdvance(text.mid(start, length))) <= width;
+  };
+  QList<LineSpan> out;
+  qsizetype from = 0;
+  for (;;) {
+    // A paragraph ends at "\r\n", "\r" or "\n".
+    qsizetype end = from;
+    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r') ++end;
+    if (!wrap) {
+      out.append({from, end - from});
+    } else {
+      // Greedy: words separated by one blank each, so a line is always one piece of the text.
+      qsizetype lineStart = from, lineLength = 0;
+      for (qsizetype word = from; word <= end;) {
+        qsizetype wordEnd = word;
+        while (wordEnd < end && text[wordEnd] != u' ') ++wordEnd;
+        qsizetype ws = word, wl = wordEnd - word;
+        const qsizetype candidateStart = lineLength == 0 ? ws : lineStart;
+        const qsizetype candidateLength = ws + wl - candidateStart;
+        if (fits(candidateStart, candidateLength)) {
+          lineStart = candidateStart;
+          lineLength = candidateLength;
+        } else {
+          if (lineLength > 0) out.append({lineStart, lineLength});
+          // A word wider than the column is broken between characters.
+          while (wl > 0 && !fits(ws, wl)) {
+            qsizetype n = 1;
+            while (n < wl && fits(ws, n + 1)) ++n;
+            out.append({ws, n});
+            ws += n;
+            wl -= n;
+          }
+          lineStart = ws;
+          lineLength = wl;
+        }
+        word = wordEnd + 1;
       }
-      if (!line.isEmpty()) out.append(line);
-      line.clear();
-      // A word wider than the column is broken between characters.
-      while (!word.isEmpty() && !fits(word)) {
-        qsizetype n = 1;
-        while (n < word.size() && fits(word.left(n + 1))) ++n;
-        out.append(word.left(n));
-        word = word.mid(n);
-      }
-      line = word;
+      out.append({lineStart, lineLength});
     }
-    out.append(line);
+    if (end >= text.size()) break;
+    from = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
   }
+  return out;
+}
+
+QStringList layoutLines(const Font& font, const QString& text, bool wrap, int width) {
+  QStringList out;
+  for (const LineSpan& span : lineSpans(font, text, wrap, width)) out.append(text.mid(span.start, span.length));
   return out;
 }
 

@@ -24,5 +24,12 @@ int textWidth(const Font& font, const QString& text);
 // Lines of text as printed: split at line breaks, and with wrap at blanks (a word wider than
 // the width is broken between characters).
 QStringList layoutLines(const Font& font, const QString& text, bool wrap, int width);
+// The same lines as pieces of the text: where each starts and how long it is (a blank or a
+// line break between two lines is in neither).
+struct LineSpan {
+  qsizetype start = 0;
+  qsizetype length = 0;
+};
+QList<LineSpan> lineSpans(const Font& font, const QString& text, bool wrap, int width);
 
 }  // namespace report

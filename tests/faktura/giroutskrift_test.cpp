@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <functional>
 #include <optional>
 
 #include "faktura/invoicing/Bilagsutskrift.h"
@@ -17,6 +18,7 @@
 #include "faktura/invoicing/okFakturaData.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/registry.h"
+#include "platform/report/cups.h"
 #include "platform/report/pdfprinter.h"
 #include "platform/report/printers.h"
 #include "shared/Tavlundcommon.h"
@@ -82,14 +84,24 @@ QList<report::Page> utskrift(TGiroSkjema& skjema) {
 
 }  // namespace
 
+// However many lines and however long the remark (up to the 16 printed lines the window takes):
+// one giro, on page 1, and the pages numbered 1 to N "av" N across both jobs.
 TEST(Giroutskrift, OnePageOrSummaryFollowedByNumberedDetailPages) {
   const struct {
     int linjer;
+    int merknad;       // lines of the remark
+    bool tekst;        // the company's fixed invoice text
     QList<int> sider;  // per job
-  } cases[] = {{0, {1}}, {10, {1}}, {16, {1, 1}}, {50, {1, 2}}};
+  } cases[] = {{0, 0, false, {1}},     {10, 0, true, {1}},    {16, 0, false, {1, 1}}, {50, 0, true, {1, 2}},
+               {3, 16, false, {1, 1}}, {3, 16, true, {2, 1}}, {50, 16, true, {2, 2}}, {0, 16, true, {2, 1}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.linjer);
-    Giro g(QString::fromUtf8(kBilag) + linjer(c.linjer));
+    SCOPED_TRACE(
+        QStringLiteral("%1 lines, remark of %2, text %3").arg(c.linjer).arg(c.merknad).arg(c.tekst).toStdString());
+    QStringList merknad;
+    for (int i = 1; i <= c.merknad; ++i) merknad << QStringLiteral("Merknad linje %1").arg(i);
+    Giro g(QString::fromUtf8(kBilag) + linjer(c.linjer) +
+           QStringLiteral("UPDATE Devared SET Merknad = '%1' WHERE FakturaID = 4;").arg(merknad.join('\n')) +
+           (c.tekst ? QStringLiteral("UPDATE Bedrift SET FakturaTekst = 'Takk for handelen!';") : QString()));
     g.faktura.VisBilag(4);
     report::printers().setCopies(2);
     if (c.linjer) g.faktura.adoqPoster->setRecNo(1);
@@ -99,35 +111,45 @@ TEST(Giroutskrift, OnePageOrSummaryFollowedByNumberedDetailPages) {
     }
     const auto& jobs = g.skriver->jobs();
     ASSERT_EQ(jobs.size(), c.sider.size());
-    int n = 0;
+    QList<const report::Page*> alle;
     for (int i = 0; i < jobs.size(); ++i) {
       EXPECT_EQ(jobs[i].document.pages.size(), c.sider[i]);
       EXPECT_EQ(jobs[i].options.copies, 2);
       EXPECT_TRUE(jobs[i].options.useCustomBin);
       EXPECT_EQ(jobs[i].options.customBin, 7);
-      n += int(jobs[i].document.pages.size());
+      for (const report::Page& side : jobs[i].document.pages) alle << &side;
     }
+    const int n = int(alle.size());
+    // The sums and the fixed text once each, before the detail pages.
+    int totalt = 0, fastTekst = 0;
+    for (const report::Page& side : jobs[0].document.pages) {
+      totalt += side.findText("Totalt") ? 1 : 0;
+      fastTekst += side.findText("Takk for handelen!") ? 1 : 0;
+    }
+    EXPECT_EQ(totalt, 1);
+    EXPECT_EQ(fastTekst, c.tekst ? 1 : 0);
     EXPECT_EQ(b.sider, n);
     EXPECT_EQ(b.todelt, jobs.size() == 2);
-    const QString total = QString::number(n);
-    const report::Page& forste = jobs[0].document.pages[0];
-    EXPECT_EQ(tekst(forste, "qrsysSide"), "1");
-    EXPECT_EQ(tekst(forste, "qelblSider"), total);
-    EXPECT_NE(tekst(forste, "QRDBText43"), "-");  // the giro
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i + 1);
+      const report::Page& side = *alle[i];
+      const QString nr = tekst(side, "qrsysSide") != "-" ? tekst(side, "qrsysSide") : tekst(side, "qlblSide");
+      EXPECT_EQ(nr, QString::number(i + 1));
+      EXPECT_EQ(tekst(side, "qelblSider"), QString::number(n));
+      EXPECT_EQ(tekst(side, "qrlblAv"), "av");
+      // The giro: every field on page 1, none anywhere else.
+      for (const QString& felt : TGiroSkjema::giroFelter())
+        EXPECT_EQ(side.byItem(felt).isEmpty(), i > 0) << felt.toStdString();
+    }
     if (jobs.size() == 2) {
+      const report::Page& forste = jobs[0].document.pages[0];
       EXPECT_EQ(tekst(forste, "qrlSammendrag"), "Sammendrag");
       EXPECT_EQ(tekst(forste, "qrdbPostVareNr"), "-");
-      const auto& detalj = jobs[1].document.pages;
-      for (int p = 0; p < detalj.size(); ++p) {
-        EXPECT_EQ(tekst(detalj[p], "qlblSide"), QString::number(p + 2));
-        EXPECT_EQ(tekst(detalj[p], "qelblSider"), total);
-        EXPECT_EQ(tekst(detalj[p], "QRDBText43"), "-");  // no giro
-      }
       int skrevet = 0;
-      for (const auto& side : detalj) skrevet += int(side.byItem("qrdbPostVareNr").size());
+      for (const auto& side : jobs[1].document.pages) skrevet += int(side.byItem("qrdbPostVareNr").size());
       EXPECT_EQ(skrevet, c.linjer);
     } else {
-      EXPECT_EQ(forste.byItem("qrdbPostVareNr").size(), c.linjer);
+      EXPECT_EQ(jobs[0].document.pages[0].byItem("qrdbPostVareNr").size(), c.linjer);
     }
   }
 }
@@ -168,6 +190,75 @@ TEST(Giroutskrift, OffsetsMoveEveryGiroFieldOnceHoweverOftenTheFormIsLaidOut) {
   EXPECT_EQ(g.dialogs.lastText(), "TfrmGiroUtskrift1side::QuickRep1BeforePrint: «tre» er ikke et gyldig heltall. ");
   for (const QString& felt : TGiroSkjema::giroFelter()) EXPECT_EQ(rect(side, felt), rect(utgangspunkt, felt));
   EXPECT_EQ(tekst(side, "lblBelop"), "2237,16");
+}
+
+// Every one of the twenty giro fields of the one-page and the summary form, with its text, at its
+// place on the paper to the hundredth of a millimetre, without and with the print offsets.
+TEST(Giroutskrift, EveryGiroFieldStandsAtItsPlaceWithItsText) {
+  Giro g;                              // voucher 1
+  enum Kant { Venstre, Hoyre, Midt };  // the edge the form fixes: left, right or centre
+  const struct {
+    const char* navn;
+    const char* tekst;
+    double x, y;  // of that edge, from the giro band's top-left corner
+    Kant kant;
+    double xSammendrag = -1, ySammendrag = -1;
+  } felter[] = {
+      {"qrdbKontonr", "1234.56.78903", 6.35, 14.02, Venstre},
+      {"lblBelop", "2237,16", 86.78 + 8.47 / 2, 13.49, Midt},
+      {"QRDBText41", "15.03.2024", 156.63 + 27.78 / 2, 24.61, Midt},
+      {"QRLabel18", "Fakturanummer:", 6.35, 28.84, Venstre},
+      {"QRDBText28", "1001", 32.81, 28.84, Venstre},
+      {"QRLabel19", "Kundenummer:", 6.35, 34.13, Venstre},
+      {"QRDBText29", "100", 32.81, 34.13, Venstre},
+      {"QRDBText44", "Ola Nordmann", 6.35, 59.53, Venstre},
+      {"QRDBText45", "Storgata 1", 6.35, 63.24, Venstre},
+      {"QRDBText46", "Bakgården", 6.35, 66.94, Venstre},
+      {"QRDBText47", "0150", 6.35, 70.64, Venstre},
+      {"QRDBText48", "OSLO", 16.93, 70.64, Venstre},
+      {"QRDBText49", "Grenvik Rør AS", 103.72, 59.53, Venstre},
+      {"QRDBText50", "Postboks 12", 103.72, 63.76, Venstre},
+      {"QRDBText51", "0150", 103.72, 68.00, Venstre, -1, 67.47},
+      {"QRDBText52", "Oslo", 114.30, 68.00, Venstre, -1, 67.47},
+      {"QRDBText42", "0010010", 54.50 + 7.14, 97.90, Hoyre, 58.74 + 7.14},
+      {"lblKroner", "2237", 90.75 + 2.65, 97.90, Hoyre},
+      {"lblOre", "16", 97.37, 97.90, Venstre},
+      {"QRDBText43", "1234.56.78903", 122.77, 97.90, Venstre},
+  };
+  QStringList navn;
+  for (const auto& f : felter) navn << f.navn;
+  EXPECT_EQ(navn, TGiroSkjema::giroFelter());
+
+  const double bandTopp = 297 - 10 - 112.98, venstre = 10;
+  for (const auto& [vertikal, horisontal] : {std::pair{0, 0}, {3, -2}, {-1, 4}}) {
+    g.ini(QStringLiteral("[Utskrift]\nVertikal=%1\nHorisontal=%2\n").arg(vertikal).arg(horisontal).toUtf8());
+    for (const bool sammendrag : {false, true}) {
+      SCOPED_TRACE(QStringLiteral("%1 with offsets %2, %3")
+                       .arg(sammendrag ? "summary" : "one page")
+                       .arg(vertikal)
+                       .arg(horisontal)
+                       .toStdString());
+      std::unique_ptr<TGiroSkjema> skjema;
+      if (sammendrag)
+        skjema = std::make_unique<TfrmSammendragGiroUtskrift>(g.kilde());
+      else
+        skjema = std::make_unique<TfrmGiroUtskrift1side>(g.kilde());
+      skjema->QuickRep1.prepare();  // laid out twice, as the print command does
+      const report::Page side = utskrift(*skjema)[0];
+      for (const auto& f : felter) {
+        SCOPED_TRACE(f.navn);
+        const auto ops = side.byItem(f.navn);
+        ASSERT_EQ(ops.size(), 1);
+        EXPECT_EQ(ops.front()->text(), QString::fromUtf8(f.tekst));
+        const report::Rect r = ops.front()->rect;
+        const double x = venstre + horisontal + (sammendrag && f.xSammendrag >= 0 ? f.xSammendrag : f.x);
+        const double y = bandTopp + vertikal + (sammendrag && f.ySammendrag >= 0 ? f.ySammendrag : f.y);
+        const double kant = f.kant == Venstre ? r.x : f.kant == Hoyre ? r.right() : r.x + r.w / 2.0;
+        EXPECT_NEAR(kant / 100.0, x, 0.01);
+        EXPECT_NEAR(r.y / 100.0, y, 0.005);
+      }
+    }
+  }
 }
 
 TEST(Giroutskrift, TypeLabelsAmountsAndRegisterLine) {
@@ -405,6 +496,61 @@ TEST(Giroutskrift, PrintFailureIsReportedAndMarksNothing) {
   EXPECT_EQ(h.dialogs.lastText(), "TfrmHoved::actSkrivUtExecute: Skriveren svarer ikke ");
   EXPECT_EQ(h.dialogs.pendingAnswers(), 1);  // never asked
   EXPECT_EQ(h.skrevetUt(1), 0);
+}
+
+// Through a CUPS queue: the summary job and the detail job each carry the chosen tray, one-sided,
+// A4 and the copies. A job the service did not take, or a queue gone since the dialog listed it,
+// is the command's error report: no question, nothing marked.
+TEST(Giroutskrift, PrintReachesTheQueueWithTrayAndOneSidedAndAJobNotTakenIsAFailure) {
+  HovedVindu h(true, linjer(50));
+  struct Stoppet : report::RecordingPrintService {
+    bool stoppet = false;
+    bool hasDestination(const QString& queue) override {
+      return !stoppet && report::RecordingPrintService::hasDestination(queue);
+    }
+    QString lastError() override { return stoppet ? "Service Unavailable" : RecordingPrintService::lastError(); }
+  } cups;
+  cups.addQueue("Kontor", {{"Tray1", "Skuff 1"}, {"Tray2", "Giroskuff"}});
+  report::ScopedPrintService tjeneste(cups);
+  h.printers.reset();
+  h.printers.emplace();
+  h.frmHoved->fakturaVindu()->VisBilag(4);
+  h.dialogs.queuePrint(ui::PrintChoice{0, 2, 257});
+  h.dialogs.queueAnswer(ui::Answer::No);
+  h.frmHoved->actSkrivUt->trigger();
+  ASSERT_EQ(cups.jobs().size(), 2) << h.dialogs.lastText().toStdString();
+  for (const auto& jobb : cups.jobs()) {
+    EXPECT_EQ(jobb.queue, "Kontor");
+    EXPECT_EQ(jobb.title, "Tavlund Devared");
+    EXPECT_EQ(jobb.options, (QMap<QString, QString>{
+                                {"copies", "2"}, {"media", "A4"}, {"sides", "one-sided"}, {"InputSlot", "Tray2"}}));
+  }
+  EXPECT_EQ(h.dialogs.lastText(), "Ble utskriften riktig?");
+
+  const struct {
+    const char* hva;
+    std::function<void()> feil;
+    const char* melding;
+  } feil[] = {
+      {"no job id", [&] { cups.refuseJobs("Forbidden"); },
+       "TfrmHoved::actSkrivUtExecute: Utskriftstjenesten tok ikke imot utskriften til «Kontor»: Forbidden "},
+      {"service stopped", [&] { cups.stoppet = true; },
+       "TfrmHoved::actSkrivUtExecute: Skriveren «Kontor» finnes ikke hos utskriftstjenesten: Service Unavailable "},
+  };
+  for (const auto& f : feil) {
+    SCOPED_TRACE(f.hva);
+    h.frmHoved->fakturaVindu()->VisBilag(1);
+    h.dialogs.clear();
+    const qsizetype ubrukt = h.dialogs.pendingAnswers();
+    h.dialogs.queuePrint(ui::PrintChoice{0, 1, 0});
+    h.dialogs.queueAnswer(ui::Answer::Yes);
+    f.feil();  // after the printers were listed
+    h.frmHoved->actSkrivUt->trigger();
+    EXPECT_EQ(h.dialogs.lastText(), f.melding);
+    EXPECT_EQ(h.dialogs.pendingAnswers(), ubrukt + 1);  // never asked
+    EXPECT_EQ(h.skrevetUt(1), 0);
+  }
+  EXPECT_EQ(cups.jobs().size(), 2);
 }
 
 TEST(Giroutskrift, PrintToThePdfPrinterAsksForOneFileAndNothingWhenItIsCancelled) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "faktura/invoicing/Giroskjema.h"
 #include "faktura/invoicing/okFakturaRegler.h"
+#include "platform/report/textlayout.h"
+#include "tests/fixtures/qt_printers.h"
 
 using namespace faktura;
 
@@ -157,6 +160,44 @@ TEST(OkFakturaRegler, RemarkLimit) {
 
   QString empty;
   EXPECT_FALSE(begrensMerknad(empty));
+}
+
+// Lines are counted as the voucher prints them: a paragraph that wraps counts each printed line,
+// and what is cut ends exactly where the 16th printed line ends.
+TEST(OkFakturaRegler, RemarkLimitCountsPrintedLines) {
+  const auto printed = [](const QString& t) {
+    return report::layoutLines(MerknadFont(), t, true, report::mm(kMerknadBredde));
+  };
+  QString paragraph;  // one paragraph of 3,059 characters
+  for (int i = 1; paragraph.size() < 3059; ++i) paragraph += QStringLiteral("betalingsbetingelse%1 ").arg(i);
+  paragraph.truncate(3059);
+  QStringList wrapping;  // sixteen hard lines that each wrap
+  for (int i = 1; i <= 16; ++i) wrapping << QStringLiteral("Linje %1 ").arg(i) + QString(70, u'm');
+  QStringList fits;  // fifteen short lines and a sixteenth
+  for (int i = 1; i <= 15; ++i) fits << QStringLiteral("Linje %1").arg(i);
+  const QString full = fits.join('\n') + QStringLiteral("\nSiste ") + QString(20, u'm');
+  ASSERT_EQ(printed(full).size(), 16);
+  ASSERT_EQ(printed(fits.join('\n') + QStringLiteral("\nSiste ") + QString(36, u'm')).size(), 17);
+
+  struct Case {
+    const char* what;
+    QString text;
+    bool cut;
+  } cases[] = {
+      {"one long paragraph", paragraph, true},
+      {"hard lines that wrap", wrapping.join('\n'), true},
+      {"a line that wraps into the 17th", fits.join('\n') + QStringLiteral("\nSiste ") + QString(36, u'm'), true},
+      {"sixteen printed lines", full, false},
+      {"Windows line breaks", wrapping.join(QStringLiteral("\r\n")), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString text = c.text;
+    EXPECT_EQ(begrensMerknad(text), c.cut);
+    EXPECT_LE(printed(text).size(), 16);
+    EXPECT_EQ(printed(text), printed(c.text).mid(0, 16));
+    EXPECT_TRUE(c.text.startsWith(text));
+  }
 }
 
 TEST(OkFakturaRegler, PostalCodeAsNumber) {

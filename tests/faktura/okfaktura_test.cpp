@@ -14,10 +14,13 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include "faktura/invoicing/Bilagsutskrift.h"
 #include "faktura/invoicing/Hoved.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
+#include "platform/report/printers.h"
+#include "platform/report/textlayout.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/faktura/okfaktura_fixture.h"
@@ -258,6 +261,23 @@ TEST(OkFaktura, RemarkKeepsSixteenLines) {
   EXPECT_EQ(merknad->textCursor().position(), merknad->toPlainText().size());
   v.w->adotFaktura->post();
   EXPECT_EQ(v.stored("SELECT Merknad FROM Devared WHERE FakturaID = 1"), lines.mid(0, 16).join('\n'));
+
+  // One paragraph counts as the lines it prints as: what is kept prints on 16 lines and the
+  // voucher prints, its giro on page 1.
+  v.w->settRedigering(true);
+  merknad->clear();
+  v.dialogs.clear();
+  QString avsnitt;
+  for (int i = 1; avsnitt.size() < 3059; ++i) avsnitt += QString("ord%1 ").arg(i);
+  merknad->insertPlainText(avsnitt.left(3059));
+  EXPECT_EQ(v.dialogs.texts(), QStringList{"Det er ikke plass til flere linjer i merknadsfeltet!"});
+  EXPECT_EQ(report::layoutLines(MerknadFont(), merknad->toPlainText(), true, report::mm(kMerknadBredde)).size(), 16);
+  v.w->adotFaktura->post();
+  auto skriver = std::make_shared<report::RecordingSink>();
+  report::ScopedPrinters printers({skriver});
+  EXPECT_NO_THROW(SkrivUtBilag(GiroKilde{v.w.get(), QStringLiteral("+ mva")}, report::selectedPrinterSettings(0)));
+  ASSERT_FALSE(skriver->jobs().isEmpty());
+  EXPECT_FALSE(skriver->jobs()[0].document.pages.value(0).byItem("QRDBText43").isEmpty());
 }
 
 TEST(OkFaktura, CustomerNumberAndPostalCodeLookups) {

@@ -10,6 +10,8 @@
 #include "faktura/invoicing/formOmsetning.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/numberformat.h"
+#include "platform/report/cups.h"
+#include "platform/report/textlayout.h"
 #include "tests/faktura/lister_fixture.h"
 #include "tests/fixtures/qt_printers.h"
 
@@ -132,6 +134,9 @@ TEST(Journal, UtskriftAvDialogen) {
                            machine::formatFloat("### ### ### ##0.00", -14), QStringLiteral("Side:")})
     EXPECT_TRUE(s.contains(x)) << x.toStdString() << " in " << s.join('|').toStdString();
   EXPECT_FALSE(s.contains("20.05.2024")) << "the credit note is dated by its credit date";
+  // The rules under the titles, over the totals and over the footer.
+  for (const char* strek : {"QRShape1", "QRShape2", "QRShape3"})
+    EXPECT_EQ(t.skriver->lastJob().document.pages.value(0).byItem(strek).size(), 1) << strek;
   EXPECT_TRUE(w.isVisible());
 
   w.dtpFraDato()->setDate(QDate(2023, 1, 1));
@@ -152,6 +157,57 @@ TEST(Journal, UtskriftAvDialogen) {
   EXPECT_TRUE(t.dialogs.lastText().startsWith("TfrmJournal::btnJournalClick: ")) << t.dialogs.lastText().toStdString();
   EXPECT_EQ(t.skriver->jobs().size(), 2);
   EXPECT_TRUE(w.isVisible());
+}
+
+// A customer name of the column's full 40 characters stays in its column: it wraps there, whole,
+// and no text of the line reaches into the next column.
+TEST(Journal, KolonnenesTekstHolderSegIKolonnen) {
+  Perioder t;
+  const QString navn = QStringLiteral("Wium Mikkelsen Maskinentreprenør Bygg AS");
+  ASSERT_EQ(navn.size(), 40);
+  t.bilag({{"FakturaNr", 9}, {"Devared", 1}, {"Dato", QDate(2024, 7, 2)}, {"Kunde", navn}, {"KundeNr", "4711"}}, 1,
+          1234567.5);
+  TfrmJournal w(nullptr, t.db.get(), [] { return QStringLiteral("Byggmester Ås"); });
+  w.dtpFraDato()->setDate(QDate(2024, 7, 1));
+  w.dtpTilDato()->setDate(QDate(2024, 7, 31));
+  t.dialogs.queuePrint(ui::PrintChoice{1, 1});
+  w.findChild<QPushButton*>("btnJournal")->click();
+  ASSERT_EQ(t.skriver->jobs().size(), 1);
+  const report::Page& side = t.skriver->lastJob().document.pages.value(0);
+  const auto kunde = side.byItem("QRDBText4");
+  ASSERT_EQ(kunde.size(), 1);
+  EXPECT_EQ(kunde.front()->lines.join(u' '), navn);
+  QList<report::Rect> kolonner;
+  for (int n = 1; n <= 7; ++n) {
+    SCOPED_TRACE(n);
+    const auto ops = side.byItem(QStringLiteral("QRDBText%1").arg(n));
+    ASSERT_EQ(ops.size(), 1);
+    const report::DrawOp& op = *ops.front();
+    for (const QString& linje : op.lines)
+      EXPECT_LE(report::textWidth(op.font, linje), op.rect.w) << linje.toStdString();
+    kolonner << op.rect;
+  }
+  for (int n = 1; n < kolonner.size(); ++n) EXPECT_LT(kolonner[n - 1].right(), kolonner[n].x) << n;
+}
+
+// Through a CUPS queue the journal carries the chosen tray and one-sided printing, as every
+// list printout does.
+TEST(Journal, UtskriftTilEnKoeHarSkuffOgEnsidig) {
+  Perioder t;
+  report::RecordingPrintService cups;
+  cups.addQueue("Kontor", {{"Upper", "Øvre skuff"}, {"Lower", "Nedre skuff"}});
+  report::ScopedPrintService tjeneste(cups);
+  report::ScopedPrinters koeer;
+  TfrmJournal w(nullptr, t.db.get(), [] { return QStringLiteral("Byggmester Ås"); });
+  w.dtpFraDato()->setDate(QDate(2024, 6, 1));
+  w.dtpTilDato()->setDate(QDate(2024, 6, 30));
+  t.dialogs.queuePrint(ui::PrintChoice{0, 2, 257});
+  w.findChild<QPushButton*>("btnJournal")->click();
+  ASSERT_EQ(cups.jobs().size(), 1) << t.dialogs.lastText().toStdString();
+  EXPECT_EQ(cups.jobs()[0].title, "Devared journal");
+  EXPECT_EQ(cups.jobs()[0].options,
+            (QMap<QString, QString>{{"copies", "2"}, {"media", "A4"}, {"sides", "one-sided"}, {"InputSlot", "Lower"}}));
+  EXPECT_TRUE(t.skriver->jobs().isEmpty());
 }
 
 // Both kinds by `Dato`: the June credit note of the May invoice counts in May; the net in "Sum:";

@@ -119,6 +119,8 @@ TEST(Tilbakemelding, ALongMessageStretchesOverSeveralPagesAndLosesNoLine) {
     for (const auto* op : page.byItem("memMelding")) printed << op->lines;
     EXPECT_EQ(page.byItem("QRLabel2").size(), 1);   // the header on every page
     EXPECT_EQ(page.byItem("QRLabel13").size(), 1);  // and the footer
+    EXPECT_EQ(page.byItem("QRShape1").size(), 1);   // with their rules
+    EXPECT_EQ(page.byItem("QRShape2").size(), 1);
   }
   EXPECT_EQ(printed, message);
 

@@ -208,6 +208,38 @@ TEST(ReportLayout, ItemsAreFoundByNameAndChangedAtRunTime) {
   EXPECT_THROW(rep.prepare(), ReportError);
 }
 
+TEST(ReportLayout, LinesWithoutThicknessDrawAsHairlinesAcrossTheirLength) {
+  Report rep;
+  Band& header = rep.addBand(BandType::PageHeader, "PageHeaderBand1", mm(20));
+  header.addShape("linFlat", mmRect(5, 12, 180, 0), Shape::Kind::HorizontalLine);
+  header.addShape("linStaaende", mmRect(100, 2, 0, 8), Shape::Kind::VerticalLine);
+  header.addShape("linTykk", mmRect(5, 14, 180, 0.02), Shape::Kind::HorizontalLine).penWidth = mm(0.5);
+  header.addShape("boksFlat", mmRect(5, 16, 180, 0), Shape::Kind::Rectangle);
+  header.addShape("linTom", mmRect(5, 18, 0, 0), Shape::Kind::HorizontalLine);
+  header.addLabel("lblFlat", mmRect(5, 18, 40, 0), "Skjult");
+  rep.prepare();
+  const Page& page = rep.document().pages.front();
+  struct Case {
+    const char* item;
+    Rect line;  // from (x, y) to (x + w, y + h) on the paper
+    int pen;
+  } cases[] = {
+      {"linFlat", mmRect(15, 22, 180, 0), 0},
+      {"linStaaende", mmRect(110, 12, 0, 8), 0},
+      {"linTykk", mmRect(15, 24.01, 180, 0), mm(0.5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const auto ops = page.byItem(c.item);
+    ASSERT_EQ(ops.size(), 1);
+    EXPECT_EQ(ops.front()->kind, DrawOp::Kind::Line);
+    EXPECT_EQ(ops.front()->rect, c.line);
+    EXPECT_EQ(ops.front()->penWidth, c.pen);
+  }
+  // Only lines: a box or a text without height, or a line without length, prints nothing.
+  for (const char* item : {"boksFlat", "linTom", "lblFlat"}) EXPECT_TRUE(page.byItem(item).isEmpty()) << item;
+}
+
 TEST(ReportLayout, EventsRunOnEveryLayoutAndPerRowAndPage) {
   ListReport r(70, mm(27.00), mm(4.00), mm(10.00));
   int reportRuns = 0, rowCalls = 0;
