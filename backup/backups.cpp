@@ -44,8 +44,9 @@ QStringList databasesBelow(const QString& folder, const QString& target) {
 }  // namespace
 
 const QStringList& fakturaProgramMasks() {
-  static const QStringList masks = {"*.exe", "*.dll",   "*.cnt",    "*.hlp",       "*.HLP",      "*.gid", "*.chm",
-                                    "*.CHM", "devared", "tlbackup", "tlsqlserver", "tlregister", "*.so",  "*.so.*"};
+  static const QStringList masks = {"*.exe",       "*.dll",      "*.cnt",       "*.hlp",   "*.HLP",
+                                    "*.gid",       "*.chm",      "*.CHM",       "devared", "tlbackup",
+                                    "tlsqlserver", "tlregister", "tljetreader", "*.so",    "*.so.*"};
   return masks;
 }
 

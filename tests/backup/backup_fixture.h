@@ -106,9 +106,9 @@ class Machine {
   // the database beside the program (UseLocalDbPath), so that "Data2000.mdb" there is the one in use.
   void installDevared() {
     family("TLFaktura_InstallDir", path("devared"));
-    for (const char* file :
-         {"devared", "tlbackup", "tlsqlserver", "tlregister", "TLBackup.chm/index.html", "DEVARED.CHM/index.html",
-          "libzip.so.4", "Data2000.mdb", "Devared.INI", "Postnummer.txt", "old/Gammel.hlp", "eksport/faktura 1.pdf"})
+    for (const char* file : {"devared", "tlbackup", "tlsqlserver", "tlregister", "tljetreader",
+                             "TLBackup.chm/index.html", "DEVARED.CHM/index.html", "libzip.so.4", "Data2000.mdb",
+                             "Devared.INI", "Postnummer.txt", "old/Gammel.hlp", "eksport/faktura 1.pdf"})
       machine.writeFile("devared/" + QString::fromUtf8(file), QByteArray("innhold av ") + file);
     useLocalDatabase(true);
   }

@@ -408,7 +408,7 @@ TEST(RestoreTest, DevaredArchiveCannotReplaceProgramsNorWriteJournals) {
   const QStringList texts = s.restore(Product::Devared, m.path("laget.tfb"));
   ASSERT_EQ(texts.size(), 1) << texts.join("|");
   EXPECT_EQ(texts[0], tlbackup::kRestoreDone +
-                          "\n\n10 filer i sikkerhetskopien er programmer, biblioteker eller hjelpefiler og ble ikke "
+                          "\n\n11 filer i sikkerhetskopien er programmer, biblioteker eller hjelpefiler og ble ikke "
                           "lagt tilbake, den første var \"" +
                           m.path("devared/devared") +
                           "\".\n\n3 filer i sikkerhetskopien er journalfiler til en database, som ville ødelagt "
