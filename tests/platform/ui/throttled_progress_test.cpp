@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -25,6 +26,7 @@ TEST(ThrottledProgress, ALongLoopPaintsTheBarAFewTimesASecondAndEndsOnItsLastVal
   QProgressBar bar;
   bar.setRange(0, 1000000);
   bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   Paints paints;
   bar.installEventFilter(&paints);
   bool eventsProcessed = false;
@@ -50,6 +52,7 @@ TEST(ThrottledProgress, TheValueItShowsIsNotPaintedAgain) {
   QProgressBar bar;
   bar.setRange(0, 100);
   bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
   Paints paints;
   bar.installEventFilter(&paints);
   ui::ThrottledProgress progress(&bar, 0);
