@@ -27,6 +27,7 @@ void DatasetTableModel::setDataset(Dataset* dataset) {
       const int row = dataset_->recNo();
       if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    links_ << connect(dataset_, &Dataset::moreRowsFetched, this, [this] { addFetchedRows(); });
     links_ << connect(dataset_, &QObject::destroyed, this, [this] { reset(); });
   }
   reset();
@@ -81,9 +82,25 @@ bool DatasetTableModel::isTextRow(int row) const { return isTextRow_ && row >= 0
 
 void DatasetTableModel::reset() {
   beginResetModel();
-  rows_ = dataset_ ? dataset_->recordCount() : 0;  // read while opening too, before the state is set
+  rows_ = dataset_ ? dataset_->fetchedRowCount() : 0;  // read while opening too, before the state is set
   endResetModel();
   currentMoved();
+}
+
+void DatasetTableModel::addFetchedRows() {
+  const int rows = dataset_ ? dataset_->fetchedRowCount() : 0;
+  if (rows <= rows_) return;
+  beginInsertRows({}, rows_, rows - 1);
+  rows_ = rows;
+  endInsertRows();
+}
+
+bool DatasetTableModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && dataset_ && dataset_->canFetchMore();
+}
+
+void DatasetTableModel::fetchMore(const QModelIndex& parent) {
+  if (!parent.isValid() && dataset_) dataset_->fetchMore();
 }
 
 int DatasetTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
