@@ -1136,6 +1136,8 @@ QVariant Dataset::storedValue(const Field& f, const QVariant& v) const {
 BulkAppend::BulkAppend(Dataset& ds) : ds_(ds) {
   ds_.checkBrowseMode();
   if (!ds_.canModify()) ds_.fail(QStringLiteral("Datasettet kan ikke endres."));
+  for (const Field* f : ds_.fieldList_)
+    insertable_.push_back(!f->calculated_ && ds_.tableColumns_.contains(f->column_, Qt::CaseInsensitive));
   cancel();
 }
 
@@ -1148,9 +1150,11 @@ BulkAppend::~BulkAppend() {
 }
 
 Field& BulkAppend::writable(const QString& name) {
+  if (Field* f = byName_.value(name)) return *f;
   Field& f = ds_.fieldByName(name);
   if (f.calculated_) ds_.fail(QStringLiteral("Feltet «%1» er beregnet og kan ikke endres.").arg(f.name_));
   ds_.requireWritable(f);
+  byName_.insert(name, &f);
   return f;
 }
 
@@ -1165,12 +1169,22 @@ void BulkAppend::setAsString(const QString& field, const QString& text) {
 }
 
 void BulkAppend::post() {
-  QVector<QVariant> values;
-  const QString sql = ds_.insertSql(row_, &values);
-  auto& statement = statements_[sql];
-  if (!statement) statement = ds_.conn_->prepare(sql);
+  // The statement of this set of columns, written once: the columns left null are left out, as
+  // an append and post leaves them to the table's defaults.
+  QByteArray columns(row_.size(), '0');
+  values_.clear();
+  for (qsizetype i = 0; i < row_.size(); ++i)
+    if (insertable_[i] && !row_[i].isNull()) {
+      columns[i] = '1';
+      values_.append(row_[i]);
+    }
+  auto& statement = statements_[columns];
+  if (!statement) {
+    QVector<QVariant> same;
+    statement = ds_.conn_->prepare(ds_.insertSql(row_, &same));
+  }
   cancel();
-  statement->run(values);
+  statement->run(values_);
 }
 
 void BulkAppend::cancel() {

@@ -4,6 +4,7 @@
 // calculated fields and the scroll and state events. Works over any data::Connection.
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/data/connection.h"
 
@@ -315,8 +317,11 @@ class BulkAppend {
   Field& writable(const QString& name);
 
   Dataset& ds_;
-  QVector<QVariant> row_;
-  std::map<QString, std::unique_ptr<PreparedStatement>> statements_;
+  QVector<QVariant> row_, values_;
+  std::vector<bool> insertable_;  // by field: a column of the table
+  QHash<QString, Field*> byName_;
+  // By the columns a row sets ('1' for each field it sets).
+  std::map<QByteArray, std::unique_ptr<PreparedStatement>> statements_;
 };
 
 }  // namespace data
