@@ -302,8 +302,11 @@ QString Dataset::selectSql(Params* params) const {
   if (master_) params->insert(masterField_, masterValue());
   QString sql = sql_;
   if (filterInSql()) {
-    // The database finds the one row by its index instead of the whole result being read.
-    sql = "SELECT * FROM (" + sql + ") AS filtered WHERE " + quoted(filterField_) + " = :filter_value";
+    // The database finds the one row by its index instead of the whole result being read. Read a
+    // page at a time, the rows come in the statement's own order: the filter is then checked on each
+    // row, so that its index cannot make the database sort every matching row before the first page.
+    sql = "SELECT * FROM (" + sql + ") AS filtered WHERE " + (fetchOnDemand_ ? "+" : "") + quoted(filterField_) +
+          " = :filter_value";
     params->insert("filter_value", filterValue_);
   }
   if (const QString s = sortClause(); !s.isEmpty()) sql = "SELECT * FROM (" + sql + ") AS sorted ORDER BY " + s;
