@@ -1,5 +1,6 @@
 // Import of a customer file of 10,000 customers into a copy of the invoice template, the way the
-// menu command does it: the text file read and decoded, each customer appended to the open table.
+// menu command does it (the text file read and decoded, each customer appended to the open table),
+// beside the same rows through SQLite alone. The aim: within twice SQLite alone.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -9,6 +10,8 @@
 #include "faktura/links/KundeImport.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/textcodec.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -58,5 +61,52 @@ static void BM_KundeImport(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kKunder);
 }
 BENCHMARK(BM_KundeImport)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the file read, decoded and split the same way, then the rows through SQLite alone
+// (one prepared statement, bound rows, one transaction).
+static void BM_KundeImportSqliteAlone(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString fil = kundefil(dir.path());
+  static const char* const kolonner =
+      "BedriftID, KundeNr, Kunde, Adresse1, Adresse2, PostNr, Sted, Telefon, Faks, Email, OrgNummer, Mobil";
+  int runde = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString db = dir.path() + QStringLiteral("/Data2000-%1.mdb").arg(++runde);
+    QFile::copy(TAVLUND_BIN_DIR "/Data2000.mdb", db);
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    auto connection = OpenInvoiceDatabase(db);
+    sqlite3* h = connection->handle();
+    state.ResumeTiming();
+    const QStringList lines = machine::readTextLines(fil);
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       QByteArray("INSERT INTO Kunde (") + kolonner + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &st, nullptr);
+    int antall = 0;
+    for (const QString& line : lines) {
+      if (machine::trimControls(line).isEmpty()) continue;
+      const QStringList felt = kundeimport::DelFelt(line);
+      sqlite3_bind_int(st, 1, 1);
+      for (int f = 0; f < felt.size(); ++f) {
+        const QByteArray text = machine::trimControls(felt[f]).toUtf8();
+        sqlite3_bind_text(st, f + 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+      }
+      sqlite3_step(st);
+      sqlite3_reset(st);
+      ++antall;
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    if (antall != kKunder) state.SkipWithError("not every customer was stored");
+    state.PauseTiming();
+    connection.reset();
+    QFile::remove(db);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kKunder);
+}
+BENCHMARK(BM_KundeImportSqliteAlone)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
