@@ -54,7 +54,16 @@ int DatasetTableModel::columnOf(const QString& field) const {
 
 Field* DatasetTableModel::fieldOf(int column) const {
   if (!dataset_ || column < 0 || column >= columns_.size()) return nullptr;
-  return dataset_->findField(columns_[column].field);
+  // Every cell of a paint asks: the field found last time, while it is still the dataset's.
+  const QVector<Field*>& fields = dataset_->fields();
+  const QString& name = columns_[column].field;
+  if (fieldIndex_.size() != columns_.size()) fieldIndex_.fill(-1, columns_.size());
+  const int known = fieldIndex_[column];
+  if (known >= 0 && known < fields.size() && fields[known]->name().compare(name, Qt::CaseInsensitive) == 0)
+    return fields[known];
+  Field* f = dataset_->findField(name);
+  fieldIndex_[column] = f ? int(fields.indexOf(f)) : -1;
+  return f;
 }
 
 QVariant DatasetTableModel::value(int row, const QString& field) const {

@@ -92,6 +92,7 @@ class DatasetTableModel : public QAbstractTableModel {
 
   QPointer<Dataset> dataset_;
   QVector<GridColumn> columns_;
+  mutable QVector<int> fieldIndex_;  // by column: the index of its field in the dataset, -1 unknown
   QList<QMetaObject::Connection> links_;
   int rows_ = 0;
   bool editable_ = false;
