@@ -123,6 +123,8 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
   const int row = index.row(), col = index.column();
   const GridColumn& c = columns_[col];
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(c.alignment);
+  // A cell's paint asks for many roles; only these have values.
+  if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole) return {};
   const Field* f = fieldOf(col);
   if (!f) return {};
   if (isTextRow(row) && col >= spanFirst_ && col <= spanLast_) {
@@ -297,13 +299,34 @@ class GridBinder : public QObject {
     if (last > first)
       for (int r = 0; r < rows; ++r)
         if (model_->isTextRow(r)) view_->setSpan(r, first, 1, last - first + 1);
+    oneLineRow_ = -1;
     if (options_.fitRowHeights)
       for (int r = 0; r < rows; ++r) fitRow(r);
   }
 
+  // Whether every cell shown in the row holds one line that fits its column.
+  bool onOneLine(int row) const {
+    const QFontMetrics fm(view_->font());
+    const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 2;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      if (view_->isColumnHidden(c)) continue;
+      const QString text = model_->data(model_->index(row, c)).toString();
+      if (text.contains(u'\n') || fm.horizontalAdvance(text) > view_->columnWidth(c) - margin) return false;
+    }
+    return true;
+  }
+
   void fitRow(int row) {
     if (!model_->isTextRow(row) || model_->textRowLast() < spanStart()) {
-      view_->resizeRowToContents(row);
+      // Rows of single lines are as high as the first of them measured.
+      if (!onOneLine(row)) {
+        view_->resizeRowToContents(row);
+      } else if (oneLineRow_ < 0) {
+        view_->resizeRowToContents(row);
+        oneLineRow_ = view_->rowHeight(row);
+      } else {
+        view_->setRowHeight(row, oneLineRow_);
+      }
       return;
     }
     // The joined cell wraps over the width of all its columns.
@@ -322,6 +345,7 @@ class GridBinder : public QObject {
   QTableView* view_;
   DatasetTableModel* model_;
   GridOptions options_;
+  int oneLineRow_ = -1;  // the height of a row of single lines, -1 before one is measured
 };
 
 }  // namespace
