@@ -59,10 +59,16 @@ def main():
     if args.offscreen:
         base["QT_QPA_PLATFORM"] = "offscreen"
     else:
-        display = next(d for d in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{d}"))
+        display = next(d for d in range(90, 200)
+                       if not os.path.exists(f"/tmp/.X11-unix/X{d}") and not os.path.exists(f"/tmp/.X{d}-lock"))
         xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
+        for _ in range(100):
+            if os.path.exists(f"/tmp/.X11-unix/X{display}") or xvfb.poll() is not None:
+                break
+            time.sleep(0.05)
+        if xvfb.poll() is not None:
+            raise RuntimeError(f"Xvfb could not start on :{display}")
         base["DISPLAY"] = f":{display}"
         base.pop("WAYLAND_DISPLAY", None)
         base.pop("QT_QPA_PLATFORM", None)
