@@ -33,9 +33,10 @@ QString kundefil(const QString& dir) {
   return file;
 }
 
-}  // namespace
-
-static void BM_KundeImport(benchmark::State& state) {
+// Times `import` (the file, a fresh copy of the template) once an iteration; it answers the
+// number of customers it stored.
+template <class Import>
+void timeImports(benchmark::State& state, Import import) {
   QTemporaryDir dir;
   const QString fil = kundefil(dir.path());
   int runde = 0;
@@ -45,44 +46,40 @@ static void BM_KundeImport(benchmark::State& state) {
     QFile::copy(TAVLUND_BIN_DIR "/Data2000.mdb", db);
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
     auto connection = OpenInvoiceDatabase(db);
-    data::Dataset tblKunder(connection.get());
-    tblKunder.setTableName(QStringLiteral("Kunde"));
     state.ResumeTiming();
-    tblKunder.open();
-    const QStringList lines = machine::readTextLines(fil);
-    const auto antall = kundeimport::ImporterKunder(tblKunder, lines, 1);
-    if (!antall || *antall != kKunder) state.SkipWithError("not every customer was imported");
+    if (import(*connection, fil) != kKunder) state.SkipWithError("not every customer was stored");
     state.PauseTiming();
-    tblKunder.close();
     connection.reset();
     QFile::remove(db);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kKunder);
 }
+
+}  // namespace
+
+static void BM_KundeImport(benchmark::State& state) {
+  timeImports(state, [](data::SqliteConnection& connection, const QString& fil) {
+    data::Dataset tblKunder(&connection);
+    tblKunder.setTableName(QStringLiteral("Kunde"));
+    tblKunder.open();
+    const QStringList lines = machine::readTextLines(fil);
+    return kundeimport::ImporterKunder(tblKunder, lines, 1).value_or(0);
+  });
+}
 BENCHMARK(BM_KundeImport)->Unit(benchmark::kMillisecond);
 
 // The yardstick: the file read, decoded and split the same way, then the rows through SQLite alone
 // (one prepared statement, bound rows, one transaction).
 static void BM_KundeImportSqliteAlone(benchmark::State& state) {
-  QTemporaryDir dir;
-  const QString fil = kundefil(dir.path());
-  static const char* const kolonner =
-      "BedriftID, KundeNr, Kunde, Adresse1, Adresse2, PostNr, Sted, Telefon, Faks, Email, OrgNummer, Mobil";
-  int runde = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const QString db = dir.path() + QStringLiteral("/Data2000-%1.mdb").arg(++runde);
-    QFile::copy(TAVLUND_BIN_DIR "/Data2000.mdb", db);
-    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
-    auto connection = OpenInvoiceDatabase(db);
-    sqlite3* h = connection->handle();
-    state.ResumeTiming();
+  timeImports(state, [](data::SqliteConnection& connection, const QString& fil) {
+    sqlite3* h = connection.handle();
     const QStringList lines = machine::readTextLines(fil);
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h,
-                       QByteArray("INSERT INTO Kunde (") + kolonner + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       "INSERT INTO Kunde (BedriftID, KundeNr, Kunde, Adresse1, Adresse2, PostNr, Sted, Telefon, "
+                       "Faks, Email, OrgNummer, Mobil) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &st, nullptr);
     int antall = 0;
     for (const QString& line : lines) {
@@ -99,13 +96,8 @@ static void BM_KundeImportSqliteAlone(benchmark::State& state) {
     }
     sqlite3_finalize(st);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    if (antall != kKunder) state.SkipWithError("not every customer was stored");
-    state.PauseTiming();
-    connection.reset();
-    QFile::remove(db);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kKunder);
+    return antall;
+  });
 }
 BENCHMARK(BM_KundeImportSqliteAlone)->Unit(benchmark::kMillisecond);
 
