@@ -4,8 +4,7 @@
 #include <QStyle>
 
 #include "backup/ui_about.h"
-#include "platform/machine/roots.h"
-#include "shared/Tavlundcommon.h"
+#include "platform/machine/system.h"
 
 TfrmAbout::TfrmAbout(QWidget* owner)
     : Window(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
@@ -38,6 +37,4 @@ void TfrmAbout::showEvent(QShowEvent* event) {
         QStringLiteral("FormShow"), [this] { FormShow(); }, ui::Standard);
 }
 
-void TfrmAbout::FormShow() {
-  ui->Version->setText("Version:  " + GetFileVersionValue(machine::programFile(), QStringLiteral("FileVersion")));
-}
+void TfrmAbout::FormShow() { ui->Version->setText("Version:  " + machine::programVersion()); }

@@ -10,9 +10,7 @@
 
 #include "faktura/invoicing/AdminFakturaliste.h"
 #include "faktura/invoicing/ui_AboutBox.h"
-#include "platform/machine/roots.h"
 #include "platform/machine/system.h"
-#include "shared/Tavlundcommon.h"
 
 const QString TfrmAboutBox::kInternett = QStringLiteral("www.grenvik-tavlund.example.no");
 const QString TfrmAboutBox::kEpost = QStringLiteral("post@grenvik-tavlund.example.no");
@@ -94,9 +92,8 @@ bool TfrmAboutBox::event(QEvent* event) {
 }
 
 void TfrmAboutBox::FormActivate() {
-  // A program file without a version keeps the design text.
-  if (!GetFileVersionValue(machine::programFile(), QStringLiteral("FileVersion")).isEmpty())
-    ui->lblBuild->setText(hoved_.ProgramVersjon);
+  // Without a version (the main window found none) the design text stays.
+  if (!hoved_.ProgramVersjon.isEmpty()) ui->lblBuild->setText(hoved_.ProgramVersjon);
   ui->ProductName->setText(QStringLiteral("Tavlund Devared ") + hoved_.ProgramVersjonKort);
 }
 

@@ -63,6 +63,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/help.h"
+#include "platform/ui/throttled_progress.h"
 #include "platform/ui/wait_cursor.h"
 #include "shared/Tavlundcommon.h"
 
@@ -412,7 +413,8 @@ void TfrmHoved::buildButtonPanel() {
 }
 
 bool TfrmHoved::FormCreate() {
-  ProgramVersjon = GetFileVersionValue(machine::programFile(), QStringLiteral("FileVersion"));
+  // The version is the build's own: reading it from the program file would cost a read of the whole file.
+  ProgramVersjon = machine::programVersion();
   const QStringList parts = ProgramVersjon.split(u'.');
   ProgramVersjonKort = parts.size() >= 2 ? parts[0] + "." + parts[1] : QString();
   const bool useLocalDbPath = ReadUseLocalDbPath();
@@ -648,8 +650,9 @@ void TfrmHoved::ImporterPostnummer(const QString& fileName, bool atStartUp) {
     frmProgress.ProgressBar1()->setMaximum(int(lines.size()));
     frmProgress.show();
     QCoreApplication::processEvents();
-    hoved::ImporterPostnummerLinjer(*ADOConnection1, lines,
-                                    [&](int done) { frmProgress.ProgressBar1()->setValue(done); });
+    ui::ThrottledProgress bar(frmProgress.ProgressBar1());
+    hoved::ImporterPostnummerLinjer(*ADOConnection1, lines, [&](int done) { bar.setValue(done); });
+    bar.flush();
   } catch (const std::exception& e) {
     // The start-up says it once for this file, not at every start.
     if (atStartUp) hoved::MerkPostnummerVersjon(*ADOConnection1, lines);

@@ -64,6 +64,7 @@ void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
     SetSystemValue(db, kVersionKey, lines.front());
     start = 1;
   }
+  const auto insert = db.prepare(QStringLiteral("INSERT INTO Poststed (Postnr, Poststed) VALUES (:postnr, :poststed)"));
   for (qsizetype i = start; i < lines.size(); ++i) {
     const QString& line = lines[i];
     if (!line.trimmed().isEmpty()) {
@@ -78,8 +79,7 @@ void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
                                  .arg(i + 1)
                                  .arg(kPoststedBredde)
                                  .toStdString());
-      db.exec("INSERT INTO Poststed (Postnr, Poststed) VALUES (:postnr, :poststed)",
-              {{"postnr", row.postnr.toInt()}, {"poststed", row.poststed}});
+      insert->run({row.postnr.toInt(), row.poststed});
     }
     if (progress) progress(int(i + 1));
   }

@@ -22,6 +22,8 @@ TfrmSok::TfrmSok(QWidget* owner, bilagslister::Hoved hoved)
   adoqSok_ = new data::Dataset(hoved_.db, this);
   adoqSok_->setObjectName(QStringLiteral("adoqSok"));
   adoqSok_->setSql(QStringLiteral("SELECT * FROM Devared"));
+  // An empty text finds every voucher: the grid reads them as it shows them.
+  adoqSok_->setFetchOnDemand(true);
 
   model_ = new data::DatasetTableModel(adoqSok_, this);
   model_->setObjectName(QStringLiteral("dsSok"));

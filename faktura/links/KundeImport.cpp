@@ -50,6 +50,7 @@ QStringList DelFelt(const QString& line) {
 namespace {
 
 std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
+  data::BulkAppend kunde(tblKunder);
   int antall = 0;
   for (qsizetype index = 0; index < lines.size(); ++index) {
     const QString& line = lines[index];
@@ -62,15 +63,14 @@ std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, 
                            .arg(fields.size())
                            .arg(kAntallFelt)
                            .toStdString());
-    tblKunder.append();
     try {
-      tblKunder.fieldByName(QStringLiteral("BedriftID")).setValue(bedriftId);
+      kunde.setValue(QStringLiteral("BedriftID"), bedriftId);
       for (qsizetype f = 0; f < fields.size(); ++f)
-        tblKunder.fieldByName(QString::fromLatin1(kKolonner[f])).setAsString(machine::trimControls(fields[f]));
-      tblKunder.post();
+        kunde.setAsString(QString::fromLatin1(kKolonner[f]), machine::trimControls(fields[f]));
+      kunde.post();
     } catch (...) {
       // A row the file could not fill is not left for the next post to store.
-      tblKunder.cancel();
+      kunde.cancel();
       throw;
     }
     ++antall;

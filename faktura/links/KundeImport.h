@@ -27,7 +27,8 @@ class Importfeil : public std::runtime_error {
 // an empty field; an empty line has none. Fields are not trimmed here.
 QStringList DelFelt(const QString& line);
 
-// Appends one `Kunde` row per non-blank line to the open table `tblKunder`, each posted on its own.
+// Appends one `Kunde` row per non-blank line to the open table `tblKunder`, each posted on its own
+// through the data layer's bulk path.
 // The first line (when it is not blank) must have exactly eleven fields, later lines at most
 // eleven. Answers the number of customers stored, or none when the first line is invalid (nothing
 // stored). Importfeil or the data layer's error stop it at that line; the rows before stay, and a

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 #include <stdexcept>
 
 namespace data {
@@ -28,6 +29,15 @@ struct ResultSet {
   QVector<QVector<QVariant>> rows;
 };
 
+// One statement prepared once and run for many rows (imports): its values bound by position,
+// nothing read back.
+class PreparedStatement {
+ public:
+  virtual ~PreparedStatement() = default;
+  // Runs it with these values for its parameters in their order (a null QVariant binds NULL).
+  virtual void run(const QVector<QVariant>& values) = 0;
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -45,6 +55,10 @@ class Connection {
   virtual void beginTransaction() = 0;
   virtual void commit() = 0;
   virtual void rollback() = 0;
+
+  // A statement with ":name" parameters for run(); each distinct name once. The default runs it
+  // through exec() with the values named in their order.
+  virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql);
 };
 
 }  // namespace data

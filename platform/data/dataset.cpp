@@ -155,36 +155,31 @@ QString Field::displayTextOf(const QVariant& v, const QString& pattern) const {
 
 void Field::setValue(const QVariant& v) { ds_->setFieldValue(*this, v); }
 
-void Field::setAsString(const QString& text) {
-  if (text.isEmpty() && type_ != FieldType::Text && type_ != FieldType::Memo) {
-    setValue(QVariant());
-    return;
-  }
+void Field::setAsString(const QString& text) { setValue(valueOfText(text)); }
+
+QVariant Field::valueOfText(const QString& text) const {
+  if (text.isEmpty() && type_ != FieldType::Text && type_ != FieldType::Memo) return {};
   switch (type_) {
     case FieldType::Integer: {
       bool ok = false;
       const qint64 n = QLocale().toLongLong(text.trimmed(), &ok);
       if (!ok) raise(QStringLiteral("«%1» er ikke et gyldig heltall.").arg(text));
-      setValue(n);
-      return;
+      return n;
     }
     case FieldType::Float: {
       double d = 0;
       if (!machine::tryStrToFloat(text, d)) raise(QStringLiteral("«%1» er ikke et gyldig tall.").arg(text));
-      setValue(d);
-      return;
+      return d;
     }
     case FieldType::Date: {
       const QDate d = parseTypedDate(text);
       if (!d.isValid()) raise(QStringLiteral("«%1» er ikke en gyldig dato.").arg(text));
-      setValue(d);
-      return;
+      return d;
     }
     case FieldType::Boolean:
-      setValue(text.compare("true", Qt::CaseInsensitive) == 0 || text.compare("ja", Qt::CaseInsensitive) == 0 ||
-               text == "1");
-      return;
-    default: setValue(text);
+      return text.compare("true", Qt::CaseInsensitive) == 0 || text.compare("ja", Qt::CaseInsensitive) == 0 ||
+             text == "1";
+    default: return text;
   }
 }
 
@@ -307,8 +302,11 @@ QString Dataset::selectSql(Params* params) const {
   if (master_) params->insert(masterField_, masterValue());
   QString sql = sql_;
   if (filterInSql()) {
-    // The database finds the one row by its index instead of the whole result being read.
-    sql = "SELECT * FROM (" + sql + ") AS filtered WHERE " + quoted(filterField_) + " = :filter_value";
+    // The database finds the one row by its index instead of the whole result being read. Read a
+    // page at a time, the rows come in the statement's own order: the filter is then checked on each
+    // row, so that its index cannot make the database sort every matching row before the first page.
+    sql = "SELECT * FROM (" + sql + ") AS filtered WHERE " + (fetchOnDemand_ ? "+" : "") + quoted(filterField_) +
+          " = :filter_value";
     params->insert("filter_value", filterValue_);
   }
   if (const QString s = sortClause(); !s.isEmpty()) sql = "SELECT * FROM (" + sql + ") AS sorted ORDER BY " + s;
@@ -459,24 +457,23 @@ void Dataset::load(const QVariant& keepKey) {
   const QString sql = selectSql(&params);
   rows_.clear();
   keysComplete_ = true;
+  tail_ = false;
+  count_ = -1;
+  fetching_ = moreRows_ = false;
   if (!table_.isEmpty()) {
     // A table: its columns, then only the keys; the rows follow page by page as they are reached.
     buildFields(conn_->query("SELECT * FROM " + quoted(table_) + " WHERE 1 = 0"));
     if (const Field* k = keyField()) {
-      // The count and the first page of keys; the other keys wait until a row beyond is reached.
+      // The first page of keys and no count: opening years of vouchers costs what opening one does.
       const QString from = sql.mid(QStringLiteral("SELECT *").size());
       const qsizetype orderAt = from.lastIndexOf(QStringLiteral(" ORDER BY "));
-      const qint64 count = conn_->query("SELECT COUNT(*)" + (orderAt < 0 ? from : from.left(orderAt)), params)
-                               .rows.value(0)
-                               .value(0)
-                               .toLongLong();
+      fromWithoutOrder_ = orderAt < 0 ? from : from.left(orderAt);
       keysSql_ = "SELECT " + quoted(k->column_) + from;
       keysParams_ = params;
-      const ResultSet rs = conn_->query(keysSql_ + " LIMIT " + QString::number(kPageSize), params);
-      rows_.resize(qMax<qint64>(count, rs.rows.size()));
+      const ResultSet rs = conn_->query(keysSql_ + " LIMIT " + QString::number(kPageSize + 1), params);
+      rows_.resize(rs.rows.size());
       for (int i = 0; i < rs.rows.size(); ++i) rows_[i].lazyKey = rs.rows[i].value(0);
-      keysRead_ = int(rs.rows.size());
-      keysComplete_ = keysRead_ >= rows_.size();
+      keysComplete_ = rs.rows.size() <= kPageSize;
     } else {
       const ResultSet rs = conn_->query(sql, params);
       for (const auto& values : rs.rows) rows_.append(Row{values, {}});
@@ -484,7 +481,16 @@ void Dataset::load(const QVariant& keepKey) {
       for (int i = 0; i < rows_.size(); ++i) calculate(i);
     }
   } else {
-    const ResultSet rs = conn_->query(sql, params);
+    // On demand, each page must hold the rows it counts: a filter outside the statement reads them all.
+    fetching_ = fetchOnDemand_ && (!filtered_ || filterField_.isEmpty() || filterInSql());
+    ResultSet rs;
+    if (fetching_) {
+      fetchSql_ = "SELECT * FROM (" + sql + ") AS page LIMIT :page_size OFFSET :page_start";
+      fetchParams_ = params;
+      rs = fetchPage(0);
+    } else {
+      rs = conn_->query(sql, params);
+    }
     buildFields(rs);
     rows_.reserve(rs.rows.size());
     const int filterIndex = [&] {
@@ -507,55 +513,131 @@ void Dataset::load(const QVariant& keepKey) {
     for (int i = 0; i < rows_.size(); ++i) calculate(i);
   }
   cur_ = rows_.isEmpty() ? -1 : 0;
-  if (keepKey.isValid() && !keepKey.isNull() && keyField())
-    for (int i = 0; i < rows_.size(); ++i)
-      if (sameValue(keyOfRow(i), keepKey)) {
-        cur_ = i;
-        break;
+  if (keepKey.isValid() && !keepKey.isNull() && keyField()) {
+    int at = indexOfKey(keepKey);
+    if (at < 0 && !keysComplete_) {
+      // The newest rows first, where a kept key usually is; else every key.
+      if (canReadTail()) {
+        readTail();
+        at = indexOfKey(keepKey);
       }
+      if (at < 0) {
+        readAllKeys();
+        at = indexOfKey(keepKey);
+      }
+    }
+    while (at < 0 && moreRows_) {
+      const int from = int(rows_.size());
+      fetchMore();
+      for (int i = from; i < rows_.size() && at < 0; ++i)
+        if (sameValue(keyOfRow(i), keepKey)) at = i;
+    }
+    cur_ = at >= 0 ? at : (rows_.isEmpty() ? -1 : 0);
+  }
   bof_ = true;
   eof_ = rows_.isEmpty();
   modified_ = false;
   emit rowsChanged();
 }
 
+ResultSet Dataset::fetchPage(int start) const {
+  Params params = fetchParams_;
+  params.insert(QStringLiteral("page_size"), kPageSize + 1);
+  params.insert(QStringLiteral("page_start"), start);
+  ResultSet rs = conn_->query(fetchSql_, params);
+  moreRows_ = rs.rows.size() > kPageSize;
+  if (moreRows_) rs.rows.removeLast();
+  return rs;
+}
+
+void Dataset::setFetchOnDemand(bool on) {
+  fetchOnDemand_ = on;
+  if (!on && moreRows_) fetchAll();
+}
+
+int Dataset::fetchedRowCount() const { return fetching_ ? int(rows_.size()) : recordCount(); }
+
+void Dataset::fetchMore() const {
+  if (!moreRows_) return;
+  const ResultSet rs = fetchPage(int(rows_.size()));
+  auto* self = const_cast<Dataset*>(this);
+  for (const auto& values : rs.rows) {
+    Row r{values, {}};
+    r.values.resize(fieldList_.size());
+    rows_.append(std::move(r));
+    self->calculate(int(rows_.size()) - 1);
+  }
+  emit self->moreRowsFetched();
+}
+
+void Dataset::fetchAll() const {
+  while (moreRows_) fetchMore();
+}
+
 void Dataset::readAllKeys() const {
   if (keysComplete_) return;
   keysComplete_ = true;
+  const bool tail = tail_;
+  tail_ = false;
   const ResultSet rs = conn_->query(keysSql_, keysParams_);
-  bool unchanged = rs.rows.size() == rows_.size();
-  for (int i = 0; unchanged && i < keysRead_; ++i) unchanged = sameValue(keyOfRow(i), rs.rows[i].value(0));
+  bool unchanged = !tail && rs.rows.size() >= rows_.size();
+  for (int i = 0; unchanged && i < rows_.size(); ++i) unchanged = sameValue(keyOfRow(i), rs.rows[i].value(0));
   if (unchanged) {
-    for (int i = keysRead_; i < rows_.size(); ++i)
-      if (rows_[i].values.isEmpty()) rows_[i].lazyKey = rs.rows[i].value(0);
-    keysRead_ = int(rows_.size());
+    const int known = int(rows_.size());
+    rows_.resize(rs.rows.size());
+    for (int i = known; i < rows_.size(); ++i) rows_[i].lazyKey = rs.rows[i].value(0);
     return;
   }
-  // The table changed since the open (another dataset on the connection): take its keys as they
-  // are now, keep the rows already read, and stay on the current row.
+  // The table changed since the open (another dataset on the connection), or only its last rows
+  // were read: take its keys as they are now, keep the rows already read, and stay on the current row.
   const Field* k = keyField();
-  const QVariant current = cur_ >= 0 && cur_ < keysRead_ ? keyOfRow(cur_) : QVariant();
+  const QVariant current = cur_ >= 0 && cur_ < rows_.size() ? keyOfRow(cur_) : QVariant();
   QHash<QString, Row> read;
-  for (int i = 0; i < keysRead_; ++i)
+  for (int i = 0; i < rows_.size(); ++i)
     if (!rows_[i].values.isEmpty()) read.insert(rows_[i].values[k->index_].toString(), rows_[i]);
   rows_.resize(rs.rows.size());
   for (int i = 0; i < rs.rows.size(); ++i) {
     const QVariant key = rs.rows[i].value(0);
     rows_[i] = read.value(key.toString(), Row{{}, key});
   }
-  keysRead_ = int(rows_.size());
   auto* self = const_cast<Dataset*>(this);
   self->cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
   if (current.isValid())
-    for (int i = 0; i < rows_.size(); ++i)
-      if (sameValue(keyOfRow(i), current)) {
-        self->cur_ = i;
-        break;
-      }
+    if (const int at = indexOfKey(current); at >= 0) self->cur_ = at;
+}
+
+bool Dataset::canReadTail() const {
+  // Only an order by the key alone can be read backwards from its end.
+  const Field* k = keyField();
+  return k && sortField_.isEmpty() && orderBy_.trimmed().compare(k->column_, Qt::CaseInsensitive) == 0;
+}
+
+void Dataset::readTail() const {
+  const Field* k = keyField();
+  const ResultSet rs = conn_->query("SELECT " + quoted(k->column_) + fromWithoutOrder_ + " ORDER BY " +
+                                        quoted(k->column_) + " DESC LIMIT " + QString::number(kPageSize + 1),
+                                    keysParams_);
+  // Positions count from the end until the rows before are needed; a short read is every row.
+  const int n = int(qMin<qsizetype>(rs.rows.size(), kPageSize));
+  rows_.resize(n);
+  for (int i = 0; i < n; ++i) rows_[i] = Row{{}, rs.rows[n - 1 - i].value(0)};
+  keysComplete_ = rs.rows.size() <= kPageSize;
+  tail_ = !keysComplete_;
+  auto* self = const_cast<Dataset*>(this);
+  self->cur_ = rows_.isEmpty() ? -1 : qMin(cur_, n - 1);
+}
+
+int Dataset::indexOfKey(const QVariant& key) const {
+  for (int i = 0; i < rows_.size(); ++i)
+    if (sameValue(keyOfRow(i), key)) return i;
+  return -1;
+}
+
+void Dataset::anchor() const {
+  if (tail_) readAllKeys();
 }
 
 QVariant Dataset::keyOfRow(int row) const {
-  if (row >= keysRead_ && !keysComplete_) readAllKeys();
   const Row& r = rows_[row];
   if (r.values.isEmpty()) return r.lazyKey;
   const Field* k = keyField();
@@ -570,7 +652,6 @@ Dataset::Row& Dataset::rowAt(int row) const {
 void Dataset::loadPage(int row) const {
   const Field* k = keyField();
   const int first = row - row % kPageSize;
-  if (first + kPageSize > keysRead_) readAllKeys();
   const int last = qMin(int(rows_.size()), first + kPageSize);
   QStringList marks;
   Params params;
@@ -638,6 +719,8 @@ void Dataset::close() {
   // A pending edit is dropped, as closing a window drops it.
   rows_.clear();
   keysComplete_ = true;
+  tail_ = false;
+  fetching_ = moreRows_ = false;
   cur_ = -1;
   bof_ = eof_ = true;
   modified_ = false;
@@ -684,6 +767,9 @@ void Dataset::scrollTo(int row) {
     bof_ = eof_ = true;
     return;
   }
+  // Past the keys read: the rest of them (the last rows read on their own are the end already).
+  if (row >= rows_.size() && !tail_) readAllKeys();
+  while (row >= rows_.size() && moreRows_) fetchMore();
   row = qBound(0, row, int(rows_.size()) - 1);
   if (row == cur_) return;
   if (beforeScroll) beforeScroll(*this);
@@ -692,12 +778,28 @@ void Dataset::scrollTo(int row) {
 }
 
 void Dataset::first() {
+  anchor();
   scrollTo(0);
   bof_ = true;
   eof_ = rows_.isEmpty();
 }
 
 void Dataset::last() {
+  if (isActive() && !keysComplete_ && !tail_ && !rows_.isEmpty()) {
+    checkBrowseMode();
+    if (canReadTail()) {
+      // The last rows in the key's order are read on their own, without the keys before them.
+      if (beforeScroll) beforeScroll(*this);
+      readTail();
+      cur_ = int(rows_.size()) - 1;
+      eof_ = true;
+      bof_ = false;
+      currentChanged();
+      return;
+    }
+    readAllKeys();
+  }
+  fetchAll();
   scrollTo(int(rows_.size()) - 1);
   eof_ = true;
   bof_ = rows_.isEmpty();
@@ -711,6 +813,7 @@ void Dataset::next() {
 }
 
 void Dataset::prior() {
+  if (cur_ == 0) anchor();
   const int before = cur_;
   scrollTo(cur_ - 1);
   bof_ = rows_.isEmpty() || cur_ == before;
@@ -724,7 +827,22 @@ void Dataset::moveBy(int distance) {
     for (int i = 0; i < -distance && !bof_; ++i) prior();
 }
 
+int Dataset::recNo() const {
+  anchor();
+  return cur_;
+}
+
+int Dataset::recordCount() const {
+  anchor();
+  fetchAll();
+  if (keysComplete_) return int(rows_.size());
+  if (count_ < 0)
+    count_ = conn_->query("SELECT COUNT(*)" + fromWithoutOrder_, keysParams_).rows.value(0).value(0).toInt();
+  return qMax(count_, int(rows_.size()));
+}
+
 void Dataset::setRecNo(int row) {
+  anchor();
   scrollTo(row);
   bof_ = eof_ = rows_.isEmpty();
 }
@@ -732,7 +850,13 @@ void Dataset::setRecNo(int row) {
 bool Dataset::locate(const QString& field, const QVariant& value) {
   const Field& f = fieldByName(field);
   checkBrowseMode();
+  anchor();
   for (int i = 0; i < rows_.size(); ++i) {
+    if (i == rows_.size() - 1) {
+      // Positions stay: the rows read come first.
+      readAllKeys();
+      fetchMore();
+    }
     // The key needs no row read: finding one voucher among years of them stays cheap.
     const QVariant v = f.key_ ? keyOfRow(i) : rowAt(i).values[f.index_];
     bool match;
@@ -755,6 +879,7 @@ void Dataset::append() {
   if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
   checkBrowseMode();
   readAllKeys();  // positions must match the keys before rows come or go
+  fetchAll();
   if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
   if (beforeScroll) beforeScroll(*this);
   Row r;
@@ -823,21 +948,28 @@ void Dataset::post() {
   emit dataChanged();
 }
 
+QString Dataset::insertSql(const QVector<QVariant>& row, QVector<QVariant>* values) const {
+  // The columns left null are left out: the table's defaults fill them.
+  QStringList cols, marks;
+  values->clear();
+  for (const Field* f : fieldList_) {
+    const QVariant& v = row[f->index_];
+    if (f->calculated_ || v.isNull() || !tableColumns_.contains(f->column_, Qt::CaseInsensitive)) continue;
+    cols << quoted(f->column_);
+    marks << ":p" + QString::number(values->size());
+    values->append(v);
+  }
+  return cols.isEmpty() ? "INSERT INTO " + quoted(updateTableResolved_) + " DEFAULT VALUES"
+                        : "INSERT INTO " + quoted(updateTableResolved_) + " (" + cols.join(", ") + ") VALUES (" +
+                              marks.join(", ") + ")";
+}
+
 void Dataset::writeInsert() {
   const Field* key = keyField();
-  QStringList cols, marks;
+  QVector<QVariant> values;
+  const QString sql = insertSql(rows_[cur_].values, &values);
   Params p;
-  for (const Field* f : fieldList_) {
-    const QVariant& v = rows_[cur_].values[f->index_];
-    if (f->calculated_ || v.isNull() || !tableColumns_.contains(f->column_, Qt::CaseInsensitive)) continue;
-    const QString mark = "p" + QString::number(p.size());
-    cols << quoted(f->column_);
-    marks << ':' + mark;
-    p.insert(mark, v);
-  }
-  const QString sql = cols.isEmpty() ? "INSERT INTO " + quoted(updateTableResolved_) + " DEFAULT VALUES"
-                                     : "INSERT INTO " + quoted(updateTableResolved_) + " (" + cols.join(", ") +
-                                           ") VALUES (" + marks.join(", ") + ")";
+  for (qsizetype i = 0; i < values.size(); ++i) p.insert("p" + QString::number(i), values[i]);
   conn_->exec(sql, p);
   const QVariant given = rows_[cur_].values[key->index_];
   reread(cur_, given.isNull() ? QVariant(conn_->lastInsertId()) : given);
@@ -932,6 +1064,9 @@ Field& Dataset::fieldByName(const QString& name) const {
 }
 
 QVariant Dataset::valueAt(int row, const Field& f) const {
+  anchor();
+  if (row >= rows_.size() && !keysComplete_) readAllKeys();
+  while (row >= rows_.size() && moreRows_) fetchMore();
   if (row < 0 || row >= rows_.size()) return {};
   return rowAt(row).values.value(f.index_);
 }
@@ -942,6 +1077,26 @@ QVariant Dataset::currentValue(int index) const {
 }
 
 void Dataset::setFieldValue(Field& f, const QVariant& v) {
+  const QVariant stored = storedValue(f, v);
+  if (f.calculated_) {
+    if (calcRow_ < 0) fail(QStringLiteral("Feltet «%1» er beregnet og kan ikke endres.").arg(f.name_));
+    rows_[calcRow_].values[f.index_] = stored;
+    return;
+  }
+  if (!isEditing()) fail(QStringLiteral("Datasettet er ikke i redigerings- eller innsettingsmodus."));
+  requireWritable(f);
+  rows_[cur_].values[f.index_] = stored;
+  modified_ = true;
+  calculate(cur_);
+  emit fieldChanged(&f);
+}
+
+void Dataset::requireWritable(const Field& f) const {
+  if (!tableColumns_.contains(f.column_, Qt::CaseInsensitive))
+    fail(QStringLiteral("Feltet «%1» kan ikke endres.").arg(f.name_));
+}
+
+QVariant Dataset::storedValue(const Field& f, const QVariant& v) const {
   QVariant stored = v;
   if (v.isValid() && !v.isNull()) {
     switch (f.type_) {
@@ -976,18 +1131,69 @@ void Dataset::setFieldValue(Field& f, const QVariant& v) {
   } else {
     stored = QVariant();
   }
-  if (f.calculated_) {
-    if (calcRow_ < 0) fail(QStringLiteral("Feltet «%1» er beregnet og kan ikke endres.").arg(f.name_));
-    rows_[calcRow_].values[f.index_] = stored;
-    return;
+  return stored;
+}
+
+// ---- BulkAppend ----
+
+BulkAppend::BulkAppend(Dataset& ds) : ds_(ds) {
+  ds_.checkBrowseMode();
+  if (!ds_.canModify()) ds_.fail(QStringLiteral("Datasettet kan ikke endres."));
+  for (const Field* f : ds_.fieldList_)
+    insertable_.push_back(!f->calculated_ && ds_.tableColumns_.contains(f->column_, Qt::CaseInsensitive));
+  cancel();
+}
+
+BulkAppend::~BulkAppend() {
+  try {
+    ds_.refresh();
+  } catch (const DbError&) {
+    // The rows are stored; the dataset shows them at its next read.
   }
-  if (!isEditing()) fail(QStringLiteral("Datasettet er ikke i redigerings- eller innsettingsmodus."));
-  if (!tableColumns_.contains(f.column_, Qt::CaseInsensitive))
-    fail(QStringLiteral("Feltet «%1» kan ikke endres.").arg(f.name_));
-  rows_[cur_].values[f.index_] = stored;
-  modified_ = true;
-  calculate(cur_);
-  emit fieldChanged(&f);
+}
+
+Field& BulkAppend::writable(const QString& name) {
+  if (Field* f = byName_.value(name)) return *f;
+  Field& f = ds_.fieldByName(name);
+  if (f.calculated_) ds_.fail(QStringLiteral("Feltet «%1» er beregnet og kan ikke endres.").arg(f.name_));
+  ds_.requireWritable(f);
+  byName_.insert(name, &f);
+  return f;
+}
+
+void BulkAppend::setValue(const QString& field, const QVariant& v) {
+  const Field& f = writable(field);
+  row_[f.index_] = ds_.storedValue(f, v);
+}
+
+void BulkAppend::setAsString(const QString& field, const QString& text) {
+  const Field& f = writable(field);
+  row_[f.index_] = ds_.storedValue(f, f.valueOfText(text));
+}
+
+void BulkAppend::post() {
+  // The statement of this set of columns, written once: the columns left null are left out, as
+  // an append and post leaves them to the table's defaults.
+  QByteArray columns(row_.size(), '0');
+  values_.clear();
+  for (qsizetype i = 0; i < row_.size(); ++i)
+    if (insertable_[i] && !row_[i].isNull()) {
+      columns[i] = '1';
+      values_.append(row_[i]);
+    }
+  auto& statement = statements_[columns];
+  if (!statement) {
+    QVector<QVariant> same;
+    statement = ds_.conn_->prepare(ds_.insertSql(row_, &same));
+  }
+  cancel();
+  statement->run(values_);
+}
+
+void BulkAppend::cancel() {
+  row_.fill(QVariant(), ds_.fieldList_.size());
+  if (ds_.master_)
+    if (const Field* mf = ds_.findField(ds_.masterField_)) row_[mf->index_] = ds_.masterValue();
 }
 
 }  // namespace data

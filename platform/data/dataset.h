@@ -4,13 +4,16 @@
 // calculated fields and the scroll and state events. Works over any data::Connection.
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/data/connection.h"
 
@@ -61,9 +64,12 @@ class Field {
   void setAsBoolean(bool v) { setValue(v); }
   void setAsDate(const QDate& d) { setValue(d.isValid() ? QVariant(d) : QVariant()); }
   void clear() { setValue(QVariant()); }
+  // The value setAsString would store, converted but not stored.
+  QVariant valueOfText(const QString& text) const;
 
  private:
   friend class Dataset;
+  friend class BulkAppend;
   Field(Dataset* ds, int index) : ds_(ds), index_(index) {}
   Dataset* ds_;
   int index_;
@@ -120,6 +126,15 @@ class Dataset : public QObject {
   const QString& sortField() const { return sortField_; }
   Qt::SortOrder sortOrder() const { return sortOrder_; }
 
+  // A query's rows read a page at a time as they are reached (a grid fetches more as it scrolls),
+  // so memory and the time to the first rows do not grow with the result. Set before open; a
+  // filter the statement cannot hold reads every row as before.
+  void setFetchOnDemand(bool on);
+  // Rows read so far (recordCount() unless fetching on demand), whether more follow, the next page.
+  int fetchedRowCount() const;
+  bool canFetchMore() const { return moreRows_; }
+  void fetchMore() const;
+
   void open();
   void close();
   // Reads the rows again, staying on the same key when it is still there.
@@ -136,12 +151,12 @@ class Dataset : public QObject {
   void prior();
   void moveBy(int distance);
   // Row number 0..recordCount-1, -1 when there are no rows.
-  int recNo() const { return cur_; }
+  int recNo() const;
   void setRecNo(int row);
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool isEmpty() const { return rows_.isEmpty(); }
-  int recordCount() const { return int(rows_.size()); }
+  int recordCount() const;
   // Moves to the first row whose field equals value (text compared without case); false stays.
   bool locate(const QString& field, const QVariant& value);
 
@@ -179,11 +194,14 @@ class Dataset : public QObject {
   // The rows themselves changed (read again, one appended or removed, closed): grids rebuild.
   // Comes before the dataChanged of the same change.
   void rowsChanged();
+  // More rows of a query fetched on demand were read, after those there: grids add them.
+  void moreRowsFetched();
 
  private:
   friend class Field;
+  friend class BulkAppend;
   // A table's rows are read in pages as they are reached: opening a table of years of vouchers
-  // reads only its keys. A row not read yet has no values and its key in lazyKey.
+  // reads only its first page of keys. A row not read yet has no values and its key in lazyKey.
   struct Row {
     QVector<QVariant> values;
     QVariant lazyKey;
@@ -196,7 +214,20 @@ class Dataset : public QObject {
   void loadPage(int row) const;
   QVariant keyOfRow(int row) const;
   void readAllKeys() const;
+  // The last page of keys read on its own, for a table ordered by its key alone.
+  bool canReadTail() const;
+  void readTail() const;
+  // Positions of a tail become positions from the start (every key read).
+  void anchor() const;
+  int indexOfKey(const QVariant& key) const;
+  ResultSet fetchPage(int start) const;
+  void fetchAll() const;
   void setFieldValue(Field& f, const QVariant& v);
+  // A value as the field stores it (dates ISO, yes/no 1/0), its width checked.
+  QVariant storedValue(const Field& f, const QVariant& v) const;
+  void requireWritable(const Field& f) const;
+  // The INSERT of a row's non-null table columns and their values in the order of its marks.
+  QString insertSql(const QVector<QVariant>& row, QVector<QVariant>* values) const;
   void setState(DatasetState s);
   void load(const QVariant& keepKey = {});
   void buildFields(const ResultSet& rs);
@@ -242,10 +273,17 @@ class Dataset : public QObject {
   QVector<Field*> fieldList_;
   QStringList tableColumns_;  // columns of the update table
   mutable QVector<Row> rows_;
-  // Keys of a table: the first keysRead_ are known; the rest are read when a row beyond is reached.
-  mutable int keysRead_ = 0;
+  // Keys of a table: rows_ holds those read, from the start, or with tail_ the last page of them;
+  // the rest are read when a row beyond is reached. count_ is the rows counted, -1 before.
   mutable bool keysComplete_ = true;
-  QString keysSql_;
+  mutable bool tail_ = false;
+  mutable int count_ = -1;
+  QString keysSql_, fromWithoutOrder_;
+  // A query fetched on demand: its paged statement, and whether rows follow those in rows_.
+  bool fetchOnDemand_ = false, fetching_ = false;
+  mutable bool moreRows_ = false;
+  QString fetchSql_;
+  Params fetchParams_;
   Params keysParams_;
   Row original_;  // the row before Edit
   int cur_ = -1;
@@ -256,6 +294,34 @@ class Dataset : public QObject {
   QString updateTableResolved_;
   QMap<int, std::function<void()>> updateHooks_;
   int nextHook_ = 0;
+};
+
+// Imports: rows appended to a table dataset without passing through its current row. Each value
+// is converted and checked as an edit of its field would be; each row is stored through one
+// prepared statement for its set of columns, nothing is read back and no handler runs. The
+// dataset reads its rows again when this ends. The caller holds the transaction.
+class BulkAppend {
+ public:
+  explicit BulkAppend(Dataset& ds);
+  ~BulkAppend();
+  BulkAppend(const BulkAppend&) = delete;
+  BulkAppend& operator=(const BulkAppend&) = delete;
+
+  void setValue(const QString& field, const QVariant& v);
+  void setAsString(const QString& field, const QString& text);
+  // Stores the row; the next begins empty, as after a failure (nothing of that row is stored).
+  void post();
+  void cancel();
+
+ private:
+  Field& writable(const QString& name);
+
+  Dataset& ds_;
+  QVector<QVariant> row_, values_;
+  std::vector<bool> insertable_;  // by field: a column of the table
+  QHash<QString, Field*> byName_;
+  // By the columns a row sets ('1' for each field it sets).
+  std::map<QByteArray, std::unique_ptr<PreparedStatement>> statements_;
 };
 
 }  // namespace data

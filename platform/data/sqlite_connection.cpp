@@ -208,6 +208,49 @@ qint64 SqliteConnection::exec(const QString& sql, const Params& params) {
   return changed;
 }
 
+namespace {
+
+class SqliteStatement : public PreparedStatement {
+ public:
+  SqliteStatement(SqliteConnection& db, sqlite3_stmt* st, QString sql) : db_(db), st_(st), sql_(std::move(sql)) {}
+  ~SqliteStatement() override { sqlite3_finalize(st_); }
+  void run(const QVector<QVariant>& values) override {
+    if (!db_.isOpen()) throw DbError("Databaseforbindelsen er lukket.");
+    InUse use{st_};
+    const int n = sqlite3_bind_parameter_count(st_);
+    if (values.size() != n)
+      throw DbError(
+          QStringLiteral("Setningen har %1 parametre, ikke %2: %3").arg(n).arg(values.size()).arg(sql_).toStdString());
+    for (int i = 0; i < n; ++i)
+      if (bindSqliteValue(st_, i + 1, values[i]) != SQLITE_OK) fail();
+    int rc;
+    while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() const { throw DbError((sql_ + ": " + text(sqlite3_errmsg(db_.handle()))).toStdString()); }
+  SqliteConnection& db_;
+  sqlite3_stmt* st_;
+  QString sql_;
+};
+
+}  // namespace
+
+std::unique_ptr<PreparedStatement> SqliteConnection::prepare(const QString& sql) {
+  requireOpen();
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &st, &tail) != SQLITE_OK) fail(sql);
+  if (!st || (tail && !onlyBlanks(tail))) {
+    sqlite3_finalize(st);
+    throw DbError(("Setningen må være én setning: " + sql).toStdString());
+  }
+  return std::make_unique<SqliteStatement>(*this, st, sql);
+}
+
 qint64 SqliteConnection::lastInsertId() {
   requireOpen();
   return sqlite3_last_insert_rowid(db_);

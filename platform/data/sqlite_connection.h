@@ -29,6 +29,7 @@ class SqliteConnection : public Connection {
   void beginTransaction() override;
   void commit() override;
   void rollback() override;
+  std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;
 
   // Gives a file that still declares its text columns NOCASE the Norwegian collation's own name.
   bool adoptNorwegianCollation();

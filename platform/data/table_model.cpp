@@ -27,6 +27,7 @@ void DatasetTableModel::setDataset(Dataset* dataset) {
       const int row = dataset_->recNo();
       if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
+    links_ << connect(dataset_, &Dataset::moreRowsFetched, this, [this] { addFetchedRows(); });
     links_ << connect(dataset_, &QObject::destroyed, this, [this] { reset(); });
   }
   reset();
@@ -53,7 +54,16 @@ int DatasetTableModel::columnOf(const QString& field) const {
 
 Field* DatasetTableModel::fieldOf(int column) const {
   if (!dataset_ || column < 0 || column >= columns_.size()) return nullptr;
-  return dataset_->findField(columns_[column].field);
+  // Every cell of a paint asks: the field found last time, while it is still the dataset's.
+  const QVector<Field*>& fields = dataset_->fields();
+  const QString& name = columns_[column].field;
+  if (fieldIndex_.size() != columns_.size()) fieldIndex_.fill(-1, columns_.size());
+  const int known = fieldIndex_[column];
+  if (known >= 0 && known < fields.size() && fields[known]->name().compare(name, Qt::CaseInsensitive) == 0)
+    return fields[known];
+  Field* f = dataset_->findField(name);
+  fieldIndex_[column] = f ? int(fields.indexOf(f)) : -1;
+  return f;
 }
 
 QVariant DatasetTableModel::value(int row, const QString& field) const {
@@ -81,9 +91,25 @@ bool DatasetTableModel::isTextRow(int row) const { return isTextRow_ && row >= 0
 
 void DatasetTableModel::reset() {
   beginResetModel();
-  rows_ = dataset_ ? dataset_->recordCount() : 0;  // read while opening too, before the state is set
+  rows_ = dataset_ ? dataset_->fetchedRowCount() : 0;  // read while opening too, before the state is set
   endResetModel();
   currentMoved();
+}
+
+void DatasetTableModel::addFetchedRows() {
+  const int rows = dataset_ ? dataset_->fetchedRowCount() : 0;
+  if (rows <= rows_) return;
+  beginInsertRows({}, rows_, rows - 1);
+  rows_ = rows;
+  endInsertRows();
+}
+
+bool DatasetTableModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && dataset_ && dataset_->canFetchMore();
+}
+
+void DatasetTableModel::fetchMore(const QModelIndex& parent) {
+  if (!parent.isValid() && dataset_) dataset_->fetchMore();
 }
 
 int DatasetTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -97,6 +123,8 @@ QVariant DatasetTableModel::data(const QModelIndex& index, int role) const {
   const int row = index.row(), col = index.column();
   const GridColumn& c = columns_[col];
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(c.alignment);
+  // A cell's paint asks for many roles; only these have values.
+  if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole) return {};
   const Field* f = fieldOf(col);
   if (!f) return {};
   if (isTextRow(row) && col >= spanFirst_ && col <= spanLast_) {
@@ -279,13 +307,34 @@ class GridBinder : public QObject {
     if (last > first)
       for (int r = 0; r < rows; ++r)
         if (model_->isTextRow(r)) view_->setSpan(r, first, 1, last - first + 1);
+    oneLineRow_ = -1;
     if (options_.fitRowHeights)
       for (int r = 0; r < rows; ++r) fitRow(r);
   }
 
+  // Whether every cell shown in the row holds one line that fits its column.
+  bool onOneLine(int row) const {
+    const QFontMetrics fm(view_->font());
+    const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 2;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      if (view_->isColumnHidden(c)) continue;
+      const QString text = model_->data(model_->index(row, c)).toString();
+      if (text.contains(u'\n') || fm.horizontalAdvance(text) > view_->columnWidth(c) - margin) return false;
+    }
+    return true;
+  }
+
   void fitRow(int row) {
     if (!model_->isTextRow(row) || model_->textRowLast() < spanStart()) {
-      view_->resizeRowToContents(row);
+      // Rows of single lines are as high as the first of them measured.
+      if (!onOneLine(row)) {
+        view_->resizeRowToContents(row);
+      } else if (oneLineRow_ < 0) {
+        view_->resizeRowToContents(row);
+        oneLineRow_ = view_->rowHeight(row);
+      } else {
+        view_->setRowHeight(row, oneLineRow_);
+      }
       return;
     }
     // The joined cell wraps over the width of all its columns.
@@ -304,6 +353,7 @@ class GridBinder : public QObject {
   QTableView* view_;
   DatasetTableModel* model_;
   GridOptions options_;
+  int oneLineRow_ = -1;  // the height of a row of single lines, -1 before one is measured
 };
 
 }  // namespace

@@ -73,6 +73,9 @@ class DatasetTableModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  // A dataset that fetches on demand gives its next page when the grid reaches its last row.
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
   // Sorts through the dataset's query, text in Norwegian order.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -83,11 +86,13 @@ class DatasetTableModel : public QAbstractTableModel {
  private:
   Field* fieldOf(int column) const;
   void reset();
+  void addFetchedRows();
   void currentMoved();
   void selectionMoved(int row);
 
   QPointer<Dataset> dataset_;
   QVector<GridColumn> columns_;
+  mutable QVector<int> fieldIndex_;  // by column: the index of its field in the dataset, -1 unknown
   QList<QMetaObject::Connection> links_;
   int rows_ = 0;
   bool editable_ = false;

@@ -346,6 +346,15 @@ TEST(MenuTest, AboutBoxShowsWhereProductsWereFound) {
   EXPECT_TRUE(fixedSize);  // a dialog frame
 }
 
+TEST(MenuTest, AboutBoxShowsTheBuildsVersionWhateverTheProgramFileHolds) {
+  Machine m;  // its program file holds no version
+  m.machine.writeFile("tlt/TLBackup/tlbackup", "ingen versjon");
+  TfrmAbout box;
+  box.show();
+  EXPECT_EQ(box.Version()->text(), "Version:  " + machine::programVersion());
+  EXPECT_FALSE(machine::programVersion().isEmpty());
+}
+
 TEST(MenuTest, MenusHelpAndExit) {
   Machine m;
   ui::ScriptedDialogService dialogs;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include "faktura/links/kontaktreg.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/roots.h"
+#include "platform/machine/system.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/faktura/devared_fixture.h"
 #include "tests/fixtures/tavlund_total.h"
@@ -322,6 +326,34 @@ TEST(Hoved, PostalCodeMenuCommand) {
   EXPECT_EQ(d.dialogs.shown().back().file.filter, "Tekst filer (*.txt)|*.TXT");
 }
 
+TEST(Hoved, PostalImportPaintsItsBarAFewTimesASecondAndEndsFull) {
+  Devared d;
+  ASSERT_TRUE(d.start());
+  // The bar's paints while the delivered file is imported from the menu.
+  struct Paints : QObject {
+    QList<int> values;
+    int maximum = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (auto* bar = qobject_cast<QProgressBar*>(o); bar && e->type() == QEvent::Paint) {
+        values << bar->value();
+        maximum = bar->maximum();
+      }
+      return false;
+    }
+  } paints;
+  qApp->installEventFilter(&paints);
+  d.dialogs.queueFile(QStringLiteral(TAVLUND_BIN_DIR "/Postnummer.txt"));
+  QElapsedTimer clock;
+  clock.start();
+  d.action("mnuOppdaterPostnummer")->trigger();
+  const qint64 ms = clock.elapsed();
+  qApp->removeEventFilter(&paints);
+  EXPECT_EQ(scalar(*d.frmHoved->connection(), "SELECT count(*) FROM Poststed").toInt(), 5132);
+  ASSERT_FALSE(paints.values.isEmpty());
+  EXPECT_LE(paints.values.size(), ms / 33 + 3) << paints.values.size() << " paints in " << ms << " ms";
+  EXPECT_EQ(paints.values.back(), paints.maximum);
+}
+
 TEST(Hoved, ResizingCentresTheInvoiceWindowFrom930Wide) {
   Devared d;
   ASSERT_TRUE(d.start());
@@ -423,6 +455,22 @@ TEST(Hoved, HelpOpensTheDeliveredContentsOrReportsTheMissingFileUnderItsName) {
   EXPECT_TRUE(d.dialogs.lastText().startsWith("TfrmHoved::Hjelp2Click: Finner ikke hjelpefilen"));
   EXPECT_TRUE(d.dialogs.lastText().contains("DEVARED.CHM"));
   EXPECT_TRUE(d.opened.isEmpty());
+}
+
+TEST(Hoved, TheVersionIsTheBuildsWhateverTheProgramFileHolds) {
+  Devared d(Devared::Installation::Copy);  // no program file beside the copied files
+  ASSERT_TRUE(d.start());
+  EXPECT_EQ(d.frmHoved->ProgramVersjon, machine::programVersion());
+  EXPECT_EQ(d.frmHoved->ProgramVersjonKort, machine::programVersion().section('.', 0, 1));
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      shown = box->findChild<QLabel*>("lblBuild")->text();
+      box->close();
+    }
+  });
+  d.action("Om1")->trigger();
+  EXPECT_EQ(shown, machine::programVersion());
 }
 
 TEST(Hoved, AvsluttClosesAndMarksTheProgramClosing) {

@@ -129,6 +129,31 @@ TEST(Sok, VisOverleverer) {
   EXPECT_FALSE(v.w.isVisible());
 }
 
+// An empty text finds every voucher of the company: the grid gets them a page at a time as it is
+// scrolled, in invoice-number order, and a hit far down is handed over as one near the top is.
+TEST(Sok, EtTomtSokLeserTreffeneEtterHvertSomRutenettetViserDem) {
+  Lister t;
+  t.db->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO Devared (BedriftID, FakturaNr, Kunde) SELECT 1 + (i % 4 = 0), 2000 - i, 'Kunde ' || i FROM n");
+  Vindu v(t);
+  const QStringList forste = v.sok("rdoKunde", "Inneholder", "");
+  auto* grid = v.barn<QTableView>("DBGrid1");
+  ASSERT_EQ(forste.size(), 200);
+  EXPECT_EQ(forste.first(), "1001");
+  EXPECT_EQ(forste.last(), "1266");  // every fourth number is another company's
+  while (grid->model()->canFetchMore({})) grid->scrollToBottom();
+  ASSERT_EQ(grid->model()->rowCount(), 750);
+  EXPECT_EQ(grid->model()->index(749, 0).data().toString(), "1999");
+  grid->setCurrentIndex(grid->model()->index(700, 0));
+  const QString nr = grid->model()->index(700, 0).data().toString();
+  v.barn<QPushButton>("BitBtn1")->click();
+  ASSERT_EQ(t.vist.size(), 1);
+  EXPECT_EQ(
+      t.db->query("SELECT FakturaNr FROM Devared WHERE FakturaID = :id", {{"id", t.vist[0]}}).rows[0][0].toString(),
+      nr);
+}
+
 // "Sett betalt" gives every voucher of the number, in every company, the value the current hit
 // decides, and the next toggle the other one; a voucher without number changes nothing, not even
 // rows that carry 0. The invoice window reads its voucher again.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <optional>
@@ -46,9 +47,14 @@ void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, i
 }
 
 QString invoiceDatabaseWith(int vouchers) {
-  static QTemporaryDir dir;
-  const QString file = dir.path() + QString("/Data2000-%1.mdb").arg(vouchers);
-  if (!QFile::exists(file)) makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", file, vouchers, 5);
+  const QString file = QStringLiteral(TAVLUND_BENCH_DATA "/Data2000-%1.mdb").arg(vouchers);
+  if (QFile::exists(file)) return file;
+  QDir().mkpath(QStringLiteral(TAVLUND_BENCH_DATA));
+  const QString partial = file + QStringLiteral(".part");
+  makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", partial, vouchers, 5);
+  // A company with a name: a start on it asks for none.
+  data::SqliteConnection::open(partial)->exec("UPDATE Bedrift SET Navn = 'Benk AS' WHERE BedriftID = 1");
+  if (!QFile::rename(partial, file)) throw data::DbError("cannot store the benchmark database");
   return file;
 }
 

@@ -12,7 +12,8 @@ namespace bench {
 // Copies template into fileName and adds `vouchers` vouchers with `linesPerVoucher` lines each.
 void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, int vouchers, int linesPerVoucher);
 
-// A database of `vouchers` vouchers with 5 lines each, made once per run in a temporary folder.
+// A database of `vouchers` vouchers with 5 lines each and a named company, made once in the build's
+// tools/bench/data and kept there for later runs (the caller must not change it).
 QString invoiceDatabaseWith(int vouchers);
 
 // Ten years of 5,000 vouchers a year (from 2014, 700 customers, 5 lines each) due two weeks after

@@ -1,5 +1,6 @@
 // Import of a customer file of 10,000 customers into a copy of the invoice template, the way the
-// menu command does it: the text file read and decoded, each customer appended to the open table.
+// menu command does it (the text file read and decoded, each customer appended to the open table),
+// beside the same rows through SQLite alone. The aim: within twice SQLite alone.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -9,6 +10,8 @@
 #include "faktura/links/KundeImport.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/textcodec.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -30,9 +33,10 @@ QString kundefil(const QString& dir) {
   return file;
 }
 
-}  // namespace
-
-static void BM_KundeImport(benchmark::State& state) {
+// Times `import` (the file, a fresh copy of the template) once an iteration; it answers the
+// number of customers it stored.
+template <class Import>
+void timeImports(benchmark::State& state, Import import) {
   QTemporaryDir dir;
   const QString fil = kundefil(dir.path());
   int runde = 0;
@@ -42,21 +46,59 @@ static void BM_KundeImport(benchmark::State& state) {
     QFile::copy(TAVLUND_BIN_DIR "/Data2000.mdb", db);
     QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
     auto connection = OpenInvoiceDatabase(db);
-    data::Dataset tblKunder(connection.get());
-    tblKunder.setTableName(QStringLiteral("Kunde"));
     state.ResumeTiming();
-    tblKunder.open();
-    const QStringList lines = machine::readTextLines(fil);
-    const auto antall = kundeimport::ImporterKunder(tblKunder, lines, 1);
-    if (!antall || *antall != kKunder) state.SkipWithError("not every customer was imported");
+    if (import(*connection, fil) != kKunder) state.SkipWithError("not every customer was stored");
     state.PauseTiming();
-    tblKunder.close();
     connection.reset();
     QFile::remove(db);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kKunder);
 }
+
+}  // namespace
+
+static void BM_KundeImport(benchmark::State& state) {
+  timeImports(state, [](data::SqliteConnection& connection, const QString& fil) {
+    data::Dataset tblKunder(&connection);
+    tblKunder.setTableName(QStringLiteral("Kunde"));
+    tblKunder.open();
+    const QStringList lines = machine::readTextLines(fil);
+    return kundeimport::ImporterKunder(tblKunder, lines, 1).value_or(0);
+  });
+}
 BENCHMARK(BM_KundeImport)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the file read, decoded and split the same way, then the rows through SQLite alone
+// (one prepared statement, bound rows, one transaction).
+static void BM_KundeImportSqliteAlone(benchmark::State& state) {
+  timeImports(state, [](data::SqliteConnection& connection, const QString& fil) {
+    sqlite3* h = connection.handle();
+    const QStringList lines = machine::readTextLines(fil);
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO Kunde (BedriftID, KundeNr, Kunde, Adresse1, Adresse2, PostNr, Sted, Telefon, "
+                       "Faks, Email, OrgNummer, Mobil) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &st, nullptr);
+    int antall = 0;
+    for (const QString& line : lines) {
+      if (machine::trimControls(line).isEmpty()) continue;
+      const QStringList felt = kundeimport::DelFelt(line);
+      sqlite3_bind_int(st, 1, 1);
+      for (int f = 0; f < felt.size(); ++f) {
+        const QByteArray text = machine::trimControls(felt[f]).toUtf8();
+        sqlite3_bind_text(st, f + 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+      }
+      sqlite3_step(st);
+      sqlite3_reset(st);
+      ++antall;
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return antall;
+  });
+}
+BENCHMARK(BM_KundeImportSqliteAlone)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 // by the hand-over must stay instant, and so must the window's creation and first show.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
@@ -36,13 +38,28 @@ void BM_HandOver1000Vouchers(benchmark::State& state) {
 }
 BENCHMARK(BM_HandOver1000Vouchers)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// The same with the window painted after each voucher, as the user sees it.
+void BM_HandOver1000VouchersPainted(benchmark::State& state) {
+  const int vouchers = int(state.range(0));
+  Window win(bench::invoiceDatabaseWith(vouchers));
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      win.w->VisBilag(1 + int((qint64(i) * 7919) % vouchers));
+      QCoreApplication::processEvents();  // the paint of what changed, as back in the event loop
+    }
+    benchmark::DoNotOptimize(win.w->linjer()->rowCount());
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_HandOver1000VouchersPainted)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 // Creating the window (its datasets opened on the company's vouchers) and its first show
 // (the newest voucher, the payment terms).
 void BM_WindowFirstShow(benchmark::State& state) {
   const QString file = bench::invoiceDatabaseWith(int(state.range(0)));
   for (auto _ : state) {
     Window win(file);
-    benchmark::DoNotOptimize(win.w->adotFaktura->recordCount());
+    benchmark::DoNotOptimize(win.w->harBilag());
   }
 }
 BENCHMARK(BM_WindowFirstShow)->Arg(1)->Arg(50000)->Unit(benchmark::kMillisecond);

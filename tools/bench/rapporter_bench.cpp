@@ -2,9 +2,12 @@
 // answer at once, and a year's journal of 5,000 vouchers print to PDF in about a second.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "faktura/invoicing/Fakturautils.h"
@@ -51,6 +54,41 @@ BENCHMARK_CAPTURE(BM_Sok, kundenr_lik, "rdoKundeNr", "Lik", "42")->Unit(benchmar
 BENCHMARK_CAPTURE(BM_Sok, fakturanr_begynner, "rdoFakturaNr", "Begynner med", "4711")->Unit(benchmark::kMillisecond);
 // The worst case: an empty text lists every voucher of the company.
 BENCHMARK_CAPTURE(BM_Sok, alle, "rdoKunde", "Inneholder", "")->Unit(benchmark::kMillisecond);
+
+long residentMb() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+long peakMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// An empty text on 5,000 to 500,000 vouchers, timed to its first rows painted in the grid; the
+// memory the search keeps and the process's peak beside it.
+void BM_SokTomTekstTilForsteRader(benchmark::State& state) {
+  auto db = OpenInvoiceDatabase(bench::invoiceDatabaseWith(int(state.range(0))));
+  bilagslister::Hoved hoved;
+  hoved.db = db.get();
+  TfrmSok w(nullptr, hoved);
+  w.show();
+  w.findChild<QComboBox*>("cboType")->setCurrentText("Inneholder");
+  auto* grid = w.findChild<QTableView*>("DBGrid1");
+  const long before = residentMb();
+  long kept = 0;
+  for (auto _ : state) {
+    w.btnSokClick();
+    benchmark::DoNotOptimize(grid->grab());
+    kept = qMax(kept, residentMb() - before);
+  }
+  state.counters["rader_i_rutenettet"] = grid->model()->rowCount();
+  state.counters["beholdt_MB"] = double(kept);
+  state.counters["topp_MB"] = double(peakMb());
+}
+BENCHMARK(BM_SokTomTekstTilForsteRader)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // A year's journal: both queries, the layout of 5,000 lines and the PDF file.
 void BM_JournalTilPdf(benchmark::State& state) {

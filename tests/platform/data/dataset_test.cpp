@@ -6,6 +6,7 @@
 
 #include "platform/data/dataset.h"
 #include "platform/data/sqlite_connection.h"
+#include "platform/data/table_model.h"
 
 using data::Dataset;
 using data::DatasetState;
@@ -512,14 +513,24 @@ class CountingConnection : public data::Connection {
   data::ResultSet query(const QString& sql, const data::Params& params) override {
     data::ResultSet rs = inner_.query(sql, params);
     if (!sql.startsWith("PRAGMA")) rowsRead += rs.rows.size();
+    queries << sql;
     return rs;
   }
-  qint64 exec(const QString& sql, const data::Params& params) override { return inner_.exec(sql, params); }
+  qint64 exec(const QString& sql, const data::Params& params) override {
+    ++execs;
+    return inner_.exec(sql, params);
+  }
+  std::unique_ptr<data::PreparedStatement> prepare(const QString& sql) override {
+    ++prepares;
+    return inner_.prepare(sql);
+  }
   qint64 lastInsertId() override { return inner_.lastInsertId(); }
   void beginTransaction() override { inner_.beginTransaction(); }
   void commit() override { inner_.commit(); }
   void rollback() override { inner_.rollback(); }
   qsizetype rowsRead = 0;
+  int execs = 0, prepares = 0;
+  QStringList queries;
 
  private:
   data::Connection& inner_;
@@ -593,4 +604,180 @@ TEST_F(DatasetTest, BeforeOpenCanFilterTheQueryItOpens) {
   kunde.beforeOpen = [](Dataset&) { throw DbError("stopp"); };
   EXPECT_THROW(kunde.open(), DbError);
   EXPECT_FALSE(kunde.isActive());
+}
+
+// The invoice window opens on the newest of years of vouchers: neither the open nor the move to
+// the last row may count them or read every key, and the rows around behave as if they had.
+TEST_F(DatasetTest, ATableOrderedByItsKeyOpensAndReachesItsLastRowWithoutReadingEveryKey) {
+  db->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+      "INSERT INTO Devared (BedriftID, FakturaNr, Kunde) SELECT 1, 1000 + i, 'Kunde ' || i FROM n");
+  const qint64 lastId = scalar("SELECT max(FakturaID) FROM Devared");
+  CountingConnection counting(*db);
+  Dataset faktura(&counting);
+  faktura.setTableName("Devared", "FakturaID");
+  faktura.setFilter("BedriftID = 1");
+  faktura.setFiltered(true);
+  QStringList scrolled;
+  faktura.afterScroll = [&](Dataset& d) { scrolled << d.fieldByName("Kunde").asString(); };
+  faktura.open();
+  faktura.last();
+  EXPECT_EQ(faktura.fieldByName("FakturaID").asLargeInt(), lastId);
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), "Kunde 3000");
+  EXPECT_TRUE(faktura.eof());
+  EXPECT_EQ(scrolled.last(), "Kunde 3000");
+  EXPECT_LE(counting.rowsRead, 1000) << counting.queries.join('\n').toStdString();
+  EXPECT_FALSE(counting.queries.join('\n').contains("COUNT(", Qt::CaseInsensitive));
+
+  // Edits, refresh, next and prior stay on the last rows; positions count from the start again
+  // when they are asked for.
+  faktura.edit();
+  faktura.fieldByName("Kunde").setValue("Endret");
+  faktura.post();
+  faktura.refresh();
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), "Endret");
+  faktura.next();
+  EXPECT_TRUE(faktura.eof());
+  faktura.prior();
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), "Kunde 2999");
+  EXPECT_LE(counting.rowsRead, 1500);
+  EXPECT_EQ(faktura.recNo(), 3000 + 2 - 2);  // the fixture's two vouchers of company 1 come first
+  EXPECT_EQ(faktura.recordCount(), 3002);
+  faktura.first();
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), QString::fromUtf8("Ås Bygg"));
+  faktura.last();
+  EXPECT_EQ(faktura.recNo(), 3001);
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), "Endret");
+
+  // Another order reads every key, as before.
+  Dataset sortert(db.get());
+  sortert.setTableName("Devared", "FakturaNr DESC");
+  sortert.open();
+  sortert.last();
+  EXPECT_EQ(sortert.fieldByName("FakturaNr").asInteger(), 100);
+  EXPECT_EQ(sortert.recNo(), 3002);
+}
+
+// Imports store their rows through the bulk path: what append and post would store, one prepared
+// statement for each set of columns, nothing read back.
+TEST_F(DatasetTest, BulkAppendStoresWhatAppendAndPostWouldWithOnePreparedStatement) {
+  for (const char* table : {"Kunde", "Kunde2"})
+    db->exec(QString("CREATE TABLE %1 (KundeID INTEGER PRIMARY KEY AUTOINCREMENT, BedriftID INTEGER, "
+                     "KundeNr VARCHAR(10) COLLATE NORWEGIAN, Navn VARCHAR(20) COLLATE NORWEGIAN, "
+                     "Land VARCHAR(20) COLLATE NORWEGIAN DEFAULT 'Norge', Fra DATE, "
+                     "Aktiv BOOLEAN NOT NULL ON CONFLICT REPLACE DEFAULT 0)")
+                 .arg(table));
+  using Row = QList<QPair<QString, QString>>;
+  const QList<Row> rows = {
+      {{"KundeNr", "1"}, {"Navn", "Ola"}, {"Fra", "5.1.2024"}, {"Aktiv", "Ja"}},
+      {{"KundeNr", " 2 "}, {"Navn", ""}},  // the land takes the table's default
+      {{"Navn", QString(21, 'x')}},        // too long: refused, nothing of it stored
+      {{"Fra", "32.1.2024"}},              // no date
+      {{"KundeNr", "3"}, {"Land", "Sverige"}, {"Fra", ""}},
+  };
+  Dataset viaPost(db.get());
+  viaPost.setTableName("Kunde2");
+  viaPost.open();
+  for (const Row& row : rows) {
+    viaPost.append();
+    try {
+      viaPost.fieldByName("BedriftID").setValue(1);
+      for (const auto& [field, text] : row) viaPost.fieldByName(field).setAsString(text);
+      viaPost.post();
+    } catch (const DbError&) {
+      viaPost.cancel();
+    }
+  }
+
+  CountingConnection counting(*db);
+  Dataset kunder(&counting);
+  kunder.setTableName("Kunde");
+  kunder.open();
+  int refused = 0;
+  {
+    data::BulkAppend bulk(kunder);
+    counting.queries.clear();
+    for (int round = 0; round < 20; ++round)
+      for (const Row& row : rows) {
+        try {
+          bulk.setValue("BedriftID", 1);
+          for (const auto& [field, text] : row) bulk.setAsString(field, text);
+          bulk.post();
+        } catch (const DbError&) {
+          bulk.cancel();
+          ++refused;
+        }
+      }
+    EXPECT_TRUE(counting.queries.isEmpty()) << counting.queries.join('\n').toStdString();
+    EXPECT_EQ(counting.execs, 0);
+    EXPECT_EQ(counting.prepares, 3);  // three sets of columns
+    EXPECT_THROW(bulk.setValue("Finnes", 1), DbError);
+  }
+  EXPECT_EQ(refused, 40);
+  EXPECT_EQ(kunder.recordCount(), 60);  // the dataset reads its rows again at the end
+  const QString columns = "BedriftID, KundeNr, Navn, Land, Fra, Aktiv";
+  const auto dump = [&](const QString& table) {
+    QStringList out;
+    for (const auto& r : db->query("SELECT " + columns + " FROM " + table + " ORDER BY KundeID").rows) {
+      QStringList cells;
+      for (const QVariant& v : r) cells << (v.isNull() ? "<null>" : v.toString());
+      out << cells.join('|');
+    }
+    return out;
+  };
+  const QStringList once = dump("Kunde2");
+  ASSERT_EQ(once.size(), 3);
+  EXPECT_EQ(once[0], "1|1|Ola|Norge|2024-01-05|1");
+  EXPECT_EQ(once[1], "1| 2 ||Norge|<null>|0");
+  QStringList twenty;
+  for (int i = 0; i < 20; ++i) twenty << once;
+  EXPECT_EQ(dump("Kunde"), twenty);
+
+  // A read-only dataset takes no rows.
+  Dataset join(db.get());
+  join.setSql("SELECT Devared.FakturaID, Post.PostID FROM Devared JOIN Post ON Post.FakturaID = Devared.FakturaID");
+  join.open();
+  EXPECT_THROW(data::BulkAppend{join}, DbError);
+}
+
+// The search's rows come a page at a time as the grid reaches them; what the dataset answers
+// does not change.
+TEST_F(DatasetTest, AQueryFetchedOnDemandReadsItsRowsAsTheyAreReached) {
+  db->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO Devared (BedriftID, FakturaNr, Kunde) SELECT 1 + (i % 2 = 0) * 1, 1000 + i, 'Kunde ' || i FROM n");
+  CountingConnection counting(*db);
+  Dataset sok(&counting);
+  sok.setSql("SELECT *, 'x' AS Ekstra FROM Devared WHERE Kunde LIKE :monster ORDER BY FakturaNr");
+  sok.setParam("monster", "%%");
+  sok.setFetchOnDemand(true);
+  sok.setFilter("BedriftID = 1");
+  sok.setFiltered(true);
+  sok.open();
+  EXPECT_LE(counting.rowsRead, 201);
+  EXPECT_EQ(sok.fetchedRowCount(), 200);
+  EXPECT_TRUE(sok.canFetchMore());
+  EXPECT_EQ(sok.fieldByName("FakturaNr").asInteger(), 100);
+
+  data::DatasetTableModel model(&sok);
+  model.setColumns({{"FakturaNr"}, {"Kunde"}});
+  EXPECT_EQ(model.rowCount(), 200);
+  ASSERT_TRUE(model.canFetchMore({}));
+  model.fetchMore({});
+  EXPECT_EQ(model.rowCount(), 400);
+  EXPECT_EQ(model.data(model.index(399, 1)).toString(), "Kunde 795");
+
+  sok.setRecNo(450);  // past the rows read: the grid gets them too
+  EXPECT_EQ(sok.fieldByName("Kunde").asString(), "Kunde 897");
+  EXPECT_EQ(model.rowCount(), sok.fetchedRowCount());
+  db->exec("UPDATE Devared SET Kunde = 'Endret' WHERE FakturaNr = 1897");
+  sok.refresh();  // stays on its row, read again
+  EXPECT_EQ(sok.fieldByName("Kunde").asString(), "Endret");
+  EXPECT_EQ(sok.recNo(), 450);
+  EXPECT_TRUE(sok.locate("FakturaNr", 1999));
+  EXPECT_EQ(sok.recordCount(), 502);  // the fixture's two and 500
+  EXPECT_FALSE(sok.canFetchMore());
+  EXPECT_EQ(model.rowCount(), 502);
+  sok.last();
+  EXPECT_EQ(sok.fieldByName("FakturaNr").asInteger(), 1999);
 }

@@ -1,0 +1,53 @@
+#include "platform/data/connection.h"
+
+namespace data {
+namespace {
+
+// The statement's ":name" (or "@name") parameters in their order, each once; quoted texts and
+// bracketed names are passed over.
+QStringList parameterNames(const QString& sql) {
+  QStringList names;
+  QChar quote;
+  for (qsizetype i = 0; i < sql.size(); ++i) {
+    const QChar c = sql[i];
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      continue;
+    }
+    if (c == u'\'' || c == u'"') {
+      quote = c;
+    } else if (c == u'[') {
+      quote = u']';
+    } else if ((c == u':' || c == u'@') && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+      qsizetype end = i + 1;
+      while (end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == u'_')) ++end;
+      const QString name = sql.mid(i + 1, end - i - 1);
+      if (!names.contains(name, Qt::CaseInsensitive)) names << name;
+      i = end - 1;
+    }
+  }
+  return names;
+}
+
+class ExecStatement : public PreparedStatement {
+ public:
+  ExecStatement(Connection& db, QString sql) : db_(db), sql_(std::move(sql)), names_(parameterNames(sql_)) {}
+  void run(const QVector<QVariant>& values) override {
+    Params params;
+    for (qsizetype i = 0; i < names_.size(); ++i) params.insert(names_[i], values.value(i));
+    db_.exec(sql_, params);
+  }
+
+ private:
+  Connection& db_;
+  QString sql_;
+  QStringList names_;
+};
+
+}  // namespace
+
+std::unique_ptr<PreparedStatement> Connection::prepare(const QString& sql) {
+  return std::make_unique<ExecStatement>(*this, sql);
+}
+
+}  // namespace data
