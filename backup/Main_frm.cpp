@@ -51,6 +51,7 @@ TfrmMain::TfrmMain(QWidget* owner)
   ui->Panel2->setBackgroundRole(QPalette::Base);
   ui->layout->setStretch(2, 1);
   progressBar_ = new QProgressBar(this);
+  progressPaint_.emplace(progressBar_);
   progressBar_->setObjectName(QStringLiteral("ProgressBar"));
   progressBar_->setRange(0, 100);
   progressBar_->hide();
@@ -510,12 +511,10 @@ void TfrmMain::progress(double percent) { ArchiverOverallProgress(percent); }
 
 void TfrmMain::ArchiverOverallProgress(double percent) {
   // The archive reports often: the bar is repainted only when its whole percentage changes, and
-  // at most about 30 times a second (the last step always shows). Setting a new value repaints.
+  // at most about 30 times a second; the last step always shows.
   const int value = static_cast<int>(percent);
-  if (value == progressBar_->value()) return;
-  if (value < 100 && progressPainted_.isValid() && progressPainted_.elapsed() < 33) return;
-  progressPainted_.start();
-  progressBar_->setValue(value);
+  progressPaint_->setValue(value);
+  if (value >= 100) progressPaint_->flush();
 }
 
 // ---- restores ----

@@ -1,7 +1,6 @@
 #pragma once
 // TLBackup's main window: the product choice, backup target, menus and the busy state; detection,
 // backups and restores are units of their own that it calls.
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -11,6 +10,7 @@
 
 #include "backup/busy.h"
 #include "backup/products.h"
+#include "platform/ui/throttled_progress.h"
 #include "platform/ui/wait_cursor.h"
 #include "platform/ui/window.h"
 
@@ -150,7 +150,7 @@ class TfrmMain : public ui::Window<QMainWindow>, public tlbackup::Busy {
 
   std::unique_ptr<Ui::TfrmMain> ui;
   QProgressBar* progressBar_ = nullptr;  // moved into the status bar at show time
-  QElapsedTimer progressPainted_;
+  std::optional<ui::ThrottledProgress> progressPaint_;
   QMenu* fil1_ = nullptr;
   QAction* avslutt1_ = nullptr;
   QMenu* hjelp1_ = nullptr;
