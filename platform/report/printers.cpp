@@ -95,15 +95,12 @@ bool executePrintDialog() {
   return true;
 }
 
-ScopedPrinters::ScopedPrinters(std::vector<std::shared_ptr<OutputSink>> list) {
-  auto* own = new PrinterList;
-  own->setPrinters(std::move(list));
-  installed() = own;
+ScopedPrinters::ScopedPrinters(std::vector<std::shared_ptr<OutputSink>> list)
+    : own_(std::make_unique<PrinterList>()), previous_(installed()) {
+  own_->setPrinters(std::move(list));
+  installed() = own_.get();
 }
 
-ScopedPrinters::~ScopedPrinters() {
-  delete installed();
-  installed() = nullptr;
-}
+ScopedPrinters::~ScopedPrinters() { installed() = previous_; }
 
 }  // namespace report

@@ -50,13 +50,18 @@ PrinterSettings selectedPrinterSettings(int paperSource);
 // copies. False when the user cancels.
 bool executePrintDialog();
 
-// Installs a printer list for the lifetime of the scope (tests).
+// Installs a printer list for the lifetime of the scope (tests); the list it replaced comes back
+// when the scope ends.
 class ScopedPrinters {
  public:
   explicit ScopedPrinters(std::vector<std::shared_ptr<OutputSink>> list);
   ~ScopedPrinters();
   ScopedPrinters(const ScopedPrinters&) = delete;
   ScopedPrinters& operator=(const ScopedPrinters&) = delete;
+
+ private:
+  std::unique_ptr<PrinterList> own_;
+  PrinterList* previous_;
 };
 
 }  // namespace report
