@@ -3,6 +3,9 @@
 #   tools/dev.sh run    install, build and start Devared
 #   tools/dev.sh test   install, build and run every test
 #   tools/dev.sh build  install and build only
+#   tools/dev.sh test --sanitize
+#                       the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+#                       (leak checks on) into build-asan/; any report fails the run
 # Each registers the built Devared in the emulated machine, as its installer would on Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -56,6 +59,47 @@ build() {
   build/bin/tlregister >/dev/null
 }
 
+# The sanitizer build: its own folder, no benchmarks, and not registered (the normal build is).
+build_sanitized() {
+  local generator=()
+  [ -f build-asan/CMakeCache.txt ] || generator=(-G Ninja)
+  cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVLUND_SANITIZE=ON -DTAVLUND_BUILD_BENCHMARKS=OFF >/dev/null
+  cmake --build build-asan -j"$(nproc)"
+}
+
+# Any report fails the run, also one from a program a test starts, whatever the test made of the
+# program's exit: address and leak reports land in files of their own; undefined-behaviour reports
+# (which ignore log_path beside AddressSanitizer) are found in ctest's log of every test's output.
+test_sanitized() {
+  local root="$PWD" status=0
+  local reports="$root/build-asan/sanitizer-reports"
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  local common="log_path=$reports/report:log_exe_name=1:print_stacktrace=1"
+  (
+    cd build-asan
+    export ASAN_OPTIONS="$common:detect_leaks=1:halt_on_error=1"
+    export UBSAN_OPTIONS="$common:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+    QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure
+  ) || status=$?
+  if grep -q "runtime error:" build-asan/Testing/Temporary/LastTest.log 2>/dev/null; then
+    grep -B3 -A15 "runtime error:" build-asan/Testing/Temporary/LastTest.log >&2
+    echo "dev.sh: undefined behaviour reported above" >&2
+    status=1
+  fi
+  if compgen -G "$reports/*" >/dev/null; then
+    for f in "$reports"/*; do
+      echo "==== $(basename "$f")" >&2
+      cat "$f" >&2
+    done
+    echo "dev.sh: the sanitizers reported the faults above (also in $reports)" >&2
+    status=1
+  fi
+  return $status
+}
+
 # Qt aborts without a display; say instead how to run it.
 check_display() {
   [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ] && return 0
@@ -82,12 +126,17 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    build
-    cd build
-    QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure
+    if [ "${2:-}" = --sanitize ]; then
+      build_sanitized
+      test_sanitized
+    else
+      build
+      cd build
+      QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure
+    fi
     ;;
   *)
-    echo "usage: tools/dev.sh run|test|build" >&2
+    echo "usage: tools/dev.sh run|test [--sanitize]|build" >&2
     exit 2
     ;;
 esac

@@ -35,14 +35,32 @@ QString sourceFor(const QString& name, const QString& templateFile) {
   return templateFile;
 }
 
+// The contents only: the copy is a new file of the user's, with the mode the umask gives (the
+// templates may be installed read-only or open to all).
+bool copyContents(const QString& source, const QString& target) {
+  QFile in(source);
+  QFile out(target);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  QByteArray buffer(1 << 16, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = in.read(buffer.data(), buffer.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (out.write(buffer.constData(), n) != n) return false;
+  }
+  out.close();
+  return out.error() == QFileDevice::NoError;
+}
+
 // A copy that is either whole or absent: a half-copied database would never be copied again.
 void copyWhenMissing(const QString& source, const QString& target) {
   if (QFileInfo::exists(target) || !QFileInfo(source).isFile()) return;
   const QString partial = target + ".kopi";
   QFile::remove(partial);
-  if (!QFile::copy(source, partial)) return;
-  // The templates may be installed read-only; the user's copy must be writable.
-  QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  if (!copyContents(source, partial)) {
+    QFile::remove(partial);
+    return;
+  }
   if (!QFile::rename(partial, target)) QFile::remove(partial);
 }
 

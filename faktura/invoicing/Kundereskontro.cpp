@@ -93,7 +93,11 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
       ui->btnClose, &QPushButton::clicked, "btnCloseClick", [this] { reject(); }, ui::Standard);
 }
 
-TfrmKundereskontro::~TfrmKundereskontro() = default;
+TfrmKundereskontro::~TfrmKundereskontro() {
+  // The children outlive ui: hiding or closing them must no longer reach it.
+  ui->grdVarelinjer->horizontalHeader()->disconnect(this);
+  qryVarelinjer_->disconnect(this);
+}
 
 void TfrmKundereskontro::VisKunde(const QString& kundeNr, const QString& kunde) {
   ui->lblKunde->setText(kunde + QStringLiteral("   -  Kunde nr:") + kundeNr);

@@ -40,7 +40,7 @@ class Rapport : public report::Report {
  public:
   Rapport(data::Connection* db, const QString& navn, const QString& tabell, const QString& overskrift,
           std::span<const Kolonne> kolonner);
-  ~Rapport();
+  ~Rapport() override;
 
   // The order text; set between making the form and printing it.
   QString Sortering;

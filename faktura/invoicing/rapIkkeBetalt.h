@@ -10,7 +10,7 @@
 class TrapIkkeBetalt : public report::Report {
  public:
   explicit TrapIkkeBetalt(data::Connection* db, const QDate& idag = QDate::currentDate());
-  ~TrapIkkeBetalt();
+  ~TrapIkkeBetalt() override;
 
   data::Dataset adoqIkkeBetalt;
   data::Dataset qrySum;  // `Total` excluding VAT, `TotalInkMva` including it

@@ -8,7 +8,7 @@
 class TrapUtestaende : public report::Report {
  public:
   explicit TrapUtestaende(data::Connection* db);
-  ~TrapUtestaende();
+  ~TrapUtestaende() override;
 
   data::Dataset adoqUtestaende;
   data::Dataset qrySum;

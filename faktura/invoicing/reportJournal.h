@@ -8,7 +8,7 @@
 class TrapJournal : public report::Report {
  public:
   explicit TrapJournal(data::Connection* db);
-  ~TrapJournal();
+  ~TrapJournal() override;
 
   data::Dataset qryTemp;
   data::Dataset qrySum;

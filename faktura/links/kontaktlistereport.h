@@ -7,7 +7,7 @@
 class TrapKontaktListe : public report::Report {
  public:
   explicit TrapKontaktListe(data::Connection* tilkobling);
-  ~TrapKontaktListe();
+  ~TrapKontaktListe() override;
 
   // Every link row of the category, or of every category when kategoriId is 0.
   void Forbered(int kategoriId);

@@ -7,7 +7,7 @@
 class TrepKontaktregister : public report::Report {
  public:
   explicit TrepKontaktregister(data::Connection* tilkobling);
-  ~TrepKontaktregister();
+  ~TrepKontaktregister() override;
 
   // The contact's category into `qrlblKategori`, then the contact and its persons read.
   void Forbered(int kontaktId);

@@ -77,28 +77,55 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, likeNorwegian(textArg(argv[0]), textArg(argv[1]), escape) ? 1 : 0);
 }
 
-bool likeAt(QStringView p, qsizetype pi, QStringView t, qsizetype ti, char16_t escape) {
-  while (pi < p.size()) {
-    const QChar pc = p[pi];
-    if (escape && pc.unicode() == escape && pi + 1 < p.size()) {
-      if (ti >= t.size() || !sameLetter(p[pi + 1], t[ti])) return false;
-      pi += 2;
-      ++ti;
-      continue;
-    }
-    if (pc == u'%') {
-      while (pi < p.size() && p[pi] == u'%') ++pi;
-      if (pi == p.size()) return true;
-      for (qsizetype k = ti; k <= t.size(); ++k)
-        if (likeAt(p, pi, t, k, escape)) return true;
-      return false;
-    }
-    if (ti >= t.size()) return false;
-    if (pc != u'_' && !sameLetter(pc, t[ti])) return false;
-    ++pi;
-    ++ti;
+// One step of a LIKE pattern: a run of %, one _, or one letter (escaped or not).
+struct LikeStep {
+  enum Kind { AnyRun, AnyOne, Letter } kind;
+  QChar letter;
+  qsizetype next;  // where the following step starts
+};
+
+LikeStep likeStep(QStringView p, qsizetype pi, char16_t escape) {
+  const QChar pc = p[pi];
+  // An escape character last in the pattern stands for itself.
+  if (escape && pc.unicode() == escape && pi + 1 < p.size()) return {LikeStep::Letter, p[pi + 1], pi + 2};
+  if (pc == u'%') {
+    qsizetype end = pi + 1;
+    while (end < p.size() && p[end] == u'%') ++end;
+    return {LikeStep::AnyRun, {}, end};
   }
-  return ti == t.size();
+  if (pc == u'_') return {LikeStep::AnyOne, {}, pi + 1};
+  return {LikeStep::Letter, pc, pi + 1};
+}
+
+// Greedy match that returns to the last run of % on a mismatch: a later run of % can take any
+// text an earlier one would, so no earlier choice needs retrying. Time is text times pattern.
+bool likeMatch(QStringView p, QStringView t, char16_t escape) {
+  qsizetype pi = 0, ti = 0;
+  qsizetype resumeP = -1, resumeT = 0;  // after the last run of %, and the text it has taken so far
+  while (ti < t.size()) {
+    if (pi < p.size()) {
+      const LikeStep s = likeStep(p, pi, escape);
+      if (s.kind == LikeStep::AnyRun) {
+        pi = resumeP = s.next;
+        resumeT = ti;
+        continue;
+      }
+      if (s.kind == LikeStep::AnyOne || sameLetter(s.letter, t[ti])) {
+        pi = s.next;
+        ++ti;
+        continue;
+      }
+    }
+    if (resumeP < 0) return false;
+    pi = resumeP;
+    ti = ++resumeT;
+  }
+  while (pi < p.size()) {
+    const LikeStep s = likeStep(p, pi, escape);
+    if (s.kind != LikeStep::AnyRun) return false;
+    pi = s.next;
+  }
+  return true;
 }
 
 }  // namespace
@@ -118,9 +145,7 @@ int compareNorwegian(QStringView a, QStringView b) {
   return 0;
 }
 
-bool likeNorwegian(QStringView pattern, QStringView text, char16_t escape) {
-  return likeAt(pattern, 0, text, 0, escape);
-}
+bool likeNorwegian(QStringView pattern, QStringView text, char16_t escape) { return likeMatch(pattern, text, escape); }
 
 void registerNorwegianCollation(sqlite3* db) {
   sqlite3_create_collation(db, kNorwegianCollation, SQLITE_UTF8, nullptr, collate);

@@ -166,7 +166,7 @@ struct PrinterSettings {
 class Report {
  public:
   explicit Report(QString name = QStringLiteral("QuickRep1"));
-  ~Report();
+  virtual ~Report();
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 

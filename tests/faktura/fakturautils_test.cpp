@@ -2,6 +2,7 @@
 
 #include "tests/faktura/devared_fixture.h"
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -151,6 +152,29 @@ TEST(DataFolder, OpensTheCopiedTemplateAndRefusesAMissingFile) {
   const QString missing = d.machine.path("annet/Data2000.mdb");
   EXPECT_THROW(OpenInvoiceDatabase(missing), data::DbError);
   EXPECT_FALSE(QFile::exists(missing));
+}
+
+// The copies made at the first start are the user's own files: their mode comes from the umask,
+// as for every other file the program creates, whatever the installed templates' mode.
+TEST(DataFolder, FirstRunCopiesTakeTheModeOfTheUmask) {
+  struct Case {
+    mode_t umask, templates, expected;
+  } cases[] = {{077, 0644, 0600}, {022, 0444, 0644}, {027, 0755, 0640}};
+  for (const Case& c : cases) {
+    Devared d;
+    for (const char* name : {"/Data2000.mdb", "/Devared.INI"})
+      ASSERT_EQ(::chmod(QFile::encodeName(d.machine.path(kInstallFolder + name)).constData(), c.templates), 0);
+    const mode_t before = ::umask(c.umask);
+    LocateInvoiceDatabase(false);
+    ::umask(before);
+    for (const char* name : {"Data2000.mdb", "Devared.INI"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(d.machine.path(kDataFolder + "/" + name)).constData(), &st), 0) << name;
+      EXPECT_EQ(QString::number(st.st_mode & 07777, 8), QString::number(c.expected, 8))
+          << name << " under umask " << QString::number(c.umask, 8).toStdString();
+    }
+    EXPECT_EQ(contents(d.machine.path(kDataFolder + "/Devared.INI")), "template ini");
+  }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "faktura/invoicing/IkkeBetalt.h"
+#include "faktura/invoicing/Listeutskrift.h"
 #include "faktura/invoicing/Purringer.h"
 #include "faktura/invoicing/formKreditnotaliste.h"
 #include "faktura/invoicing/formUtestaende.h"
@@ -98,6 +99,25 @@ TEST(Utestaende, ListeTotalOverleveringOgUtskrift) {
   w.findChild<QPushButton*>("btnVisFaktura")->click();
   EXPECT_EQ(t.vist, QList<int>({int(t.iDag)}));
   EXPECT_FALSE(w.isVisible());
+}
+
+// A list printout frees its report form whole: the form's own destructor (closing its queries)
+// runs, not only the base's.
+TEST(Listeutskrift, RapportskjemaetsEgenDestruktorKjores) {
+  struct Skjema : report::Report {
+    bool* frigjort;
+    explicit Skjema(bool* f) : frigjort(f) {
+      addBand(report::BandType::Detail, QStringLiteral("Detalj"), report::mm(10))
+          .addLabel(QStringLiteral("Tekst"), report::mmRect(1, 1, 20, 5), QStringLiteral("Skjema"));
+    }
+    ~Skjema() override { *frigjort = true; }
+  };
+  Lister t;
+  bool frigjort = false;
+  t.dialogs.queuePrint(ui::PrintChoice{1, 1});
+  EXPECT_TRUE(listeutskrift::SkrivUtMedRapport([&] { return std::make_unique<Skjema>(&frigjort); }, false));
+  EXPECT_EQ(t.skriver->jobs().size(), 1);
+  EXPECT_TRUE(frigjort);
 }
 
 // The overdue list: only the current company's claims due before today, with both totals; its

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -64,13 +65,72 @@ TEST(NorwegianCollation, LikePatterns) {
     const char* text;
     bool match;
   } cases[] = {
-      {"%", "", true},          {"a%", "Anders", true},   {"%ERS", "anders", true},
-      {"a_d%", "and", true},    {"a_d", "anders", false}, {"100!%", "100%", true},
-      {"100!%", "1000", false}, {"%ø%", "BODØ", true},    {"", "x", false},
+      {"%", "", true},
+      {"a%", "Anders", true},
+      {"%ERS", "anders", true},
+      {"a_d%", "and", true},
+      {"a_d", "anders", false},
+      {"100!%", "100%", true},
+      {"100!%", "1000", false},
+      {"%ø%", "BODØ", true},
+      {"", "x", false},
+      {"", "", true},
+      {"_", "", false},
+      {"%%", "", true},
+      {"%_", "", false},
+      {"%_", "å", true},
+      {"_%_", "ab", true},
+      {"%a%b%", "xxAyyBzz", true},
+      {"%a%b%", "xxByyAzz", false},
+      {"%ab", "aabab", true},
+      {"%aab", "aaab", true},
+      {"a%a", "a", false},
+      {"a%a", "aa", true},
+      {"%s%s", "ss", true},
+      {"%s%s%", "s", false},
+      {"_%_%_", "ab", false},
+      // The escape character: before a wildcard or itself it is a literal; last, it is itself.
+      {"a!_c", "abc", false},
+      {"a!_c", "a_c", true},
+      {"!!", "!", true},
+      {"%!%%", "50%", true},
+      {"%!%", "50%", true},
+      {"%!%", "50", false},
+      {"ab!", "ab!", true},
+      {"ab!", "ab", false},
+      {"!%%!_", "%x_", true},
+      {"!A%", "abc", true},
+      {"%!_", "a", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(data::likeNorwegian(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text), u'!'), c.match)
         << c.pattern << " ~ " << c.text;
+}
+
+// Patterns of many wildcards match in time proportional to text times pattern, not exponentially.
+TEST(NorwegianCollation, LikeWithManyWildcardsEndsAtOnce) {
+  const QString text(20000, u'a');
+  for (int pairs : {7, 10, 40}) {
+    const QString pattern = QStringLiteral("%_").repeated(pairs) + QStringLiteral("%X");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(data::likeNorwegian(pattern, text)) << pairs;
+    EXPECT_TRUE(data::likeNorwegian(pattern, text + u'x')) << pairs;
+    EXPECT_LT(clock.elapsed(), 2000) << pairs << " pairs";
+  }
+  // The same through SQL, over many rows.
+  Db d;
+  ASSERT_EQ(sqlite3_exec(d.db,
+                         "CREATE TABLE b (tekst TEXT);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                         " INSERT INTO b SELECT 'Faktura nummer ' || i || ' til kunde' FROM n;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(d.column("SELECT count(*) FROM b WHERE tekst LIKE '%_%_%_%_%_%_%_%_%_%_X'"), QStringList{"0"});
+  EXPECT_EQ(d.column("SELECT count(*) FROM b WHERE tekst LIKE '%_%_%_%_%_%_%_%_%_%_E'"), QStringList{"3000"});
+  EXPECT_LT(clock.elapsed(), 5000);
 }
 
 namespace {

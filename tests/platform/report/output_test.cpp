@@ -16,6 +16,7 @@
 #include "platform/report/report.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/fixtures/pdf_words.h"
+#include "tests/fixtures/qt_printers.h"
 
 using namespace report;
 
@@ -149,6 +150,16 @@ TEST(PrinterList, PrintGoesToThePrinterIndexWithCopiesAndBin) {
   } catch (const ReportError& e) {
     EXPECT_STREQ(e.what(), "Skriver nummer 5 finnes ikke (listen har 2 skrivere)");
   }
+}
+
+// A fixture inside another: when the inner list ends, the outer one is the program's list again.
+TEST(PrinterList, NestedScopesGiveBackTheOuterList) {
+  ScopedPrinters outer({std::make_shared<RecordingSink>("Ytre")});
+  {
+    ScopedPrinters inner({std::make_shared<RecordingSink>("Indre")});
+    EXPECT_EQ(printers().names(), QStringList{"Indre"});
+  }
+  EXPECT_EQ(printers().names(), QStringList{"Ytre"});
 }
 
 TEST(PrinterList, PrintDialogChoosesPrinterAndCopies) {
