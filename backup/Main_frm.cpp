@@ -15,11 +15,15 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 #include "backup/about.h"
 #include "backup/backups.h"
+#include "backup/command_line.h"
 #include "backup/detection.h"
 #include "backup/restores.h"
 #include "backup/startup_status.h"
@@ -128,8 +132,6 @@ void TfrmMain::buildMenus() {
   connect(om1_, &QAction::triggered, this, &TfrmMain::Om1Click);
 }
 
-bool TfrmMain::isUnattendedCommandLine(const QStringList& arguments) { return arguments.size() >= 3; }
-
 // ---- start-up and detection ----
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -154,8 +156,9 @@ void TfrmMain::FormShow() {
 }
 
 QString TfrmMain::defaultTargetName(const QString& folder) {
-  return machine::includeTrailingSlash(folder) + "Sikkerhetskopi_TavlundTotal_" +
-         QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + ".ttb";
+  const tlbackup::ProductInfo& total = tlbackup::productInfo(tlbackup::Product::Total);
+  return machine::includeTrailingSlash(folder) + "Sikkerhetskopi" + QLatin1String(total.namePart) + u'_' +
+         QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QLatin1String(total.extension);
 }
 
 void TfrmMain::FormActivate() {
@@ -167,7 +170,7 @@ void TfrmMain::FormActivate() {
 
 void TfrmMain::detect() {
   uncheckAllRadios();
-  for (QRadioButton* radio : {ui->rdoTLT, ui->rdoKalk, ui->rdoKalk2, ui->rdoFaktura}) radio->setEnabled(false);
+  for (const tlbackup::ProductInfo& row : tlbackup::kProducts) radioFor(row.product)->setEnabled(false);
 
   ui::WaitCursor wait;
   auto status = std::make_unique<TfrmStartupStatus>(this);
@@ -212,8 +215,8 @@ void TfrmMain::detect() {
   }
   keep();
 
-  if (!ui->rdoFaktura->isEnabled() && !ui->rdoKalk->isEnabled() && !ui->rdoKalk2->isEnabled() &&
-      !ui->rdoTLT->isEnabled()) {
+  if (std::none_of(std::begin(tlbackup::kProducts), std::end(tlbackup::kProducts),
+                   [this](const tlbackup::ProductInfo& row) { return radioFor(row.product)->isEnabled(); })) {
     ui->btnBackup->setEnabled(false);
     ui->btnRestore->setEnabled(false);
   }
@@ -227,6 +230,12 @@ QRadioButton* TfrmMain::radioFor(tlbackup::Product product) const {
     case tlbackup::Product::Devared: break;
   }
   return ui->rdoFaktura;
+}
+
+std::optional<tlbackup::Product> TfrmMain::checkedProduct() const {
+  for (const tlbackup::ProductInfo& row : tlbackup::kProducts)
+    if (radioFor(row.product)->isChecked()) return row.product;
+  return std::nullopt;
 }
 
 tlbackup::Installation TfrmMain::installation() const {
@@ -246,7 +255,8 @@ void TfrmMain::checkRadio(QRadioButton* radio) {
 
 void TfrmMain::uncheckAllRadios() {
   // An exclusive radio button cannot be unchecked by itself.
-  for (QRadioButton* radio : {ui->rdoTLT, ui->rdoKalk, ui->rdoKalk2, ui->rdoFaktura}) {
+  for (const tlbackup::ProductInfo& row : tlbackup::kProducts) {
+    QRadioButton* radio = radioFor(row.product);
     radio->setAutoExclusive(false);
     radio->setChecked(false);
     radio->setAutoExclusive(true);
@@ -276,61 +286,45 @@ bool TfrmMain::WriteBackupTargetPath(const QString& folder) {
   }
 }
 
-void TfrmMain::renameTarget(const QString& extension, const QString& namePart, const QString& replaces1,
-                            const QString& replaces2) {
-  // An empty target stays empty: an extension alone is no file name, and the command line must
-  // still see that no target was given.
-  if (ui->edtBackupTarget->text().isEmpty()) return;
-  QString target = machine::changeFileExt(ui->edtBackupTarget->text(), extension);
+void TfrmMain::renameTarget(tlbackup::Product product) {
+  const QString target = ui->edtBackupTarget->text();
+  if (target.isEmpty()) return;  // the command line must still see that no target was given
   // The path a scheduled run names is the user's own: only its extension follows the product.
-  if (!Unattended) {
-    target.replace(replaces1, namePart, Qt::CaseSensitive);
-    target.replace(replaces2, namePart, Qt::CaseSensitive);
-  }
-  ui->edtBackupTarget->setText(target);
+  ui->edtBackupTarget->setText(tlbackup::renamedTarget(target, product, Unattended));
 }
 
 void TfrmMain::rdoTLTClick() {
   ui::guardStandard([this] {
-    if (ui->rdoTLT->isChecked()) renameTarget(".ttb", "_TavlundTotal", "_Faktura", "_Prisverk");
+    if (ui->rdoTLT->isChecked()) renameTarget(tlbackup::Product::Total);
   });
 }
 
 void TfrmMain::rdoKalkClick() {
   ui::guardStandard([this] {
-    if (ui->rdoKalk->isChecked()) renameTarget(".tkb", "_Prisverk", "_TavlundTotal", "_Faktura");
+    if (ui->rdoKalk->isChecked()) renameTarget(tlbackup::Product::Prisverk);
   });
 }
 
 void TfrmMain::rdoKalk2Click() {
   ui::guardStandard([this] {
-    if (ui->rdoKalk2->isChecked()) renameTarget(".tpvb", "_Prisverk", "_TavlundTotal", "_Faktura");
+    if (ui->rdoKalk2->isChecked()) renameTarget(tlbackup::Product::Prisverk2);
   });
 }
 
 void TfrmMain::rdoFakturaClick() {
   ui::guardStandard([this] {
-    if (ui->rdoFaktura->isChecked()) renameTarget(".tfb", "_Faktura", "_TavlundTotal", "_Prisverk");
+    if (ui->rdoFaktura->isChecked()) renameTarget(tlbackup::Product::Devared);
   });
 }
 
 void TfrmMain::btnBrowseClick() {
   ui::guardStandard([this] {
     ui::FileDialogSpec request;
-    const struct {
-      QRadioButton* radio;
-      const char* filter;
-      const char* ext;
-    } rows[] = {{ui->rdoTLT, "Tavlund Total backup (*.ttb)|*.ttb", "ttb"},
-                {ui->rdoKalk, "Tavlund Prisverk backup (*.tkb)|*.tkb", "tkb"},
-                {ui->rdoKalk2, "Tavlund Prisverk backup (*.tpvb)|*.tpvb", "tpvb"},
-                {ui->rdoFaktura, "Tavlund Devared backup (*.tfb)|*.tfb", "tfb"}};
-    for (const auto& row : rows)
-      if (row.radio->isChecked()) {
-        request.filter = QString::fromUtf8(row.filter);
-        request.defaultExt = QString::fromUtf8(row.ext);
-        break;
-      }
+    if (const std::optional<tlbackup::Product> product = checkedProduct()) {
+      const tlbackup::ProductInfo& row = tlbackup::productInfo(*product);
+      request.filter = QString::fromUtf8(row.saveFilter);
+      request.defaultExt = QString::fromLatin1(row.extension).mid(1);
+    }
     request.folder = initialFolder_;
     request.fileName = machine::changeFileExt(ui->edtBackupTarget->text(), QString());
     if (const auto choice = ui::dialogs().saveFile(request))
@@ -342,8 +336,7 @@ void TfrmMain::btnBrowseToBackupClick() {
   ui::guardStandard([this] {
     ui::FileDialogSpec request;
     request.folder = initialFolder_;
-    request.filter =
-        QStringLiteral("Tavlund Backup (*.ttb, *.tkb, *.tpvb, *.tfb, *.mdf)|*.ttb;*.tkb;*.tpvb;*.tfb;*.MDF");
+    request.filter = tlbackup::restoreFilter();
     if (const auto choice = ui::dialogs().openFile(request)) ui->edtRestoreFilename->setText(choice->fileName);
   });
 }
@@ -359,48 +352,20 @@ void TfrmMain::FormClose() { WriteBackupTargetPath(machine::extractFileDir(ui->e
 
 void TfrmMain::ProcessCommandLine() {
   const QStringList args = arguments_.isEmpty() ? QCoreApplication::arguments() : arguments_;
-  if (!isUnattendedCommandLine(args)) return;
+  if (!tlbackup::isUnattendedCommandLine(args)) return;
 
   Unattended = true;
   ui->edtBackupTarget->clear();
   ui->btnBrowse->setEnabled(false);
   ui->btnBackup->setEnabled(false);
 
-  QString product;
-  for (qsizetype i = 1; i < args.size(); ++i) {
-    const QString& parameter = args[i];
-    const QString lower = parameter.toLower();
-    if (lower.startsWith(u"maal")) {
-      // Linux paths are case-sensitive: the target keeps its spelling.
-      ui->edtBackupTarget->setText(parameter.mid(5));
-    } else if (lower.startsWith(u"prog")) {
-      product = lower.mid(5);
-      if (product == u"tlt")
-        checkRadio(ui->rdoTLT);
-      else if (product == u"prisverk")
-        checkRadio(ui->rdoKalk);
-      else if (product == u"prisverk2")
-        checkRadio(ui->rdoKalk2);
-      else if (product == u"faktura" || product == u"devared")
-        checkRadio(ui->rdoFaktura);
-    } else if (lower.startsWith(u"overskriv")) {
-      OverwriteTarget = true;
-    }
-  }
-
-  QString message;
-  static const QStringList kProducts = {"tlt", "prisverk", "prisverk2", "faktura", "devared"};
-  if (!kProducts.contains(product)) message += QStringLiteral("Ikke gyldig parameter for program.\n");
-  if (ui->edtBackupTarget->text().isEmpty()) message += QStringLiteral("\nMålfil for sikkerhetskopien må defineres.");
-  if (!message.isEmpty()) {
-    message += QStringLiteral(
-        "\n\nGyldige parametere:\nMAAL - Full sti med filnavn for sikkerhetskopien. F.eks "
-        "C:\\Backup\\Sikkerhetskopi.ttb");
-    message += QStringLiteral(
-        "\nPROG - Hvilket program som skal sikkerhetskopieres. Må være: TLT, Prisverk, Prisverk2 eller Devared.");
-    message += QStringLiteral("\nOVERSKRIV - Overskriver eksisterende sikkerhetskopi om den finnes fra før.");
-    message += QStringLiteral("\n\nEksempel: TLBackup.exe MAAL=C:\\backup\\Sikkerhetskopi.tkb PROG=Prisverk OVERSKRIV");
-    ui::dialogs().message(message);
+  const tlbackup::CommandLine line = tlbackup::parseCommandLine(args, checkedProduct());
+  // Checked while the target is empty, which the check leaves alone: the parsing renamed it already.
+  if (line.product) checkRadio(radioFor(*line.product));
+  ui->edtBackupTarget->setText(line.target);
+  if (line.overwrite) OverwriteTarget = true;
+  if (!line.errors.isEmpty()) {
+    ui::dialogs().message(line.errors);
     exitCode_ = kExitInvalidParameters;
     terminate_(exitCode_);
     return;
@@ -429,21 +394,11 @@ void TfrmMain::btnBackupClick() {
                          "F.eks C:\\Backup\\Tavlund_data.mdf"));
       return;
     }
-    const QString extension = machine::extractFileExt(machine::extractFileName(text)).toLower();
-
-    const struct {
-      QRadioButton* radio;
-      const char* ext;
-      QString (TfrmMain::*backup)(const QString&);
-    } rows[] = {{ui->rdoTLT, ".ttb", &TfrmMain::BackupTotal},
-                {ui->rdoKalk, ".tkb", &TfrmMain::BackupPrisverk},
-                {ui->rdoKalk2, ".tpvb", &TfrmMain::BackupPrisverk2},
-                {ui->rdoFaktura, ".tfb", &TfrmMain::BackupFaktura}};
-    for (const auto& row : rows) {
-      if (!row.radio->isChecked() || !row.radio->isEnabled()) continue;
-      const QString productExt = QString::fromUtf8(row.ext);
-      const QString target = extension == productExt ? text : text + productExt;
-      const QString result = (this->*row.backup)(target);
+    for (const tlbackup::ProductInfo& row : tlbackup::kProducts) {
+      const QRadioButton* radio = radioFor(row.product);
+      if (!radio->isChecked() || !radio->isEnabled()) continue;
+      const QString target = tlbackup::backupTarget(text, row.product);
+      const QString result = backup(row.product, target);
       if (!Unattended) {
         ui::dialogs().message(result);
       } else if (!lastBackupSucceeded_) {
@@ -474,19 +429,15 @@ QString TfrmMain::keepResult(const tlbackup::BackupResult& result) {
   return result.text;
 }
 
-QString TfrmMain::backupDatabase(const tlbackup::DatabaseProduct& product, const QString& target) {
+QString TfrmMain::backup(tlbackup::Product product, const QString& target) {
   lastBackupSucceeded_ = false;
-  return keepResult(tlbackup::backupDatabase(*this, product, target, OverwriteTarget));
+  return keepResult(tlbackup::backupProduct(*this, installation(), product, target, OverwriteTarget));
 }
 
-QString TfrmMain::BackupTotal(const QString& target) { return backupDatabase(installation().total, target); }
-QString TfrmMain::BackupPrisverk(const QString& target) { return backupDatabase(installation().prisverk, target); }
-QString TfrmMain::BackupPrisverk2(const QString& target) { return backupDatabase(installation().prisverk2, target); }
-
-QString TfrmMain::BackupFaktura(const QString& target) {
-  lastBackupSucceeded_ = false;
-  return keepResult(tlbackup::backupFaktura(*this, target, OverwriteTarget));
-}
+QString TfrmMain::BackupTotal(const QString& target) { return backup(tlbackup::Product::Total, target); }
+QString TfrmMain::BackupPrisverk(const QString& target) { return backup(tlbackup::Product::Prisverk, target); }
+QString TfrmMain::BackupPrisverk2(const QString& target) { return backup(tlbackup::Product::Prisverk2, target); }
+QString TfrmMain::BackupFaktura(const QString& target) { return backup(tlbackup::Product::Devared, target); }
 
 void TfrmMain::setBusyControlsEnabled(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{ui->PageControl1, ui->edtBackupTarget, ui->btnBrowse,
@@ -539,13 +490,7 @@ void TfrmMain::btnRestoreClick() {
     if (ui::dialogs().ask(route->question, QStringLiteral("Advarsel!"), ui::Buttons::YesNo, ui::Icon::Warning) !=
         ui::Answer::Yes)
       return;
-    switch (route->kind) {
-      case tlbackup::RestoreKind::Total: RestoreTotal(text); break;
-      case tlbackup::RestoreKind::Prisverk: RestorePrisverk(text); break;
-      case tlbackup::RestoreKind::Prisverk2: RestorePrisverk2(text); break;
-      case tlbackup::RestoreKind::Faktura: RestoreFaktura(text); break;
-      case tlbackup::RestoreKind::TotalBackupFile: RestoreTotalBackupFile(text); break;
-    }
+    tlbackup::restoreBackup(*this, installation(), *route, text);
   });
 }
 

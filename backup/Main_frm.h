@@ -42,9 +42,6 @@ class TfrmMain : public ui::Window<QMainWindow>, public tlbackup::Busy {
   explicit TfrmMain(QWidget* owner = nullptr);
   ~TfrmMain() override;
 
-  // Two parameters or more after the program's path make an unattended run.
-  static bool isUnattendedCommandLine(const QStringList& arguments);
-
   // Detection results (empty or false until detection has run).
   QString PrisverkConnectionString, PrisverkDatabase, PrisverkServer;
   QString Prisverk2ConnectionString, Prisverk2Database, Prisverk2Server;
@@ -142,10 +139,11 @@ class TfrmMain : public ui::Window<QMainWindow>, public tlbackup::Busy {
 
  private:
   void buildMenus();
-  void renameTarget(const QString& extension, const QString& namePart, const QString& replaces1,
-                    const QString& replaces2);
+  // The product whose button is checked; none when none is.
+  std::optional<tlbackup::Product> checkedProduct() const;
+  void renameTarget(tlbackup::Product product);
   void detect();
-  QString backupDatabase(const tlbackup::DatabaseProduct& product, const QString& target);
+  QString backup(tlbackup::Product product, const QString& target);
   QString keepResult(const tlbackup::BackupResult& result);
 
   std::unique_ptr<Ui::TfrmMain> ui;

@@ -197,4 +197,11 @@ BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarg
   return result;
 }
 
+BackupResult backupProduct(Busy& busy, const Installation& found, Product product, const QString& target,
+                           bool overwriteTarget) {
+  if (const DatabaseProduct* database = found.database(product))
+    return backupDatabase(busy, *database, target, overwriteTarget);
+  return backupFaktura(busy, target, overwriteTarget);
+}
+
 }  // namespace tlbackup

@@ -37,5 +37,8 @@ bool confirmOverwrite(const QString& target, bool overwriteTarget);
 BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QString& target, bool overwriteTarget);
 // Devared's installation folder into target, with full paths.
 BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarget);
+// The product's backup into target, with what detection found.
+BackupResult backupProduct(Busy& busy, const Installation& found, Product product, const QString& target,
+                           bool overwriteTarget);
 
 }  // namespace tlbackup

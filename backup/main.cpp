@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "backup/Main_frm.h"
+#include "backup/command_line.h"
 #include "platform/machine/system.h"
 #include "platform/ui/application.h"
 #include "platform/ui/console_dialogs.h"
@@ -15,7 +16,7 @@
 int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  const bool unattendedRun = TfrmMain::isUnattendedCommandLine(arguments);
+  const bool unattendedRun = tlbackup::isUnattendedCommandLine(arguments);
   ui::provideRuntimeFolder();
   // A scheduled run may have no display; Qt would abort looking for one.
   if (ui::noDisplay()) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <iterator>
 
 #include "platform/machine/leftovers.h"
 #include "platform/machine/paths.h"
@@ -16,15 +17,38 @@
 
 namespace tlbackup {
 
-QString DatabaseProduct::member() const {
-  switch (product) {
-    case Product::Total: return QStringLiteral("TLTBase.mdf");
-    case Product::Prisverk: return QStringLiteral("TLKalkBase.mdf");
-    case Product::Prisverk2: return QStringLiteral("TLKalk2Base.mdf");
-    case Product::Devared: break;
-  }
-  return {};
+static_assert(std::size(kProducts) == 4, "a row for every product");
+
+const ProductInfo& productInfo(Product product) {
+  for (const ProductInfo& row : kProducts)
+    if (row.product == product) return row;
+  throw std::logic_error("a product without a row");
 }
+
+QString productExtension(Product product) { return QString::fromLatin1(productInfo(product).extension); }
+
+QString renamedTarget(const QString& target, Product product, bool keepNameParts) {
+  if (target.isEmpty()) return target;
+  const ProductInfo& row = productInfo(product);
+  QString renamed = machine::changeFileExt(target, QString::fromLatin1(row.extension));
+  if (!keepNameParts)
+    for (const char* replaced : row.replaces)
+      renamed.replace(QString::fromLatin1(replaced), QString::fromLatin1(row.namePart), Qt::CaseSensitive);
+  return renamed;
+}
+
+QString backupTarget(const QString& target, Product product) {
+  const QString extension = productExtension(product);
+  return machine::extractFileExt(machine::extractFileName(target)).toLower() == extension ? target : target + extension;
+}
+
+const DatabaseProduct* Installation::database(Product product) const {
+  for (const DatabaseProduct* p : {&prisverk, &prisverk2, &total})
+    if (p->product == product) return p;
+  return nullptr;
+}
+
+QString DatabaseProduct::member() const { return QString::fromLatin1(productInfo(product).member); }
 
 QString DatabaseProduct::dataDir() const {
   switch (product) {

@@ -1,5 +1,9 @@
 #pragma once
-// The products TLBackup backs up and what detection found of them.
+// The products TLBackup backs up, what it knows of each (one table), and what detection found of them.
+//
+// kProducts is the one list of the products: the window's buttons, the save dialog, the backup's
+// extension, the command line's PROG values and the restore's texts are all read from it, in its
+// order. Where several product buttons are checked, the first row's decides.
 #include <QString>
 #include <stdexcept>
 
@@ -10,6 +14,72 @@ class Connection;
 namespace tlbackup {
 
 enum class Product { Total, Prisverk, Prisverk2, Devared };
+
+// What TLBackup knows of a product before detection. Texts are UTF-8.
+struct ProductInfo {
+  Product product;
+  const char* extension;        // of its archives: ".ttb"
+  const char* namePart;         // in a proposed target's name: "_TavlundTotal"
+  const char* replaces[2];      // the other products' name parts it replaces in a target, in this order
+  const char* saveFilter;       // the save dialog's one entry
+  const char* commandNames[2];  // the values PROG= takes for it, lower case; nullptr where there is no second
+  const char* member;           // its database's backup file in the archive; nullptr for Devared, which has none
+  const char* restoreRefusal;   // "Legg tilbake" of its archive while the product is not usable
+  const char* restoreQuestion;  // asked before a restore replaces its data
+};
+
+inline constexpr ProductInfo kProducts[] = {
+    {Product::Total,
+     ".ttb",
+     "_TavlundTotal",
+     {"_Faktura", "_Prisverk"},
+     "Tavlund Total backup (*.ttb)|*.ttb",
+     {"tlt", nullptr},
+     "TLTBase.mdf",
+     "Kan ikke legge tilbake en Tavlund Total sikkerhetskopi uten gyldig tilkobling",
+     "Dette vil overskrive dine data i Tavlund Total. Er du sikker på at du vil fortsette?"},
+    {Product::Prisverk,
+     ".tkb",
+     "_Prisverk",
+     {"_TavlundTotal", "_Faktura"},
+     "Tavlund Prisverk backup (*.tkb)|*.tkb",
+     {"prisverk", nullptr},
+     "TLKalkBase.mdf",
+     "Kan ikke legge tilbake en Tavlund Prisverk sikkerhetskopi uten gyldig tilkobling",
+     "Dette vil overskrive dine data i Tavlund Prisverk. Er du sikker på at du vil fortsette?"},
+    {Product::Prisverk2,
+     ".tpvb",
+     "_Prisverk",
+     {"_TavlundTotal", "_Faktura"},
+     "Tavlund Prisverk backup (*.tpvb)|*.tpvb",
+     {"prisverk2", nullptr},
+     "TLKalk2Base.mdf",
+     "Kan ikke legge tilbake en Tavlund Prisverk sikkerhetskopi uten gyldig tilkobling",
+     "Dette vil overskrive dine data i Tavlund Prisverk. Er du sikker på at du vil fortsette?"},
+    {Product::Devared,
+     ".tfb",
+     "_Faktura",
+     {"_TavlundTotal", "_Prisverk"},
+     "Tavlund Devared backup (*.tfb)|*.tfb",
+     {"faktura", "devared"},
+     nullptr,
+     "Kan ikke legge tilbake en Tavlund Devared sikkerhetskopi når programmet ikke er installert",
+     "Dette vil overskrive dine data i Tavlund Devared. Er du sikker på at du vil fortsette?"},
+};
+
+// The product's row.
+const ProductInfo& productInfo(Product product);
+// The product's archive extension: ".ttb", ...
+QString productExtension(Product product);
+
+// The target once the product's button is checked: its extension becomes the product's and, unless
+// keepNameParts (a scheduled run's path is the user's own), the other products' name parts in it,
+// folders included and compared with their capitals, become the product's. An empty target stays
+// empty: an extension alone is no file name.
+QString renamedTarget(const QString& target, Product product, bool keepNameParts);
+// The path a backup of the product writes: the target, with the product's extension appended
+// unless its file name ends in it (in any letter case).
+QString backupTarget(const QString& target, Product product);
 
 // A product with a SQL Server database, with the connection values detection read.
 struct DatabaseProduct {
@@ -32,6 +102,9 @@ struct Installation {
   DatabaseProduct prisverk{Product::Prisverk, {}, {}, {}, false};
   DatabaseProduct prisverk2{Product::Prisverk2, {}, {}, {}, false};
   DatabaseProduct total{Product::Total, {}, {}, {}, false};
+
+  // The database product's results; nullptr for Devared, which has no database.
+  const DatabaseProduct* database(Product product) const;
 };
 
 // A failure whose message is meant for the user.

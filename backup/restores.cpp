@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "backup/backups.h"
 #include "platform/data/sqlite_files.h"
@@ -98,36 +99,48 @@ QString documentsNotPlaced(const QString& folder, const QStringList& members) {
   return text + ".";
 }
 
+// The products' archives in the table's order, then Tavlund Total's raw server backup file.
+const std::vector<RestoreRoute>& routes() {
+  static const std::vector<RestoreRoute> list = [] {
+    std::vector<RestoreRoute> routes;
+    for (const ProductInfo& row : kProducts)
+      routes.push_back({QString::fromLatin1(row.extension), false, row.product, QString::fromUtf8(row.restoreRefusal),
+                        QString::fromUtf8(row.restoreQuestion)});
+    routes.push_back(
+        {QStringLiteral(".mdf"), true, Product::Total, QString::fromUtf8(productInfo(Product::Total).restoreRefusal),
+         QStringLiteral("Dette vil overskrive dine data i Tavlund Totalt. Er du sikker på at du vil fortsette?")});
+    return routes;
+  }();
+  return list;
+}
+
 }  // namespace
 
 const RestoreRoute* restoreRoute(const QString& fileName) {
-  static const QString prisverkRefusal =
-      QStringLiteral("Kan ikke legge tilbake en Tavlund Prisverk sikkerhetskopi uten gyldig tilkobling");
-  static const QString prisverkQuestion =
-      QStringLiteral("Dette vil overskrive dine data i Tavlund Prisverk. Er du sikker på at du vil fortsette?");
-  static const QString totalRefusal =
-      QStringLiteral("Kan ikke legge tilbake en Tavlund Total sikkerhetskopi uten gyldig tilkobling");
-  static const struct {
-    const char* extension;
-    RestoreRoute route;
-  } routes[] = {
-      {".TTB",
-       {RestoreKind::Total, Product::Total, totalRefusal,
-        QStringLiteral("Dette vil overskrive dine data i Tavlund Total. Er du sikker på at du vil fortsette?")}},
-      {".TKB", {RestoreKind::Prisverk, Product::Prisverk, prisverkRefusal, prisverkQuestion}},
-      {".TPVB", {RestoreKind::Prisverk2, Product::Prisverk2, prisverkRefusal, prisverkQuestion}},
-      {".TFB",
-       {RestoreKind::Faktura, Product::Devared,
-        QStringLiteral("Kan ikke legge tilbake en Tavlund Devared sikkerhetskopi når programmet ikke er installert"),
-        QStringLiteral("Dette vil overskrive dine data i Tavlund Devared. Er du sikker på at du vil fortsette?")}},
-      {".MDF",
-       {RestoreKind::TotalBackupFile, Product::Total, totalRefusal,
-        QStringLiteral("Dette vil overskrive dine data i Tavlund Totalt. Er du sikker på at du vil fortsette?")}},
-  };
   const QString extension = machine::extractFileExt(fileName).toUpper();
-  for (const auto& row : routes)
-    if (extension == QLatin1String(row.extension)) return &row.route;
+  for (const RestoreRoute& route : routes())
+    if (extension == route.extension.toUpper()) return &route;
   return nullptr;
+}
+
+QString restoreFilter() {
+  QStringList names, patterns;
+  for (const RestoreRoute& route : routes()) {
+    names << u'*' + route.extension;
+    // The raw server file's pattern has always been written in capitals.
+    patterns << u'*' + (route.serverBackupFile ? route.extension.toUpper() : route.extension);
+  }
+  return "Tavlund Backup (" + names.join(QStringLiteral(", ")) + ")|" + patterns.join(u';');
+}
+
+void restoreBackup(Busy& busy, const Installation& found, const RestoreRoute& route, const QString& fileName) {
+  if (route.serverBackupFile) return restoreTotalBackupFile(busy, found.total, fileName);
+  switch (route.product) {
+    case Product::Total: return restoreTotal(busy, found.total, fileName);
+    case Product::Prisverk:
+    case Product::Prisverk2: return restorePrisverk(busy, *found.database(route.product), fileName);
+    case Product::Devared: return restoreFaktura(busy, fileName);
+  }
 }
 
 void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QString& fileName) {

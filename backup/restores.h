@@ -10,16 +10,21 @@ namespace tlbackup {
 
 inline const QString kRestoreDone = QStringLiteral("Tilbakelegging av sikkerhetskopi er fullført!");
 
-// What "Legg tilbake" does with a file of one extension.
-enum class RestoreKind { Total, Prisverk, Prisverk2, Faktura, TotalBackupFile };
+// What "Legg tilbake" does with a file of one extension: a product's archive back into the product,
+// or (".mdf") a raw server backup file into Tavlund Total's database.
 struct RestoreRoute {
-  RestoreKind kind;
-  Product product;   // the product that must be usable
-  QString refusal;   // shown when it is not
-  QString question;  // asked before anything is replaced
+  QString extension;      // ".ttb", compared with the typed name's without regard to letter case
+  bool serverBackupFile;  // a raw server backup file rather than the product's archive
+  Product product;        // the product that must be usable
+  QString refusal;        // shown when it is not
+  QString question;       // asked before anything is replaced
 };
 // The route for the extension of the file name as typed; nullptr when it is not a backup file's.
 const RestoreRoute* restoreRoute(const QString& fileName);
+// The open dialog's one filter entry: every file a route takes.
+QString restoreFilter();
+// The route's restore of fileName, with what detection found.
+void restoreBackup(Busy& busy, const Installation& found, const RestoreRoute& route, const QString& fileName);
 
 // A raw server backup file (".mdf") into Tavlund Total's database, read where it lies.
 void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QString& fileName);

@@ -240,15 +240,10 @@ struct Windowless {
 
   Windowless() { tlbackup::detectProducts(found, {}); }
 
-  const tlbackup::DatabaseProduct& product(tlbackup::Product p) const {
-    return p == tlbackup::Product::Total      ? found.total
-           : p == tlbackup::Product::Prisverk ? found.prisverk
-                                              : found.prisverk2;
-  }
+  const tlbackup::DatabaseProduct& product(tlbackup::Product p) const { return *found.database(p); }
   tlbackup::BackupResult backup(tlbackup::Product p, const QString& target) {
     dialogs.clear();
-    return p == tlbackup::Product::Devared ? tlbackup::backupFaktura(busy, target, overwriteTarget)
-                                           : tlbackup::backupDatabase(busy, product(p), target, overwriteTarget);
+    return tlbackup::backupProduct(busy, found, p, target, overwriteTarget);
   }
   // A backup that must succeed.
   void backedUp(tlbackup::Product p, const QString& target) {
