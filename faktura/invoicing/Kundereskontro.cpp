@@ -5,16 +5,11 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/ui_Kundereskontro.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
 #include "platform/machine/numberformat.h"
-
-namespace {
-
-const QString kTekstlinje = QStringLiteral("-1");
-
-}  // namespace
 
 TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
     : Window(owner), ui(std::make_unique<Ui::TfrmKundereskontro>()), db_(db) {
@@ -36,7 +31,7 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
     d.fieldByName(QStringLiteral("RabattTekst"))
         .setValue(d.fieldByName(QStringLiteral("Rabatt")).asString() +
                   d.fieldByName(QStringLiteral("RabattType")).asString());
-    const bool tekstlinje = d.fieldByName(QStringLiteral("VareNr")).asString() == kTekstlinje;
+    const bool tekstlinje = linje::ErTekstlinje(linje::Merke::VareNr, d.fieldByName(QStringLiteral("VareNr")).value());
     d.fieldByName(QStringLiteral("LinjeSum"))
         .setValue(tekstlinje ? QVariant() : d.fieldByName(QStringLiteral("SumUMva")).value());
   };
@@ -70,7 +65,10 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
       {"LinjeSum", "Sum", 100, hoyre, "### ### ##0.00"},
   });
   varelinjer_->setTextRows(
-      [this](int rad) { return varelinjer_->value(rad, QStringLiteral("VareNr")).toString() == kTekstlinje; }, 0, 5, 1);
+      [this](int rad) {
+        return linje::ErTekstlinje(linje::Merke::VareNr, varelinjer_->value(rad, QStringLiteral("VareNr")));
+      },
+      0, 5, 1);
   data::setUpGrid(ui->grdVarelinjer, varelinjer_);
   ui->grdVarelinjer->horizontalHeader()->setStretchLastSection(true);
   // No selection shown: the grid follows its dataset's row, but nothing marks it.
@@ -113,7 +111,7 @@ void TfrmKundereskontro::grdFakturaerSelectionChanged() {
   const data::Field* vareNr = qryVarelinjer_->findField(QStringLiteral("VareNr"));
   const data::Field* sum = qryVarelinjer_->findField(QStringLiteral("SumUMva"));
   for (int rad = 0; vareNr && sum && rad < qryVarelinjer_->recordCount(); ++rad)
-    if (qryVarelinjer_->valueAt(rad, *vareNr).toString() != kTekstlinje)
+    if (!linje::ErTekstlinje(linje::Merke::VareNr, qryVarelinjer_->valueAt(rad, *vareNr)))
       total += qryVarelinjer_->valueAt(rad, *sum).toDouble();
   ui->lblTotal->setText(machine::formatFloat(QStringLiteral("### ### ### ##0.00"), total));
 }
