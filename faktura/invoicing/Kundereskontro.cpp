@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "faktura/invoicing/Linjebelop.h"
+#include "faktura/invoicing/Reskontro.h"
 #include "faktura/invoicing/ui_Kundereskontro.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
@@ -21,20 +22,7 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
   qryFakturaer_->setObjectName(QStringLiteral("qryFakturaer"));
   qryVarelinjer_ = new data::Dataset(db_, this);
   qryVarelinjer_->setObjectName(QStringLiteral("qryVarelinjer"));
-  qryVarelinjer_->setSql(QStringLiteral("SELECT * FROM Post WHERE FakturaID = :FakturaID ORDER BY PostID"));
-  qryVarelinjer_->setMaster(qryFakturaer_, QStringLiteral("FakturaID"));
-  // The discount's number directly followed by its kind, "10%" or "50kr".
-  qryVarelinjer_->addCalculatedField(QStringLiteral("RabattTekst"));
-  // A text line's sum cell stays empty, whatever amount the row holds.
-  qryVarelinjer_->addCalculatedField(QStringLiteral("LinjeSum"), data::FieldType::Float);
-  qryVarelinjer_->onCalcFields = [](data::Dataset& d) {
-    d.fieldByName(QStringLiteral("RabattTekst"))
-        .setValue(d.fieldByName(QStringLiteral("Rabatt")).asString() +
-                  d.fieldByName(QStringLiteral("RabattType")).asString());
-    const bool tekstlinje = linje::ErTekstlinje(linje::Merke::VareNr, d.fieldByName(QStringLiteral("VareNr")).value());
-    d.fieldByName(QStringLiteral("LinjeSum"))
-        .setValue(tekstlinje ? QVariant() : d.fieldByName(QStringLiteral("SumUMva")).value());
-  };
+  reskontro::KobleLinjer(*qryFakturaer_, *qryVarelinjer_);
 
   constexpr Qt::Alignment venstre = Qt::AlignLeft | Qt::AlignVCenter;
   constexpr Qt::Alignment hoyre = Qt::AlignRight | Qt::AlignVCenter;
@@ -95,25 +83,11 @@ TfrmKundereskontro::~TfrmKundereskontro() = default;
 
 void TfrmKundereskontro::VisKunde(const QString& kundeNr, const QString& kunde) {
   ui->lblKunde->setText(kunde + QStringLiteral("   -  Kunde nr:") + kundeNr);
-  qryVarelinjer_->close();
-  qryFakturaer_->close();
-  qryFakturaer_->setSql(QStringLiteral(
-      "SELECT *, (Betalt = 'Ja') AS BetaltMerke FROM Devared WHERE KundeNr = :KundeNr AND Kunde = :Kunde"));
-  qryFakturaer_->setParam(QStringLiteral("KundeNr"), kundeNr);
-  qryFakturaer_->setParam(QStringLiteral("Kunde"), kunde);
-  qryFakturaer_->open();
-  qryVarelinjer_->open();
+  reskontro::VisKunde(*qryFakturaer_, *qryVarelinjer_, kundeNr, kunde);
 }
 
 void TfrmKundereskontro::grdFakturaerSelectionChanged() {
-  // Called as the rows are read, before the dataset counts as open.
-  double total = 0;
-  const data::Field* vareNr = qryVarelinjer_->findField(QStringLiteral("VareNr"));
-  const data::Field* sum = qryVarelinjer_->findField(QStringLiteral("SumUMva"));
-  for (int rad = 0; vareNr && sum && rad < qryVarelinjer_->recordCount(); ++rad)
-    if (!linje::ErTekstlinje(linje::Merke::VareNr, qryVarelinjer_->valueAt(rad, *vareNr)))
-      total += qryVarelinjer_->valueAt(rad, *sum).toDouble();
-  ui->lblTotal->setText(machine::formatFloat(QStringLiteral("### ### ### ##0.00"), total));
+  ui->lblTotal->setText(machine::formatFloat(QStringLiteral("### ### ### ##0.00"), reskontro::Total(*qryVarelinjer_)));
 }
 
 void TfrmKundereskontro::plasserTotal() {
