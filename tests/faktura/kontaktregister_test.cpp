@@ -191,6 +191,27 @@ TEST(Kontaktregister, DeleteIsWholeOrNothing) {
   EXPECT_EQ(t.links(annen), QList<int>{t.kunder});
 }
 
+TEST(Kontaktredigering, DeleteOnePersonOfItsContact) {
+  Total t;
+  const int berg = t.total.addKontakt(fixtures::kontakt("Berg AS", "10"), {t.kunder});
+  const int per = t.total.addPerson(berg, "Per");
+  t.total.addPerson(berg, "Pål");
+  const int annen = t.total.addKontakt(fixtures::kontakt("Annen", "11"), {t.kunder});
+  const int kari = t.total.addPerson(annen, "Kari");
+  data::Connection& db = t.start();
+  const QString personer = "SELECT COUNT(*) FROM kontakt_person WHERE kontakt_id = %1";
+
+  SlettKontaktperson(db, berg, kari);  // Kari belongs to another contact
+  EXPECT_EQ(t.count(personer.arg(annen)), 1);
+  EXPECT_EQ(t.count(personer.arg(berg)), 2);
+
+  SlettKontaktperson(db, berg, per);
+  EXPECT_EQ(t.count(personer.arg(berg)), 1);
+  EXPECT_EQ(t.count("SELECT COUNT(*) FROM kontakt_person WHERE kontakt_person_id = " + QString::number(per)), 0);
+  EXPECT_EQ(t.count(personer.arg(annen)), 1);
+  EXPECT_EQ(t.links(berg), QList<int>{t.kunder}) << "the contact and its link stay";
+}
+
 TEST(Kontaktregister, DropMovesEveryLinkOrIsRefused) {
   Total t;
   const int tredje = t.total.addKategori("Andre");
