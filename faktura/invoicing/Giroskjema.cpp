@@ -1,6 +1,7 @@
 #include "faktura/invoicing/Giroskjema.h"
 
 #include "faktura/invoicing/Fakturautils.h"
+#include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/Utskriftsjustering.h"
 #include "faktura/invoicing/okFakturaData.h"
 #include "faktura/invoicing/okFakturaRegler.h"
@@ -14,8 +15,6 @@ using report::mmRect;
 namespace {
 
 using Variant = TGiroSkjema::Variant;
-
-constexpr int kTekstlinje = -9999;  // FakturaNr of a text line
 
 // A text's box height by its size: one line of Liberation Sans fits.
 double hoydeFor(double punkt) {
@@ -405,7 +404,7 @@ void TGiroSkjema::utskriftsjustering() {
 }
 
 void TGiroSkjema::linjeregel(double beskrivelseX, double beskrivelseBredde) {
-  const bool tekst = poster_.value(QStringLiteral("FakturaNr")).toInt() == kTekstlinje;
+  const bool tekst = linje::ErTekstlinje(linje::Merke::FakturaNr, poster_.value(QStringLiteral("FakturaNr")));
   auto& beskrivelse = QuickRep1.item(linjeFelt("Beskrivelse"));
   beskrivelse.rect.x = mm(tekst ? 0 : beskrivelseX);
   beskrivelse.rect.w = mm(tekst ? 189.44 : beskrivelseBredde);

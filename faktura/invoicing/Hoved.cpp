@@ -25,6 +25,7 @@
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/HovedSkjema.h"
+#include "faktura/invoicing/HovedTilstand.h"
 #include "faktura/invoicing/IkkeBetalt.h"
 #include "faktura/invoicing/Innstillinger.h"
 #include "faktura/invoicing/KundeRegister.h"
@@ -548,26 +549,14 @@ void TfrmHoved::IkkeEndreFaktura() {
       fakturaVindu_->edtKunde()->setFocus();
       fakturaVindu_->settRedigering(false);
     }
-    for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(true);
-    for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(false);
-    findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(true);
-    for (const char* name :
-         {"Rapport1", "Vis1", "Purring1", "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura", "mnuSlettFaktura"})
-      item(name)->setEnabled(true);
-    item("HentfraKalkyle1")->setEnabled(false);
+    hoved::SettTilstand(*this, false);
   });
 }
 
 void TfrmHoved::TillatEndreFaktura() {
   guarded(QStringLiteral("TillatEndreFaktura"), [this] {
     if (fakturaVindu_) fakturaVindu_->settRedigering(true);
-    for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(false);
-    for (QAction* a : {actLagreFaktura, actnyVare, actSlettVare, actEndreVare}) a->setEnabled(true);
-    findChild<QToolButton*>("btnLagreSomPdf")->setEnabled(false);
-    for (const char* name :
-         {"Rapport1", "Vis1", "Purring1", "Kreditnota1", "Fakturaliste1", "mnuKopierFaktura", "mnuSlettFaktura"})
-      item(name)->setEnabled(false);
-    item("HentfraKalkyle1")->setEnabled(true);
+    hoved::SettTilstand(*this, true);
   });
 }
 

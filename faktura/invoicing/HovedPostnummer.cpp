@@ -1,6 +1,7 @@
 #include "faktura/invoicing/HovedPostnummer.h"
 
 #include "faktura/invoicing/Fakturautils.h"
+#include "platform/data/dataset.h"
 #include "platform/data/transaction.h"
 #include "platform/machine/textcodec.h"
 
@@ -19,6 +20,28 @@ bool allDigits(const QString& text) {
 }
 
 }  // namespace
+
+std::optional<qint64> PostnummerSomTall(const QString& tekst) {
+  const QString t = tekst.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  for (const QChar c : t)
+    if (c < u'0' || c > u'9') return std::nullopt;
+  qsizetype forste = 0;
+  while (forste < t.size() - 1 && t[forste] == u'0') ++forste;
+  if (t.size() - forste > 9) return std::nullopt;
+  return t.mid(forste).toLongLong();
+}
+
+std::optional<QString> FinnPoststed(data::Dataset& adoqPoststed, const QString& postnr) {
+  const auto nummer = PostnummerSomTall(postnr);
+  if (!nummer) return std::nullopt;
+  adoqPoststed.close();
+  adoqPoststed.setSql(QStringLiteral("SELECT Postnr, Poststed FROM Poststed WHERE Postnr = :Postnr"));
+  adoqPoststed.setParam(QStringLiteral("Postnr"), *nummer);
+  adoqPoststed.open();
+  if (adoqPoststed.isEmpty()) return std::nullopt;
+  return adoqPoststed.fieldByName(QStringLiteral("Poststed")).asString();
+}
 
 PostnummerLinje DelPostnummerLinje(const QString& line) {
   const qsizetype first = line.indexOf(u'\t');

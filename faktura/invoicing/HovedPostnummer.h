@@ -9,6 +9,10 @@
 
 #include "platform/data/connection.h"
 
+namespace data {
+class Dataset;
+}
+
 namespace hoved {
 
 // A file or a line that cannot be imported; the message is for the user.
@@ -36,6 +40,16 @@ bool SkalImportere(const QString& storedLine, const QString& fileFirstLine);
 // The file's lines, decoded as Windows-1252 (UTF-8 after a byte-order mark), without a trailing
 // Ctrl-Z; PostnummerFeil when it cannot be read.
 QStringList LesPostnummerFil(const QString& path);
+
+// A typed postal code as the number the table compares with: ASCII digits, blanks around them
+// ignored, leading zeros as in a number ("0150" is 150). None for any other text, and for a number
+// longer than the nine digits an import can store, which no row can hold.
+std::optional<qint64> PostnummerSomTall(const QString& tekst);
+
+// The place of a typed postal code, read with the caller's query `adoqPoststed` (left open on the
+// row found); none when the text is no code or the table has no row for it. The invoice window,
+// the customer register and the settings dialog look codes up alike.
+std::optional<QString> FinnPoststed(data::Dataset& adoqPoststed, const QString& postnr);
 
 // Replaces the table with the lines' data and stores a leading version line as "PostNrTabell",
 // all in one transaction: on PostnummerFeil or data::DbError the table and version stay as they were.

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "faktura/invoicing/Fakturautils.h"
+#include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/Utskriftsjustering.h"
 #include "faktura/invoicing/ui_Innstillinger.h"
 #include "platform/data/binding.h"
@@ -273,19 +274,11 @@ void TfrmInnstillinger::FormDestroy() { adoqPoststed->close(); }
 void TfrmInnstillinger::edtPostNrExit() {
   const QString text = ui->edtPostNr->text().trimmed();
   if (text.isEmpty()) return;
-  // The table keeps codes as numbers: only a code of digits can match one.
-  bool isNumber = false;
-  const qint64 code = text.toLongLong(&isNumber);
-  if (!isNumber || text.startsWith(u'-') || text.startsWith(u'+')) return;
-  adoqPoststed->close();
-  adoqPoststed->setSql(QStringLiteral("SELECT Postnr, Poststed FROM Poststed WHERE Postnr = :postnr"));
-  adoqPoststed->setParam(QStringLiteral("postnr"), code);
-  adoqPoststed->open();
-  if (adoqPoststed->isEmpty()) return;
+  const auto sted = hoved::FinnPoststed(*adoqPoststed, text);
+  if (!sted) return;
   data::Dataset& bedrift = *hoved_.adotBedrift;
   if (!bedrift.isEditing()) bedrift.edit();
-  bedrift.fieldByName(QStringLiteral("Sted"))
-      .setAsString(adoqPoststed->fieldByName(QStringLiteral("Poststed")).asString());
+  bedrift.fieldByName(QStringLiteral("Sted")).setAsString(*sted);
   ui->DBEdit6->setFocus();
 }
 

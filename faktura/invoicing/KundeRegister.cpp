@@ -8,7 +8,7 @@
 #include <QShowEvent>
 #include <QTableView>
 
-#include "faktura/invoicing/okFakturaRegler.h"
+#include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/ui_KundeRegister.h"
 #include "platform/data/binding.h"
 #include "platform/data/dataset.h"
@@ -132,17 +132,10 @@ void TfrmKunderegister::btnLukkClick() {
 void TfrmKunderegister::edtPostNrExit() {
   const QString tekst = ui->edtPostNr->text();
   if (tekst.isEmpty()) return;
-  // The table keeps codes as numbers: a code that is no number finds nothing.
-  const auto nummer = faktura::postnummerSomTall(tekst);
-  if (!nummer) return;
-  adoqPoststed_->close();
-  adoqPoststed_->setSql(QStringLiteral("SELECT Postnr, Poststed FROM Poststed WHERE Postnr = :Postnr"));
-  adoqPoststed_->setParam(QStringLiteral("Postnr"), *nummer);
-  adoqPoststed_->open();
-  if (adoqPoststed_->isEmpty()) return;
+  const auto sted = hoved::FinnPoststed(*adoqPoststed_, tekst);
+  if (!sted) return;
   if (!adoqKunder_->isEditing()) adoqKunder_->edit();
-  adoqKunder_->fieldByName(QStringLiteral("Sted"))
-      .setAsString(adoqPoststed_->fieldByName(QStringLiteral("Poststed")).asString());
+  adoqKunder_->fieldByName(QStringLiteral("Sted")).setAsString(*sted);
   ui->DBEdit7->setFocus();
 }
 

@@ -5,16 +5,12 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "faktura/invoicing/Linjebelop.h"
+#include "faktura/invoicing/Reskontro.h"
 #include "faktura/invoicing/ui_Kundereskontro.h"
 #include "platform/data/dataset.h"
 #include "platform/data/table_model.h"
 #include "platform/machine/numberformat.h"
-
-namespace {
-
-const QString kTekstlinje = QStringLiteral("-1");
-
-}  // namespace
 
 TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
     : Window(owner), ui(std::make_unique<Ui::TfrmKundereskontro>()), db_(db) {
@@ -26,20 +22,7 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
   qryFakturaer_->setObjectName(QStringLiteral("qryFakturaer"));
   qryVarelinjer_ = new data::Dataset(db_, this);
   qryVarelinjer_->setObjectName(QStringLiteral("qryVarelinjer"));
-  qryVarelinjer_->setSql(QStringLiteral("SELECT * FROM Post WHERE FakturaID = :FakturaID ORDER BY PostID"));
-  qryVarelinjer_->setMaster(qryFakturaer_, QStringLiteral("FakturaID"));
-  // The discount's number directly followed by its kind, "10%" or "50kr".
-  qryVarelinjer_->addCalculatedField(QStringLiteral("RabattTekst"));
-  // A text line's sum cell stays empty, whatever amount the row holds.
-  qryVarelinjer_->addCalculatedField(QStringLiteral("LinjeSum"), data::FieldType::Float);
-  qryVarelinjer_->onCalcFields = [](data::Dataset& d) {
-    d.fieldByName(QStringLiteral("RabattTekst"))
-        .setValue(d.fieldByName(QStringLiteral("Rabatt")).asString() +
-                  d.fieldByName(QStringLiteral("RabattType")).asString());
-    const bool tekstlinje = d.fieldByName(QStringLiteral("VareNr")).asString() == kTekstlinje;
-    d.fieldByName(QStringLiteral("LinjeSum"))
-        .setValue(tekstlinje ? QVariant() : d.fieldByName(QStringLiteral("SumUMva")).value());
-  };
+  reskontro::KobleLinjer(*qryFakturaer_, *qryVarelinjer_);
 
   constexpr Qt::Alignment venstre = Qt::AlignLeft | Qt::AlignVCenter;
   constexpr Qt::Alignment hoyre = Qt::AlignRight | Qt::AlignVCenter;
@@ -70,7 +53,10 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
       {"LinjeSum", "Sum", 100, hoyre, "### ### ##0.00"},
   });
   varelinjer_->setTextRows(
-      [this](int rad) { return varelinjer_->value(rad, QStringLiteral("VareNr")).toString() == kTekstlinje; }, 0, 5, 1);
+      [this](int rad) {
+        return linje::ErTekstlinje(linje::Merke::VareNr, varelinjer_->value(rad, QStringLiteral("VareNr")));
+      },
+      0, 5, 1);
   data::setUpGrid(ui->grdVarelinjer, varelinjer_);
   ui->grdVarelinjer->horizontalHeader()->setStretchLastSection(true);
   // No selection shown: the grid follows its dataset's row, but nothing marks it.
@@ -101,25 +87,11 @@ TfrmKundereskontro::~TfrmKundereskontro() {
 
 void TfrmKundereskontro::VisKunde(const QString& kundeNr, const QString& kunde) {
   ui->lblKunde->setText(kunde + QStringLiteral("   -  Kunde nr:") + kundeNr);
-  qryVarelinjer_->close();
-  qryFakturaer_->close();
-  qryFakturaer_->setSql(QStringLiteral(
-      "SELECT *, (Betalt = 'Ja') AS BetaltMerke FROM Devared WHERE KundeNr = :KundeNr AND Kunde = :Kunde"));
-  qryFakturaer_->setParam(QStringLiteral("KundeNr"), kundeNr);
-  qryFakturaer_->setParam(QStringLiteral("Kunde"), kunde);
-  qryFakturaer_->open();
-  qryVarelinjer_->open();
+  reskontro::VisKunde(*qryFakturaer_, *qryVarelinjer_, kundeNr, kunde);
 }
 
 void TfrmKundereskontro::grdFakturaerSelectionChanged() {
-  // Called as the rows are read, before the dataset counts as open.
-  double total = 0;
-  const data::Field* vareNr = qryVarelinjer_->findField(QStringLiteral("VareNr"));
-  const data::Field* sum = qryVarelinjer_->findField(QStringLiteral("SumUMva"));
-  for (int rad = 0; vareNr && sum && rad < qryVarelinjer_->recordCount(); ++rad)
-    if (qryVarelinjer_->valueAt(rad, *vareNr).toString() != kTekstlinje)
-      total += qryVarelinjer_->valueAt(rad, *sum).toDouble();
-  ui->lblTotal->setText(machine::formatFloat(QStringLiteral("### ### ### ##0.00"), total));
+  ui->lblTotal->setText(machine::formatFloat(QStringLiteral("### ### ### ##0.00"), reskontro::Total(*qryVarelinjer_)));
 }
 
 void TfrmKundereskontro::plasserTotal() {

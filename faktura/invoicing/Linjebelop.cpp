@@ -67,6 +67,11 @@ void SkrivBelop(data::Dataset& linje, const Belop& belop) {
   linje.fieldByName("MvaSum").setAsFloat(belop.mvaSum);
 }
 
+bool ErTekstlinje(Merke merke, const QVariant& verdi) {
+  if (merke == Merke::VareNr) return verdi.toString() == kTekstlinjeVareNr;
+  return verdi.toInt() == kTekstlinjeNr;
+}
+
 void SkrivTekstlinje(data::Dataset& linje, const QString& tekst) {
   linje.edit();
   linje.fieldByName("FakturaNr").setAsInteger(kTekstlinjeNr);

@@ -2,6 +2,7 @@
 // The amounts of an invoice line, to the øre: the two-decimal rounding R and the line's sum,
 // discount and VAT computed with a 64-bit significand exactly as the amounts have always been.
 #include <QString>
+#include <QVariant>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -55,6 +56,12 @@ Belop Beregn(const Varelinje& linje);
 // The mark of a text line in Post.FakturaNr, and its VareNr.
 inline constexpr int kTekstlinjeNr = -9999;
 inline const QString kTekstlinjeVareNr = QStringLiteral("-1");
+
+// A text line carries its mark in two columns, and each reader goes by one of them: the line
+// editor and the giro forms read FakturaNr, the invoice window's grid and the ledger read VareNr.
+enum class Merke { FakturaNr, VareNr };
+// Whether a line whose `merke` column holds `verdi` is a text line (an empty value is not).
+bool ErTekstlinje(Merke merke, const QVariant& verdi);
 
 // Writes a product line's amounts into the line being edited (the bound edits deliver the rest).
 void SkrivBelop(data::Dataset& linje, const Belop& belop);

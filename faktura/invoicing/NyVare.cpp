@@ -100,7 +100,7 @@ void TfrmNyVare::EndreLinje(qint64 postId) {
   if (adoqNyVare_->isEmpty()) throw data::DbError("Varelinjen finnes ikke lenger.");
   fakturaId_ = adoqNyVare_->fieldByName(QStringLiteral("FakturaID")).asLargeInt();
   setWindowTitle(kEndreVare);
-  if (adoqNyVare_->fieldByName(QStringLiteral("FakturaNr")).asInteger() == linje::kTekstlinjeNr) {
+  if (linje::ErTekstlinje(linje::Merke::FakturaNr, adoqNyVare_->fieldByName(QStringLiteral("FakturaNr")).value())) {
     visFane(ui->tabTekst);
     ui->edtTekst->setText(adoqNyVare_->fieldByName(QStringLiteral("Beskrivelse")).asString());
   } else {

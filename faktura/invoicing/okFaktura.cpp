@@ -14,6 +14,7 @@
 #include <QTextCursor>
 
 #include "faktura/invoicing/Kundeliste.h"
+#include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/okFakturaRegler.h"
 #include "faktura/links/DataBaseModul.h"
 #include "faktura/links/formTLTKundevalg.h"
@@ -111,8 +112,11 @@ void TfrmFaktura::bind() {
       {QStringLiteral("MvaProsent"), QStringLiteral("Mva.%"), 45, kRight},
       {QStringLiteral("SumUMva"), QStringLiteral("Sum"), 80, kRight},
   });
-  model_->setTextRows([this](int row) { return model_->value(row, QStringLiteral("VareNr")).toString() == "-1"; }, 0, 7,
-                      0);
+  model_->setTextRows(
+      [this](int row) {
+        return linje::ErTekstlinje(linje::Merke::VareNr, model_->value(row, QStringLiteral("VareNr")));
+      },
+      0, 7, 0);
   PopUpGrid = new QMenu(this);
   PopUpGrid->setObjectName(QStringLiteral("PopUpGrid"));
   const struct {

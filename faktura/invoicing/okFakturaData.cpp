@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/okFakturaRegler.h"
 #include "platform/data/binding.h"
 #include "platform/data/dataset.h"
@@ -153,12 +154,5 @@ void TFakturaData::settKunde(const KundeFelter& kunde) {
 }
 
 std::optional<QString> TFakturaData::finnPoststed(const QString& postNr) {
-  const auto nummer = faktura::postnummerSomTall(postNr);
-  if (!nummer) return std::nullopt;
-  adoqPoststed->close();
-  adoqPoststed->setSql(QStringLiteral("SELECT Postnr, Poststed FROM Poststed WHERE Postnr = :Postnr"));
-  adoqPoststed->setParam(QStringLiteral("Postnr"), *nummer);
-  adoqPoststed->open();
-  if (adoqPoststed->isEmpty()) return std::nullopt;
-  return adoqPoststed->fieldByName(QStringLiteral("Poststed")).asString();
+  return hoved::FinnPoststed(*adoqPoststed, postNr);
 }

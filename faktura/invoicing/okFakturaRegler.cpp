@@ -99,12 +99,4 @@ bool begrensMerknad(QString& text) {
   return true;
 }
 
-std::optional<qint64> postnummerSomTall(const QString& text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty() || t.size() > 9) return std::nullopt;
-  for (const QChar c : t)
-    if (c < u'0' || c > u'9') return std::nullopt;
-  return t.toLongLong();
-}
-
 }  // namespace faktura

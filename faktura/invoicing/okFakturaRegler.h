@@ -59,7 +59,4 @@ inline const QString kMerknadFull = QStringLiteral("Det er ikke plass til flere 
 // Cuts the text to its first kMerknadLinjer printed lines; true when lines were removed.
 bool begrensMerknad(QString& text);
 
-// A postal code as the number the table stores: digits only ("0150" is 150); none otherwise.
-std::optional<qint64> postnummerSomTall(const QString& text);
-
 }  // namespace faktura

@@ -3,44 +3,11 @@
 #include <QHeaderView>
 #include <QTimer>
 
+#include "faktura/links/ImportFraTavlundTotalData.h"
 #include "platform/ui/dialogs.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Tavlundconnection.h"
 #include "ui_ImportFraTavlundTotal.h"
-
-QVector<TotalBedrift> LesBedrifter(data::Connection& db) {
-  const data::ResultSet rs =
-      db.query(QStringLiteral("SELECT bedrift.bedrift_id, kontakt.navn FROM bedrift INNER JOIN kontakt ON "
-                              "bedrift.kontakt_id = kontakt.kontakt_id"));
-  QVector<TotalBedrift> bedrifter;
-  for (const auto& rad : rs.rows) bedrifter.append({rad.value(0).toInt(), rad.value(1).toString()});
-  return bedrifter;
-}
-
-QVector<int> ProsjekterForBedrift(data::Connection& db, int bedriftId) {
-  const data::ResultSet rs =
-      db.query(QStringLiteral("SELECT entitet_id FROM entitet_register "
-                              "WHERE eier_type = 'P' AND entitet_navn = 'prosjekt' AND eier_id = :bedrift"),
-               {{QStringLiteral("bedrift"), bedriftId}});
-  QVector<int> ider;
-  for (const auto& rad : rs.rows) ider << rad.value(0).toInt();
-  return ider;
-}
-
-TotalProsjekt LesProsjekt(data::Connection& db, int entitetId) {
-  const auto felt = [&](const char* navn) {
-    const data::ResultSet rs =
-        db.query(QStringLiteral("SELECT navn, verdi FROM felt WHERE navn = :navn AND entitet_id = :entitet"),
-                 {{QStringLiteral("navn"), QString::fromLatin1(navn)}, {QStringLiteral("entitet"), entitetId}});
-    return rs.rows.isEmpty() ? QString() : rs.rows.front().value(1).toString();
-  };
-  TotalProsjekt p;
-  p.entitetId = entitetId;
-  p.navn = felt("navn");
-  p.status = felt("prosjektstatus");
-  p.nummer = felt("nummer");
-  return p;
-}
 
 TfrmImportFraTLT::TfrmImportFraTLT(QWidget* owner) : Window(owner), ui(std::make_unique<Ui::TfrmImportFraTLT>()) {
   ui->setupUi(this);
@@ -100,10 +67,10 @@ void TfrmImportFraTLT::FormPaint() {
 }
 
 void TfrmImportFraTLT::LoadCompanies() {
-  const QVector<TotalBedrift> bedrifter = LesBedrifter(ADOConnection1);
+  const QVector<prosjektleser::TotalBedrift> bedrifter = prosjektleser::LesBedrifter(ADOConnection1);
   const QSignalBlocker stille(ui->cboBedrift);
   ui->cboBedrift->clear();
-  for (const TotalBedrift& b : bedrifter) ui->cboBedrift->addItem(b.navn, b.bedriftId);
+  for (const prosjektleser::TotalBedrift& b : bedrifter) ui->cboBedrift->addItem(b.navn, b.bedriftId);
 }
 
 void TfrmImportFraTLT::LoadProjects(int bedriftId) {
@@ -112,10 +79,10 @@ void TfrmImportFraTLT::LoadProjects(int bedriftId) {
   guarded(
       QStringLiteral("LoadProjects"),
       [&] {
-        const QVector<int> prosjekter = ProsjekterForBedrift(ADOConnection1, bedriftId);
+        const QVector<int> prosjekter = prosjektleser::ProsjekterForBedrift(ADOConnection1, bedriftId);
         grid->setRowCount(int(prosjekter.size()));
         for (int rad = 0; rad < prosjekter.size(); ++rad) {
-          const TotalProsjekt p = LesProsjekt(ADOConnection1, prosjekter[rad]);
+          const prosjektleser::TotalProsjekt p = prosjektleser::LesProsjekt(ADOConnection1, prosjekter[rad]);
           const QString celler[] = {QString::number(p.entitetId), p.nummer, p.navn, p.status};
           for (int k = 0; k < 4; ++k) grid->setItem(rad, k, new QTableWidgetItem(celler[k]));
         }

@@ -101,6 +101,11 @@ void SlettKontakt(data::Connection& db, int kontaktId) {
   t.commit();
 }
 
+void SlettKontaktperson(data::Connection& db, int kontaktId, int kontaktPersonId) {
+  db.exec(QStringLiteral("DELETE FROM kontakt_person WHERE kontakt_id = :k AND kontakt_person_id = :p"),
+          {{QStringLiteral("k"), kontaktId}, {QStringLiteral("p"), kontaktPersonId}});
+}
+
 bool FlyttKontakt(data::Connection& db, int kontaktId, int kategoriId) {
   if (kategoriId == 0 || kontaktId == 0) return false;
   db.exec(QStringLiteral("UPDATE kontakt_kategori SET kategori_id = :kategori WHERE (kontakt_id = :id)"),

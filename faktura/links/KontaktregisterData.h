@@ -66,6 +66,10 @@ int FinnForste(const QStringList& navn, const QString& tekst);
 // Removes a contact whole: its category links, its persons and the contact, in one transaction.
 void SlettKontakt(data::Connection& db, int kontaktId);
 
+// Removes one contact person, named by its contact and its own id together: the person of
+// another contact is left alone.
+void SlettKontaktperson(data::Connection& db, int kontaktId, int kontaktPersonId);
+
 // Moves every link of the contact into the category. Refused (false, nothing changed) for a
 // target without a category (the root, "Alle", no node), which would leave the contact in none.
 bool FlyttKontakt(data::Connection& db, int kontaktId, int kategoriId);

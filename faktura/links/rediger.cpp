@@ -173,8 +173,7 @@ void TfrmKontaktperson::BitBtnDeleteClick() {
   const int k = qryKontaktSF->fieldByName(QStringLiteral("kontakt_id")).asInteger();
   const int p = qryKontaktSF->fieldByName(QStringLiteral("kontakt_person_id")).asInteger();
   qryKontaktSF->cancel();
-  tilkobling().exec(QStringLiteral("DELETE FROM kontakt_person WHERE kontakt_id = :k AND kontakt_person_id = :p"),
-                    {{QStringLiteral("k"), k}, {QStringLiteral("p"), p}});
+  kontaktregister::SlettKontaktperson(tilkobling(), k, p);
   qryKontaktSF->close();
   qryKontaktSF->open();
 }

@@ -18,6 +18,7 @@
 
 #include "faktura/links/DataBaseModul.h"
 #include "faktura/links/ImportFraTavlundTotal.h"
+#include "faktura/links/ImportFraTavlundTotalData.h"
 #include "faktura/links/KontaktregisterData.h"
 #include "faktura/links/kontaktreg.h"
 #include "faktura/links/rediger.h"
@@ -189,6 +190,27 @@ TEST(Kontaktregister, DeleteIsWholeOrNothing) {
   EXPECT_EQ(t.count("SELECT COUNT(*) FROM kontakt_person"), 1);
   EXPECT_EQ(t.count("SELECT COUNT(*) FROM kontakt"), 1);
   EXPECT_EQ(t.links(annen), QList<int>{t.kunder});
+}
+
+TEST(Kontaktredigering, DeleteOnePersonOfItsContact) {
+  Total t;
+  const int berg = t.total.addKontakt(fixtures::kontakt("Berg AS", "10"), {t.kunder});
+  const int per = t.total.addPerson(berg, "Per");
+  t.total.addPerson(berg, "Pål");
+  const int annen = t.total.addKontakt(fixtures::kontakt("Annen", "11"), {t.kunder});
+  const int kari = t.total.addPerson(annen, "Kari");
+  data::Connection& db = t.start();
+  const QString personer = "SELECT COUNT(*) FROM kontakt_person WHERE kontakt_id = %1";
+
+  SlettKontaktperson(db, berg, kari);  // Kari belongs to another contact
+  EXPECT_EQ(t.count(personer.arg(annen)), 1);
+  EXPECT_EQ(t.count(personer.arg(berg)), 2);
+
+  SlettKontaktperson(db, berg, per);
+  EXPECT_EQ(t.count(personer.arg(berg)), 1);
+  EXPECT_EQ(t.count("SELECT COUNT(*) FROM kontakt_person WHERE kontakt_person_id = " + QString::number(per)), 0);
+  EXPECT_EQ(t.count(personer.arg(annen)), 1);
+  EXPECT_EQ(t.links(berg), QList<int>{t.kunder}) << "the contact and its link stay";
 }
 
 TEST(Kontaktregister, DropMovesEveryLinkOrIsRefused) {
@@ -692,6 +714,37 @@ QStringList rad(const QTableWidget* grid, int r) {
   QStringList celler;
   for (int k = 0; k < grid->columnCount(); ++k) celler << (grid->item(r, k) ? grid->item(r, k)->text() : QString());
   return celler;
+}
+
+// What the browser reads, without its window: companies in the server's order, only the
+// company's own projects, and a project's fields with a missing one empty.
+TEST(Prosjektleser, ReadsCompaniesProjectsAndFields) {
+  Total t;
+  const int vvs = t.total.addBedrift(t.total.addKontakt(fixtures::kontakt("Berg VVS", "1")));
+  const int tom = t.total.addBedrift(t.total.addKontakt(fixtures::kontakt("Tom Bedrift", "2")));
+  const int p1 = t.total.addProsjekt(vvs, "P-1", "Bad i O'Briens gate", "Aktiv");
+  const int p2 = t.total.addProsjekt(vvs, "", "Kjøkken", "");
+  t.total.db().exec("INSERT INTO entitet_register (eier_type, entitet_navn, eier_id) VALUES ('P', 'tilbud', :b)",
+                    {{"b", vvs}});
+  t.total.db().exec("INSERT INTO entitet_register (eier_type, entitet_navn, eier_id) VALUES ('K', 'prosjekt', :b)",
+                    {{"b", vvs}});
+  data::Connection& db = t.start();
+
+  const auto bedrifter = prosjektleser::LesBedrifter(db);
+  ASSERT_EQ(bedrifter.size(), 2);
+  EXPECT_EQ(bedrifter[0].bedriftId, vvs);
+  EXPECT_EQ(bedrifter[0].navn, "Berg VVS");
+  EXPECT_EQ(bedrifter[1].bedriftId, tom);
+  EXPECT_EQ(prosjektleser::ProsjekterForBedrift(db, vvs), (QVector<int>{p1, p2}));
+  EXPECT_TRUE(prosjektleser::ProsjekterForBedrift(db, tom).isEmpty());
+
+  const auto bad = prosjektleser::LesProsjekt(db, p1);
+  EXPECT_EQ(QStringList({QString::number(bad.entitetId), bad.nummer, bad.navn, bad.status}),
+            QStringList({QString::number(p1), "P-1", "Bad i O'Briens gate", "Aktiv"}));
+  const auto kjokken = prosjektleser::LesProsjekt(db, p2);
+  EXPECT_EQ(QStringList({kjokken.nummer, kjokken.navn, kjokken.status}), QStringList({"", "Kjøkken", ""}));
+  const auto ingen = prosjektleser::LesProsjekt(db, 999);
+  EXPECT_EQ(QStringList({ingen.nummer, ingen.navn, ingen.status}), QStringList({"", "", ""}));
 }
 
 TEST(Prosjektleser, CompaniesAndTheirProjects) {

@@ -94,6 +94,41 @@ TEST(Linjebelop, TextLines) {
   EXPECT_THROW(SkrivTekstlinje(t.post, QString(251, u'x')), data::DbError);
 }
 
+// The marks a written text line carries are the ones each reader recognises, read back as stored.
+TEST(Linjebelop, TextLineMarks) {
+  Linjer t;
+  t.post.append();
+  SkrivTekstlinje(t.post, "Utført etter avtale");
+  t.post.post();
+  t.post.append();
+  SkrivBelop(t.post, Beregn({"100", "1", "", "", 25}));
+  t.post.fieldByName("FakturaNr").setAsInteger(1001);
+  t.post.fieldByName("VareNr").setAsString("-10");
+  t.post.post();
+  const auto rows = t.db->query("SELECT FakturaNr, VareNr FROM Post ORDER BY PostID").rows;
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_TRUE(ErTekstlinje(Merke::FakturaNr, rows[0][0]));
+  EXPECT_TRUE(ErTekstlinje(Merke::VareNr, rows[0][1]));
+  EXPECT_FALSE(ErTekstlinje(Merke::FakturaNr, rows[1][0]));
+  EXPECT_FALSE(ErTekstlinje(Merke::VareNr, rows[1][1]));
+
+  struct Case {
+    const char* name;
+    Merke merke;
+    QVariant verdi;
+    bool tekst;
+  } cases[] = {
+      {"empty product number", Merke::VareNr, QVariant(), false},
+      {"empty voucher number", Merke::FakturaNr, QVariant(), false},
+      {"product number 1", Merke::VareNr, QStringLiteral("1"), false},
+      {"product number -1 with a blank", Merke::VareNr, QStringLiteral("-1 "), false},
+      {"voucher number -1", Merke::FakturaNr, -1, false},
+      {"the voucher mark in the product column", Merke::VareNr, QStringLiteral("-9999"), false},
+      {"the product mark in the voucher column", Merke::FakturaNr, QStringLiteral("-1"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErTekstlinje(c.merke, c.verdi), c.tekst) << c.name;
+}
+
 TEST(Linjebelop, TextsThatAreNoNumbers) {
   for (const Varelinje& l : {Varelinje{"1.5", "1", "", "", 25}, Varelinje{"10", "tre", "", "", 25},
                              Varelinje{"10", "1", "5 kr", "kr", 25}, Varelinje{"1 000", "1", "", "", 25}})

@@ -199,10 +199,3 @@ TEST(OkFakturaRegler, RemarkLimitCountsPrintedLines) {
     EXPECT_TRUE(c.text.startsWith(text));
   }
 }
-
-TEST(OkFakturaRegler, PostalCodeAsNumber) {
-  EXPECT_EQ(postnummerSomTall("0150"), 150);
-  EXPECT_EQ(postnummerSomTall(" 5003 "), 5003);
-  for (const char* bad : {"", "  ", "0150 Oslo", "1 OR 1=1", "-150", "15.0", "9999999999"})
-    EXPECT_FALSE(postnummerSomTall(bad)) << bad;
-}

@@ -5,6 +5,7 @@
 
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/HovedPostnummer.h"
+#include "platform/data/dataset.h"
 #include "tests/faktura/devared_fixture.h"
 
 using namespace devared_test;
@@ -49,6 +50,47 @@ TEST(Postnummer, VersionDecisionWhateverTheLocale) {
   }
   QLocale::setDefault(QLocale::c());
   EXPECT_EQ(hoved::PostnummerVersjon("#Postnummer 2.1 (mars)"), 2.1);
+}
+
+TEST(Postnummer, PostalCodeAsNumber) {
+  EXPECT_EQ(hoved::PostnummerSomTall("0150"), 150);
+  EXPECT_EQ(hoved::PostnummerSomTall(" 5003 "), 5003);
+  for (const char* bad : {"", "  ", "0150 Oslo", "1 OR 1=1", "-150", "15.0", "9999999999"})
+    EXPECT_FALSE(hoved::PostnummerSomTall(bad)) << bad;
+}
+
+// The one lookup the invoice window, the customer register and the settings dialog share: the
+// typed text compared as a number with the stored codes.
+TEST(Postnummer, PlaceOfATypedCode) {
+  QTemporaryDir dir;
+  auto db = data::SqliteConnection::open(templateCopy(
+      dir.path() + "/Data2000.mdb",
+      "DELETE FROM Poststed; INSERT INTO Poststed (Postnr, Poststed) VALUES (150, 'OSLO'), (5003, 'BERGEN'), "
+      "(0, 'NULL'), (999999999, 'NI NIERE');"));
+  data::Dataset adoqPoststed(db.get());
+  const struct {
+    const char* what;
+    QString typed;
+    std::optional<QString> place;
+  } cases[] = {
+      {"code as stored", "150", "OSLO"},
+      {"leading zero", "0150", "OSLO"},
+      {"blanks around", " 5003 ", "BERGEN"},
+      {"zeros up to the settings dialog's ten characters", "0000000150", "OSLO"},
+      {"only zeros", "0000", "NULL"},
+      {"the largest code an import stores", "999999999", "NI NIERE"},
+      {"ten digits find nothing", "1000000150", std::nullopt},
+      {"not in the table", "9999", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"letters", "abc", std::nullopt},
+      {"code and place", "0150 Oslo", std::nullopt},
+      {"sign", "+150", std::nullopt},
+      {"minus", "-150", std::nullopt},
+      {"decimal", "150.0", std::nullopt},
+      {"SQL", "150 OR 1=1", std::nullopt},
+      {"other digits", QString::fromUtf8("١٥٠"), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hoved::FinnPoststed(adoqPoststed, c.typed), c.place) << c.what;
 }
 
 TEST(Postnummer, ImportOfTheDeliveredFile) {

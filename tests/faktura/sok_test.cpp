@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "faktura/invoicing/Kundereskontro.h"
+#include "faktura/invoicing/Reskontro.h"
 #include "faktura/invoicing/Sok.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/numberformat.h"
@@ -276,4 +277,50 @@ TEST(Kundereskontro, OverskriftBilagLinjerOgTotal) {
   TfrmKundereskontro apostrof(nullptr, t.db.get());
   apostrof.VisKunde("12", "O'Brien");
   EXPECT_EQ(apostrof.qryFakturaer()->recordCount(), 1);
+}
+
+// The ledger's rules without its window: which vouchers are the customer's, the lines' discount
+// texts and sums, and a total that leaves out text lines whatever amount they hold.
+TEST(Reskontro, BilagLinjerOgTotal) {
+  Reskontro t;
+  const qint64 tekstMedBelop = t.bilag({{"FakturaNr", 6}, {"KundeNr", "13"}, {"Kunde", "Beløp"}}, 0);
+  t.linje(tekstMedBelop, "-1", "Tekst med beløp", 1, 40, 0, "", 40);
+  t.linje(tekstMedBelop, "V3", "Lister", 1, 25, 0, "", 25);
+  data::Dataset bilag(t.db.get()), linjer(t.db.get());
+  reskontro::KobleLinjer(bilag, linjer);
+
+  const struct {
+    const char *nr, *navn;
+    int bilag;
+  } kunder[] = {
+      {"10", "Ærlig Bygg AS", 2},  // both cases of the stored name
+      {"10", "ærlig bygg as", 2}, {"11", "Ærlig Bygg AS", 1}, {"12", "O'Brien", 1},
+      {"12", "O''Brien", 0},      {"10", "Ærlig", 0},         {"", "", 0},
+  };
+  for (const auto& k : kunder) {
+    reskontro::VisKunde(bilag, linjer, k.nr, QString::fromUtf8(k.navn));
+    EXPECT_EQ(bilag.recordCount(), k.bilag) << k.nr << " " << k.navn;
+  }
+
+  reskontro::VisKunde(bilag, linjer, "10", QStringLiteral("Ærlig Bygg AS"));
+  ASSERT_TRUE(bilag.locate("FakturaID", t.faktura));
+  EXPECT_EQ(bilag.fieldByName("BetaltMerke").asInteger(), 1) << "\"ja\" counts as paid";
+  ASSERT_EQ(linjer.recordCount(), 3);
+  QStringList rabatt, sum;
+  for (linjer.first(); !linjer.eof(); linjer.next()) {
+    rabatt << linjer.fieldByName("RabattTekst").asString();
+    sum << linjer.fieldByName("LinjeSum").value().toString();
+  }
+  EXPECT_EQ(rabatt, QStringList({"10%", "0", "50kr"}));
+  EXPECT_EQ(sum, QStringList({"180", "", "950"}));
+  EXPECT_EQ(reskontro::Total(linjer), 1130);
+
+  ASSERT_TRUE(bilag.locate("FakturaID", t.bareTekst));
+  EXPECT_EQ(bilag.fieldByName("BetaltMerke").asInteger(), 0);
+  EXPECT_EQ(reskontro::Total(linjer), 0);
+
+  reskontro::VisKunde(bilag, linjer, "13", QStringLiteral("Beløp"));
+  EXPECT_EQ(reskontro::Total(linjer), 25) << "a text line's amount does not count";
+  reskontro::VisKunde(bilag, linjer, "99", "Ingen");
+  EXPECT_EQ(reskontro::Total(linjer), 0);
 }
