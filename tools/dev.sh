@@ -54,7 +54,10 @@ build() {
   # A build folder configured earlier keeps its generator.
   local generator=()
   [ -f build/CMakeCache.txt ] || generator=(-G Ninja)
-  cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  # In CI a warning fails the build.
+  local werror=()
+  [ "${CI:-}" = true ] && werror=(-DTAVLUND_WERROR=ON)
+  cmake -S . -B build "${generator[@]}" "${werror[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j"$(nproc)"
   build/bin/tlregister >/dev/null
 }

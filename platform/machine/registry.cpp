@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QThread>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/machine/roots.h"
@@ -18,6 +19,8 @@
 
 namespace machine {
 namespace {
+
+std::atomic<int> lockWaitMs{kRegistryLockWaitMs};
 
 QString unescape(QStringView s) {
   QString out;
@@ -151,7 +154,7 @@ class HiveLock {
     QElapsedTimer waited;
     waited.start();
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > kRegistryLockWaitMs) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() > registryLockWaitMs()) {
         ::close(fd_);
         throw RegistryError("Registeret er låst: " + hive.toStdString());
       }
@@ -188,6 +191,9 @@ bool isHexForm(const QString& line) {
 }
 
 }  // namespace
+
+int registryLockWaitMs() { return lockWaitMs; }
+void setRegistryLockWaitMs(int ms) { lockWaitMs = ms; }
 
 QString RegistryHive::rootName(RootKey root) {
   return root == RootKey::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE") : QStringLiteral("HKEY_CURRENT_USER");

@@ -13,7 +13,8 @@
 // - a hive that exists but cannot be read (no access, undecodable) is never replaced: the write
 //   fails instead;
 // - writers take turns on a lock beside the hive that the system frees when a holder dies, and
-//   wait up to kRegistryLockWaitMs for it.
+//   wait up to registryLockWaitMs() (kRegistryLockWaitMs unless set) for it, then fail with
+//   "Registeret er låst".
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -44,6 +45,9 @@ struct RegistryValue {
 };
 
 inline constexpr int kRegistryLockWaitMs = 60000;
+// The wait for the lock, for the whole process; tests shorten it to see a wait and its end quickly.
+int registryLockWaitMs();
+void setRegistryLockWaitMs(int ms);
 
 // A hive's keys as read from its file.
 class RegistryHive {

@@ -1,5 +1,6 @@
 #include "platform/sqlserver/tsql.h"
 
+#include <QHash>
 #include <algorithm>
 
 #include "platform/data/connection.h"
@@ -155,10 +156,16 @@ bool beginsTransaction(const QVector<Token>& tokens, qsizetype k) {
   return true;
 }
 
+// Index of the next significant token after k, or -1.
+qsizetype nextSignificant(const QVector<Token>& t, qsizetype k) {
+  for (++k; k < t.size(); ++k)
+    if (t[k].kind != Token::Space && t[k].kind != Token::Comment) return k;
+  return -1;
+}
+
 const Token* nextWord(const QVector<Token>& tokens, qsizetype k) {
-  for (++k; k < tokens.size(); ++k)
-    if (tokens[k].kind != Token::Space && tokens[k].kind != Token::Comment) return &tokens[k];
-  return nullptr;
+  const qsizetype next = nextSignificant(tokens, k);
+  return next >= 0 ? &tokens[next] : nullptr;
 }
 
 // Whether the keyword at k, first on its line, begins a new statement of the batch. Only the
@@ -262,67 +269,182 @@ QStringList splitStatements(const QString& batch) {
   return out;
 }
 
+namespace {
+
+bool isCreateTable(const QVector<Token>& t) {
+  const qsizetype first =
+      t.isEmpty() ? -1 : (t[0].kind == Token::Space || t[0].kind == Token::Comment ? nextSignificant(t, 0) : 0);
+  const qsizetype second = first < 0 ? -1 : nextSignificant(t, first);
+  return first >= 0 && second >= 0 && is(t[first], "CREATE") && is(t[second], "TABLE");
+}
+
+// Whether the column definition from k on (up to its "," or the list's ")") holds the word.
+bool definitionHas(const QVector<Token>& t, qsizetype k, const char* word) {
+  for (int level = 0; k < t.size(); ++k) {
+    if (isSym(t[k], u'('))
+      ++level;
+    else if (isSym(t[k], u')') && --level < 0)
+      break;
+    else if (isSym(t[k], u',') && level == 0)
+      break;
+    else if (is(t[k], word))
+      return true;
+  }
+  return false;
+}
+
+// The ")" that closes the "(" at open; the last token when it is missing.
+qsizetype closeOf(const QVector<Token>& t, qsizetype open) {
+  qsizetype j = open;
+  while (j >= 0 && !isSym(t[j], u')')) j = nextSignificant(t, j);
+  return j >= 0 ? j : t.size() - 1;
+}
+
+bool isType(const Token& tok, std::initializer_list<const char*> types) {
+  if (!isName(tok)) return false;
+  for (const char* type : types)
+    if (nameOf(tok).compare(QLatin1String(type), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// Tokens first..last written as text instead, keyed by first.
+struct Replacement {
+  qsizetype last;
+  QString text;
+};
+using Replacements = QHash<qsizetype, Replacement>;
+
+// The table definition's part of the rewrite: column types, identity columns, keys and storage
+// options. Everything else in it is left to the expression pass.
+Replacements rewriteTableDefinition(const QVector<Token>& t) {
+  Replacements out;
+  bool hasIdentity = false;
+  for (const Token& tok : t) hasIdentity = hasIdentity || is(tok, "IDENTITY");
+  int depth = 0;
+  bool columnStart = false;  // the next name starts a column definition
+  int columnToken = 0;       // significant tokens seen in the current column definition
+  bool identityColumn = false;
+  for (qsizetype k = 0; k < t.size(); ++k) {
+    const Token& tok = t[k];
+    if (tok.kind == Token::Space || tok.kind == Token::Comment) continue;
+    if (isSym(tok, u'(')) {
+      if (++depth == 1) {
+        columnStart = true;
+        columnToken = 0;
+        identityColumn = false;
+      }
+      continue;
+    }
+    if (isSym(tok, u')')) {
+      --depth;
+      continue;
+    }
+    const bool inColumns = depth == 1;
+    if (isSym(tok, u',') && inColumns) {
+      columnStart = true;
+      columnToken = 0;
+      identityColumn = false;
+      continue;
+    }
+    if (inColumns) ++columnToken;
+    // A table constraint has no type.
+    if (inColumns && columnToken == 1 &&
+        (is(tok, "CONSTRAINT") || is(tok, "PRIMARY") || is(tok, "UNIQUE") || is(tok, "FOREIGN") || is(tok, "CHECK")))
+      columnStart = false;
+
+    // A column's type, bracketed or not: text compares in the Norwegian collation, an int IDENTITY is SQLite's rowid.
+    if (inColumns && columnToken == 2 && columnStart && isName(tok)) {
+      columnStart = false;
+      const qsizetype nx = nextSignificant(t, k);
+      const bool text = isType(tok, {"char", "nchar", "varchar", "nvarchar", "text", "ntext", "sysname"});
+      const bool integer = isType(tok, {"int", "bigint", "smallint", "tinyint"});
+      // A type's own "(n)" stays with it.
+      qsizetype end = k;
+      if (nx >= 0 && isSym(t[nx], u'(')) {
+        qsizetype j = nx;
+        while (j >= 0 && !isSym(t[j], u')')) j = nextSignificant(t, j);
+        if (j >= 0) end = j;
+      }
+      const qsizetype after = nextSignificant(t, end);
+      if (integer && definitionHas(t, k, "IDENTITY")) {
+        identityColumn = true;
+        qsizetype last = end;
+        if (after >= 0 && is(t[after], "IDENTITY")) {
+          const qsizetype open = nextSignificant(t, after);
+          last = open >= 0 && isSym(t[open], u'(') ? closeOf(t, open) : after;
+        }
+        out.insert(k, {last, QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")});
+        k = last;
+        continue;
+      }
+      QString type = nameOf(tok);
+      for (qsizetype j = k + 1; j <= end; ++j) type += t[j].text;
+      if (text && (after < 0 || !is(t[after], "COLLATE"))) type += QStringLiteral(" COLLATE NORWEGIAN");
+      out.insert(k, {end, type});
+      k = end;
+      continue;
+    }
+    if (inColumns && identityColumn && is(tok, "IDENTITY")) {
+      // IDENTITY written after NOT NULL or a default: the type already made the column.
+      const qsizetype open = nextSignificant(t, k);
+      const qsizetype last = open >= 0 && isSym(t[open], u'(') ? closeOf(t, open) : k;
+      out.insert(k, {last, {}});
+      k = last;
+      continue;
+    }
+    // Filegroups mean nothing here; ON DELETE / ON UPDATE of a foreign key stay.
+    if (is(tok, "ON") || is(tok, "TEXTIMAGE_ON")) {
+      const qsizetype nx = nextSignificant(t, k);
+      if (nx >= 0 && isName(t[nx]) && !is(t[nx], "DELETE") && !is(t[nx], "UPDATE")) {
+        out.insert(k, {nx, {}});
+        k = nx;
+        continue;
+      }
+    }
+    const qsizetype nx = nextSignificant(t, k);
+    const bool primaryKey = is(tok, "PRIMARY") && nx >= 0 && is(t[nx], "KEY");
+    // SQLite's rowid is the identity column's key, so another primary key only stays unique.
+    if (inColumns && hasIdentity && !identityColumn && primaryKey) {
+      out.insert(k, {nx, QStringLiteral("UNIQUE")});
+      k = nx;
+      continue;
+    }
+    if (inColumns && identityColumn && primaryKey) {
+      out.insert(k, {nx, {}});
+      k = nx;
+      continue;
+    }
+    if (is(tok, "CLUSTERED") || is(tok, "NONCLUSTERED")) out.insert(k, {k, {}});
+  }
+  return out;
+}
+
+}  // namespace
+
 QString rewrite(const QString& statement, QString* usedDatabase) {
   const QVector<Token> t = tokenize(statement);
   if (usedDatabase) usedDatabase->clear();
-  // Index of the next significant token after k, or -1.
-  auto next = [&](qsizetype k) {
-    for (++k; k < t.size(); ++k)
-      if (t[k].kind != Token::Space && t[k].kind != Token::Comment) return k;
-    return qsizetype(-1);
-  };
-  const qsizetype first = t.isEmpty() ? -1 : (t[0].kind == Token::Space || t[0].kind == Token::Comment ? next(0) : 0);
-  const qsizetype second = first < 0 ? -1 : next(first);
-  const bool createTable = first >= 0 && second >= 0 && is(t[first], "CREATE") && is(t[second], "TABLE");
-  bool hasIdentity = false;
-  for (const Token& tok : t) hasIdentity = hasIdentity || (createTable && is(tok, "IDENTITY"));
-  // Whether the column definition from k on (up to its "," or the list's ")") holds the word.
-  auto definitionHas = [&](qsizetype k, const char* word) {
-    for (int level = 0; k < t.size(); ++k) {
-      if (isSym(t[k], u'('))
-        ++level;
-      else if (isSym(t[k], u')') && --level < 0)
-        break;
-      else if (isSym(t[k], u',') && level == 0)
-        break;
-      else if (is(t[k], word))
-        return true;
-    }
-    return false;
-  };
-  // The ")" that closes the "(" at open; the last token when it is missing.
-  auto closeOf = [&](qsizetype open) {
-    qsizetype j = open;
-    while (j >= 0 && !isSym(t[j], u')')) j = next(j);
-    return j >= 0 ? j : t.size() - 1;
-  };
-  auto isType = [&](const Token& tok, std::initializer_list<const char*> types) {
-    if (!isName(tok)) return false;
-    for (const char* type : types)
-      if (nameOf(tok).compare(QLatin1String(type), Qt::CaseInsensitive) == 0) return true;
-    return false;
-  };
+  // Two passes: what a table definition becomes, then the names and expressions around it.
+  const Replacements table = isCreateTable(t) ? rewriteTableDefinition(t) : Replacements();
+  auto next = [&](qsizetype k) { return nextSignificant(t, k); };
 
   QString out;
   QString limit;
   bool topDone = false;
   int depth = 0;
-  bool columnStart = false;  // in CREATE TABLE, the next name starts a column definition
-  int columnToken = 0;       // significant tokens seen in the current column definition
-  bool identityColumn = false;
   for (qsizetype k = 0; k < t.size(); ++k) {
     const Token& tok = t[k];
     if (tok.kind == Token::Space || tok.kind == Token::Comment) {
       out += tok.text;
       continue;
     }
+    if (const auto r = table.constFind(k); r != table.cend()) {
+      out += r->text;
+      k = r->last;
+      continue;
+    }
     if (isSym(tok, u'(')) {
       ++depth;
-      if (createTable && depth == 1) {
-        columnStart = true;
-        columnToken = 0;
-        identityColumn = false;
-      }
       out += tok.text;
       continue;
     }
@@ -331,76 +453,10 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
       out += tok.text;
       continue;
     }
-    if (isSym(tok, u',') && createTable && depth == 1) {
-      columnStart = true;
-      columnToken = 0;
-      identityColumn = false;
-      out += tok.text;
-      continue;
-    }
-    if (createTable && depth == 1) ++columnToken;
-    // A table constraint has no type.
-    if (createTable && depth == 1 && columnToken == 1 &&
-        (is(tok, "CONSTRAINT") || is(tok, "PRIMARY") || is(tok, "UNIQUE") || is(tok, "FOREIGN") || is(tok, "CHECK")))
-      columnStart = false;
 
     if (tok.kind == Token::String) {
       out += quoteLiteral(tok.value);
       continue;
-    }
-
-    // A column's type, bracketed or not: text compares in the Norwegian collation, an int IDENTITY is SQLite's rowid.
-    if (createTable && depth == 1 && columnToken == 2 && columnStart && isName(tok)) {
-      columnStart = false;
-      const qsizetype nx = next(k);
-      const bool text = isType(tok, {"char", "nchar", "varchar", "nvarchar", "text", "ntext", "sysname"});
-      const bool integer = isType(tok, {"int", "bigint", "smallint", "tinyint"});
-      // A type's own "(n)" stays with it.
-      qsizetype end = k;
-      if (nx >= 0 && isSym(t[nx], u'(')) {
-        qsizetype j = nx;
-        while (j >= 0 && !isSym(t[j], u')')) j = next(j);
-        if (j >= 0) end = j;
-      }
-      const qsizetype after = next(end);
-      if (integer && definitionHas(k, "IDENTITY")) {
-        out += QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-        identityColumn = true;
-        k = end;
-        if (after >= 0 && is(t[after], "IDENTITY")) {
-          const qsizetype open = next(after);
-          k = open >= 0 && isSym(t[open], u'(') ? closeOf(open) : after;
-        }
-        continue;
-      }
-      out += nameOf(tok);
-      for (qsizetype j = k + 1; j <= end; ++j) out += t[j].text;
-      if (text && (after < 0 || !is(t[after], "COLLATE"))) out += QStringLiteral(" COLLATE NORWEGIAN");
-      k = end;
-      continue;
-    }
-    if (createTable && depth == 1 && identityColumn && is(tok, "IDENTITY")) {
-      // IDENTITY written after NOT NULL or a default: the type already made the column.
-      const qsizetype open = next(k);
-      if (open >= 0 && isSym(t[open], u'(')) k = closeOf(open);
-      continue;
-    }
-    // Filegroups mean nothing here; ON DELETE / ON UPDATE of a foreign key stay.
-    if (createTable && (is(tok, "ON") || is(tok, "TEXTIMAGE_ON"))) {
-      const qsizetype nx = next(k);
-      if (nx >= 0 && isName(t[nx]) && !is(t[nx], "DELETE") && !is(t[nx], "UPDATE")) {
-        k = nx;
-        continue;
-      }
-    }
-    // SQLite's rowid is the identity column's key, so another primary key only stays unique.
-    if (createTable && depth == 1 && hasIdentity && !identityColumn && is(tok, "PRIMARY")) {
-      const qsizetype nx = next(k);
-      if (nx >= 0 && is(t[nx], "KEY")) {
-        out += QStringLiteral("UNIQUE");
-        k = nx;
-        continue;
-      }
     }
 
     if (isName(tok)) {
@@ -470,11 +526,6 @@ QString rewrite(const QString& statement, QString* usedDatabase) {
       }
       if (is(tok, "COLLATE") && nx >= 0 && isName(t[nx])) {
         out += QStringLiteral("COLLATE NORWEGIAN");
-        k = nx;
-        continue;
-      }
-      if (createTable && (is(tok, "CLUSTERED") || is(tok, "NONCLUSTERED"))) continue;
-      if (createTable && depth == 1 && identityColumn && is(tok, "PRIMARY") && nx >= 0 && is(t[nx], "KEY")) {
         k = nx;
         continue;
       }

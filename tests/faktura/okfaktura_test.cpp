@@ -24,6 +24,7 @@
 #include "platform/ui/date_edit.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/faktura/okfaktura_fixture.h"
+#include "tests/fixtures/shown_texts.h"
 
 using namespace devared_test;
 
@@ -382,11 +383,22 @@ TEST(OkFaktura, ClosingOnlyMinimisesUntilTheProgramEnds) {
 TEST(OkFaktura, ThePageRendersWithAVoucherAndItsLines) {
   Vindu v;
   v.w->VisBilag(1);
-  const QPixmap page = v.w->grab();
-  EXPECT_EQ(page.size(), QSize(830, 1160) * page.devicePixelRatio());
   // For a look at the page: TAVLUND_GRAB_DIR=<folder>.
   const QString folder = qEnvironmentVariable("TAVLUND_GRAB_DIR");
-  if (!folder.isEmpty()) page.save(folder + "/okFaktura.png");
+  if (!folder.isEmpty()) v.w->grab().save(folder + "/okFaktura.png");
+  const QStringList shown = fixtures::shownTexts(v.w.get());
+  // What the page shows: the company, the customer and the terms,
+  for (const char* text : {"Grenvik Rør AS", "0150 Oslo", "Fakturanummer:", "1001", "Ola Nordmann", "Storgata 1",
+                           "Bakgården", "Fakturadato:", "01.03.2024", "Forfall:", "15.03.2024", "Netto pr. 14 dg"})
+    EXPECT_TRUE(shown.contains(text)) << text;
+  // the lines (the text line among them) and the totals,
+  for (const char* text : {"R-100", "Rørkobling", "10%", "539,73", "Arbeidet er utført etter avtale.", "kr 1 789,73",
+                           "kr 447,43", "kr 2 237,16"})
+    EXPECT_TRUE(shown.contains(text)) << text;
+  // and the giro with its amount, account and KID.
+  for (const char* text : {"GIRO", "2237", "16", "1234.56.78903", "0010010"}) EXPECT_TRUE(shown.contains(text)) << text;
+  // Nothing of a credit note or a reminder on an invoice.
+  for (const char* text : {"Kreditnotanr.:", "Purredato:", "Kreditdato:"}) EXPECT_FALSE(shown.contains(text)) << text;
 }
 
 TEST(OkFaktura, TheMainWindowKeepsItAsItsChildAndSwitchesItsState) {

@@ -17,6 +17,7 @@
 #include "platform/sqlserver/client.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "tests/faktura/okfaktura_fixture.h"
+#include "tests/fixtures/shown_texts.h"
 #include "tests/fixtures/tavlund_total.h"
 #include "tests/fixtures/temp_machine.h"
 
@@ -257,7 +258,12 @@ TEST(TLTKundevalg, Renders) {
   auto p = k.picker();
   const QString folder = qEnvironmentVariable("TAVLUND_GRAB_DIR");
   if (!folder.isEmpty()) p->grab().save(folder + "/TLTKundevalg.png");
-  EXPECT_FALSE(p->grab().isNull());
+  // The heading, the category, the column titles, both contacts' columns and the buttons.
+  const QStringList shown = fixtures::shownTexts(p.get());
+  for (const char* text :
+       {"Velg firma", "Vis:", "kunder", "Kundenr", "Navn",   "Adresse", "Postnr.", "Sted",   "10", "Berg AS",
+        "Postboks 1", "0150", "OSLO",   "12",      "Ås Rør", "Kaia 3",  "5003",    "BERGEN", "OK", "Avbryt"})
+    EXPECT_TRUE(shown.contains(text)) << text;
 }
 
 }  // namespace

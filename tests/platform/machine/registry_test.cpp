@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -293,13 +294,22 @@ TEST(Registry, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(found, kWriters * kWrites);
 }
 
-TEST(Registry, AWriterWaitsForALongHeldLockInsteadOfLosingItsValue) {
-  fixtures::TempMachine m;
+// Sets how long a writer waits for the registry lock, for the test's length.
+struct LockWait {
+  explicit LockWait(int ms) { machine::setRegistryLockWaitMs(ms); }
+  ~LockWait() { machine::setRegistryLockWaitMs(machine::kRegistryLockWaitMs); }
+};
+
+// Another writer on a thread of its own: takes the user hive's lock, holds it until `release`
+// says so (10 s at most), then adds "Langsom". Returns once the lock is held; joins when dropped.
+std::jthread holdLock(const std::function<bool()>& release) {
   std::atomic<bool> holding{false};
-  std::thread slow([&] {
+  std::jthread holder([&holding, release] {
     machine::RegistryHive::update(RootKey::CurrentUser, [&](machine::RegistryHive& h) {
       holding = true;
-      std::this_thread::sleep_for(std::chrono::seconds(11));
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!release() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       machine::RegistryValue v;
       v.name = "Langsom";
       v.text = "1";
@@ -307,6 +317,15 @@ TEST(Registry, AWriterWaitsForALongHeldLockInsteadOfLosingItsValue) {
     });
   });
   while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return holder;
+}
+
+TEST(Registry, AWriterWaitsForALongHeldLockInsteadOfLosingItsValue) {
+  fixtures::TempMachine m;
+  LockWait wait(1000);
+  const auto taken = std::chrono::steady_clock::now();
+  std::jthread slow =
+      holdLock([&] { return std::chrono::steady_clock::now() - taken > std::chrono::milliseconds(600); });
   RegistryKey reg(RootKey::CurrentUser);
   ASSERT_TRUE(reg.openKey("\\Software\\Tavlund", true));
   EXPECT_NO_THROW(reg.writeString("Rask", "2"));
@@ -314,4 +333,25 @@ TEST(Registry, AWriterWaitsForALongHeldLockInsteadOfLosingItsValue) {
   ASSERT_TRUE(reg.openKeyReadOnly("\\Software\\Tavlund"));
   EXPECT_EQ(reg.readString("Langsom"), "1");
   EXPECT_EQ(reg.readString("Rask"), "2");
+}
+
+TEST(Registry, AWriterGivesUpOnALockHeldPastTheWaitAndChangesNothing) {
+  fixtures::TempMachine m;
+  RegistryKey reg(RootKey::CurrentUser);
+  ASSERT_TRUE(reg.openKey("\\Software\\Tavlund", true));
+  LockWait wait(100);
+  std::atomic<bool> triedWriting{false};
+  std::jthread slow = holdLock([&] { return triedWriting.load(); });
+  QString error;
+  try {
+    reg.writeString("Rask", "2");
+  } catch (const RegistryError& e) {
+    error = QString::fromStdString(e.what());
+  }
+  triedWriting = true;
+  slow.join();
+  EXPECT_TRUE(error.startsWith("Registeret er låst")) << error.toStdString();
+  ASSERT_TRUE(reg.openKeyReadOnly("\\Software\\Tavlund"));
+  EXPECT_EQ(reg.readString("Langsom"), "1");
+  EXPECT_FALSE(reg.valueExists("Rask"));
 }

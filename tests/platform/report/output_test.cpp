@@ -4,10 +4,12 @@
 #include <unistd.h>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -205,6 +207,37 @@ TEST(PrinterList, PrintDialogOffersThePaperSourcesAndTheChoiceBecomesTheDefault)
   EXPECT_EQ(dialogs.shown()[1].print.paperSource, (QList<int>{2, 0}));
 }
 
+namespace {
+
+// The ids of the queue's jobs: all of them, or those that have ended ("completed": printed,
+// cancelled or aborted).
+QSet<int> queueJobs(const QString& queue, const char* which) {
+  QProcess lpstat;
+  lpstat.start("lpstat", {"-W", which, "-o", queue});
+  QSet<int> ids;
+  if (!lpstat.waitForFinished(30000)) return ids;
+  const QRegularExpression job("^" + QRegularExpression::escape(queue) + "-(\\d+)\\s",
+                               QRegularExpression::MultilineOption);
+  for (auto it = job.globalMatch(QString::fromLocal8Bit(lpstat.readAllStandardOutput())); it.hasNext();)
+    ids.insert(it.next().captured(1).toInt());
+  return ids;
+}
+
+// Waits until the jobs the queue got after `before` have all ended; false when none came or one
+// is still going after a minute.
+bool waitForNewJobs(const QString& queue, const QSet<int>& before) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 60000) {
+    const QSet<int> added = queueJobs(queue, "all") - before;
+    if (!added.isEmpty() && queueJobs(queue, "completed").contains(added)) return true;
+    QThread::msleep(50);
+  }
+  return false;
+}
+
+}  // namespace
+
 // A real CUPS queue: CI sets up "TavlundTest" over cups-pdf; elsewhere the test is skipped.
 TEST(PrinterList, RealQueueReceivesTheJob) {
   PrinterList list;
@@ -212,19 +245,18 @@ TEST(PrinterList, RealQueueReceivesTheJob) {
   if (index < 0) GTEST_SKIP() << "no CUPS queue named TavlundTest";
   const QString outDir = QDir(QString::fromLocal8Bit(getpwuid(getuid())->pw_dir)).filePath("PDF");
   const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+  const QSet<int> before = queueJobs("TavlundTest", "all");
   GiroReport giro;
   giro.rep.printerSettings.printerIndex = index;
   giro.rep.printerSettings.copies = 1;
   giro.rep.print(list.at(index));
 
+  // Once the job has ended, its backend has written the file.
+  ASSERT_TRUE(waitForNewJobs("TavlundTest", before)) << "the queue did not finish the job";
   QString produced;
-  for (int waited = 0; waited < 600 && produced.isEmpty(); ++waited) {
-    QThread::msleep(100);
-    for (const QFileInfo& f : QDir(outDir).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time))
-      if (f.lastModified() >= started && f.size() > 0) produced = f.filePath();
-  }
+  for (const QFileInfo& f : QDir(outDir).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time))
+    if (produced.isEmpty() && f.lastModified() >= started && f.size() > 0) produced = f.filePath();
   ASSERT_FALSE(produced.isEmpty()) << "no output from the queue in " << outDir.toStdString();
-  QThread::msleep(500);  // the backend may still be writing
   // The queue's PDF carries no text layer to read back; its page says enough.
   QProcess info;
   info.start("pdfinfo", {produced});
