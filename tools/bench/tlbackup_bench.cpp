@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -69,6 +70,15 @@ struct Computer {
       f.open(QIODevice::WriteOnly);
       f.write(block);
     }
+    {
+      // The invoices, kept beside the program.
+      QDir().mkpath(r + "/devared");
+      auto invoices = data::SqliteConnection::create(r + "/devared/Data2000.mdb");
+      invoices->exec("CREATE TABLE Devared (FakturaID INTEGER PRIMARY KEY, Kunde TEXT)");
+      machine::RegistryKey user(machine::RootKey::CurrentUser);
+      user.openKey("Software\\Tavlund\\Devared\\Settings", true);
+      user.writeInteger("UseLocalDbPath", 1);
+    }
     QFile program(r + "/devared/devared");  // what makes the folder Devared's installation
     program.open(QIODevice::WriteOnly);
     program.write("program");
@@ -123,6 +133,67 @@ void BM_BackupDevared(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileKb * 1024);
 }
 BENCHMARK(BM_BackupDevared)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RestoreDevared(benchmark::State& state) {
+  Computer& c = computer();
+  const QString archive = c.root.path() + "/kopi-restore.tfb";
+  if (c.window->BackupFaktura(archive) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
+  for (auto _ : state) c.window->RestoreFaktura(archive);
+  state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileKb * 1024);
+}
+BENCHMARK(BM_RestoreDevared)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The yardsticks, on the same data in the same run: Info-ZIP's "zip -1" and "unzip".
+void runTool(benchmark::State& state, const QString& program, const QStringList& arguments, const QString& folder) {
+  QProcess p;
+  p.setWorkingDirectory(folder);
+  p.start(program, arguments);
+  // unzip warns (exit code 1) when it strips the leading "/" of the absolute names a ".tfb" stores.
+  if (!p.waitForFinished(600000) || p.exitCode() > (program == "unzip" ? 1 : 0))
+    state.SkipWithError(qPrintable(program + " failed"));
+}
+
+void BM_ZipDatabaseYardstick(benchmark::State& state) {
+  Computer& c = computer();
+  const QString database = mssql::databaseFile("TAVLUND", "TLKalk2");
+  const QString zip = c.root.path() + "/zip-1.zip";
+  for (auto _ : state) {
+    QFile::remove(zip);
+    runTool(state, "zip", {"-1", "-j", "-q", zip, database}, c.root.path());
+  }
+  state.SetBytesProcessed(state.iterations() * fileSize(database));
+}
+BENCHMARK(BM_ZipDatabaseYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UnzipDatabaseYardstick(benchmark::State& state) {
+  Computer& c = computer();
+  const QString archive = c.root.path() + "/kopi-restore.tpvb";
+  if (c.window->BackupPrisverk2(archive) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
+  for (auto _ : state) runTool(state, "unzip", {"-o", "-q", archive, "-d", c.root.path() + "/unzip-db"}, c.root.path());
+  state.SetBytesProcessed(state.iterations() * fileSize(mssql::databaseFile("TAVLUND", "TLKalk2")));
+}
+BENCHMARK(BM_UnzipDatabaseYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ZipFolderYardstick(benchmark::State& state) {
+  Computer& c = computer();
+  const QString zip = c.root.path() + "/zip-r.zip";
+  for (auto _ : state) {
+    QFile::remove(zip);
+    runTool(state, "zip", {"-1", "-r", "-q", zip, "devared"}, c.root.path());
+  }
+  state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileKb * 1024);
+}
+BENCHMARK(BM_ZipFolderYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UnzipFolderYardstick(benchmark::State& state) {
+  Computer& c = computer();
+  const QString archive = c.root.path() + "/kopi-restore.tfb";
+  if (c.window->BackupFaktura(archive) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
+  for (auto _ : state)
+    runTool(state, "unzip", {"-o", "-q", archive, "-d", c.root.path() + "/unzip-tree"}, c.root.path());
+  state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileKb * 1024);
+}
+BENCHMARK(BM_UnzipFolderYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
