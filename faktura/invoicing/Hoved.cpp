@@ -2,11 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -14,12 +12,11 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <optional>
 #include <stdexcept>
 
 #include "faktura/invoicing/AboutBox.h"
+#include "faktura/invoicing/Bilagskommandoer.h"
 #include "faktura/invoicing/Bilagskopi.h"
-#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/Bilagsutskrift.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
@@ -59,7 +56,6 @@
 #include "platform/machine/textcodec.h"
 #include "platform/report/pdfprinter.h"
 #include "platform/report/printers.h"
-#include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/help.h"
@@ -542,8 +538,7 @@ void TfrmHoved::FormDestroy() {
 void TfrmHoved::IkkeEndreFaktura() {
   guarded(QStringLiteral("IkkeEndreFaktura"), [this] {
     if (fakturaVindu_) {
-      fakturaVindu_->edtKunde()->setEnabled(true);
-      fakturaVindu_->edtKunde()->setFocus();
+      fakturaVindu_->fokuser(QStringLiteral("Kunde"));
       fakturaVindu_->settRedigering(false);
     }
     for (QAction* a : {actNyFaktura, actEndreFaktura, actSkrivUt}) a->setEnabled(true);
@@ -682,18 +677,10 @@ void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(t
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
 
-namespace {
-
-qint64 bilagsId(const data::Dataset* rad) {
-  return rad ? rad->fieldByName(QStringLiteral("FakturaID")).asLargeInt() : 0;
-}
-
-}  // namespace
-
 GiroKilde TfrmHoved::giroKilde() const {
   GiroKilde kilde;
   kilde.faktura = fakturaVindu_;
-  kilde.mvaTekst = fakturaVindu_->Label33()->text();
+  kilde.mvaTekst = fakturaVindu_->mvaTekst();
   return kilde;
 }
 
@@ -704,22 +691,7 @@ void TfrmHoved::actSkrivUtExecute() {
   ui::WaitCursor vent;
   // Nothing was printed when the output dropped the job: nothing to ask about.
   if (SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde)).avbrutt) return;
-  data::Dataset* bilag = fakturaVindu_->adotFaktura;
-  if (bilag->isEditing()) bilag->post();
-  const qint64 utskrevet = bilagsId(visteBilag());
-  // Read again, its lines and sums following. The filter need not hold this voucher alone (after
-  // a new invoice, after start-up): the reopened table would stand on its first row, so the
-  // printed voucher is shown again by its id, and that is the one the answer marks.
-  bilag->close();
-  bilag->open();
-  if (utskrevet) fakturaVindu_->VisBilag(int(utskrevet));
-  if (ui::dialogs().ask(QStringLiteral("Ble utskriften riktig?"), QStringLiteral("Utskrift"), ui::Buttons::YesNo,
-                        ui::Icon::Question) == ui::Answer::Yes &&
-      utskrevet && bilagsId(visteBilag()) == utskrevet) {
-    bilag->edit();
-    bilag->fieldByName(QStringLiteral("SkrevetUt")).setAsBoolean(true);
-    bilag->post();
-  }
+  bilagskommandoer::EtterUtskrift(kommandoer());
 }
 
 void TfrmHoved::btnLagreSomPdfClick() {
@@ -769,8 +741,7 @@ void TfrmHoved::Sk1Click() { ui::execKept<TfrmSok>(this, listeHoved()); }
 void TfrmHoved::Fakturajournal1Click() {
   // The company name as the invoice window shows it.
   ui::execFreed<TfrmJournal>(this, ADOConnection1.get(), [this] {
-    return fakturaVindu_ ? fakturaVindu_->DBText3()->text()
-                         : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
+    return fakturaVindu_ ? fakturaVindu_->firmanavn() : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
   });
 }
 
@@ -845,128 +816,31 @@ void TfrmHoved::importerKalkyle(const QString& filter) {
   }
 }
 
-// ---- The voucher commands ----
+// ---- The voucher commands: routed to their unit ----
 
-namespace {
-
-TfrmFaktura& fakturaVinduet(TfrmFaktura* f) {
-  if (!f) throw std::runtime_error("Fakturavinduet er ikke åpnet.");
-  return *f;
+TfrmFaktura& TfrmHoved::vindu() {
+  bilagskommandoer::Vindu(fakturaVindu_);
+  return *fakturaVindu_;
 }
 
-}  // namespace
-
-data::Dataset* TfrmHoved::visteBilag() const {
-  return fakturaVindu_ && fakturaVindu_->harBilag() ? fakturaVindu_->adotFaktura : nullptr;
+bilagskommandoer::Hoved TfrmHoved::kommandoer() {
+  bilagskommandoer::Hoved h;
+  h.db = ADOConnection1.get();
+  h.bedrift = adotBedrift;
+  h.fakturaTeller = adotFakturaTeller;
+  h.aktivBedriftID = AktivBedriftID;
+  h.vindu = fakturaVindu_;
+  h.tillatEndre = [this] { TillatEndreFaktura(); };
+  h.ikkeEndre = [this] { IkkeEndreFaktura(); };
+  h.betaltEndret = &BetaltEndret;
+  return h;
 }
 
-bilag::Opprettelse TfrmHoved::opprettelse() const {
-  bilag::Opprettelse o;
-  o.idag = QDate::currentDate();
-  o.kredittDager = adotBedrift->fieldByName(QStringLiteral("KredittPrDager")).asInteger();
-  o.bedriftId = AktivBedriftID;
-  return o;
-}
-
-namespace {
-
-// Credit notes and credited vouchers are neither reminded nor credited.
-bool kreditertEllerKreditnota(const data::Dataset* rad) {
-  return rad && (rad->fieldByName(QStringLiteral("Kreditert")).asBoolean() ||
-                 rad->fieldByName(QStringLiteral("Kreditnota")).asBoolean());
-}
-
-}  // namespace
-
-void TfrmHoved::StartNyttBilag(const std::function<QVariant(data::Connection&)>& nummer, bilag::Bilagsart art,
-                               const bilag::Opprettelse& o) {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  f.NyttBilag = true;
-  actLagreFaktura->setEnabled(true);
-  try {
-    // Every field empty but what the kind gives: no column default remains.
-    bilag::LagNyttBilag(*ADOConnection1, *f.adotFaktura, art, o, nummer);
-  } catch (...) {
-    f.NyttBilag = false;
-    throw;
-  }
-}
-
-void TfrmHoved::actNyFakturaExecute() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  f.adotFaktura->setFiltered(false);
-  TillatEndreFaktura();
-  adotFakturaTeller->close();
-  adotFakturaTeller->open();
-
-  const bilag::NyFaktura ny = bilag::NyttFakturaNummer(*ADOConnection1, AktivBedriftID);
-  if (ny.tomFakturaId &&
-      ui::dialogs().ask(QStringLiteral("Du har allerede opprettet en faktura uten kundenavn og/eller varelinjer. "
-                                       "Ønsker du å bruke den?"),
-                        QStringLiteral("Opprette faktura?"), ui::Buttons::YesNo,
-                        ui::Icon::Question) == ui::Answer::Yes) {
-    f.NyttBilag = false;
-    f.VisBilag(int(*ny.tomFakturaId));
-    return;
-  }
-
-  bilag::Opprettelse o = opprettelse();
-  o.betalingsBet = f.FinnForfallsBet(o.kredittDager);
-  StartNyttBilag([this](data::Connection& db) { return bilag::NyttFakturaNummer(db, AktivBedriftID).nummer; },
-                 bilag::Bilagsart::Faktura, o);
-
-  f.edtKundeNr()->setFocus();
-  f.NyttBilag = false;
-  f.adotFaktura->edit();
-  // The invoice's own layout, whatever kind of voucher was shown before.
-  f.VisOppsett();
-}
+void TfrmHoved::actNyFakturaExecute() { bilagskommandoer::NyFaktura(kommandoer()); }
 
 void TfrmHoved::actLagreFakturaExecute() { LagreFaktura(); }
 
-bool TfrmHoved::LagreFaktura() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  try {
-    const struct {
-      bool (TfrmFaktura::*sjekk)();
-      QWidget* fokus;
-    } sjekker[] = {{&TfrmFaktura::SjekkFakturaDato, f.edtFakturaDato()},
-                   {&TfrmFaktura::SjekkForfallsDato, f.edtForfall()},
-                   {&TfrmFaktura::SjekkLeveringsDato, f.edtLeveringsDato()},
-                   {&TfrmFaktura::SjekkPurreDato, f.dbePurreDato()}};
-    for (const auto& s : sjekker) {
-      if (!(f.*s.sjekk)()) {
-        s.fokus->setFocus();
-        return false;
-      }
-    }
-    if (f.edtKunde()->text().trimmed().isEmpty()) {
-      ui::dialogs().message(QStringLiteral("Kundenavn må fylles ut."));
-      f.edtKunde()->setFocus();
-      return false;
-    }
-  } catch (...) {
-    // A check that fails by itself stops nothing: the save goes on.
-  }
-
-  data::Dataset& bilag = *f.adotFaktura;
-  bilag.updateRecord();  // what the fields show is what is saved
-  if (bilag.fieldByName(QStringLiteral("Dato")).isNull()) {
-    // Nothing is posted, so the windows stay open for the date rather than leave the edit pending.
-    ui::dialogs().message(QStringLiteral("Feltet for fakturadato må fylles ut."));
-    f.edtFakturaDato()->setFocus();
-    return false;
-  }
-  if ((bilag.isEditing() && bilag.isModified()) || BetaltEndret) {
-    std::optional<bool> betalt;
-    if (BetaltEndret) betalt = f.dbcboBetalt()->currentText() != QLatin1String("Nei");
-    bilag::LagreBilag(*ADOConnection1, bilag, betalt);
-    BetaltEndret = false;
-  }
-  f.edtKunde()->setFocus();
-  IkkeEndreFaktura();
-  return true;
-}
+bool TfrmHoved::LagreFaktura() { return bilagskommandoer::Lagre(kommandoer()); }
 
 bool TfrmHoved::VisBilagFraListe(int fakturaId) {
   if (!fakturaVindu_) return false;
@@ -983,27 +857,17 @@ bool TfrmHoved::VisBilagFraListe(int fakturaId) {
   return true;
 }
 
-void TfrmHoved::actEndreFakturaExecute() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  if (!f.harBilag()) return;  // nothing to edit
-  if (f.adotFaktura->fieldByName(QStringLiteral("SkrevetUt")).asBoolean()) {
-    ui::dialogs().message(QStringLiteral(
-        "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og "
-        "lage en ny faktura."));
-    return;
-  }
-  TillatEndreFaktura();
-}
+void TfrmHoved::actEndreFakturaExecute() { bilagskommandoer::Endre(kommandoer()); }
 
 void TfrmHoved::actnyVareExecute() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  TfrmFaktura& f = vindu();
   auto* editor = new TfrmNyVare(this, ADOConnection1.get(), &f);
   frmNyVare = editor;
   editor->NyLinje(f.adotBedrift->fieldByName(QStringLiteral("MvaProsent")).asFloat());
 }
 
 void TfrmHoved::actEndreVareExecute() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
+  TfrmFaktura& f = vindu();
   if (!f.adoqPoster->isActive() || f.adoqPoster->isEmpty()) {
     ui::dialogs().message(QStringLiteral("Det er ingen varer å endre på denne fakturaen."));
     return;
@@ -1013,21 +877,7 @@ void TfrmHoved::actEndreVareExecute() {
   editor->EndreLinje(f.adoqPoster->fieldByName(QStringLiteral("PostID")).asLargeInt());
 }
 
-void TfrmHoved::actSlettVareExecute() {
-  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil slette valgt vare fra denne faktura?"),
-                        QStringLiteral("Slett vare"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
-    return;
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  {
-    ui::WaitCursor wait;  // gone before any message or report
-    if (f.adoqPoster->isActive() && !f.adoqPoster->isEmpty()) {
-      f.adoqPoster->deleteRecord();
-      f.adotFaktura->refresh();  // the lines and sums follow
-      return;
-    }
-  }
-  ui::dialogs().message(QStringLiteral("Det er ingen flere varer å slette på denne fakturaen."));
-}
+void TfrmHoved::actSlettVareExecute() { bilagskommandoer::SlettLinje(kommandoer()); }
 
 void TfrmHoved::mnuPurring1Click() { lagPurring(bilag::Bilagsart::Purring1); }
 void TfrmHoved::mnuPurring2Click() { lagPurring(bilag::Bilagsart::Purring2); }
@@ -1035,111 +885,30 @@ void TfrmHoved::mnuPurring3Click() { lagPurring(bilag::Bilagsart::Purring3); }
 void TfrmHoved::mnuInkassoVarselClick() { lagPurring(bilag::Bilagsart::Inkassovarsel); }
 
 void TfrmHoved::lagPurring(bilag::Bilagsart art) {
-  const bilagskopi::Purretekster& tekster = bilagskopi::Purring(art);
-  data::Dataset* kilde = visteBilag();
-  if (kreditertEllerKreditnota(kilde)) {
-    ui::dialogs().message(QString::fromUtf8(tekster.avvisning));
-    return;
-  }
-  if (ui::dialogs().ask(QString::fromUtf8(tekster.sporsmal), QString::fromUtf8(tekster.tittel), ui::Buttons::YesNo,
-                        ui::Icon::None) != ui::Answer::Yes)
-    return;
-  if (!kilde || kilde->fieldByName(QStringLiteral("FakturaNr")).isNull()) {
-    ui::dialogs().message(QStringLiteral("Du må velge fakturaen du ønsker å purre på."));
-    return;
-  }
-  bilag::Opprettelse o = opprettelse();
-  o.betalingsBet = fakturaVindu_->FinnForfallsBet(o.kredittDager);
-  const double gebyr = adotBedrift->fieldByName(QStringLiteral("purregebyr")).asFloat();
-  qint64 nyId = 0;
   try {
-    nyId = bilagskopi::LagPurring(*ADOConnection1, art, bilagsId(kilde), o, gebyr);
+    bilagskommandoer::Purring(kommandoer(), art);
   } catch (const bilagskopi::KopiFeil& e) {
     // Nothing of the reminder stays; the report names the copying that failed.
     guarded(QStringLiteral("KopierFaktura"), [&e] { throw e; });
-    return;
   }
-  fakturaVindu_->VisBilag(int(nyId));
 }
 
-void TfrmHoved::mnuKrediteraktivfakturaClick() {
-  data::Dataset* kilde = visteBilag();
-  if (kreditertEllerKreditnota(kilde)) {
-    ui::dialogs().message(QString::fromUtf8(bilagskopi::kKanIkkeKreditere));
-    return;
-  }
-  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil lage en kreditnota for denne faktura?"),
-                        QStringLiteral("Opprette kreditnota"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
-    return;
-  qint64 nyId = 0;
-  try {
-    nyId = bilagskopi::LagKreditnota(*ADOConnection1, bilagsId(kilde), opprettelse());
-  } catch (const bilagskopi::KanIkkeKreditere& e) {
-    // Credited by another program since it was shown: show it as it is now.
-    kilde->refresh();
-    ui::dialogs().message(QString::fromUtf8(e.what()));
-    return;
-  }
-  // The invoice window takes the credit-note labels from the row it now shows.
-  fakturaVindu_->VisBilag(int(nyId));
-}
+void TfrmHoved::mnuKrediteraktivfakturaClick() { bilagskommandoer::Krediter(kommandoer()); }
 
-void TfrmHoved::mnuNyKreditnotaClick() {
-  if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
-  data::Dataset* rad = fakturaVindu_->adotFaktura;
-  rad->setFiltered(false);
-  TillatEndreFaktura();
-  try {
-    StartNyttBilag([this](data::Connection& db) { return QVariant(bilag::NyttKreditnotaNr(db, AktivBedriftID)); },
-                   bilag::Bilagsart::BlankKreditnota, opprettelse());
-  } catch (...) {
-    // No voucher left open for editing that was not opened for it.
-    IkkeEndreFaktura();
-    throw;
-  }
-  fakturaVindu_->edtKundeNr()->setFocus();
-  fakturaVindu_->NyttBilag = false;
-  // Read again, so the window lays itself out as a credit note.
-  rad->refresh();
-  rad->edit();
-}
+void TfrmHoved::mnuNyKreditnotaClick() { bilagskommandoer::NyKreditnota(kommandoer()); }
 
 void TfrmHoved::mnuKopierFakturaClick() {
-  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil kopiere den valgte fakturaen?\n"),
-                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
-    return;
+  if (!bilagskommandoer::SporOmKopi()) return;
   // A failed copy has left the source shown: it must not get the copy's date.
   if (!KopierFaktura2()) return;
-  ui::dialogs().message(QStringLiteral("Fakturen er kopiert, du kan nå gjøre ønskede endringer."));
-  data::Dataset* kopi = fakturaVindu_->adotFaktura;
-  kopi->edit();
-  kopi->fieldByName(QStringLiteral("Dato")).setAsDate(QDate::currentDate());
-  kopi->post();
-  TillatEndreFaktura();
-  fakturaVindu_->edtBetBetingelserChange();
+  bilagskommandoer::ApneKopi(kommandoer());
 }
 
 bool TfrmHoved::KopierFaktura2() {
-  return guarded(QStringLiteral("KopierFaktura2"), [this] {
-    if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
-    const qint64 nyId = bilagskopi::LagKopi(*ADOConnection1, bilagsId(visteBilag()), opprettelse());
-    fakturaVindu_->VisBilag(int(nyId));
-  });
+  return guarded(QStringLiteral("KopierFaktura2"), [this] { bilagskommandoer::Kopier(kommandoer()); });
 }
 
-void TfrmHoved::mnuSlettFakturaClick() {
-  if (ui::dialogs().ask(QStringLiteral("Er du helt sikker på at du vil slette denne faktura?"),
-                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes)
-    return;
-  data::Dataset* rad = visteBilag();
-  if (!rad) throw data::DbError("Det finnes ingen rad å slette.");
-  bilagskopi::SlettBilag(*ADOConnection1, bilagsId(rad));
-  // The whole table again, without the deleted row.
-  if (rad->filtered())
-    rad->setFiltered(false);
-  else
-    rad->refresh();
-}
+void TfrmHoved::mnuSlettFakturaClick() { bilagskommandoer::Slett(kommandoer()); }
 
 // --- The contact register and the project browser of Tavlund Total ---
 

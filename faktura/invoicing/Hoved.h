@@ -20,8 +20,10 @@ class TfrmNyVare;
 
 namespace bilag {
 enum class Bilagsart;
-struct Opprettelse;
-}  // namespace bilag
+}
+namespace bilagskommandoer {
+struct Hoved;
+}
 namespace bilagslister {
 struct Hoved;
 }
@@ -151,10 +153,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void actnyVareExecute();
   void actEndreVareExecute();
   void actSlettVareExecute();
-  // A new row of the kind in the invoice window's voucher table, filled from `o` and posted with
-  // the number `nummer` reads, in one write transaction; on failure nothing of it is stored.
-  void StartNyttBilag(const std::function<QVariant(data::Connection&)>& nummer, bilag::Bilagsart art,
-                      const bilag::Opprettelse& o);
   // The most recent line editor.
   QPointer<TfrmNyVare> frmNyVare;
 
@@ -201,7 +199,7 @@ class TfrmHoved : public ui::Window<QMainWindow> {
 
   // The four reminder commands.
   void lagPurring(bilag::Bilagsart art);
-  // The voucher the invoice window shows; nullptr when it shows none.
-  data::Dataset* visteBilag() const;
-  bilag::Opprettelse opprettelse() const;
+  // What the voucher commands use of this window, and the invoice window they need.
+  bilagskommandoer::Hoved kommandoer();
+  TfrmFaktura& vindu();
 };
