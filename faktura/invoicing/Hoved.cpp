@@ -78,24 +78,6 @@ struct ActionDef {
   const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
 };
 
-const ActionDef kActions[] = {
-    {"actNyFaktura", "Ny faktura", "Ctrl+F", true, "actNyFakturaExecute", true, &TfrmHoved::actNyFakturaExecute,
-     "Feil ved opretting av ny faktura."},
-    {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false, "actLagreFakturaExecute", true,
-     &TfrmHoved::actLagreFakturaExecute, "Feil ved lagring av faktura."},
-    {"actEndreFaktura", "Endre faktura", "", true, "actEndreFakturaExecute", true, &TfrmHoved::actEndreFakturaExecute,
-     "Kan ikke endre faktura."},
-    {"actnyVare", "Ny vare", "Ctrl+N", false, "actnyVareExecute", true, &TfrmHoved::actnyVareExecute,
-     "Kan ikke legge til ny vare."},
-    {"actEndreVare", "Endre vare", "Ctrl+E", false, "actEndreVareExecute", true, &TfrmHoved::actEndreVareExecute,
-     "Feil ved endring av vare."},
-    {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, &TfrmHoved::actSlettVareExecute,
-     "Feil ved sletting av vare."},
-    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, &TfrmHoved::actSkrivUtExecute},
-    {"actAvslutt", "Avslutt", "", true, "actAvsluttExecute", false, &TfrmHoved::actAvsluttExecute},
-    {"actPurring1", "1. Purring", "", true, nullptr, false, nullptr},
-};
-
 enum class Kind { Menu, Item, Separator };
 
 // The main menu in order; an item bound to an action takes its caption, shortcut and state.
@@ -114,7 +96,49 @@ struct ItemDef {
 
 constexpr Kind M = Kind::Menu, I = Kind::Item, S = Kind::Separator;
 
-const ItemDef kItems[] = {
+// Buttons of the left panel and the tool bar: bound to an action, or with a caption and handler.
+struct ButtonDef {
+  const char* name;
+  const char* action;
+  const char* caption;
+  const char* handler;
+  bool report;
+  QStyle::StandardPixmap icon;
+  const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
+  Body body = nullptr;          // a handler of the button alone
+};
+
+}  // namespace
+
+// The tables name private handlers: they are the window's own.
+struct TfrmHoved::Tabeller {
+  static const ActionDef kActions[];
+  static const ItemDef kItems[];
+  static const ButtonDef kPanelButtons[];
+  static const ButtonDef kToolButtons[];
+  // The body of a handler that a button shares with a menu item.
+  static Body bodyOf(const char* handler);
+};
+
+const ActionDef TfrmHoved::Tabeller::kActions[] = {
+    {"actNyFaktura", "Ny faktura", "Ctrl+F", true, "actNyFakturaExecute", true, &TfrmHoved::actNyFakturaExecute,
+     "Feil ved opretting av ny faktura."},
+    {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false, "actLagreFakturaExecute", true,
+     &TfrmHoved::actLagreFakturaExecute, "Feil ved lagring av faktura."},
+    {"actEndreFaktura", "Endre faktura", "", true, "actEndreFakturaExecute", true, &TfrmHoved::actEndreFakturaExecute,
+     "Kan ikke endre faktura."},
+    {"actnyVare", "Ny vare", "Ctrl+N", false, "actnyVareExecute", true, &TfrmHoved::actnyVareExecute,
+     "Kan ikke legge til ny vare."},
+    {"actEndreVare", "Endre vare", "Ctrl+E", false, "actEndreVareExecute", true, &TfrmHoved::actEndreVareExecute,
+     "Feil ved endring av vare."},
+    {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, &TfrmHoved::actSlettVareExecute,
+     "Feil ved sletting av vare."},
+    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, &TfrmHoved::actSkrivUtExecute},
+    {"actAvslutt", "Avslutt", "", true, "actAvsluttExecute", false, &TfrmHoved::actAvsluttExecute},
+    {"actPurring1", "1. Purring", "", true, nullptr, false, nullptr},
+};
+
+const ItemDef TfrmHoved::Tabeller::kItems[] = {
     {M, "Devared", "", "Devared", true, nullptr, nullptr, false, nullptr},
     {I, "NyFaktura1", "Devared", nullptr, true, "actNyFaktura", nullptr, false, nullptr},
     {I, "Fakturaliste1", "Devared", "Hent faktura", true, nullptr, "Fakturaliste1Click", true,
@@ -208,19 +232,7 @@ const ItemDef kItems[] = {
     {I, "Om1", "Hjelp1", "Om", true, nullptr, "Om1Click", true, &TfrmHoved::Om1Click},
 };
 
-// Buttons of the left panel and the tool bar: bound to an action, or with a caption and handler.
-struct ButtonDef {
-  const char* name;
-  const char* action;
-  const char* caption;
-  const char* handler;
-  bool report;
-  QStyle::StandardPixmap icon;
-  const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
-  Body body = nullptr;          // a handler of the button alone
-};
-
-const ButtonDef kPanelButtons[] = {
+const ButtonDef TfrmHoved::Tabeller::kPanelButtons[] = {
     {"btnNewInvice", "actNyFaktura", nullptr, nullptr, false, QStyle::SP_FileIcon},
     {"btnEndreFaktura", "actEndreFaktura", nullptr, nullptr, false, QStyle::SP_FileDialogContentsView},
     {"btnLagreFaktura", "actLagreFaktura", nullptr, nullptr, false, QStyle::SP_DialogSaveButton},
@@ -230,7 +242,7 @@ const ButtonDef kPanelButtons[] = {
     {"btnAvslutt", "actAvslutt", nullptr, nullptr, false, QStyle::SP_DialogCloseButton},
 };
 
-const ButtonDef kToolButtons[] = {
+const ButtonDef TfrmHoved::Tabeller::kToolButtons[] = {
     {"btnKunderegister", nullptr, "Kunderegister", "Kunderegister1Click", true, QStyle::SP_DirHomeIcon},
     {"btnVareregister", nullptr, "Vareregister", "Vareregister1Click", true, QStyle::SP_DirIcon},
     {"btnNyVare", "actnyVare", nullptr, nullptr, false, QStyle::SP_FileDialogNewFolder},
@@ -240,12 +252,13 @@ const ButtonDef kToolButtons[] = {
      &TfrmHoved::btnLagreSomPdfClick},
 };
 
-// The body of a handler that a button shares with a menu item.
-Body bodyOf(const char* handler) {
+Body TfrmHoved::Tabeller::bodyOf(const char* handler) {
   for (const ItemDef& d : kItems)
     if (d.handler && handler && qstrcmp(d.handler, handler) == 0) return d.body;
   return nullptr;
 }
+
+namespace {
 
 // A menu item or button takes an action's caption, shortcut and enabled state and runs it.
 void linkToAction(QAction* item, QAction* action) {
@@ -315,7 +328,7 @@ void TfrmHoved::run(const char* handler, bool report, const char* other, const s
 void TfrmHoved::buildActions() {
   auto* list = new QObject(this);
   list->setObjectName("ActionList1");
-  for (const ActionDef& d : kActions) {
+  for (const ActionDef& d : Tabeller::kActions) {
     auto* a = new QAction(QString::fromUtf8(d.caption), list);
     a->setObjectName(d.name);
     a->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
@@ -342,7 +355,7 @@ void TfrmHoved::buildActions() {
 void TfrmHoved::buildMenus() {
   QMenuBar* bar = ui->MainMenu1;
   QHash<QString, QMenu*> menus;
-  for (const ItemDef& d : kItems) {
+  for (const ItemDef& d : Tabeller::kItems) {
     QMenu* parentMenu = menus.value(QString::fromLatin1(d.parent));
     QAction* entry = nullptr;
     switch (d.kind) {
@@ -381,13 +394,13 @@ void TfrmHoved::buildMenus() {
 
 void TfrmHoved::buildToolBar() {
   ui->CoolBar1->toggleViewAction()->setVisible(false);
-  for (const ButtonDef& d : kToolButtons) {
+  for (const ButtonDef& d : Tabeller::kToolButtons) {
     auto* b = new QToolButton(ui->CoolBar1);
     b->setObjectName(d.name);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     linkButton(b, d, style(), d.action ? item(d.action) : nullptr, this, [this, d] {
-      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
+      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : Tabeller::bodyOf(d.handler)] {
         if (body) (this->*body)();
       });
     });
@@ -397,10 +410,10 @@ void TfrmHoved::buildToolBar() {
 }
 
 void TfrmHoved::buildButtonPanel() {
-  for (const ButtonDef& d : kPanelButtons) {
+  for (const ButtonDef& d : Tabeller::kPanelButtons) {
     auto* b = ui->Panel1->findChild<QToolButton*>(QString::fromLatin1(d.name));
     linkButton(b, d, style(), d.action ? item(d.action) : nullptr, this, [this, d] {
-      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
+      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : Tabeller::bodyOf(d.handler)] {
         if (body) (this->*body)();
       });
     });
