@@ -1,7 +1,6 @@
 #include "faktura/invoicing/Bilagskommandoer.h"
 
 #include <QCursor>
-#include <optional>
 
 #include "faktura/invoicing/Bilagskopi.h"
 #include "platform/data/dataset.h"
@@ -57,6 +56,12 @@ void LagNyFaktura(data::Connection& db, data::Dataset& bilag, const bilag::Oppre
 void LagBlankKreditnota(data::Connection& db, data::Dataset& bilag, const bilag::Opprettelse& o) {
   bilag::LagNyttBilag(db, bilag, bilag::Bilagsart::BlankKreditnota, o,
                       [id = o.bedriftId](data::Connection& c) { return QVariant(bilag::NyttKreditnotaNr(c, id)); });
+}
+
+QString PdfFilnavn(const data::Dataset& bilag) {
+  return (bilag.isActive() && !bilag.isEmpty() ? bilag.fieldByName(QStringLiteral("Type")).asString()
+                                               : QStringLiteral("Devared")) +
+         QStringLiteral(".pdf");
 }
 
 data::Dataset* VisteBilag(const Hoved& h) { return h.vindu && h.vindu->harBilag() ? h.vindu->adotFaktura : nullptr; }
@@ -140,6 +145,19 @@ void Endre(const Hoved& h) {
     return;
   }
   h.tillatEndre();
+}
+
+double MvaForNyLinje(const Hoved& h) {
+  return Vindu(h.vindu).adotBedrift->fieldByName(QStringLiteral("MvaProsent")).asFloat();
+}
+
+std::optional<qint64> LinjeSomEndres(const Hoved& h) {
+  const data::Dataset* linjer = Vindu(h.vindu).adoqPoster;
+  if (!linjer->isActive() || linjer->isEmpty()) {
+    ui::dialogs().message(QStringLiteral("Det er ingen varer å endre på denne fakturaen."));
+    return std::nullopt;
+  }
+  return linjer->fieldByName(QStringLiteral("PostID")).asLargeInt();
 }
 
 void SlettLinje(const Hoved& h) {

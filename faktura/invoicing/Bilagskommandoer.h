@@ -5,6 +5,7 @@
 // window routes its actions here; the invoice window is reached through `Fakturavindu` only.
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/okFakturaData.h"
@@ -72,6 +73,9 @@ void LagNyFaktura(data::Connection& db, data::Dataset& bilag, const bilag::Oppre
 // A blank credit note in `bilag` with the next credit-note number, in one write transaction.
 void LagBlankKreditnota(data::Connection& db, data::Dataset& bilag, const bilag::Opprettelse& o);
 
+// The PDF file a voucher is saved as: its kind ("Kreditnota.pdf"), "Devared.pdf" without one.
+QString PdfFilnavn(const data::Dataset& bilag);
+
 // The voucher the window shows; nullptr when it shows none.
 data::Dataset* VisteBilag(const Hoved& h);
 // The window, or a failure when it does not exist yet.
@@ -86,6 +90,10 @@ void NyFaktura(const Hoved& h);
 bool Lagre(const Hoved& h);
 // "Endre faktura": the edit state, refused for a printed voucher.
 void Endre(const Hoved& h);
+// "Ny vare": the VAT a new line starts with, the company's.
+double MvaForNyLinje(const Hoved& h);
+// "Endre vare": the current line's id; none, after telling the user, for a voucher without lines.
+std::optional<qint64> LinjeSomEndres(const Hoved& h);
 // "Slett vare": the question, then the current line deleted.
 void SlettLinje(const Hoved& h);
 // A reminder or collection notice of the voucher shown, shown itself. A bilagskopi::KopiFeil

@@ -709,14 +709,11 @@ void TfrmHoved::actSkrivUtExecute() {
 
 void TfrmHoved::btnLagreSomPdfClick() {
   if (!fakturaVindu_) return;
-  data::Dataset* bilag = fakturaVindu_->adotFaktura;
   ui::FileDialogSpec request;
   request.title = QStringLiteral("Lagre som PDF");
   request.filter = QStringLiteral("PDF (*.PDF)|*.pdf");
   request.defaultExt = QStringLiteral("pdf");
-  request.fileName = (bilag->isActive() && !bilag->isEmpty() ? bilag->fieldByName(QStringLiteral("Type")).asString()
-                                                             : QStringLiteral("Devared")) +
-                     QStringLiteral(".pdf");
+  request.fileName = bilagskommandoer::PdfFilnavn(*fakturaVindu_->adotFaktura);
   const auto valg = ui::dialogs().saveFile(request);
   if (!valg) return;
   try {
@@ -831,11 +828,6 @@ void TfrmHoved::importerKalkyle(const QString& filter) {
 
 // ---- The voucher commands: routed to their unit ----
 
-TfrmFaktura& TfrmHoved::vindu() {
-  bilagskommandoer::Vindu(fakturaVindu_);
-  return *fakturaVindu_;
-}
-
 bilagskommandoer::Hoved TfrmHoved::kommandoer() {
   bilagskommandoer::Hoved h;
   h.db = ADOConnection1.get();
@@ -873,21 +865,16 @@ bool TfrmHoved::VisBilagFraListe(int fakturaId) {
 void TfrmHoved::actEndreFakturaExecute() { bilagskommandoer::Endre(kommandoer()); }
 
 void TfrmHoved::actnyVareExecute() {
-  TfrmFaktura& f = vindu();
-  auto* editor = new TfrmNyVare(this, ADOConnection1.get(), &f);
-  frmNyVare = editor;
-  editor->NyLinje(f.adotBedrift->fieldByName(QStringLiteral("MvaProsent")).asFloat());
+  const double mva = bilagskommandoer::MvaForNyLinje(kommandoer());
+  frmNyVare = new TfrmNyVare(this, ADOConnection1.get(), fakturaVindu_);
+  frmNyVare->NyLinje(mva);
 }
 
 void TfrmHoved::actEndreVareExecute() {
-  TfrmFaktura& f = vindu();
-  if (!f.adoqPoster->isActive() || f.adoqPoster->isEmpty()) {
-    ui::dialogs().message(QStringLiteral("Det er ingen varer å endre på denne fakturaen."));
-    return;
-  }
-  auto* editor = new TfrmNyVare(this, ADOConnection1.get(), &f);
-  frmNyVare = editor;
-  editor->EndreLinje(f.adoqPoster->fieldByName(QStringLiteral("PostID")).asLargeInt());
+  const std::optional<qint64> linje = bilagskommandoer::LinjeSomEndres(kommandoer());
+  if (!linje) return;
+  frmNyVare = new TfrmNyVare(this, ADOConnection1.get(), fakturaVindu_);
+  frmNyVare->EndreLinje(*linje);
 }
 
 void TfrmHoved::actSlettVareExecute() { bilagskommandoer::SlettLinje(kommandoer()); }

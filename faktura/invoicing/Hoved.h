@@ -205,7 +205,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
 
   // The four reminder commands.
   void lagPurring(bilag::Bilagsart art);
-  // What the voucher commands use of this window, and the invoice window they need.
+  // What the voucher commands use of this window.
   bilagskommandoer::Hoved kommandoer();
-  TfrmFaktura& vindu();
 };

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSet>
 #include <functional>
+#include <optional>
 
 #include "faktura/invoicing/Bilagskommandoer.h"
 #include "faktura/invoicing/Bilagskopi.h"
@@ -84,7 +85,7 @@ struct Kommandoer {
 
 }  // namespace
 
-TEST(BilagskommandoerRegler, WhatCannotBeCreditedRemindedOrChanged) {
+TEST(BilagskommandoerRegler, WhatCannotBeCreditedRemindedOrChangedAndWhatTheLineCommandsTake) {
   Kommandoer k;
   const struct {
     const char* name;
@@ -105,6 +106,34 @@ TEST(BilagskommandoerRegler, WhatCannotBeCreditedRemindedOrChanged) {
     EXPECT_EQ(ErLast(*k.vindu.adotFaktura), c.last);
   }
   EXPECT_FALSE(KreditertEllerKreditnota(nullptr));  // no voucher shown: the question decides
+
+  // The line commands and the PDF's name follow the voucher shown.
+  const struct {
+    const char* name;
+    int bilag;
+    std::optional<qint64> linje;
+    QStringList meldinger;
+    const char* pdf;
+  } linjer[] = {
+      {"an invoice with lines: the current one is changed", 1, 10, {}, "Devared.pdf"},
+      {"a credit note", 2, 13, {}, "Kreditnota.pdf"},
+      {"an invoice without lines has none to change",
+       4,
+       std::nullopt,
+       {"Det er ingen varer å endre på denne fakturaen."},
+       "Devared.pdf"},
+  };
+  for (const auto& c : linjer) {
+    SCOPED_TRACE(c.name);
+    k.vindu.VisBilag(c.bilag);
+    k.dialogs.clear();
+    EXPECT_EQ(LinjeSomEndres(k.h()), c.linje);
+    EXPECT_EQ(k.dialogs.texts(), c.meldinger);
+    EXPECT_EQ(PdfFilnavn(*k.vindu.adotFaktura), c.pdf);
+  }
+  EXPECT_DOUBLE_EQ(MvaForNyLinje(k.h()), 25);
+  k.vindu.VisBilag(99);  // none shown
+  EXPECT_EQ(PdfFilnavn(*k.vindu.adotFaktura), "Devared.pdf");
 
   // Paid is what the payment field says, anything but the exact "Nei".
   for (const auto& [tekst, betalt] : {std::pair{"Nei", false}, {"Ja", true}, {"", true}, {"nei", true}})
