@@ -2,11 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -14,12 +12,11 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <optional>
 #include <stdexcept>
 
 #include "faktura/invoicing/AboutBox.h"
+#include "faktura/invoicing/Bilagskommandoer.h"
 #include "faktura/invoicing/Bilagskopi.h"
-#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/Bilagsutskrift.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Fakturautils.h"
@@ -60,7 +57,6 @@
 #include "platform/machine/textcodec.h"
 #include "platform/report/pdfprinter.h"
 #include "platform/report/printers.h"
-#include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/help.h"
@@ -84,24 +80,6 @@ struct ActionDef {
   const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
 };
 
-const ActionDef kActions[] = {
-    {"actNyFaktura", "Ny faktura", "Ctrl+F", true, "actNyFakturaExecute", true, &TfrmHoved::actNyFakturaExecute,
-     "Feil ved opretting av ny faktura."},
-    {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false, "actLagreFakturaExecute", true,
-     &TfrmHoved::actLagreFakturaExecute, "Feil ved lagring av faktura."},
-    {"actEndreFaktura", "Endre faktura", "", true, "actEndreFakturaExecute", true, &TfrmHoved::actEndreFakturaExecute,
-     "Kan ikke endre faktura."},
-    {"actnyVare", "Ny vare", "Ctrl+N", false, "actnyVareExecute", true, &TfrmHoved::actnyVareExecute,
-     "Kan ikke legge til ny vare."},
-    {"actEndreVare", "Endre vare", "Ctrl+E", false, "actEndreVareExecute", true, &TfrmHoved::actEndreVareExecute,
-     "Feil ved endring av vare."},
-    {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, &TfrmHoved::actSlettVareExecute,
-     "Feil ved sletting av vare."},
-    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, &TfrmHoved::actSkrivUtExecute},
-    {"actAvslutt", "Avslutt", "", true, "actAvsluttExecute", false, &TfrmHoved::actAvsluttExecute},
-    {"actPurring1", "1. Purring", "", true, nullptr, false, nullptr},
-};
-
 enum class Kind { Menu, Item, Separator };
 
 // The main menu in order; an item bound to an action takes its caption, shortcut and state.
@@ -120,7 +98,49 @@ struct ItemDef {
 
 constexpr Kind M = Kind::Menu, I = Kind::Item, S = Kind::Separator;
 
-const ItemDef kItems[] = {
+// Buttons of the left panel and the tool bar: bound to an action, or with a caption and handler.
+struct ButtonDef {
+  const char* name;
+  const char* action;
+  const char* caption;
+  const char* handler;
+  bool report;
+  QStyle::StandardPixmap icon;
+  const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
+  Body body = nullptr;          // a handler of the button alone
+};
+
+}  // namespace
+
+// The tables name private handlers: they are the window's own.
+struct TfrmHoved::Tabeller {
+  static const ActionDef kActions[];
+  static const ItemDef kItems[];
+  static const ButtonDef kPanelButtons[];
+  static const ButtonDef kToolButtons[];
+  // The body of a handler that a button shares with a menu item.
+  static Body bodyOf(const char* handler);
+};
+
+const ActionDef TfrmHoved::Tabeller::kActions[] = {
+    {"actNyFaktura", "Ny faktura", "Ctrl+F", true, "actNyFakturaExecute", true, &TfrmHoved::actNyFakturaExecute,
+     "Feil ved opretting av ny faktura."},
+    {"actLagreFaktura", "Lagre faktura", "Ctrl+L", false, "actLagreFakturaExecute", true,
+     &TfrmHoved::actLagreFakturaExecute, "Feil ved lagring av faktura."},
+    {"actEndreFaktura", "Endre faktura", "", true, "actEndreFakturaExecute", true, &TfrmHoved::actEndreFakturaExecute,
+     "Kan ikke endre faktura."},
+    {"actnyVare", "Ny vare", "Ctrl+N", false, "actnyVareExecute", true, &TfrmHoved::actnyVareExecute,
+     "Kan ikke legge til ny vare."},
+    {"actEndreVare", "Endre vare", "Ctrl+E", false, "actEndreVareExecute", true, &TfrmHoved::actEndreVareExecute,
+     "Feil ved endring av vare."},
+    {"actSlettVare", "Slett vare", "Ctrl+S", false, "actSlettVareExecute", true, &TfrmHoved::actSlettVareExecute,
+     "Feil ved sletting av vare."},
+    {"actSkrivUt", "Skriv ut", "Ctrl+U", true, "actSkrivUtExecute", true, &TfrmHoved::actSkrivUtExecute},
+    {"actAvslutt", "Avslutt", "", true, "actAvsluttExecute", false, &TfrmHoved::actAvsluttExecute},
+    {"actPurring1", "1. Purring", "", true, nullptr, false, nullptr},
+};
+
+const ItemDef TfrmHoved::Tabeller::kItems[] = {
     {M, "Devared", "", "Devared", true, nullptr, nullptr, false, nullptr},
     {I, "NyFaktura1", "Devared", nullptr, true, "actNyFaktura", nullptr, false, nullptr},
     {I, "Fakturaliste1", "Devared", "Hent faktura", true, nullptr, "Fakturaliste1Click", true,
@@ -214,19 +234,7 @@ const ItemDef kItems[] = {
     {I, "Om1", "Hjelp1", "Om", true, nullptr, "Om1Click", true, &TfrmHoved::Om1Click},
 };
 
-// Buttons of the left panel and the tool bar: bound to an action, or with a caption and handler.
-struct ButtonDef {
-  const char* name;
-  const char* action;
-  const char* caption;
-  const char* handler;
-  bool report;
-  QStyle::StandardPixmap icon;
-  const char* other = nullptr;  // fixed sentence for other exceptions; nullptr: passed on
-  Body body = nullptr;          // a handler of the button alone
-};
-
-const ButtonDef kPanelButtons[] = {
+const ButtonDef TfrmHoved::Tabeller::kPanelButtons[] = {
     {"btnNewInvice", "actNyFaktura", nullptr, nullptr, false, QStyle::SP_FileIcon},
     {"btnEndreFaktura", "actEndreFaktura", nullptr, nullptr, false, QStyle::SP_FileDialogContentsView},
     {"btnLagreFaktura", "actLagreFaktura", nullptr, nullptr, false, QStyle::SP_DialogSaveButton},
@@ -236,7 +244,7 @@ const ButtonDef kPanelButtons[] = {
     {"btnAvslutt", "actAvslutt", nullptr, nullptr, false, QStyle::SP_DialogCloseButton},
 };
 
-const ButtonDef kToolButtons[] = {
+const ButtonDef TfrmHoved::Tabeller::kToolButtons[] = {
     {"btnKunderegister", nullptr, "Kunderegister", "Kunderegister1Click", true, QStyle::SP_DirHomeIcon},
     {"btnVareregister", nullptr, "Vareregister", "Vareregister1Click", true, QStyle::SP_DirIcon},
     {"btnNyVare", "actnyVare", nullptr, nullptr, false, QStyle::SP_FileDialogNewFolder},
@@ -246,12 +254,13 @@ const ButtonDef kToolButtons[] = {
      &TfrmHoved::btnLagreSomPdfClick},
 };
 
-// The body of a handler that a button shares with a menu item.
-Body bodyOf(const char* handler) {
+Body TfrmHoved::Tabeller::bodyOf(const char* handler) {
   for (const ItemDef& d : kItems)
     if (d.handler && handler && qstrcmp(d.handler, handler) == 0) return d.body;
   return nullptr;
 }
+
+namespace {
 
 // A menu item or button takes an action's caption, shortcut and enabled state and runs it.
 void linkToAction(QAction* item, QAction* action) {
@@ -321,7 +330,7 @@ void TfrmHoved::run(const char* handler, bool report, const char* other, const s
 void TfrmHoved::buildActions() {
   auto* list = new QObject(this);
   list->setObjectName("ActionList1");
-  for (const ActionDef& d : kActions) {
+  for (const ActionDef& d : Tabeller::kActions) {
     auto* a = new QAction(QString::fromUtf8(d.caption), list);
     a->setObjectName(d.name);
     a->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
@@ -348,7 +357,7 @@ void TfrmHoved::buildActions() {
 void TfrmHoved::buildMenus() {
   QMenuBar* bar = ui->MainMenu1;
   QHash<QString, QMenu*> menus;
-  for (const ItemDef& d : kItems) {
+  for (const ItemDef& d : Tabeller::kItems) {
     QMenu* parentMenu = menus.value(QString::fromLatin1(d.parent));
     QAction* entry = nullptr;
     switch (d.kind) {
@@ -387,13 +396,13 @@ void TfrmHoved::buildMenus() {
 
 void TfrmHoved::buildToolBar() {
   ui->CoolBar1->toggleViewAction()->setVisible(false);
-  for (const ButtonDef& d : kToolButtons) {
+  for (const ButtonDef& d : Tabeller::kToolButtons) {
     auto* b = new QToolButton(ui->CoolBar1);
     b->setObjectName(d.name);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     linkButton(b, d, style(), d.action ? item(d.action) : nullptr, this, [this, d] {
-      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
+      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : Tabeller::bodyOf(d.handler)] {
         if (body) (this->*body)();
       });
     });
@@ -403,10 +412,10 @@ void TfrmHoved::buildToolBar() {
 }
 
 void TfrmHoved::buildButtonPanel() {
-  for (const ButtonDef& d : kPanelButtons) {
+  for (const ButtonDef& d : Tabeller::kPanelButtons) {
     auto* b = ui->Panel1->findChild<QToolButton*>(QString::fromLatin1(d.name));
     linkButton(b, d, style(), d.action ? item(d.action) : nullptr, this, [this, d] {
-      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : bodyOf(d.handler)] {
+      run(d.handler, d.report, d.other, [this, body = d.body ? d.body : Tabeller::bodyOf(d.handler)] {
         if (body) (this->*body)();
       });
     });
@@ -545,8 +554,7 @@ void TfrmHoved::FormDestroy() {
 void TfrmHoved::IkkeEndreFaktura() {
   guarded(QStringLiteral("IkkeEndreFaktura"), [this] {
     if (fakturaVindu_) {
-      fakturaVindu_->edtKunde()->setEnabled(true);
-      fakturaVindu_->edtKunde()->setFocus();
+      fakturaVindu_->fokuser(QStringLiteral("Kunde"));
       fakturaVindu_->settRedigering(false);
     }
     hoved::SettTilstand(*this, false);
@@ -674,18 +682,10 @@ void TfrmHoved::mnuKreditnotalisteClick() { ui::execFreed<TfrmKreditnotaListe>(t
 
 void TfrmHoved::mnuPurreListeClick() { ui::showModeless<TfrmPurringer>(this, listeHoved()); }
 
-namespace {
-
-qint64 bilagsId(const data::Dataset* rad) {
-  return rad ? rad->fieldByName(QStringLiteral("FakturaID")).asLargeInt() : 0;
-}
-
-}  // namespace
-
 GiroKilde TfrmHoved::giroKilde() const {
   GiroKilde kilde;
   kilde.faktura = fakturaVindu_;
-  kilde.mvaTekst = fakturaVindu_->Label33()->text();
+  kilde.mvaTekst = fakturaVindu_->mvaTekst();
   return kilde;
 }
 
@@ -696,34 +696,16 @@ void TfrmHoved::actSkrivUtExecute() {
   ui::WaitCursor vent;
   // Nothing was printed when the output dropped the job: nothing to ask about.
   if (SkrivUtBilag(giroKilde(), report::selectedPrinterSettings(papirkilde)).avbrutt) return;
-  data::Dataset* bilag = fakturaVindu_->adotFaktura;
-  if (bilag->isEditing()) bilag->post();
-  const qint64 utskrevet = bilagsId(visteBilag());
-  // Read again, its lines and sums following. The filter need not hold this voucher alone (after
-  // a new invoice, after start-up): the reopened table would stand on its first row, so the
-  // printed voucher is shown again by its id, and that is the one the answer marks.
-  bilag->close();
-  bilag->open();
-  if (utskrevet) fakturaVindu_->VisBilag(int(utskrevet));
-  if (ui::dialogs().ask(QStringLiteral("Ble utskriften riktig?"), QStringLiteral("Utskrift"), ui::Buttons::YesNo,
-                        ui::Icon::Question) == ui::Answer::Yes &&
-      utskrevet && bilagsId(visteBilag()) == utskrevet) {
-    bilag->edit();
-    bilag->fieldByName(QStringLiteral("SkrevetUt")).setAsBoolean(true);
-    bilag->post();
-  }
+  bilagskommandoer::EtterUtskrift(kommandoer());
 }
 
 void TfrmHoved::btnLagreSomPdfClick() {
   if (!fakturaVindu_) return;
-  data::Dataset* bilag = fakturaVindu_->adotFaktura;
   ui::FileDialogSpec request;
   request.title = QStringLiteral("Lagre som PDF");
   request.filter = QStringLiteral("PDF (*.PDF)|*.pdf");
   request.defaultExt = QStringLiteral("pdf");
-  request.fileName = (bilag->isActive() && !bilag->isEmpty() ? bilag->fieldByName(QStringLiteral("Type")).asString()
-                                                             : QStringLiteral("Devared")) +
-                     QStringLiteral(".pdf");
+  request.fileName = bilagskommandoer::PdfFilnavn(*fakturaVindu_->adotFaktura);
   const auto valg = ui::dialogs().saveFile(request);
   if (!valg) return;
   try {
@@ -761,8 +743,7 @@ void TfrmHoved::Sk1Click() { ui::execKept<TfrmSok>(this, listeHoved()); }
 void TfrmHoved::Fakturajournal1Click() {
   // The company name as the invoice window shows it.
   ui::execFreed<TfrmJournal>(this, ADOConnection1.get(), [this] {
-    return fakturaVindu_ ? fakturaVindu_->DBText3()->text()
-                         : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
+    return fakturaVindu_ ? fakturaVindu_->firmanavn() : adotBedrift->fieldByName(QStringLiteral("Navn")).asString();
   });
 }
 
@@ -837,128 +818,26 @@ void TfrmHoved::importerKalkyle(const QString& filter) {
   }
 }
 
-// ---- The voucher commands ----
+// ---- The voucher commands: routed to their unit ----
 
-namespace {
-
-TfrmFaktura& fakturaVinduet(TfrmFaktura* f) {
-  if (!f) throw std::runtime_error("Fakturavinduet er ikke åpnet.");
-  return *f;
+bilagskommandoer::Hoved TfrmHoved::kommandoer() {
+  bilagskommandoer::Hoved h;
+  h.db = ADOConnection1.get();
+  h.bedrift = adotBedrift;
+  h.fakturaTeller = adotFakturaTeller;
+  h.aktivBedriftID = AktivBedriftID;
+  h.vindu = fakturaVindu_;
+  h.tillatEndre = [this] { TillatEndreFaktura(); };
+  h.ikkeEndre = [this] { IkkeEndreFaktura(); };
+  h.betaltEndret = &BetaltEndret;
+  return h;
 }
 
-}  // namespace
-
-data::Dataset* TfrmHoved::visteBilag() const {
-  return fakturaVindu_ && fakturaVindu_->harBilag() ? fakturaVindu_->adotFaktura : nullptr;
-}
-
-bilag::Opprettelse TfrmHoved::opprettelse() const {
-  bilag::Opprettelse o;
-  o.idag = QDate::currentDate();
-  o.kredittDager = adotBedrift->fieldByName(QStringLiteral("KredittPrDager")).asInteger();
-  o.bedriftId = AktivBedriftID;
-  return o;
-}
-
-namespace {
-
-// Credit notes and credited vouchers are neither reminded nor credited.
-bool kreditertEllerKreditnota(const data::Dataset* rad) {
-  return rad && (rad->fieldByName(QStringLiteral("Kreditert")).asBoolean() ||
-                 rad->fieldByName(QStringLiteral("Kreditnota")).asBoolean());
-}
-
-}  // namespace
-
-void TfrmHoved::StartNyttBilag(const std::function<QVariant(data::Connection&)>& nummer, bilag::Bilagsart art,
-                               const bilag::Opprettelse& o) {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  f.NyttBilag = true;
-  actLagreFaktura->setEnabled(true);
-  try {
-    // Every field empty but what the kind gives: no column default remains.
-    bilag::LagNyttBilag(*ADOConnection1, *f.adotFaktura, art, o, nummer);
-  } catch (...) {
-    f.NyttBilag = false;
-    throw;
-  }
-}
-
-void TfrmHoved::actNyFakturaExecute() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  f.adotFaktura->setFiltered(false);
-  TillatEndreFaktura();
-  adotFakturaTeller->close();
-  adotFakturaTeller->open();
-
-  const bilag::NyFaktura ny = bilag::NyttFakturaNummer(*ADOConnection1, AktivBedriftID);
-  if (ny.tomFakturaId &&
-      ui::dialogs().ask(QStringLiteral("Du har allerede opprettet en faktura uten kundenavn og/eller varelinjer. "
-                                       "Ønsker du å bruke den?"),
-                        QStringLiteral("Opprette faktura?"), ui::Buttons::YesNo,
-                        ui::Icon::Question) == ui::Answer::Yes) {
-    f.NyttBilag = false;
-    f.VisBilag(int(*ny.tomFakturaId));
-    return;
-  }
-
-  bilag::Opprettelse o = opprettelse();
-  o.betalingsBet = f.FinnForfallsBet(o.kredittDager);
-  StartNyttBilag([this](data::Connection& db) { return bilag::NyttFakturaNummer(db, AktivBedriftID).nummer; },
-                 bilag::Bilagsart::Faktura, o);
-
-  f.edtKundeNr()->setFocus();
-  f.NyttBilag = false;
-  f.adotFaktura->edit();
-  // The invoice's own layout, whatever kind of voucher was shown before.
-  f.VisOppsett();
-}
+void TfrmHoved::actNyFakturaExecute() { bilagskommandoer::NyFaktura(kommandoer()); }
 
 void TfrmHoved::actLagreFakturaExecute() { LagreFaktura(); }
 
-bool TfrmHoved::LagreFaktura() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  try {
-    const struct {
-      bool (TfrmFaktura::*sjekk)();
-      QWidget* fokus;
-    } sjekker[] = {{&TfrmFaktura::SjekkFakturaDato, f.edtFakturaDato()},
-                   {&TfrmFaktura::SjekkForfallsDato, f.edtForfall()},
-                   {&TfrmFaktura::SjekkLeveringsDato, f.edtLeveringsDato()},
-                   {&TfrmFaktura::SjekkPurreDato, f.dbePurreDato()}};
-    for (const auto& s : sjekker) {
-      if (!(f.*s.sjekk)()) {
-        s.fokus->setFocus();
-        return false;
-      }
-    }
-    if (f.edtKunde()->text().trimmed().isEmpty()) {
-      ui::dialogs().message(QStringLiteral("Kundenavn må fylles ut."));
-      f.edtKunde()->setFocus();
-      return false;
-    }
-  } catch (...) {
-    // A check that fails by itself stops nothing: the save goes on.
-  }
-
-  data::Dataset& bilag = *f.adotFaktura;
-  bilag.updateRecord();  // what the fields show is what is saved
-  if (bilag.fieldByName(QStringLiteral("Dato")).isNull()) {
-    // Nothing is posted, so the windows stay open for the date rather than leave the edit pending.
-    ui::dialogs().message(QStringLiteral("Feltet for fakturadato må fylles ut."));
-    f.edtFakturaDato()->setFocus();
-    return false;
-  }
-  if ((bilag.isEditing() && bilag.isModified()) || BetaltEndret) {
-    std::optional<bool> betalt;
-    if (BetaltEndret) betalt = f.dbcboBetalt()->currentText() != QLatin1String("Nei");
-    bilag::LagreBilag(*ADOConnection1, bilag, betalt);
-    BetaltEndret = false;
-  }
-  f.edtKunde()->setFocus();
-  IkkeEndreFaktura();
-  return true;
-}
+bool TfrmHoved::LagreFaktura() { return bilagskommandoer::Lagre(kommandoer()); }
 
 bool TfrmHoved::VisBilagFraListe(int fakturaId) {
   if (!fakturaVindu_) return false;
@@ -975,51 +854,22 @@ bool TfrmHoved::VisBilagFraListe(int fakturaId) {
   return true;
 }
 
-void TfrmHoved::actEndreFakturaExecute() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  if (!f.harBilag()) return;  // nothing to edit
-  if (f.adotFaktura->fieldByName(QStringLiteral("SkrevetUt")).asBoolean()) {
-    ui::dialogs().message(QStringLiteral(
-        "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og "
-        "lage en ny faktura."));
-    return;
-  }
-  TillatEndreFaktura();
-}
+void TfrmHoved::actEndreFakturaExecute() { bilagskommandoer::Endre(kommandoer()); }
 
 void TfrmHoved::actnyVareExecute() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  auto* editor = new TfrmNyVare(this, ADOConnection1.get(), &f);
-  frmNyVare = editor;
-  editor->NyLinje(f.adotBedrift->fieldByName(QStringLiteral("MvaProsent")).asFloat());
+  const double mva = bilagskommandoer::MvaForNyLinje(kommandoer());
+  frmNyVare = new TfrmNyVare(this, ADOConnection1.get(), fakturaVindu_);
+  frmNyVare->NyLinje(mva);
 }
 
 void TfrmHoved::actEndreVareExecute() {
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  if (!f.adoqPoster->isActive() || f.adoqPoster->isEmpty()) {
-    ui::dialogs().message(QStringLiteral("Det er ingen varer å endre på denne fakturaen."));
-    return;
-  }
-  auto* editor = new TfrmNyVare(this, ADOConnection1.get(), &f);
-  frmNyVare = editor;
-  editor->EndreLinje(f.adoqPoster->fieldByName(QStringLiteral("PostID")).asLargeInt());
+  const std::optional<qint64> linje = bilagskommandoer::LinjeSomEndres(kommandoer());
+  if (!linje) return;
+  frmNyVare = new TfrmNyVare(this, ADOConnection1.get(), fakturaVindu_);
+  frmNyVare->EndreLinje(*linje);
 }
 
-void TfrmHoved::actSlettVareExecute() {
-  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil slette valgt vare fra denne faktura?"),
-                        QStringLiteral("Slett vare"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
-    return;
-  TfrmFaktura& f = fakturaVinduet(fakturaVindu_);
-  {
-    ui::WaitCursor wait;  // gone before any message or report
-    if (f.adoqPoster->isActive() && !f.adoqPoster->isEmpty()) {
-      f.adoqPoster->deleteRecord();
-      f.adotFaktura->refresh();  // the lines and sums follow
-      return;
-    }
-  }
-  ui::dialogs().message(QStringLiteral("Det er ingen flere varer å slette på denne fakturaen."));
-}
+void TfrmHoved::actSlettVareExecute() { bilagskommandoer::SlettLinje(kommandoer()); }
 
 void TfrmHoved::mnuPurring1Click() { lagPurring(bilag::Bilagsart::Purring1); }
 void TfrmHoved::mnuPurring2Click() { lagPurring(bilag::Bilagsart::Purring2); }
@@ -1027,111 +877,30 @@ void TfrmHoved::mnuPurring3Click() { lagPurring(bilag::Bilagsart::Purring3); }
 void TfrmHoved::mnuInkassoVarselClick() { lagPurring(bilag::Bilagsart::Inkassovarsel); }
 
 void TfrmHoved::lagPurring(bilag::Bilagsart art) {
-  const bilagskopi::Purretekster& tekster = bilagskopi::Purring(art);
-  data::Dataset* kilde = visteBilag();
-  if (kreditertEllerKreditnota(kilde)) {
-    ui::dialogs().message(QString::fromUtf8(tekster.avvisning));
-    return;
-  }
-  if (ui::dialogs().ask(QString::fromUtf8(tekster.sporsmal), QString::fromUtf8(tekster.tittel), ui::Buttons::YesNo,
-                        ui::Icon::None) != ui::Answer::Yes)
-    return;
-  if (!kilde || kilde->fieldByName(QStringLiteral("FakturaNr")).isNull()) {
-    ui::dialogs().message(QStringLiteral("Du må velge fakturaen du ønsker å purre på."));
-    return;
-  }
-  bilag::Opprettelse o = opprettelse();
-  o.betalingsBet = fakturaVindu_->FinnForfallsBet(o.kredittDager);
-  const double gebyr = adotBedrift->fieldByName(QStringLiteral("purregebyr")).asFloat();
-  qint64 nyId = 0;
   try {
-    nyId = bilagskopi::LagPurring(*ADOConnection1, art, bilagsId(kilde), o, gebyr);
+    bilagskommandoer::Purring(kommandoer(), art);
   } catch (const bilagskopi::KopiFeil& e) {
     // Nothing of the reminder stays; the report names the copying that failed.
     guarded(QStringLiteral("KopierFaktura"), [&e] { throw e; });
-    return;
   }
-  fakturaVindu_->VisBilag(int(nyId));
 }
 
-void TfrmHoved::mnuKrediteraktivfakturaClick() {
-  data::Dataset* kilde = visteBilag();
-  if (kreditertEllerKreditnota(kilde)) {
-    ui::dialogs().message(QString::fromUtf8(bilagskopi::kKanIkkeKreditere));
-    return;
-  }
-  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil lage en kreditnota for denne faktura?"),
-                        QStringLiteral("Opprette kreditnota"), ui::Buttons::YesNo, ui::Icon::None) != ui::Answer::Yes)
-    return;
-  qint64 nyId = 0;
-  try {
-    nyId = bilagskopi::LagKreditnota(*ADOConnection1, bilagsId(kilde), opprettelse());
-  } catch (const bilagskopi::KanIkkeKreditere& e) {
-    // Credited by another program since it was shown: show it as it is now.
-    kilde->refresh();
-    ui::dialogs().message(QString::fromUtf8(e.what()));
-    return;
-  }
-  // The invoice window takes the credit-note labels from the row it now shows.
-  fakturaVindu_->VisBilag(int(nyId));
-}
+void TfrmHoved::mnuKrediteraktivfakturaClick() { bilagskommandoer::Krediter(kommandoer()); }
 
-void TfrmHoved::mnuNyKreditnotaClick() {
-  if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
-  data::Dataset* rad = fakturaVindu_->adotFaktura;
-  rad->setFiltered(false);
-  TillatEndreFaktura();
-  try {
-    StartNyttBilag([this](data::Connection& db) { return QVariant(bilag::NyttKreditnotaNr(db, AktivBedriftID)); },
-                   bilag::Bilagsart::BlankKreditnota, opprettelse());
-  } catch (...) {
-    // No voucher left open for editing that was not opened for it.
-    IkkeEndreFaktura();
-    throw;
-  }
-  fakturaVindu_->edtKundeNr()->setFocus();
-  fakturaVindu_->NyttBilag = false;
-  // Read again, so the window lays itself out as a credit note.
-  rad->refresh();
-  rad->edit();
-}
+void TfrmHoved::mnuNyKreditnotaClick() { bilagskommandoer::NyKreditnota(kommandoer()); }
 
 void TfrmHoved::mnuKopierFakturaClick() {
-  if (ui::dialogs().ask(QStringLiteral("Er du sikker på at du vil kopiere den valgte fakturaen?\n"),
-                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
-    return;
+  if (!bilagskommandoer::SporOmKopi()) return;
   // A failed copy has left the source shown: it must not get the copy's date.
   if (!KopierFaktura2()) return;
-  ui::dialogs().message(QStringLiteral("Fakturen er kopiert, du kan nå gjøre ønskede endringer."));
-  data::Dataset* kopi = fakturaVindu_->adotFaktura;
-  kopi->edit();
-  kopi->fieldByName(QStringLiteral("Dato")).setAsDate(QDate::currentDate());
-  kopi->post();
-  TillatEndreFaktura();
-  fakturaVindu_->edtBetBetingelserChange();
+  bilagskommandoer::ApneKopi(kommandoer());
 }
 
 bool TfrmHoved::KopierFaktura2() {
-  return guarded(QStringLiteral("KopierFaktura2"), [this] {
-    if (!fakturaVindu_) throw data::DbError("Fakturavinduet er ikke åpent.");
-    const qint64 nyId = bilagskopi::LagKopi(*ADOConnection1, bilagsId(visteBilag()), opprettelse());
-    fakturaVindu_->VisBilag(int(nyId));
-  });
+  return guarded(QStringLiteral("KopierFaktura2"), [this] { bilagskommandoer::Kopier(kommandoer()); });
 }
 
-void TfrmHoved::mnuSlettFakturaClick() {
-  if (ui::dialogs().ask(QStringLiteral("Er du helt sikker på at du vil slette denne faktura?"),
-                        QStringLiteral("Advarsel"), ui::Buttons::YesNo, ui::Icon::Warning) != ui::Answer::Yes)
-    return;
-  data::Dataset* rad = visteBilag();
-  if (!rad) throw data::DbError("Det finnes ingen rad å slette.");
-  bilagskopi::SlettBilag(*ADOConnection1, bilagsId(rad));
-  // The whole table again, without the deleted row.
-  if (rad->filtered())
-    rad->setFiltered(false);
-  else
-    rad->refresh();
-}
+void TfrmHoved::mnuSlettFakturaClick() { bilagskommandoer::Slett(kommandoer()); }
 
 // --- The contact register and the project browser of Tavlund Total ---
 

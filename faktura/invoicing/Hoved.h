@@ -20,8 +20,10 @@ class TfrmNyVare;
 
 namespace bilag {
 enum class Bilagsart;
-struct Opprettelse;
-}  // namespace bilag
+}
+namespace bilagskommandoer {
+struct Hoved;
+}
 namespace bilagslister {
 struct Hoved;
 }
@@ -70,22 +72,39 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   KontaktKundeOppslag kontaktOppslag;
   QString ProgramVersjon;
   QString ProgramVersjonKort;
-  const int DbVersjon = 11;
-  QString HelpFile;
 
-  std::unique_ptr<data::SqliteConnection> ADOConnection1;
   data::Dataset* adotBedrift = nullptr;
-  data::Dataset* adotFakturaTeller = nullptr;
 
   QAction *actNyFaktura = nullptr, *actLagreFaktura = nullptr, *actEndreFaktura = nullptr, *actnyVare = nullptr,
           *actEndreVare = nullptr, *actSlettVare = nullptr, *actSkrivUt = nullptr, *actAvslutt = nullptr,
           *actPurring1 = nullptr;
+  // The most recent line editor.
+  QPointer<TfrmNyVare> frmNyVare;
 
   // The catch rule of a handler with an error report: an exception of the class library
   // (std::exception here) shows "TfrmHoved::<handler>: ", its message and one blank; any other
   // shows the fixed sentence `other` after the same prefix or, where the handler passes it on
   // (nullptr), reaches the application's standard error dialog. False when the body failed.
   static bool guardHandler(const QString& handler, const char* other, const std::function<void()>& body);
+
+  // The contact register in place of the customer register while the company takes its customers
+  // from Tavlund Total; false (nothing shown) when it does not.
+  bool VisKontaktregister();
+  // What the voucher lists use of this window: the connection, the company, the hand-over.
+  bilagslister::Hoved listeHoved();
+  // Selects the PDF printer, takes "*", ">", "<", "|" and "?" out of the path and writes the
+  // printer's values; "" (after telling the user) when the PDF printer is missing.
+  QString VelgPdfSkriver(const QString& path);
+
+ protected:
+  void firstShown() override { FormShow(); }
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The action, menu and button tables, which name the handlers below.
+  struct Tabeller;
 
   // Handlers with a body of their own.
   void actAvsluttExecute();
@@ -102,23 +121,15 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void Ubetaltefakturaer1Click();
   void mnuKreditnotalisteClick();
   void mnuPurreListeClick();
-  // The contact register in place of the customer register while the company takes its customers
-  // from Tavlund Total; false (nothing shown) when it does not.
-  bool VisKontaktregister();
   void FraTavlundTotalClick();
   // The registers and the about box.
   void Kunderegister1Click();
   void Vareregister1Click();
   void Om1Click();
-  // What the voucher lists use of this window: the connection, the company, the hand-over.
-  bilagslister::Hoved listeHoved();
 
   // The current voucher on paper and as PDF.
   void actSkrivUtExecute();
   void btnLagreSomPdfClick();
-  // Selects the PDF printer, takes "*", ">", "<", "|" and "?" out of the path and writes the
-  // printer's values; "" (after telling the user) when the PDF printer is missing.
-  QString VelgPdfSkriver(const QString& path);
 
   // The search, the period reports and the customer and product list printouts.
   void Sk1Click();
@@ -130,7 +141,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
 
   // Imports: customers from a text file, price quotes of Tavlund Prisverk 1 and 2, customers and
   // products of Yrkesbua Devared, and the calculation program's material and price lists.
-  data::Dataset* tblKunder = nullptr;
   void mnuKundeImportClick();
   void mnuPristilbudFraPrisverk2Click();
   void mnuPristilbudFraPrisverkClick();
@@ -139,7 +149,9 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void mnuPriserClick();
   // Adds the items of a chosen list file to the current voucher; failures end it silently.
   void importerKalkyle(const QString& filter);
-  // The voucher commands: a new invoice, saving, editing; a new, changed and deleted line.
+
+  // The voucher commands, routed to their unit: a new invoice, saving, editing; a new, changed
+  // and deleted line.
   void actNyFakturaExecute();
   void actLagreFakturaExecute();
   // The save; false when a check refused it (the voucher stays in its edit).
@@ -151,13 +163,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void actnyVareExecute();
   void actEndreVareExecute();
   void actSlettVareExecute();
-  // A new row of the kind in the invoice window's voucher table, filled from `o` and posted with
-  // the number `nummer` reads, in one write transaction; on failure nothing of it is stored.
-  void StartNyttBilag(const std::function<QVariant(data::Connection&)>& nummer, bilag::Bilagsart art,
-                      const bilag::Opprettelse& o);
-  // The most recent line editor.
-  QPointer<TfrmNyVare> frmNyVare;
-
   // Vouchers made from the one the invoice window shows, and its deletion.
   void mnuPurring1Click();
   void mnuPurring2Click();
@@ -171,13 +176,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   // changes nothing.
   bool KopierFaktura2();
 
- protected:
-  void firstShown() override { FormShow(); }
-  void resizeEvent(QResizeEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   void buildActions();
   void buildMenus();
   void buildToolBar();
@@ -194,6 +192,12 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   void visInnstillinger(bool vedStart);
   GiroKilde giroKilde() const;
 
+  const int DbVersjon = 11;
+  QString HelpFile;
+  std::unique_ptr<data::SqliteConnection> ADOConnection1;
+  data::Dataset* adotFakturaTeller = nullptr;
+  data::Dataset* tblKunder = nullptr;
+
   std::unique_ptr<Ui::TfrmHoved> ui;
   QMdiSubWindow* frmFaktura_ = nullptr;
   TfrmFaktura* fakturaVindu_ = nullptr;
@@ -201,7 +205,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
 
   // The four reminder commands.
   void lagPurring(bilag::Bilagsart art);
-  // The voucher the invoice window shows; nullptr when it shows none.
-  data::Dataset* visteBilag() const;
-  bilag::Opprettelse opprettelse() const;
+  // What the voucher commands use of this window.
+  bilagskommandoer::Hoved kommandoer();
 };

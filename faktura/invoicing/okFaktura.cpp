@@ -303,16 +303,44 @@ void TfrmFaktura::edtFakturaDatoDaySelect(const QDate& date) {
   settForfall(date, ValueOf(ui->edtBetBetingelser->currentText()));
 }
 
-bool TfrmFaktura::sjekkDato(ui::DateEdit* picker) {
-  if (machine::parseShortDate(picker->text().trimmed()).isValid()) return true;
+QWidget* TfrmFaktura::kontroll(const QString& felt) const {
+  const struct {
+    const char* felt;
+    QWidget* kontroll;
+  } kontroller[] = {{"KundeNr", ui->edtKundeNr},       {"Kunde", ui->edtKunde},
+                    {"Dato", ui->edtFakturaDato},      {"Forfall", ui->edtForfall},
+                    {"LevDato", ui->edtLeveringsDato}, {"Purredato", ui->dbePurreDato},
+                    {"Betalt", ui->dbcboBetalt},       {"FakturaNr", ui->edtFakturanummer}};
+  for (const auto& k : kontroller)
+    if (felt == QLatin1String(k.felt)) return k.kontroll;
+  return nullptr;
+}
+
+void TfrmFaktura::fokuser(const QString& felt) {
+  QWidget* w = kontroll(felt);
+  if (!w) return;
+  w->setEnabled(true);
+  w->setFocus();
+}
+
+QString TfrmFaktura::feltTekst(const QString& felt) const {
+  QWidget* w = kontroll(felt);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+  if (auto* box = qobject_cast<QComboBox*>(w)) return box->currentText();
+  return {};
+}
+
+bool TfrmFaktura::sjekkFelt(const QString& felt) {
+  auto* dato = qobject_cast<ui::DateEdit*>(kontroll(felt));
+  // The reminder date counts only where the voucher's layout shows it.
+  if (!dato || (dato == ui->dbePurreDato && dato->isHidden())) return true;
+  if (machine::parseShortDate(dato->text().trimmed()).isValid()) return true;
   ui::dialogs().message(QStringLiteral("Ikke gyldig dato."));
   return false;
 }
 
-bool TfrmFaktura::SjekkFakturaDato() { return sjekkDato(ui->edtFakturaDato); }
-bool TfrmFaktura::SjekkForfallsDato() { return sjekkDato(ui->edtForfall); }
-bool TfrmFaktura::SjekkLeveringsDato() { return sjekkDato(ui->edtLeveringsDato); }
-bool TfrmFaktura::SjekkPurreDato() { return ui->dbePurreDato->isHidden() || sjekkDato(ui->dbePurreDato); }
+QString TfrmFaktura::mvaTekst() const { return ui->Label33->text(); }
+QString TfrmFaktura::firmanavn() const { return ui->DBText3->text(); }
 
 bool TfrmFaktura::tltKunder() const {
   data::Dataset* bedrift = hoved_.bedrift ? hoved_.bedrift : adotBedrift;
@@ -430,17 +458,3 @@ void TfrmFaktura::visStandardMeny(QLineEdit* edit, const QPoint& pos) {
       [edit] { edit->selectAll(); });
   PopUpStandard->popup(edit->mapToGlobal(pos));
 }
-
-QLineEdit* TfrmFaktura::edtKundeNr() const { return ui->edtKundeNr; }
-QLineEdit* TfrmFaktura::edtKunde() const { return ui->edtKunde; }
-QLineEdit* TfrmFaktura::edtFakturanummer() const { return ui->edtFakturanummer; }
-QLineEdit* TfrmFaktura::dbKretitNotaNr() const { return ui->dbKretitNotaNr; }
-QLabel* TfrmFaktura::lblKreditnotaNr() const { return ui->lblKreditnotaNr; }
-QLabel* TfrmFaktura::lblPurreDato() const { return ui->lblPurreDato; }
-ui::DateEdit* TfrmFaktura::dbePurreDato() const { return ui->dbePurreDato; }
-ui::DateEdit* TfrmFaktura::edtFakturaDato() const { return ui->edtFakturaDato; }
-ui::DateEdit* TfrmFaktura::edtForfall() const { return ui->edtForfall; }
-ui::DateEdit* TfrmFaktura::edtLeveringsDato() const { return ui->edtLeveringsDato; }
-QComboBox* TfrmFaktura::dbcboBetalt() const { return ui->dbcboBetalt; }
-QLabel* TfrmFaktura::Label33() const { return ui->Label33; }
-QLabel* TfrmFaktura::DBText3() const { return ui->DBText3; }

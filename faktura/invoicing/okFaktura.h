@@ -6,29 +6,24 @@
 #include <functional>
 #include <memory>
 
+#include "faktura/invoicing/Bilagskommandoer.h"
 #include "faktura/invoicing/okFakturaData.h"
 #include "faktura/links/Kundemottak.h"
 #include "platform/ui/window.h"
 
 class QAction;
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 
 namespace data {
 class DatasetTableModel;
 class FieldBinder;
 }  // namespace data
-namespace ui {
-class DateEdit;
-}
 namespace Ui {
 class TfrmFaktura;
 }
 
-class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
+class TfrmFaktura : public ui::Window<QWidget>, public bilagskommandoer::Fakturavindu {
   Q_OBJECT
 
  public:
@@ -48,22 +43,25 @@ class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
   ~TfrmFaktura() override;
 
   bool BilagEndret = false;
-  bool NyttBilag = false;
 
   // The contact database's customer lookup; without it the contact customers find nothing.
   KontaktKundeOppslag kontaktOppslag;
 
   void OppdaterBetalingsBet();
-  QString FinnForfallsBet(int days);
+  QString FinnForfallsBet(int days) override;
   int ValueOf(const QString& text);
   void edtBetBetingelserChange(QObject* sender = nullptr);
-  bool SjekkFakturaDato();
-  bool SjekkForfallsDato();
-  bool SjekkLeveringsDato();
-  bool SjekkPurreDato();
 
+  // What the voucher commands use of the window (a field named by its voucher column).
+  void fokuser(const QString& felt) override;
+  QString feltTekst(const QString& felt) const override;
+  bool sjekkFelt(const QString& felt) override;
+  void betingelserEndret() override { edtBetBetingelserChange(); }
   // Takes the layout of the current voucher's kind, as a move to it does.
-  void VisOppsett();
+  void VisOppsett() override;
+  // The VAT text beside the sum, as the giro repeats it, and the company name the page shows.
+  QString mvaTekst() const;
+  QString firmanavn() const;
 
   // Read-only (false) or edit state (true) of the customer and voucher controls and the grid.
   void settRedigering(bool on);
@@ -71,20 +69,7 @@ class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
   // What the customer pickers write into: the current voucher while the window is in its edit state.
   Kundemottak kundemottak();
 
-  // Controls the main window's commands read and write.
-  QLineEdit* edtKundeNr() const;
-  QLineEdit* edtKunde() const;
-  QLineEdit* edtFakturanummer() const;
-  QLineEdit* dbKretitNotaNr() const;
-  QLabel* lblKreditnotaNr() const;
-  QLabel* lblPurreDato() const;
-  ui::DateEdit* dbePurreDato() const;
-  ui::DateEdit* edtFakturaDato() const;
-  ui::DateEdit* edtForfall() const;
-  ui::DateEdit* edtLeveringsDato() const;
-  QComboBox* dbcboBetalt() const;
-  QLabel* Label33() const;
-  QLabel* DBText3() const;
+  // The lines as the grid shows them.
   data::DatasetTableModel* linjer() const { return model_; }
 
  protected:
@@ -105,7 +90,8 @@ class TfrmFaktura : public ui::Window<QWidget>, public TFakturaData {
   void dbcboBetaltChange();
   void edtFakturaDatoDaySelect(const QDate& date);
   void DBAdvStringGrid1DblClick();
-  bool sjekkDato(ui::DateEdit* picker);
+  // The control showing the voucher column `felt`; nullptr for none.
+  QWidget* kontroll(const QString& felt) const;
   bool tltKunder() const;
   void visStandardMeny(QLineEdit* edit, const QPoint& pos);
 

@@ -452,7 +452,7 @@ TEST(Giroutskrift, YesMarksThePrintedVoucherWhereverItStandsInTheTable) {
        [](HovedVindu& h) {
          h.dialogs.queueAnswer(ui::Answer::No);  // not the invoice without customer and lines
          h.frmHoved->actNyFaktura->trigger();
-         QLineEdit* kunde = h.frmHoved->fakturaVindu()->edtKunde();
+         QLineEdit* kunde = h.frmHoved->fakturaVindu()->findChild<QLineEdit*>("edtKunde");
          kunde->setText("Kari Nordmann");
          emit kunde->textEdited(kunde->text());
          h.frmHoved->actLagreFaktura->trigger();

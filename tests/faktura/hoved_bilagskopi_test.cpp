@@ -120,8 +120,8 @@ TEST(HovedBilagskopi, TheFourReminderCommands) {
               QString("Rørkobling/Utført etter avtale./") + k.gebyrtekst);
     EXPECT_EQ(v.felt(1, "Purret"), "1");
     EXPECT_EQ(v.label("lblKreditnotaNr")->text(), "Purrenummer:");
-    EXPECT_EQ(v.faktura()->dbKretitNotaNr()->text(), QString::number(200 + i));
-    EXPECT_FALSE(v.faktura()->dbePurreDato()->isHidden());
+    EXPECT_EQ(v.faktura()->findChild<QLineEdit*>("dbKretitNotaNr")->text(), QString::number(200 + i));
+    EXPECT_FALSE(v.faktura()->findChild<ui::DateEdit*>("dbePurreDato")->isHidden());
     EXPECT_FALSE(v.redigering());
   }
 }
@@ -148,9 +148,9 @@ TEST(HovedBilagskopi, CreditNoteOfTheVoucherShownAndABlankOne) {
             -250);
   EXPECT_EQ(v.felt(1, "Kreditert"), "1");
   EXPECT_EQ(v.label("lblKreditnotaNr")->text(), "Kreditnotanummer:");
-  EXPECT_EQ(v.faktura()->dbKretitNotaNr()->text(), "500");
+  EXPECT_EQ(v.faktura()->findChild<QLineEdit*>("dbKretitNotaNr")->text(), "500");
   EXPECT_EQ(v.label("lblForfall")->text(), "Kreditdato:");
-  EXPECT_TRUE(v.faktura()->dbePurreDato()->isHidden());
+  EXPECT_TRUE(v.faktura()->findChild<ui::DateEdit*>("dbePurreDato")->isHidden());
   EXPECT_FALSE(v.redigering());
 
   // Crediting it again is refused.
@@ -176,9 +176,9 @@ TEST(HovedBilagskopi, CreditNoteOfTheVoucherShownAndABlankOne) {
   EXPECT_FALSE(v.faktura()->NyttBilag);
   EXPECT_EQ(v.label("lblKreditnotaNr")->text(), "Kreditnotanummer:");
   EXPECT_FALSE(v.label("lblKreditnotaNr")->isHidden());
-  EXPECT_EQ(v.faktura()->dbKretitNotaNr()->text(), "501");
+  EXPECT_EQ(v.faktura()->findChild<QLineEdit*>("dbKretitNotaNr")->text(), "501");
   EXPECT_EQ(v.label("lblForfall")->text(), "Kreditdato:");
-  EXPECT_TRUE(v.faktura()->dbePurreDato()->isHidden());
+  EXPECT_TRUE(v.faktura()->findChild<ui::DateEdit*>("dbePurreDato")->isHidden());
 }
 
 TEST(HovedBilagskopi, CreditingMarksTheVoucherItselfAndRefusesOneCreditedMeanwhile) {

@@ -48,7 +48,9 @@ struct Hovedvindu : DevaredWindow {
   }
   int antall() const { return scalar(db(), "SELECT count(*) FROM Devared").toInt(); }
   QString vist(const char* felt) const { return f().adotFaktura->fieldByName(felt).asString(); }
-  bool redigerer() const { return frmHoved->actLagreFaktura->isEnabled() && f().edtKunde()->isEnabled(); }
+  bool redigerer() const {
+    return frmHoved->actLagreFaktura->isEnabled() && f().findChild<QLineEdit*>("edtKunde")->isEnabled();
+  }
   void skriv(QLineEdit* edit, const QString& text) {
     edit->setText(text);
     emit edit->textEdited(text);

@@ -392,7 +392,7 @@ TEST(Innstillinger, TheFirstShowOpensThemForACompanyWithoutAName) {
     EXPECT_TRUE(beforeInvoiceWindow);
     EXPECT_NE(d.frmHoved->fakturaVindu(), nullptr);
     EXPECT_EQ(scalar(*d.frmHoved->connection(), "SELECT Navn FROM Bedrift WHERE BedriftID = 1").toString(), "Berg AS");
-    EXPECT_EQ(d.frmHoved->fakturaVindu()->DBText3()->text(), "Berg AS");
+    EXPECT_EQ(d.frmHoved->fakturaVindu()->findChild<QLabel*>("DBText3")->text(), "Berg AS");
   }
   {
     DevaredWindow d;
@@ -427,7 +427,7 @@ TEST(Innstillinger, TheMenuCommandLeavesTheInvoiceWindowWithTheNewCompanyAndTerm
   d.action("Innstillinger1")->trigger();
   EXPECT_EQ(d.innstillinger.vist, 1);
   TfrmFaktura* f = d.frmHoved->fakturaVindu();
-  EXPECT_EQ(f->DBText3()->text(), "Berg og Sønn AS");
+  EXPECT_EQ(f->findChild<QLabel*>("DBText3")->text(), "Berg og Sønn AS");
   auto* terms = f->findChild<QComboBox*>("edtBetBetingelser");
   EXPECT_GE(terms->findText("Netto pr. 45 dg"), 0);
   EXPECT_TRUE(d.dialogs.texts().isEmpty()) << d.dialogs.texts().join('|').toStdString();

@@ -92,7 +92,7 @@ TEST(Kalkyleimport, MenuCommandsAddToTheShownVoucherAndSayNothingOfFailures) {
 
   const QString good = w.machine.writeFile("liste.tlm", "TL\r\nKalk\r\nR\xf8r;2;stk      ;10;\r\nslutt\r\n");
   w.dialogs.queueFile(good);
-  w.frmHoved->mnuMateriallistempriserClick();
+  w.action("mnuMateriallistempriser")->trigger();
   EXPECT_EQ(w.dialogs.shown().back().file.filter, "TL Kalk. materialliste (*.tlm)|*.TLM");
   EXPECT_EQ(f->adoqPoster->recordCount(), 1);
   EXPECT_EQ(f->adoqPoster->fieldByName("Beskrivelse").asString(), "Rør");
@@ -100,7 +100,7 @@ TEST(Kalkyleimport, MenuCommandsAddToTheShownVoucherAndSayNothingOfFailures) {
   const QString bad =
       w.machine.writeFile("priser.tlp", "TL\r\nKalk\r\nA;1;stk      ;5;\r\nB;mange;stk      ;5;\r\nslutt\r\n");
   w.dialogs.queueFile(bad);
-  w.frmHoved->mnuPriserClick();
+  w.action("mnuPriser")->trigger();
   EXPECT_EQ(w.dialogs.shown().back().file.filter, "TL Kalk. priser (*.tlp)|*.TLP");
   EXPECT_EQ(w.dialogs.shown().back().kind, ui::ShownDialog::Kind::OpenFile);  // no message
   EXPECT_EQ(f->adoqPoster->recordCount(), 2);

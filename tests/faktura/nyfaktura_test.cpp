@@ -96,8 +96,9 @@ TEST(NyFaktura, TheNewInvoiceAndTheSecondAskingAboutIt) {
                      " Purredato IS NULL AND Kunde IS NULL"),
             "1");
   EXPECT_TRUE(h.f().adotFaktura->isEditing());
-  for (QWidget* w : std::initializer_list<QWidget*>{h.f().lblPurreDato(), h.f().dbePurreDato(), h.f().lblKreditnotaNr(),
-                                                    h.f().dbKretitNotaNr()})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           h.f().findChild<QLabel*>("lblPurreDato"), h.f().findChild<ui::DateEdit*>("dbePurreDato"),
+           h.f().findChild<QLabel*>("lblKreditnotaNr"), h.f().findChild<QLineEdit*>("dbKretitNotaNr")})
     EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
   EXPECT_EQ(h.frmHoved->frmFaktura()->windowTitle(), "Devared");
 
@@ -166,13 +167,14 @@ TEST(NyFaktura, TheNewInvoiceTakesTheInvoiceLayoutWhateverWasShown) {
         " VALUES (1, 'V1', 'Linje', 100, 25, 125);");
     auto* forfall = h.f().findChild<QLabel*>("lblForfall");
     ASSERT_EQ(h.f().windowTitle(), c.caption);
-    ASSERT_FALSE(h.f().lblKreditnotaNr()->isHidden());
+    ASSERT_FALSE(h.f().findChild<QLabel*>("lblKreditnotaNr")->isHidden());
     h.action("actNyFaktura")->trigger();
     EXPECT_EQ(h.vist("FakturaNr"), "1001");
     EXPECT_EQ(h.f().windowTitle(), "Devared");
     EXPECT_EQ(forfall->text(), "Forfall:");
-    for (QWidget* w : std::initializer_list<QWidget*>{h.f().lblPurreDato(), h.f().dbePurreDato(),
-                                                      h.f().lblKreditnotaNr(), h.f().dbKretitNotaNr()})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             h.f().findChild<QLabel*>("lblPurreDato"), h.f().findChild<ui::DateEdit*>("dbePurreDato"),
+             h.f().findChild<QLabel*>("lblKreditnotaNr"), h.f().findChild<QLineEdit*>("dbKretitNotaNr")})
       EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     EXPECT_TRUE(h.redigerer());
   }
@@ -192,29 +194,29 @@ TEST(LagreFaktura, SavePaths) {
       {"an empty customer name stops the save in the edit state",
        [&] {
          endre();
-         h.skriv(h.f().edtKunde(), "  ");
+         h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), "  ");
        },
        {"Kundenavn må fylles ut."},
        true,
        "Ola|2026-01-05"},
       {"a date the checks pass but the voucher lacks stops it too",
        [&] {
-         h.skriv(h.f().edtKunde(), "Ola Nordmann");
+         h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), "Ola Nordmann");
          h.f().adotFaktura->fieldByName("Dato").clear();
-         h.f().edtFakturaDato()->setText("05.01.2026");
+         h.f().findChild<ui::DateEdit*>("edtFakturaDato")->setText("05.01.2026");
        },
        {"Feltet for fakturadato må fylles ut."},
        true,
        "Ola|2026-01-05"},
       {"a typed date counts",
-       [&] { h.skriv(h.f().edtFakturaDato(), "06.01.2026"); },
+       [&] { h.skriv(h.f().findChild<ui::DateEdit*>("edtFakturaDato"), "06.01.2026"); },
        {},
        false,
        "Ola Nordmann|2026-01-06"},
       {"an invalid date is the check's",
        [&] {
          endre();
-         h.skriv(h.f().edtForfall(), "32.01.2026");
+         h.skriv(h.f().findChild<ui::DateEdit*>("edtForfall"), "32.01.2026");
        },
        {"Ikke gyldig dato."},
        true,
@@ -245,7 +247,7 @@ TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
   auto settBetalt = [&](int id, const char* verdi) {
     h.f().VisBilag(id);
     h.action("actEndreFaktura")->trigger();
-    QComboBox* betalt = h.f().dbcboBetalt();
+    QComboBox* betalt = h.f().findChild<QComboBox*>("dbcboBetalt");
     betalt->setCurrentIndex(betalt->findText(verdi));
     emit betalt->activated(betalt->currentIndex());
     h.action("actLagreFaktura")->trigger();
@@ -283,8 +285,8 @@ TEST(LagreFaktura, AFailureStoresNothingAndKeepsTheEditForTheNextSave) {
     const QStringList foer = dump(h.db());
     h.f().VisBilag(1);
     h.action("actEndreFaktura")->trigger();
-    h.skriv(h.f().edtKunde(), "Ola Nordmann");
-    QComboBox* betalt = h.f().dbcboBetalt();
+    h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), "Ola Nordmann");
+    QComboBox* betalt = h.f().findChild<QComboBox*>("dbcboBetalt");
     betalt->setCurrentIndex(betalt->findText("Ja"));
     emit betalt->activated(betalt->currentIndex());
     h.action("actLagreFaktura")->trigger();
@@ -294,7 +296,7 @@ TEST(LagreFaktura, AFailureStoresNothingAndKeepsTheEditForTheNextSave) {
     EXPECT_TRUE(h.dialogs.lastText().contains("Disken er full"));
     EXPECT_EQ(dump(h.db()), foer);
     EXPECT_TRUE(h.redigerer());
-    EXPECT_EQ(h.f().edtKunde()->text(), "Ola Nordmann");
+    EXPECT_EQ(h.f().findChild<QLineEdit*>("edtKunde")->text(), "Ola Nordmann");
 
     // Mended, the same save stores it whole.
     h.db().exec("DROP TRIGGER feil");
@@ -342,13 +344,13 @@ TEST(LagreFaktura, AHandOverDuringAnEditSavesItFirstOrKeepsItShown) {
     ASSERT_TRUE(vis);
     h.f().VisBilag(1);
     h.action("actEndreFaktura")->trigger();
-    QComboBox* betalt = h.f().dbcboBetalt();
+    QComboBox* betalt = h.f().findChild<QComboBox*>("dbcboBetalt");
     betalt->setCurrentIndex(betalt->findText("Ja"));
     emit betalt->activated(betalt->currentIndex());
     const char* status = "SELECT group_concat(FakturaID || Kunde || Betalt, ' ') FROM Devared";
 
     // Refused by the save's checks: the list stays, and so does the edited voucher.
-    h.skriv(h.f().edtKunde(), " ");
+    h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), " ");
     vis->click();
     EXPECT_EQ(h.dialogs.texts(), QStringList{"Kundenavn må fylles ut."});
     EXPECT_TRUE(liste && liste->isVisible());
@@ -359,7 +361,7 @@ TEST(LagreFaktura, AHandOverDuringAnEditSavesItFirstOrKeepsItShown) {
     // Saved as "Lagre faktura" saves, the status over its number; then the voucher handed over,
     // read-only.
     h.dialogs.clear();
-    h.skriv(h.f().edtKunde(), "Ola Nordmann");
+    h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), "Ola Nordmann");
     vis->click();
     EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
     EXPECT_EQ(h.stored(status), "1Ola NordmannJa 2OlaJa 3KariNei");
@@ -389,7 +391,7 @@ TEST(EndreFaktura, RefusedOnPrintedVouchersAndAllowedUntilThen) {
   for (const char* kunde : {"Kari Nordmann", "Kari Hansen"}) {
     h.action("actEndreFaktura")->trigger();
     ASSERT_TRUE(h.redigerer());
-    h.skriv(h.f().edtKunde(), kunde);
+    h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), kunde);
     h.action("actLagreFaktura")->trigger();
     EXPECT_FALSE(h.redigerer());
     EXPECT_EQ(h.stored("SELECT Kunde FROM Devared WHERE FakturaID = 2"), kunde);
@@ -495,7 +497,7 @@ TEST(Bilagskommandoer, DatabaseFailuresAreReportedUnderTheHandlersName) {
       {"Devared", "UPDATE",
        [](Hovedvindu& h) {
          h.action("actEndreFaktura")->trigger();
-         h.skriv(h.f().edtKunde(), "Ola Nordmann");
+         h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), "Ola Nordmann");
          h.action("actLagreFaktura")->trigger();
        },
        "TfrmHoved::actLagreFakturaExecute: "},

@@ -237,13 +237,13 @@ TEST(NyVare, AChangedLineIsSelectedAgainAndANewOneLast) {
 
 TEST(NyVare, StoringALineSavesTheVouchersUnsavedChanges) {
   Linjer h;
-  h.skriv(h.f().edtKunde(), "Ola Nordmann");
+  h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), "Ola Nordmann");
   TfrmNyVare* e = h.ny();
   h.skriv(e, "DBEdit3", "7");
   h.ok(e);
   EXPECT_EQ(h.stored("SELECT Kunde FROM Devared WHERE FakturaID = 1"), "Ola Nordmann");
   EXPECT_FALSE(h.f().BilagEndret);
-  EXPECT_EQ(h.f().edtKunde()->text(), "Ola Nordmann");
+  EXPECT_EQ(h.f().findChild<QLineEdit*>("edtKunde")->text(), "Ola Nordmann");
 }
 
 TEST(NyVare, TheLineStaysWithTheVoucherItWasWrittenFor) {

@@ -226,24 +226,24 @@ TEST(OkFaktura, DateChecks) {
   Vindu v;
   v.w->VisBilag(1);
   v.w->settRedigering(true);
-  EXPECT_TRUE(v.w->SjekkFakturaDato());
-  EXPECT_TRUE(v.w->SjekkForfallsDato());
-  EXPECT_TRUE(v.w->SjekkLeveringsDato());
-  EXPECT_TRUE(v.w->SjekkPurreDato());  // hidden on an invoice: no check
+  EXPECT_TRUE(v.w->sjekkFelt("Dato"));
+  EXPECT_TRUE(v.w->sjekkFelt("Forfall"));
+  EXPECT_TRUE(v.w->sjekkFelt("LevDato"));
+  EXPECT_TRUE(v.w->sjekkFelt("Purredato"));  // hidden on an invoice: no check
   EXPECT_TRUE(v.dialogs.texts().isEmpty());
 
   v.child<ui::DateEdit>("edtFakturaDato")->setText("31.02.2024");
   v.child<ui::DateEdit>("edtForfall")->setText("i morgen");
   v.child<ui::DateEdit>("edtLeveringsDato")->setText("");
-  EXPECT_FALSE(v.w->SjekkFakturaDato());
-  EXPECT_FALSE(v.w->SjekkForfallsDato());
-  EXPECT_FALSE(v.w->SjekkLeveringsDato());
+  EXPECT_FALSE(v.w->sjekkFelt("Dato"));
+  EXPECT_FALSE(v.w->sjekkFelt("Forfall"));
+  EXPECT_FALSE(v.w->sjekkFelt("LevDato"));
   EXPECT_EQ(v.dialogs.texts(), QStringList(3, "Ikke gyldig dato."));
 
   v.w->VisBilag(3);
   v.dialogs.clear();
   v.child<ui::DateEdit>("dbePurreDato")->setText("");
-  EXPECT_FALSE(v.w->SjekkPurreDato());
+  EXPECT_FALSE(v.w->sjekkFelt("Purredato"));
   EXPECT_EQ(v.dialogs.texts(), QStringList{"Ikke gyldig dato."});
 }
 
@@ -408,15 +408,15 @@ TEST(OkFaktura, TheMainWindowKeepsItAsItsChildAndSwitchesItsState) {
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(d.frmHoved->frmFaktura()->widget(), f);
   EXPECT_EQ(d.frmHoved->frmFaktura()->windowTitle(), "Devared");
-  EXPECT_FALSE(f->edtKundeNr()->isEnabled());
+  EXPECT_FALSE(f->findChild<QLineEdit*>("edtKundeNr")->isEnabled());
   d.frmHoved->TillatEndreFaktura();
-  EXPECT_TRUE(f->edtKundeNr()->isEnabled());
-  EXPECT_TRUE(f->edtFakturaDato()->isEnabled());
+  EXPECT_TRUE(f->findChild<QLineEdit*>("edtKundeNr")->isEnabled());
+  EXPECT_TRUE(f->findChild<ui::DateEdit*>("edtFakturaDato")->isEnabled());
   d.frmHoved->IkkeEndreFaktura();
-  EXPECT_FALSE(f->edtKundeNr()->isEnabled());
+  EXPECT_FALSE(f->findChild<QLineEdit*>("edtKundeNr")->isEnabled());
   // The window's payment field reaches the main window's flag.
   d.frmHoved->TillatEndreFaktura();
-  emit f->dbcboBetalt()->activated(1);
+  emit f->findChild<QComboBox*>("dbcboBetalt")->activated(1);
   EXPECT_TRUE(d.frmHoved->BetaltEndret);
   // Closing the frame before the program ends only minimises it.
   EXPECT_FALSE(d.frmHoved->frmFaktura()->close());
