@@ -22,7 +22,7 @@ bool readAt(int fd, char* buffer, std::size_t length, std::uint64_t offset) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) {
-      errno = EIO;  // shorter than when it was listed
+      errno = ENODATA;  // shorter than when it was listed
       return false;
     }
     done += std::size_t(n);

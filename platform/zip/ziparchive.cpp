@@ -47,6 +47,7 @@ QString systemText(int err) {
     case EROFS: return QStringLiteral("disken er skrivebeskyttet");
     case EISDIR: return QStringLiteral("det er en mappe");
     case ELOOP: return QStringLiteral("det er en symbolsk lenke");
+    case ENODATA: return QStringLiteral("filen ble kortere mens den ble lest");
     default: return QString::fromLocal8Bit(std::strerror(err));
   }
 }

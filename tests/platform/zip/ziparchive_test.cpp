@@ -826,3 +826,23 @@ TEST_F(ZipArchiveTest, TemporariesAreNeverArchived) {
   live.kill();
   live.waitForFinished();
 }
+
+TEST_F(ZipArchiveTest, AFileCutShortBeforeTheArchiveIsWrittenFailsInNorwegianAndKeepsTheOldArchive) {
+  writeFile(path("src/logg.txt"), QByteArray(3 << 20, 'l'));
+  writeFile(path("out/x.ttb"), "previous archive");
+  ZipArchive zip;
+  zip.setFileName(path("out/x.ttb"));
+  zip.create();
+  zip.setBaseDir(path("src"));
+  zip.addFiles("*.*");
+  QFile::resize(path("src/logg.txt"), 1000);  // cut short by its writer meanwhile
+  try {
+    zip.close();
+    ADD_FAILURE() << "closed";
+  } catch (const ArchiveError& e) {
+    EXPECT_TRUE(e.message().contains("logg.txt")) << e.what();
+    EXPECT_TRUE(e.message().contains("filen ble kortere mens den ble lest")) << e.what();
+  }
+  EXPECT_EQ(readFile(path("out/x.ttb")), "previous archive");
+  EXPECT_EQ(QDir(path("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"x.ttb"});
+}
