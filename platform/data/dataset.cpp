@@ -434,10 +434,11 @@ void Dataset::resolveUpdateTable() {
     f->key_ =
         fromTable && !key.isEmpty() && f->column_.compare(key, Qt::CaseInsensitive) == 0 && f->name_ == f->column_;
   }
-  updateTableResolved_ = tableColumns_.isEmpty() ? QString() : table;
+  const Field* k = keyField();
+  writer_ = TableWriter(tableColumns_.isEmpty() ? QString() : table, k ? k->column_ : QString());
 }
 
-bool Dataset::canModify() const { return isActive() && !updateTableResolved_.isEmpty() && keyField() != nullptr; }
+bool Dataset::canModify() const { return isActive() && !writer_.table().isEmpty() && keyField() != nullptr; }
 
 Field* Dataset::keyField() const {
   for (Field* f : fieldList_)
@@ -948,53 +949,42 @@ void Dataset::post() {
   emit dataChanged();
 }
 
-QString Dataset::insertSql(const QVector<QVariant>& row, QVector<QVariant>* values) const {
+void Dataset::insertColumns(const QVector<QVariant>& row, QStringList* columns, QVector<QVariant>* values) const {
   // The columns left null are left out: the table's defaults fill them.
-  QStringList cols, marks;
+  columns->clear();
   values->clear();
   for (const Field* f : fieldList_) {
     const QVariant& v = row[f->index_];
     if (f->calculated_ || v.isNull() || !tableColumns_.contains(f->column_, Qt::CaseInsensitive)) continue;
-    cols << quoted(f->column_);
-    marks << ":p" + QString::number(values->size());
+    columns->append(f->column_);
     values->append(v);
   }
-  return cols.isEmpty() ? "INSERT INTO " + quoted(updateTableResolved_) + " DEFAULT VALUES"
-                        : "INSERT INTO " + quoted(updateTableResolved_) + " (" + cols.join(", ") + ") VALUES (" +
-                              marks.join(", ") + ")";
 }
 
 void Dataset::writeInsert() {
   const Field* key = keyField();
+  QStringList columns;
   QVector<QVariant> values;
-  const QString sql = insertSql(rows_[cur_].values, &values);
-  Params p;
-  for (qsizetype i = 0; i < values.size(); ++i) p.insert("p" + QString::number(i), values[i]);
-  conn_->exec(sql, p);
+  insertColumns(rows_[cur_].values, &columns, &values);
+  writer_.insert(*conn_, columns, values);
   const QVariant given = rows_[cur_].values[key->index_];
   reread(cur_, given.isNull() ? QVariant(conn_->lastInsertId()) : given);
 }
 
 void Dataset::writeUpdate() {
   const Field* key = keyField();
-  QStringList sets;
-  Params p;
+  QStringList columns;
+  QVector<QVariant> values;
   for (const Field* f : fieldList_) {
     const QVariant& v = rows_[cur_].values[f->index_];
     if (f->calculated_ || !tableColumns_.contains(f->column_, Qt::CaseInsensitive)) continue;
     if (sameValue(v, original_.values[f->index_]) && v.typeId() == original_.values[f->index_].typeId()) continue;
-    const QString mark = "p" + QString::number(p.size());
-    sets << quoted(f->column_) + " = :" + mark;
-    p.insert(mark, v);
+    columns << f->column_;
+    values << v;
   }
   const QVariant keyValue = original_.values[key->index_];
-  if (!sets.isEmpty()) {
-    p.insert("key_value", keyValue);
-    const qint64 n = conn_->exec("UPDATE " + quoted(updateTableResolved_) + " SET " + sets.join(", ") + " WHERE " +
-                                     quoted(key->column_) + " = :key_value",
-                                 p);
-    if (n == 0) fail(QStringLiteral("Raden finnes ikke lenger i databasen. Den kan være slettet av en annen."));
-  }
+  if (!columns.isEmpty() && !writer_.update(*conn_, columns, values, keyValue))
+    fail(QStringLiteral("Raden finnes ikke lenger i databasen. Den kan være slettet av en annen."));
   const QVariant newKey = rows_[cur_].values[key->index_];
   reread(cur_, newKey.isNull() ? keyValue : newKey);
 }
@@ -1002,16 +992,14 @@ void Dataset::writeUpdate() {
 void Dataset::reread(int row, const QVariant& key) {
   // Read the stored row back: defaults, rounding and the new key as the database has them.
   const Field* k = keyField();
-  const ResultSet rs =
-      conn_->query("SELECT * FROM " + quoted(updateTableResolved_) + " WHERE " + quoted(k->column_) + " = :key_value",
-                   {{"key_value", key}});
+  const ResultSet rs = writer_.read(*conn_, key);
   if (rs.rows.isEmpty()) {
     rows_[row].values[k->index_] = key;
   } else {
     for (int c = 0; c < rs.columns.size(); ++c)
       for (Field* f : fieldList_)
         if (!f->calculated_ && f->column_.compare(rs.columns[c].name, Qt::CaseInsensitive) == 0 &&
-            (f->table_.isEmpty() || f->table_.compare(updateTableResolved_, Qt::CaseInsensitive) == 0))
+            (f->table_.isEmpty() || f->table_.compare(writer_.table(), Qt::CaseInsensitive) == 0))
           rows_[row].values[f->index_] = rs.rows[0][c];
   }
   calculate(row);
@@ -1028,9 +1016,7 @@ void Dataset::deleteRecord() {
   if (rows_.isEmpty()) fail(QStringLiteral("Det finnes ingen rad å slette."));
   if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
   if (beforeDelete) beforeDelete(*this);
-  const Field* k = keyField();
-  conn_->exec("DELETE FROM " + quoted(updateTableResolved_) + " WHERE " + quoted(k->column_) + " = :key_value",
-              {{"key_value", keyOfRow(cur_)}});
+  writer_.remove(*conn_, keyOfRow(cur_));
   rows_.remove(cur_);
   cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
   bof_ = eof_ = rows_.isEmpty();
@@ -1183,8 +1169,10 @@ void BulkAppend::post() {
     }
   auto& statement = statements_[columns];
   if (!statement) {
+    QStringList names;
     QVector<QVariant> same;
-    statement = ds_.conn_->prepare(ds_.insertSql(row_, &same));
+    ds_.insertColumns(row_, &names, &same);
+    statement = ds_.writer_.prepareInsert(*ds_.conn_, names);
   }
   cancel();
   statement->run(values_);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/data/connection.h"
+#include "platform/data/table_writer.h"
 
 namespace data {
 
@@ -226,8 +227,8 @@ class Dataset : public QObject {
   // A value as the field stores it (dates ISO, yes/no 1/0), its width checked.
   QVariant storedValue(const Field& f, const QVariant& v) const;
   void requireWritable(const Field& f) const;
-  // The INSERT of a row's non-null table columns and their values in the order of its marks.
-  QString insertSql(const QVector<QVariant>& row, QVector<QVariant>* values) const;
+  // A row's non-null table columns and their values, as an insert stores them.
+  void insertColumns(const QVector<QVariant>& row, QStringList* columns, QVector<QVariant>* values) const;
   void setState(DatasetState s);
   void load(const QVariant& keepKey = {});
   void buildFields(const ResultSet& rs);
@@ -291,7 +292,7 @@ class Dataset : public QObject {
   DatasetState state_ = DatasetState::Inactive;
   bool modified_ = false;
   mutable int calcRow_ = -1;  // row being calculated
-  QString updateTableResolved_;
+  TableWriter writer_;        // its table "" when the rows cannot be written
   QMap<int, std::function<void()>> updateHooks_;
   int nextHook_ = 0;
 };
