@@ -10,7 +10,7 @@
 
 #include "faktura/invoicing/AdminFakturaliste.h"
 #include "faktura/invoicing/ui_AboutBox.h"
-#include "platform/machine/system.h"
+#include "platform/ui/shell.h"
 
 const QString TfrmAboutBox::kInternett = QStringLiteral("www.grenvik-tavlund.example.no");
 const QString TfrmAboutBox::kEpost = QStringLiteral("post@grenvik-tavlund.example.no");
@@ -20,8 +20,7 @@ const QString TfrmAboutBox::kSupportTelefon = QStringLiteral("75 00 12 34");
 namespace {
 
 void apne(const QString& adresse) {
-  if (!machine::shellOpen(adresse))
-    throw std::runtime_error(QStringLiteral("Kan ikke åpne %1.").arg(adresse).toStdString());
+  if (!ui::shellOpen(adresse)) throw std::runtime_error(QStringLiteral("Kan ikke åpne %1.").arg(adresse).toStdString());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "faktura/invoicing/Registre.h"
 #include "faktura/invoicing/ui_AdminFakturaliste.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/dialogs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "faktura/invoicing/Listeutskrift.h"
 #include "faktura/invoicing/ui_FakturaListe.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/machine/numberformat.h"
 #include "platform/ui/dialogs.h"
 

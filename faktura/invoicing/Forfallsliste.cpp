@@ -1,8 +1,8 @@
 #include "faktura/invoicing/Forfallsliste.h"
 
-#include "platform/data/binding.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/binding.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/dialogs.h"
 
 namespace forfallsliste {

@@ -7,9 +7,9 @@
 #include "faktura/invoicing/Listeutskrift.h"
 #include "faktura/invoicing/rapIkkeBetalt.h"
 #include "faktura/invoicing/ui_IkkeBetalt.h"
-#include "platform/data/binding.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/binding.h"
+#include "platform/dataui/table_model.h"
 
 TfrmIkkeBetalt::TfrmIkkeBetalt(QWidget* owner, bilagslister::Hoved hoved)
     : Window(owner), ui(std::make_unique<Ui::TfrmIkkeBetalt>()), hoved_(std::move(hoved)) {

@@ -5,7 +5,7 @@
 
 #include "faktura/invoicing/ui_Kundeliste.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 
 TfrmKundeliste::TfrmKundeliste(QWidget* owner, data::Connection* db, int aktivBedriftID, Kundemottak mottak)
     : Window(owner),

@@ -9,7 +9,7 @@
 #include "faktura/invoicing/Reskontro.h"
 #include "faktura/invoicing/ui_Kundereskontro.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/machine/numberformat.h"
 
 TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)

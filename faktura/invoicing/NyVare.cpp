@@ -8,8 +8,8 @@
 
 #include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/okFaktura.h"
-#include "platform/data/binding.h"
 #include "platform/data/dataset.h"
+#include "platform/dataui/binding.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/help.h"
 #include "platform/ui/wait_cursor.h"

@@ -6,7 +6,7 @@
 
 #include "faktura/invoicing/ui_Purringer.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/dialogs.h"
 
 TfrmPurringer::TfrmPurringer(QWidget* owner, bilagslister::Hoved hoved)

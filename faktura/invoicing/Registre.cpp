@@ -7,8 +7,8 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
 #include "platform/data/transaction.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/dialogs.h"
 
 namespace registre {

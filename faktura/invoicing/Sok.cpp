@@ -7,7 +7,7 @@
 #include "faktura/invoicing/Bilagssok.h"
 #include "faktura/invoicing/ui_Sok.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/help.h"
 

@@ -8,9 +8,9 @@
 #include <QTableView>
 
 #include "faktura/invoicing/ui_VareRegister.h"
-#include "platform/data/binding.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/binding.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/help.h"
 

@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/dialogs.h"
 #include "ui_Vareliste.h"
 

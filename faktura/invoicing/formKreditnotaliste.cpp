@@ -6,7 +6,7 @@
 
 #include "faktura/invoicing/ui_formKreditnotaliste.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/dialogs.h"
 
 TfrmKreditnotaListe::TfrmKreditnotaListe(QWidget* owner, bilagslister::Hoved hoved)

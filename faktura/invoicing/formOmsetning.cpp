@@ -5,8 +5,8 @@
 
 #include "faktura/invoicing/Perioderapporter.h"
 #include "faktura/invoicing/ui_formOmsetning.h"
-#include "platform/data/binding.h"
 #include "platform/data/dataset.h"
+#include "platform/dataui/binding.h"
 #include "platform/machine/numberformat.h"
 
 TfrmOmsetning::TfrmOmsetning(QWidget* owner, data::Connection* db)

@@ -7,9 +7,9 @@
 #include "faktura/invoicing/Listeutskrift.h"
 #include "faktura/invoicing/rapUtestaende.h"
 #include "faktura/invoicing/ui_formUtestaende.h"
-#include "platform/data/binding.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/binding.h"
+#include "platform/dataui/table_model.h"
 #include "platform/machine/numberformat.h"
 
 TfrmUtestaende::TfrmUtestaende(QWidget* owner, bilagslister::Hoved hoved)

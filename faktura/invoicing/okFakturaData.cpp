@@ -4,8 +4,8 @@
 
 #include "faktura/invoicing/HovedPostnummer.h"
 #include "faktura/invoicing/okFakturaRegler.h"
-#include "platform/data/binding.h"
 #include "platform/data/dataset.h"
+#include "platform/dataui/binding.h"
 #include "platform/machine/numberformat.h"
 
 using data::Dataset;

@@ -7,7 +7,7 @@
 #include "faktura/links/Pristilbud.h"
 #include "faktura/links/ui_ImportFraPrisverk2.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/dialogs.h"
 #include "shared/Tavlundconnection.h"

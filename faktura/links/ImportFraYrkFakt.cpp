@@ -42,9 +42,10 @@ void TfrmImportFraYrkFakt::btnOkClick() {
     ui::dialogs().message(yrkesbua::kIkkeFunnet);
     return;
   }
-  // A source that cannot be opened reaches the standard error dialog.
-  yrkesbua::Kilde kilde(file);
+  // Reading the source waits on the reader of Access files. A source that cannot be opened
+  // reaches the standard error dialog.
   std::optional<ui::WaitCursor> wait(std::in_place);
+  yrkesbua::Kilde kilde(file);
   try {
     if (ui->chkKunder->isChecked()) yrkesbua::ImporterKunder(kilde, *db_);
     if (ui->chkVarer->isChecked()) yrkesbua::ImporterVarer(kilde, *db_);

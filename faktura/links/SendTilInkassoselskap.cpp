@@ -3,7 +3,7 @@
 #include <QUrl>
 
 #include "faktura/links/ui_SendTilInkassoselskap.h"
-#include "platform/machine/system.h"
+#include "platform/ui/shell.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TfrmSendTilInkassoselskap::TfrmSendTilInkassoselskap(QWidget* owner)
   ui->HTMLabel2->setText(agencyHtml(kAgencies[1]));
   // The labels open their links through the desktop themselves; a failure stays unseen.
   for (QLabel* label : {ui->HTMLabel1, ui->HTMLabel2})
-    connect(label, &QLabel::linkActivated, this, [](const QString& link) { machine::shellOpen(link); });
+    connect(label, &QLabel::linkActivated, this, [](const QString& link) { ui::shellOpen(link); });
   handle(
       ui->btnClose, &QPushButton::clicked, "btnCloseClick", [this] { btnCloseClick(); }, ui::Standard);
 }

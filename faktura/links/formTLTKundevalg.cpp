@@ -7,7 +7,7 @@
 #include "faktura/links/Kontaktvalg.h"
 #include "faktura/links/ui_formTLTKundevalg.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 
 TfrmTLTKundevalg::TfrmTLTKundevalg(QWidget* owner, data::Connection* tilkobling, Kundemottak mottak)
     : Window(owner), ui(std::make_unique<Ui::TfrmTLTKundevalg>()), mottak_(std::move(mottak)) {

@@ -8,9 +8,9 @@
 
 #include "faktura/links/Service.h"
 #include "faktura/links/ui_formUpdateProgram.h"
-#include "platform/machine/system.h"
 #include "platform/net/http.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/shell.h"
 
 TfrmUpdateProgram::TfrmUpdateProgram(QWidget* owner, data::Connection* db)
     : Window(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -160,7 +160,7 @@ void TfrmUpdateProgram::downloadAndStart(const UpdateReply& reply) {
   }
 
   // Devared closes only when the installer really started; otherwise the saved file stays for the user.
-  if (!machine::shellOpen(file)) {
+  if (!ui::shellOpen(file)) {
     ui::dialogs().message(QStringLiteral("Klarte ikke å starte %1").arg(QDir::toNativeSeparators(file)));
     return;
   }

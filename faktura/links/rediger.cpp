@@ -9,11 +9,11 @@
 
 #include "faktura/links/DataBaseModul.h"
 #include "faktura/links/KontaktregisterData.h"
-#include "platform/data/binding.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
-#include "platform/machine/system.h"
+#include "platform/dataui/binding.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/shell.h"
 #include "ui_rediger.h"
 
 namespace {
@@ -263,13 +263,13 @@ void TfrmKontaktperson::markerLenke(QLineEdit* felt, bool lenke) {
 
 void TfrmKontaktperson::edtEpostClick() {
   if (ui->edtEpost->cursor().shape() != Qt::PointingHandCursor) return;
-  machine::shellOpen(kontaktregister::EpostAdresse(ui->edtEpost->text()));
+  ui::shellOpen(kontaktregister::EpostAdresse(ui->edtEpost->text()));
 }
 
 void TfrmKontaktperson::edtWebClick() {
   if (ui->edtWeb->cursor().shape() != Qt::PointingHandCursor) return;
   guarded(
-      QStringLiteral("edtWebClick"), [this] { machine::shellOpen(kontaktregister::WebAdresse(ui->edtWeb->text())); },
+      QStringLiteral("edtWebClick"), [this] { ui::shellOpen(kontaktregister::WebAdresse(ui->edtWeb->text())); },
       ui::Silent);
 }
 

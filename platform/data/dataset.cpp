@@ -51,11 +51,6 @@ QDate parseTypedDate(const QString& s) {
   return d.isValid() ? d : QDate::fromString(s.trimmed(), Qt::ISODate);
 }
 
-bool sameValue(const QVariant& a, const QVariant& b) {
-  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
-  return a == b;
-}
-
 }  // namespace
 
 // ---- Field ----
@@ -434,10 +429,17 @@ void Dataset::resolveUpdateTable() {
     f->key_ =
         fromTable && !key.isEmpty() && f->column_.compare(key, Qt::CaseInsensitive) == 0 && f->name_ == f->column_;
   }
-  updateTableResolved_ = tableColumns_.isEmpty() ? QString() : table;
+  const Field* k = keyField();
+  writer_ = TableWriter(tableColumns_.isEmpty() ? QString() : table, k ? k->column_ : QString());
+  syncPages();
 }
 
-bool Dataset::canModify() const { return isActive() && !updateTableResolved_.isEmpty() && keyField() != nullptr; }
+void Dataset::syncPages() {
+  const Field* k = keyField();
+  pages_.setLayout({conn_, table_, k ? k->column_ : QString(), k ? k->index_ : -1, int(fieldList_.size())});
+}
+
+bool Dataset::canModify() const { return isActive() && !writer_.table().isEmpty() && keyField() != nullptr; }
 
 Field* Dataset::keyField() const {
   for (Field* f : fieldList_)
@@ -455,11 +457,8 @@ void Dataset::load(const QVariant& keepKey) {
   }
   Params params;
   const QString sql = selectSql(&params);
-  rows_.clear();
-  keysComplete_ = true;
-  tail_ = false;
-  count_ = -1;
-  fetching_ = moreRows_ = false;
+  syncPages();
+  pages_.clear();
   if (!table_.isEmpty()) {
     // A table: its columns, then only the keys; the rows follow page by page as they are reached.
     buildFields(conn_->query("SELECT * FROM " + quoted(table_) + " WHERE 1 = 0"));
@@ -467,32 +466,19 @@ void Dataset::load(const QVariant& keepKey) {
       // The first page of keys and no count: opening years of vouchers costs what opening one does.
       const QString from = sql.mid(QStringLiteral("SELECT *").size());
       const qsizetype orderAt = from.lastIndexOf(QStringLiteral(" ORDER BY "));
-      fromWithoutOrder_ = orderAt < 0 ? from : from.left(orderAt);
-      keysSql_ = "SELECT " + quoted(k->column_) + from;
-      keysParams_ = params;
-      const ResultSet rs = conn_->query(keysSql_ + " LIMIT " + QString::number(kPageSize + 1), params);
-      rows_.resize(rs.rows.size());
-      for (int i = 0; i < rs.rows.size(); ++i) rows_[i].lazyKey = rs.rows[i].value(0);
-      keysComplete_ = rs.rows.size() <= kPageSize;
+      pages_.startKeys("SELECT " + quoted(k->column_) + from, orderAt < 0 ? from : from.left(orderAt), params);
     } else {
       const ResultSet rs = conn_->query(sql, params);
-      for (const auto& values : rs.rows) rows_.append(Row{values, {}});
-      for (Row& r : rows_) r.values.resize(fieldList_.size());
-      for (int i = 0; i < rows_.size(); ++i) calculate(i);
+      for (const auto& values : rs.rows) pages_.rows().append(DatasetRow{values, {}});
+      for (DatasetRow& r : pages_.rows()) r.values.resize(fieldList_.size());
+      for (int i = 0; i < pages_.rows().size(); ++i) calculate(i);
     }
   } else {
     // On demand, each page must hold the rows it counts: a filter outside the statement reads them all.
-    fetching_ = fetchOnDemand_ && (!filtered_ || filterField_.isEmpty() || filterInSql());
-    ResultSet rs;
-    if (fetching_) {
-      fetchSql_ = "SELECT * FROM (" + sql + ") AS page LIMIT :page_size OFFSET :page_start";
-      fetchParams_ = params;
-      rs = fetchPage(0);
-    } else {
-      rs = conn_->query(sql, params);
-    }
+    const bool fetching = fetchOnDemand_ && (!filtered_ || filterField_.isEmpty() || filterInSql());
+    const ResultSet rs = fetching ? pages_.startFetch(sql, params) : conn_->query(sql, params);
     buildFields(rs);
-    rows_.reserve(rs.rows.size());
+    pages_.rows().reserve(rs.rows.size());
     const int filterIndex = [&] {
       if (filtered_ && !filterField_.isEmpty() && !filterInSql()) {
         const Field* f = findField(filterField_);
@@ -506,105 +492,52 @@ void Dataset::load(const QVariant& keepKey) {
         const QVariant& v = values[filterIndex];
         if (v.isNull() || v.toLongLong() != filterValue_) continue;
       }
-      Row r{values, {}};
+      DatasetRow r{values, {}};
       r.values.resize(fieldList_.size());
-      rows_.append(std::move(r));
+      pages_.rows().append(std::move(r));
     }
-    for (int i = 0; i < rows_.size(); ++i) calculate(i);
+    for (int i = 0; i < pages_.rows().size(); ++i) calculate(i);
   }
-  cur_ = rows_.isEmpty() ? -1 : 0;
+  cur_ = pages_.rows().isEmpty() ? -1 : 0;
   if (keepKey.isValid() && !keepKey.isNull() && keyField()) {
-    int at = indexOfKey(keepKey);
-    if (at < 0 && !keysComplete_) {
+    int at = pages_.indexOfKey(keepKey);
+    if (at < 0 && !pages_.keysComplete()) {
       // The newest rows first, where a kept key usually is; else every key.
       if (canReadTail()) {
-        readTail();
-        at = indexOfKey(keepKey);
+        pages_.readTail(&cur_);
+        at = pages_.indexOfKey(keepKey);
       }
       if (at < 0) {
         readAllKeys();
-        at = indexOfKey(keepKey);
+        at = pages_.indexOfKey(keepKey);
       }
     }
-    while (at < 0 && moreRows_) {
-      const int from = int(rows_.size());
+    while (at < 0 && pages_.moreRows()) {
+      const int from = int(pages_.rows().size());
       fetchMore();
-      for (int i = from; i < rows_.size() && at < 0; ++i)
-        if (sameValue(keyOfRow(i), keepKey)) at = i;
+      for (int i = from; i < pages_.rows().size() && at < 0; ++i)
+        if (sameValue(pages_.keyOfRow(i), keepKey)) at = i;
     }
-    cur_ = at >= 0 ? at : (rows_.isEmpty() ? -1 : 0);
+    cur_ = at >= 0 ? at : (pages_.rows().isEmpty() ? -1 : 0);
   }
   bof_ = true;
-  eof_ = rows_.isEmpty();
+  eof_ = pages_.rows().isEmpty();
   modified_ = false;
   emit rowsChanged();
 }
 
-ResultSet Dataset::fetchPage(int start) const {
-  Params params = fetchParams_;
-  params.insert(QStringLiteral("page_size"), kPageSize + 1);
-  params.insert(QStringLiteral("page_start"), start);
-  ResultSet rs = conn_->query(fetchSql_, params);
-  moreRows_ = rs.rows.size() > kPageSize;
-  if (moreRows_) rs.rows.removeLast();
-  return rs;
-}
-
 void Dataset::setFetchOnDemand(bool on) {
   fetchOnDemand_ = on;
-  if (!on && moreRows_) fetchAll();
+  if (!on && pages_.moreRows()) pages_.fetchAll();
 }
 
-int Dataset::fetchedRowCount() const { return fetching_ ? int(rows_.size()) : recordCount(); }
+int Dataset::fetchedRowCount() const { return pages_.fetching() ? int(pages_.rows().size()) : recordCount(); }
 
-void Dataset::fetchMore() const {
-  if (!moreRows_) return;
-  const ResultSet rs = fetchPage(int(rows_.size()));
-  auto* self = const_cast<Dataset*>(this);
-  for (const auto& values : rs.rows) {
-    Row r{values, {}};
-    r.values.resize(fieldList_.size());
-    rows_.append(std::move(r));
-    self->calculate(int(rows_.size()) - 1);
-  }
-  emit self->moreRowsFetched();
-}
+void Dataset::fetchMore() const { pages_.fetchMore(); }
 
-void Dataset::fetchAll() const {
-  while (moreRows_) fetchMore();
-}
+void Dataset::readAllKeys() const { pages_.readAllKeys(const_cast<int*>(&cur_)); }
 
-void Dataset::readAllKeys() const {
-  if (keysComplete_) return;
-  keysComplete_ = true;
-  const bool tail = tail_;
-  tail_ = false;
-  const ResultSet rs = conn_->query(keysSql_, keysParams_);
-  bool unchanged = !tail && rs.rows.size() >= rows_.size();
-  for (int i = 0; unchanged && i < rows_.size(); ++i) unchanged = sameValue(keyOfRow(i), rs.rows[i].value(0));
-  if (unchanged) {
-    const int known = int(rows_.size());
-    rows_.resize(rs.rows.size());
-    for (int i = known; i < rows_.size(); ++i) rows_[i].lazyKey = rs.rows[i].value(0);
-    return;
-  }
-  // The table changed since the open (another dataset on the connection), or only its last rows
-  // were read: take its keys as they are now, keep the rows already read, and stay on the current row.
-  const Field* k = keyField();
-  const QVariant current = cur_ >= 0 && cur_ < rows_.size() ? keyOfRow(cur_) : QVariant();
-  QHash<QString, Row> read;
-  for (int i = 0; i < rows_.size(); ++i)
-    if (!rows_[i].values.isEmpty()) read.insert(rows_[i].values[k->index_].toString(), rows_[i]);
-  rows_.resize(rs.rows.size());
-  for (int i = 0; i < rs.rows.size(); ++i) {
-    const QVariant key = rs.rows[i].value(0);
-    rows_[i] = read.value(key.toString(), Row{{}, key});
-  }
-  auto* self = const_cast<Dataset*>(this);
-  self->cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
-  if (current.isValid())
-    if (const int at = indexOfKey(current); at >= 0) self->cur_ = at;
-}
+void Dataset::anchor() const { pages_.anchor(const_cast<int*>(&cur_)); }
 
 bool Dataset::canReadTail() const {
   // Only an order by the key alone can be read backwards from its end.
@@ -612,78 +545,10 @@ bool Dataset::canReadTail() const {
   return k && sortField_.isEmpty() && orderBy_.trimmed().compare(k->column_, Qt::CaseInsensitive) == 0;
 }
 
-void Dataset::readTail() const {
-  const Field* k = keyField();
-  const ResultSet rs = conn_->query("SELECT " + quoted(k->column_) + fromWithoutOrder_ + " ORDER BY " +
-                                        quoted(k->column_) + " DESC LIMIT " + QString::number(kPageSize + 1),
-                                    keysParams_);
-  // Positions count from the end until the rows before are needed; a short read is every row.
-  const int n = int(qMin<qsizetype>(rs.rows.size(), kPageSize));
-  rows_.resize(n);
-  for (int i = 0; i < n; ++i) rows_[i] = Row{{}, rs.rows[n - 1 - i].value(0)};
-  keysComplete_ = rs.rows.size() <= kPageSize;
-  tail_ = !keysComplete_;
-  auto* self = const_cast<Dataset*>(this);
-  self->cur_ = rows_.isEmpty() ? -1 : qMin(cur_, n - 1);
-}
-
-int Dataset::indexOfKey(const QVariant& key) const {
-  for (int i = 0; i < rows_.size(); ++i)
-    if (sameValue(keyOfRow(i), key)) return i;
-  return -1;
-}
-
-void Dataset::anchor() const {
-  if (tail_) readAllKeys();
-}
-
-QVariant Dataset::keyOfRow(int row) const {
-  const Row& r = rows_[row];
-  if (r.values.isEmpty()) return r.lazyKey;
-  const Field* k = keyField();
-  return k ? r.values[k->index_] : QVariant();
-}
-
-Dataset::Row& Dataset::rowAt(int row) const {
-  if (rows_[row].values.isEmpty()) loadPage(row);
-  return rows_[row];
-}
-
-void Dataset::loadPage(int row) const {
-  const Field* k = keyField();
-  const int first = row - row % kPageSize;
-  const int last = qMin(int(rows_.size()), first + kPageSize);
-  QStringList marks;
-  Params params;
-  QHash<QString, QList<int>> wanted;  // key text -> rows (a key is one row, but be safe)
-  for (int i = first; i < last; ++i) {
-    if (!rows_[i].values.isEmpty()) continue;
-    const QString mark = "k" + QString::number(i - first);
-    marks << ':' + mark;
-    params.insert(mark, rows_[i].lazyKey);
-    wanted[rows_[i].lazyKey.toString()].append(i);
-  }
-  const ResultSet rs = conn_->query(
-      "SELECT * FROM " + quoted(table_) + " WHERE " + quoted(k->column_) + " IN (" + marks.join(", ") + ")", params);
-  for (const auto& values : rs.rows) {
-    for (int i : wanted.value(values.value(k->index_).toString())) {
-      rows_[i].values = values;
-      rows_[i].values.resize(fieldList_.size());
-    }
-  }
-  // A row deleted by someone else since the keys were read shows as empty, with its key.
-  for (int i = first; i < last; ++i) {
-    if (!rows_[i].values.isEmpty()) continue;
-    rows_[i].values.resize(fieldList_.size());
-    rows_[i].values[k->index_] = rows_[i].lazyKey;
-  }
-  for (int i = first; i < last; ++i) const_cast<Dataset*>(this)->calculate(i);
-}
-
 void Dataset::calculate(int row) {
   if (calcSpecs_.isEmpty() || !onCalcFields) return;
   const int base = int(fieldList_.size() - calcSpecs_.size());
-  for (int i = base; i < fieldList_.size(); ++i) rows_[row].values[i] = QVariant();  // a read row
+  for (int i = base; i < fieldList_.size(); ++i) pages_.rows()[row].values[i] = QVariant();  // a read row
   const int saved = cur_;
   struct Restore {
     Dataset* d;
@@ -717,10 +582,7 @@ void Dataset::close() {
   if (!isActive()) return;
   if (beforeClose) beforeClose(*this);
   // A pending edit is dropped, as closing a window drops it.
-  rows_.clear();
-  keysComplete_ = true;
-  tail_ = false;
-  fetching_ = moreRows_ = false;
+  pages_.clear();
   cur_ = -1;
   bof_ = eof_ = true;
   modified_ = false;
@@ -763,14 +625,14 @@ void Dataset::checkBrowseMode() {
 void Dataset::scrollTo(int row) {
   if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
   checkBrowseMode();
-  if (rows_.isEmpty()) {
+  if (pages_.rows().isEmpty()) {
     bof_ = eof_ = true;
     return;
   }
   // Past the keys read: the rest of them (the last rows read on their own are the end already).
-  if (row >= rows_.size() && !tail_) readAllKeys();
-  while (row >= rows_.size() && moreRows_) fetchMore();
-  row = qBound(0, row, int(rows_.size()) - 1);
+  if (row >= pages_.rows().size() && !pages_.tail()) readAllKeys();
+  while (row >= pages_.rows().size() && pages_.moreRows()) fetchMore();
+  row = qBound(0, row, int(pages_.rows().size()) - 1);
   if (row == cur_) return;
   if (beforeScroll) beforeScroll(*this);
   cur_ = row;
@@ -781,17 +643,17 @@ void Dataset::first() {
   anchor();
   scrollTo(0);
   bof_ = true;
-  eof_ = rows_.isEmpty();
+  eof_ = pages_.rows().isEmpty();
 }
 
 void Dataset::last() {
-  if (isActive() && !keysComplete_ && !tail_ && !rows_.isEmpty()) {
+  if (isActive() && !pages_.keysComplete() && !pages_.tail() && !pages_.rows().isEmpty()) {
     checkBrowseMode();
     if (canReadTail()) {
       // The last rows in the key's order are read on their own, without the keys before them.
       if (beforeScroll) beforeScroll(*this);
-      readTail();
-      cur_ = int(rows_.size()) - 1;
+      pages_.readTail(&cur_);
+      cur_ = int(pages_.rows().size()) - 1;
       eof_ = true;
       bof_ = false;
       currentChanged();
@@ -799,25 +661,25 @@ void Dataset::last() {
     }
     readAllKeys();
   }
-  fetchAll();
-  scrollTo(int(rows_.size()) - 1);
+  pages_.fetchAll();
+  scrollTo(int(pages_.rows().size()) - 1);
   eof_ = true;
-  bof_ = rows_.isEmpty();
+  bof_ = pages_.rows().isEmpty();
 }
 
 void Dataset::next() {
   const int before = cur_;
   scrollTo(cur_ + 1);
-  eof_ = rows_.isEmpty() || cur_ == before;
-  bof_ = rows_.isEmpty();
+  eof_ = pages_.rows().isEmpty() || cur_ == before;
+  bof_ = pages_.rows().isEmpty();
 }
 
 void Dataset::prior() {
   if (cur_ == 0) anchor();
   const int before = cur_;
   scrollTo(cur_ - 1);
-  bof_ = rows_.isEmpty() || cur_ == before;
-  eof_ = rows_.isEmpty();
+  bof_ = pages_.rows().isEmpty() || cur_ == before;
+  eof_ = pages_.rows().isEmpty();
 }
 
 void Dataset::moveBy(int distance) {
@@ -834,31 +696,29 @@ int Dataset::recNo() const {
 
 int Dataset::recordCount() const {
   anchor();
-  fetchAll();
-  if (keysComplete_) return int(rows_.size());
-  if (count_ < 0)
-    count_ = conn_->query("SELECT COUNT(*)" + fromWithoutOrder_, keysParams_).rows.value(0).value(0).toInt();
-  return qMax(count_, int(rows_.size()));
+  pages_.fetchAll();
+  if (pages_.keysComplete()) return int(pages_.rows().size());
+  return qMax(pages_.countRows(), int(pages_.rows().size()));
 }
 
 void Dataset::setRecNo(int row) {
   anchor();
   scrollTo(row);
-  bof_ = eof_ = rows_.isEmpty();
+  bof_ = eof_ = pages_.rows().isEmpty();
 }
 
 bool Dataset::locate(const QString& field, const QVariant& value) {
   const Field& f = fieldByName(field);
   checkBrowseMode();
   anchor();
-  for (int i = 0; i < rows_.size(); ++i) {
-    if (i == rows_.size() - 1) {
+  for (int i = 0; i < pages_.rows().size(); ++i) {
+    if (i == pages_.rows().size() - 1) {
       // Positions stay: the rows read come first.
       readAllKeys();
       fetchMore();
     }
     // The key needs no row read: finding one voucher among years of them stays cheap.
-    const QVariant v = f.key_ ? keyOfRow(i) : rowAt(i).values[f.index_];
+    const QVariant v = f.key_ ? pages_.keyOfRow(i) : pages_.rowAt(i).values[f.index_];
     bool match;
     if (v.isNull() || value.isNull())
       match = v.isNull() && (value.isNull() || !value.isValid());
@@ -879,15 +739,15 @@ void Dataset::append() {
   if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
   checkBrowseMode();
   readAllKeys();  // positions must match the keys before rows come or go
-  fetchAll();
+  pages_.fetchAll();
   if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
   if (beforeScroll) beforeScroll(*this);
-  Row r;
+  DatasetRow r;
   r.values.resize(fieldList_.size());
   if (master_)
     if (const Field* mf = findField(masterField_)) r.values[mf->index_] = masterValue();
-  rows_.append(r);
-  cur_ = int(rows_.size()) - 1;
+  pages_.rows().append(r);
+  cur_ = int(pages_.rows().size()) - 1;
   emit rowsChanged();
   bof_ = eof_ = false;
   setState(DatasetState::Insert);
@@ -907,9 +767,9 @@ void Dataset::append() {
 void Dataset::edit() {
   if (isEditing()) return;
   if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
-  if (rows_.isEmpty()) fail(QStringLiteral("Det finnes ingen rad å endre."));
+  if (pages_.rows().isEmpty()) fail(QStringLiteral("Det finnes ingen rad å endre."));
   if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
-  original_ = rowAt(cur_);
+  original_ = pages_.rowAt(cur_);
   modified_ = false;
   setState(DatasetState::Edit);
 }
@@ -918,14 +778,14 @@ void Dataset::cancel() {
   if (!isEditing()) return;
   const bool inserted = state_ == DatasetState::Insert;
   if (inserted) {
-    rows_.remove(cur_);
-    cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
+    pages_.rows().remove(cur_);
+    cur_ = pages_.rows().isEmpty() ? -1 : qMin(cur_, int(pages_.rows().size()) - 1);
     emit rowsChanged();
   } else {
-    rows_[cur_] = original_;
+    pages_.rows()[cur_] = original_;
   }
   modified_ = false;
-  bof_ = eof_ = rows_.isEmpty();
+  bof_ = eof_ = pages_.rows().isEmpty();
   setState(DatasetState::Browse);
   if (inserted)
     currentChanged();  // back on a stored row: its details again
@@ -948,71 +808,58 @@ void Dataset::post() {
   emit dataChanged();
 }
 
-QString Dataset::insertSql(const QVector<QVariant>& row, QVector<QVariant>* values) const {
+void Dataset::insertColumns(const QVector<QVariant>& row, QStringList* columns, QVector<QVariant>* values) const {
   // The columns left null are left out: the table's defaults fill them.
-  QStringList cols, marks;
+  columns->clear();
   values->clear();
   for (const Field* f : fieldList_) {
     const QVariant& v = row[f->index_];
     if (f->calculated_ || v.isNull() || !tableColumns_.contains(f->column_, Qt::CaseInsensitive)) continue;
-    cols << quoted(f->column_);
-    marks << ":p" + QString::number(values->size());
+    columns->append(f->column_);
     values->append(v);
   }
-  return cols.isEmpty() ? "INSERT INTO " + quoted(updateTableResolved_) + " DEFAULT VALUES"
-                        : "INSERT INTO " + quoted(updateTableResolved_) + " (" + cols.join(", ") + ") VALUES (" +
-                              marks.join(", ") + ")";
 }
 
 void Dataset::writeInsert() {
   const Field* key = keyField();
+  QStringList columns;
   QVector<QVariant> values;
-  const QString sql = insertSql(rows_[cur_].values, &values);
-  Params p;
-  for (qsizetype i = 0; i < values.size(); ++i) p.insert("p" + QString::number(i), values[i]);
-  conn_->exec(sql, p);
-  const QVariant given = rows_[cur_].values[key->index_];
+  insertColumns(pages_.rows()[cur_].values, &columns, &values);
+  writer_.insert(*conn_, columns, values);
+  const QVariant given = pages_.rows()[cur_].values[key->index_];
   reread(cur_, given.isNull() ? QVariant(conn_->lastInsertId()) : given);
 }
 
 void Dataset::writeUpdate() {
   const Field* key = keyField();
-  QStringList sets;
-  Params p;
+  QStringList columns;
+  QVector<QVariant> values;
   for (const Field* f : fieldList_) {
-    const QVariant& v = rows_[cur_].values[f->index_];
+    const QVariant& v = pages_.rows()[cur_].values[f->index_];
     if (f->calculated_ || !tableColumns_.contains(f->column_, Qt::CaseInsensitive)) continue;
     if (sameValue(v, original_.values[f->index_]) && v.typeId() == original_.values[f->index_].typeId()) continue;
-    const QString mark = "p" + QString::number(p.size());
-    sets << quoted(f->column_) + " = :" + mark;
-    p.insert(mark, v);
+    columns << f->column_;
+    values << v;
   }
   const QVariant keyValue = original_.values[key->index_];
-  if (!sets.isEmpty()) {
-    p.insert("key_value", keyValue);
-    const qint64 n = conn_->exec("UPDATE " + quoted(updateTableResolved_) + " SET " + sets.join(", ") + " WHERE " +
-                                     quoted(key->column_) + " = :key_value",
-                                 p);
-    if (n == 0) fail(QStringLiteral("Raden finnes ikke lenger i databasen. Den kan være slettet av en annen."));
-  }
-  const QVariant newKey = rows_[cur_].values[key->index_];
+  if (!columns.isEmpty() && !writer_.update(*conn_, columns, values, keyValue))
+    fail(QStringLiteral("Raden finnes ikke lenger i databasen. Den kan være slettet av en annen."));
+  const QVariant newKey = pages_.rows()[cur_].values[key->index_];
   reread(cur_, newKey.isNull() ? keyValue : newKey);
 }
 
 void Dataset::reread(int row, const QVariant& key) {
   // Read the stored row back: defaults, rounding and the new key as the database has them.
   const Field* k = keyField();
-  const ResultSet rs =
-      conn_->query("SELECT * FROM " + quoted(updateTableResolved_) + " WHERE " + quoted(k->column_) + " = :key_value",
-                   {{"key_value", key}});
+  const ResultSet rs = writer_.read(*conn_, key);
   if (rs.rows.isEmpty()) {
-    rows_[row].values[k->index_] = key;
+    pages_.rows()[row].values[k->index_] = key;
   } else {
     for (int c = 0; c < rs.columns.size(); ++c)
       for (Field* f : fieldList_)
         if (!f->calculated_ && f->column_.compare(rs.columns[c].name, Qt::CaseInsensitive) == 0 &&
-            (f->table_.isEmpty() || f->table_.compare(updateTableResolved_, Qt::CaseInsensitive) == 0))
-          rows_[row].values[f->index_] = rs.rows[0][c];
+            (f->table_.isEmpty() || f->table_.compare(writer_.table(), Qt::CaseInsensitive) == 0))
+          pages_.rows()[row].values[f->index_] = rs.rows[0][c];
   }
   calculate(row);
 }
@@ -1025,15 +872,13 @@ void Dataset::deleteRecord() {
   }
   checkBrowseMode();
   readAllKeys();
-  if (rows_.isEmpty()) fail(QStringLiteral("Det finnes ingen rad å slette."));
+  if (pages_.rows().isEmpty()) fail(QStringLiteral("Det finnes ingen rad å slette."));
   if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
   if (beforeDelete) beforeDelete(*this);
-  const Field* k = keyField();
-  conn_->exec("DELETE FROM " + quoted(updateTableResolved_) + " WHERE " + quoted(k->column_) + " = :key_value",
-              {{"key_value", keyOfRow(cur_)}});
-  rows_.remove(cur_);
-  cur_ = rows_.isEmpty() ? -1 : qMin(cur_, int(rows_.size()) - 1);
-  bof_ = eof_ = rows_.isEmpty();
+  writer_.remove(*conn_, pages_.keyOfRow(cur_));
+  pages_.rows().remove(cur_);
+  cur_ = pages_.rows().isEmpty() ? -1 : qMin(cur_, int(pages_.rows().size()) - 1);
+  bof_ = eof_ = pages_.rows().isEmpty();
   emit rowsChanged();
   if (afterDelete) afterDelete(*this);
   currentChanged();
@@ -1065,27 +910,27 @@ Field& Dataset::fieldByName(const QString& name) const {
 
 QVariant Dataset::valueAt(int row, const Field& f) const {
   anchor();
-  if (row >= rows_.size() && !keysComplete_) readAllKeys();
-  while (row >= rows_.size() && moreRows_) fetchMore();
-  if (row < 0 || row >= rows_.size()) return {};
-  return rowAt(row).values.value(f.index_);
+  if (row >= pages_.rows().size() && !pages_.keysComplete()) readAllKeys();
+  while (row >= pages_.rows().size() && pages_.moreRows()) fetchMore();
+  if (row < 0 || row >= pages_.rows().size()) return {};
+  return pages_.rowAt(row).values.value(f.index_);
 }
 
 QVariant Dataset::currentValue(int index) const {
-  if (cur_ < 0 || cur_ >= rows_.size()) return {};
-  return rowAt(cur_).values.value(index);
+  if (cur_ < 0 || cur_ >= pages_.rows().size()) return {};
+  return pages_.rowAt(cur_).values.value(index);
 }
 
 void Dataset::setFieldValue(Field& f, const QVariant& v) {
   const QVariant stored = storedValue(f, v);
   if (f.calculated_) {
     if (calcRow_ < 0) fail(QStringLiteral("Feltet «%1» er beregnet og kan ikke endres.").arg(f.name_));
-    rows_[calcRow_].values[f.index_] = stored;
+    pages_.rows()[calcRow_].values[f.index_] = stored;
     return;
   }
   if (!isEditing()) fail(QStringLiteral("Datasettet er ikke i redigerings- eller innsettingsmodus."));
   requireWritable(f);
-  rows_[cur_].values[f.index_] = stored;
+  pages_.rows()[cur_].values[f.index_] = stored;
   modified_ = true;
   calculate(cur_);
   emit fieldChanged(&f);
@@ -1183,8 +1028,10 @@ void BulkAppend::post() {
     }
   auto& statement = statements_[columns];
   if (!statement) {
+    QStringList names;
     QVector<QVariant> same;
-    statement = ds_.conn_->prepare(ds_.insertSql(row_, &same));
+    ds_.insertColumns(row_, &names, &same);
+    statement = ds_.writer_.prepareInsert(*ds_.conn_, names);
   }
   cancel();
   statement->run(values_);

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "platform/data/connection.h"
+#include "platform/data/row_pages.h"
+#include "platform/data/table_writer.h"
 
 namespace data {
 
@@ -132,7 +134,7 @@ class Dataset : public QObject {
   void setFetchOnDemand(bool on);
   // Rows read so far (recordCount() unless fetching on demand), whether more follow, the next page.
   int fetchedRowCount() const;
-  bool canFetchMore() const { return moreRows_; }
+  bool canFetchMore() const { return pages_.moreRows(); }
   void fetchMore() const;
 
   void open();
@@ -155,7 +157,7 @@ class Dataset : public QObject {
   void setRecNo(int row);
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
-  bool isEmpty() const { return rows_.isEmpty(); }
+  bool isEmpty() const { return pages_.rows().isEmpty(); }
   int recordCount() const;
   // Moves to the first row whose field equals value (text compared without case); false stays.
   bool locate(const QString& field, const QVariant& value);
@@ -200,34 +202,21 @@ class Dataset : public QObject {
  private:
   friend class Field;
   friend class BulkAppend;
-  // A table's rows are read in pages as they are reached: opening a table of years of vouchers
-  // reads only its first page of keys. A row not read yet has no values and its key in lazyKey.
-  struct Row {
-    QVector<QVariant> values;
-    QVariant lazyKey;
-  };
-  static constexpr int kPageSize = 200;
-
   QVariant currentValue(int index) const;
-  // The row with its values read (a page of rows is read when it is not).
-  Row& rowAt(int row) const;
-  void loadPage(int row) const;
-  QVariant keyOfRow(int row) const;
+  // The rows' pages read through the fields as they are now laid out.
+  void syncPages();
+  // Every key read, staying on the current row.
   void readAllKeys() const;
   // The last page of keys read on its own, for a table ordered by its key alone.
   bool canReadTail() const;
-  void readTail() const;
   // Positions of a tail become positions from the start (every key read).
   void anchor() const;
-  int indexOfKey(const QVariant& key) const;
-  ResultSet fetchPage(int start) const;
-  void fetchAll() const;
   void setFieldValue(Field& f, const QVariant& v);
   // A value as the field stores it (dates ISO, yes/no 1/0), its width checked.
   QVariant storedValue(const Field& f, const QVariant& v) const;
   void requireWritable(const Field& f) const;
-  // The INSERT of a row's non-null table columns and their values in the order of its marks.
-  QString insertSql(const QVector<QVariant>& row, QVector<QVariant>* values) const;
+  // A row's non-null table columns and their values, as an insert stores them.
+  void insertColumns(const QVector<QVariant>& row, QStringList* columns, QVector<QVariant>* values) const;
   void setState(DatasetState s);
   void load(const QVariant& keepKey = {});
   void buildFields(const ResultSet& rs);
@@ -272,26 +261,16 @@ class Dataset : public QObject {
   std::vector<std::unique_ptr<Field>> fieldStore_;
   QVector<Field*> fieldList_;
   QStringList tableColumns_;  // columns of the update table
-  mutable QVector<Row> rows_;
-  // Keys of a table: rows_ holds those read, from the start, or with tail_ the last page of them;
-  // the rest are read when a row beyond is reached. count_ is the rows counted, -1 before.
-  mutable bool keysComplete_ = true;
-  mutable bool tail_ = false;
-  mutable int count_ = -1;
-  QString keysSql_, fromWithoutOrder_;
-  // A query fetched on demand: its paged statement, and whether rows follow those in rows_.
-  bool fetchOnDemand_ = false, fetching_ = false;
-  mutable bool moreRows_ = false;
-  QString fetchSql_;
-  Params fetchParams_;
-  Params keysParams_;
-  Row original_;  // the row before Edit
+  // The rows read so far; each row read gets its calculated fields.
+  RowPages pages_{[this](int row) { calculate(row); }, [this] { emit moreRowsFetched(); }};
+  bool fetchOnDemand_ = false;
+  DatasetRow original_;  // the row before Edit
   int cur_ = -1;
   bool eof_ = true, bof_ = true;
   DatasetState state_ = DatasetState::Inactive;
   bool modified_ = false;
   mutable int calcRow_ = -1;  // row being calculated
-  QString updateTableResolved_;
+  TableWriter writer_;        // its table "" when the rows cannot be written
   QMap<int, std::function<void()>> updateHooks_;
   int nextHook_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <mdbtools.h>
 #include <unistd.h>
-#include <QCursor>
 #include <QDataStream>
 #include <QFile>
 
@@ -12,7 +11,6 @@
 
 #include "platform/machine/child_process.h"
 #include "platform/machine/roots.h"
-#include "platform/ui/wait_cursor.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -213,7 +211,6 @@ ResultSet runReader(const QString& path, const QString& table) {
   limits.memoryBytes = kMemoryLimit;
 #endif
 
-  ui::WaitCursor wait;
   const machine::ChildResult result = machine::runChild(reader, arguments, limits);
   // What the reader said on its standard error (the library's warnings) helps to tell why.
   QStringList lines = QString::fromUtf8(result.errorOutput).split(u'\n', Qt::SkipEmptyParts);

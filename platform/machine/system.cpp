@@ -1,12 +1,9 @@
 #include "platform/machine/system.h"
 
 #include <unistd.h>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QUuid>
 
 #include "platform/machine/roots.h"
@@ -22,11 +19,6 @@ __attribute__((used)) const char kVersionResource[] =
     "FileVersion=" TAVLUND_VERSION
     "\x02"
     "ProductVersion=" TAVLUND_VERSION "\x02\x03";
-
-std::function<bool(const QString&)>& shellHandler() {
-  static std::function<bool(const QString&)> handler;
-  return handler;
-}
 
 }  // namespace
 
@@ -84,13 +76,5 @@ QString fileVersionValue(const QString& fileName, const QString& valueName) {
   if (!file.open(QIODevice::ReadOnly)) return {};
   return fileVersionValueFromBlock(file.readAll(), valueName);
 }
-
-bool shellOpen(const QString& fileOrUrl) {
-  if (shellHandler()) return shellHandler()(fileOrUrl);
-  const QUrl url = QFileInfo::exists(fileOrUrl) ? QUrl::fromLocalFile(fileOrUrl) : QUrl(fileOrUrl);
-  return QDesktopServices::openUrl(url);
-}
-
-void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler) { shellHandler() = std::move(handler); }
 
 }  // namespace machine

@@ -1,8 +1,7 @@
 #pragma once
-// Windows services the programs need: special folders, temp folder, GUIDs, computer name,
-// the program's version and the shell's "open".
+// Windows services the programs need: special folders, temp folder, GUIDs, computer name and
+// the program's version. The shell's "open" needs the desktop: platform/ui/shell.h.
 #include <QString>
-#include <functional>
 
 namespace machine {
 
@@ -21,11 +20,6 @@ QString newGuid();
 QString computerName();
 // The four-part version of this build.
 QString programVersion();
-
-// Opens a file or an address with the desktop's handler; false when it cannot.
-bool shellOpen(const QString& fileOrUrl);
-// Tests replace the handler.
-void setShellOpenHandlerForTesting(std::function<bool(const QString&)> handler);
 
 }  // namespace machine
 

@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "platform/machine/system.h"
+#include "platform/ui/shell.h"
 #include "platform/ui/stacking.h"
 
 namespace ui {
@@ -81,7 +81,7 @@ void openHelp(int context) {
   const QString page = path.isEmpty() ? QString() : helpPage(path, context);
   if (page.isEmpty() || !QFileInfo(page).isFile())
     throw std::runtime_error(QStringLiteral("Finner ikke hjelpefilen %1.").arg(path).toStdString());
-  if (machine::shellOpen(page)) return;
+  if (ui::shellOpen(page)) return;
   // A page the desktop cannot show opens in our own window; only a help file that is no page of
   // ours is left unopened.
   if (!page.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))

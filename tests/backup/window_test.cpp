@@ -17,6 +17,7 @@
 #include "backup/startup_status.h"
 #include "backup_fixture.h"
 #include "platform/machine/system.h"
+#include "platform/ui/shell.h"
 
 using namespace backupfix;
 
@@ -360,7 +361,7 @@ TEST(MenuTest, MenusHelpAndExit) {
   ui::ScriptedDialogService dialogs;
   ui::ScopedDialogs scope(dialogs);
   QStringList opened;
-  machine::setShellOpenHandlerForTesting([&](const QString& f) {
+  ui::setShellOpenHandlerForTesting([&](const QString& f) {
     opened << f;
     return true;
   });
@@ -393,7 +394,7 @@ TEST(MenuTest, MenusHelpAndExit) {
   machine::RegistryKey reg(machine::RootKey::LocalMachine);
   reg.openKey(kTavlundFamilyKey, false);
   EXPECT_EQ(reg.readString("TLBackupTargetPath"), "/srv/avslutt");
-  machine::setShellOpenHandlerForTesting(nullptr);
+  ui::setShellOpenHandlerForTesting(nullptr);
 }
 
 }  // namespace

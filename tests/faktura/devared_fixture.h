@@ -19,8 +19,8 @@
 #include "platform/data/sqlite_connection.h"
 #include "platform/data/transaction.h"
 #include "platform/machine/roots.h"
-#include "platform/machine/system.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/shell.h"
 #include "tests/fixtures/temp_machine.h"
 
 namespace devared_test {
@@ -166,7 +166,7 @@ struct DevaredMachine {
   QStringList opened;
 
   explicit DevaredMachine(Installation installation = Installation::Build) {
-    machine::setShellOpenHandlerForTesting([this](const QString& file) {
+    ui::setShellOpenHandlerForTesting([this](const QString& file) {
       opened << file;
       return true;
     });
@@ -186,7 +186,7 @@ struct DevaredMachine {
   }
   ~DevaredMachine() {
     machine::setProgramFileForTesting({});
-    machine::setShellOpenHandlerForTesting(nullptr);
+    ui::setShellOpenHandlerForTesting(nullptr);
   }
   DevaredMachine(const DevaredMachine&) = delete;
   DevaredMachine& operator=(const DevaredMachine&) = delete;

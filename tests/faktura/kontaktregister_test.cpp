@@ -24,10 +24,10 @@
 #include "faktura/links/rediger.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/roots.h"
-#include "platform/machine/system.h"
 #include "platform/report/printers.h"
 #include "platform/report/sinks.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/shell.h"
 #include "tests/fixtures/qt_printers.h"
 #include "tests/fixtures/tavlund_total.h"
 #include "tests/fixtures/temp_machine.h"
@@ -284,12 +284,12 @@ namespace {
 struct Editor : Total {
   QStringList opened;
   Editor() {
-    machine::setShellOpenHandlerForTesting([this](const QString& url) {
+    ui::setShellOpenHandlerForTesting([this](const QString& url) {
       opened << url;
       return true;
     });
   }
-  ~Editor() { machine::setShellOpenHandlerForTesting({}); }
+  ~Editor() { ui::setShellOpenHandlerForTesting({}); }
   QString navn(int id) {
     return total.db()
         .query("SELECT navn FROM kontakt WHERE kontakt_id = :k", {{"k", id}})

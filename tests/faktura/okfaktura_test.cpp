@@ -18,7 +18,7 @@
 #include "faktura/invoicing/Hoved.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/report/printers.h"
 #include "platform/report/textlayout.h"
 #include "platform/ui/date_edit.h"

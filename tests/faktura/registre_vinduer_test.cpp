@@ -19,9 +19,9 @@
 #include "faktura/invoicing/KundeRegister.h"
 #include "faktura/invoicing/VareRegister.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/machine/roots.h"
-#include "platform/machine/system.h"
+#include "platform/ui/shell.h"
 #include "tests/faktura/devared_fixture.h"
 
 using namespace devared_test;
@@ -325,7 +325,7 @@ TEST(AboutBox, ShowsTheVersionAndOpensTheLinks) {
   machine::setProgramFileForTesting(QStringLiteral(TAVLUND_BIN_DIR "/devared"));
   QStringList opened;
   bool opens = true;
-  machine::setShellOpenHandlerForTesting([&](const QString& what) {
+  ui::setShellOpenHandlerForTesting([&](const QString& what) {
     opened << what;
     return opens;
   });
@@ -352,7 +352,7 @@ TEST(AboutBox, ShowsTheVersionAndOpensTheLinks) {
     EXPECT_EQ(label(w, "lblBuild"), "Build");
     EXPECT_EQ(label(w, "ProductName"), "Tavlund Devared ");
   }
-  machine::setShellOpenHandlerForTesting({});
+  ui::setShellOpenHandlerForTesting({});
   machine::setProgramFileForTesting({});
 }
 

@@ -13,10 +13,10 @@
 
 #include "faktura/links/SendTilInkassoselskap.h"
 #include "faktura/links/formTilbakemelding.h"
-#include "platform/machine/system.h"
 #include "platform/report/printers.h"
 #include "platform/report/sinks.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/shell.h"
 #include "tests/faktura/devared_fixture.h"
 #include "tests/fixtures/temp_machine.h"
 
@@ -138,7 +138,7 @@ TEST(Tilbakemelding, ALongMessageStretchesOverSeveralPagesAndLosesNoLine) {
 TEST(Inkasso, TheMailLinksOpenThroughTheDesktopWithTheirSubjectAndBody) {
   fixtures::TempMachine machine;
   QStringList opened;
-  machine::setShellOpenHandlerForTesting([&](const QString& what) {
+  ui::setShellOpenHandlerForTesting([&](const QString& what) {
     opened << what;
     return true;
   });
@@ -174,7 +174,7 @@ TEST(Inkasso, TheMailLinksOpenThroughTheDesktopWithTheirSubjectAndBody) {
   // Text that needs encoding stays one query item each.
   const QUrlQuery odd(QUrl(InkassoMailLink("a@b.no")));
   EXPECT_EQ(odd.queryItems().size(), 2);
-  machine::setShellOpenHandlerForTesting({});
+  ui::setShellOpenHandlerForTesting({});
   form.findChild<QPushButton*>("btnClose")->click();
   EXPECT_FALSE(form.isVisible());
 }

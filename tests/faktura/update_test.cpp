@@ -15,8 +15,8 @@
 #include "faktura/links/Service.h"
 #include "faktura/links/UpdateProgramCheck.h"
 #include "faktura/links/formUpdateProgram.h"
-#include "platform/machine/system.h"
 #include "platform/net/soap.h"
+#include "platform/ui/shell.h"
 #include "tests/faktura/devared_fixture.h"
 #include "tests/fixtures/local_http_server.h"
 
@@ -103,12 +103,12 @@ struct UpdateFixture : DevaredMachine {
   UpdateFixture() : DevaredMachine(Installation::Copy) {
     db = data::SqliteConnection::open(devared_test::templateCopy(machine.path("data/Data2000.mdb")));
     pointAt(machine, service.server.url("").toString());
-    machine::setShellOpenHandlerForTesting([this](const QString& what) {
+    ui::setShellOpenHandlerForTesting([this](const QString& what) {
       opened = what;
       return true;
     });
   }
-  ~UpdateFixture() { machine::setShellOpenHandlerForTesting({}); }
+  ~UpdateFixture() { ui::setShellOpenHandlerForTesting({}); }
 
   QVariantList row(const QString& description) {
     const auto rs =
@@ -453,7 +453,7 @@ TEST(UpdateDialog, AnInstallerTheDesktopCannotOpenKeepsDevaredRunning) {
   UpdateFixture f;
   f.service.installer = "MZ";
   f.service.reply = exampleReply("3.8", f.service.installerUrl());
-  machine::setShellOpenHandlerForTesting([](const QString&) { return false; });
+  ui::setShellOpenHandlerForTesting([](const QString&) { return false; });
   auto dialog = f.openDialog();
   f.dialogs.queueAnswer(ui::Answer::Yes);
   f.dialogs.queueFile(f.machine.path("inst.exe"));

@@ -7,7 +7,7 @@
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "tools/bench/devared_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/data/dataset.h"
 #include "platform/data/sqlite_connection.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 
 using data::Dataset;
 using data::DatasetState;

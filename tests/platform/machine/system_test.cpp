@@ -28,14 +28,3 @@ TEST(MachineSystem, ComputerNameIsTheShortHostName) {
   EXPECT_FALSE(name.isEmpty());
   EXPECT_FALSE(name.contains(u'.'));
 }
-
-TEST(MachineSystem, ShellOpenGoesThroughTheReplaceableHandler) {
-  QStringList opened;
-  machine::setShellOpenHandlerForTesting([&](const QString& what) {
-    opened << what;
-    return true;
-  });
-  EXPECT_TRUE(machine::shellOpen("mailto:post@example.no"));
-  machine::setShellOpenHandlerForTesting({});
-  EXPECT_EQ(opened, QStringList{"mailto:post@example.no"});
-}

@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <stdexcept>
 
-#include "platform/machine/system.h"
+#include "platform/ui/shell.h"
 
 namespace {
 
@@ -22,13 +22,13 @@ struct HelpFolder : ::testing::Test {
   bool opens = true;
 
   void SetUp() override {
-    machine::setShellOpenHandlerForTesting([this](const QString& file) {
+    ui::setShellOpenHandlerForTesting([this](const QString& file) {
       opened << file;
       return opens;
     });
   }
   void TearDown() override {
-    machine::setShellOpenHandlerForTesting(nullptr);
+    ui::setShellOpenHandlerForTesting(nullptr);
     ui::setHelpFile(QString());
   }
   QString write(const QString& relative, const char* text = "<html></html>") {

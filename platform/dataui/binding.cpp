@@ -1,4 +1,4 @@
-#include "platform/data/binding.h"
+#include "platform/dataui/binding.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "platform/data/sqlite_connection.h"
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 #include "platform/ui/scripted_dialogs.h"
 
 using data::Dataset;

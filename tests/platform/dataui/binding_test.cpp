@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/data/binding.h"
 #include "platform/data/sqlite_connection.h"
+#include "platform/dataui/binding.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/scripted_dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "platform/data/table_model.h"
+#include "platform/dataui/table_model.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
