@@ -131,6 +131,13 @@ backup)
       grep -qxF "$folder/$m" <<<"$members" || fail "the archive lacks $folder/$m"
     done
     grep -qxF "$data/Data2000.mdb" <<<"$members" || fail "the archive lacks the user's invoice database"
+    # The delivered files come back as they are installed, so a restore has nothing to write there
+    # (the user may not write the installation folder).
+    for m in $delivered; do
+      python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+        "$archive" "$(unzip -Z1 "$archive" | grep -xE "/?${folder#/}/$m")" | cmp -s - "$folder/$m" ||
+        fail "the archive's $m differs from the installed one"
+    done
     while IFS= read -r m; do
       case $m in
       "$folder/Data2000.mdb" | "$folder/Devared.INI" | "$folder/Postnummer.txt" | "$data/"*) ;;
