@@ -261,7 +261,7 @@ void RegistryHive::parse(const QString& text, RootKey root) {
   for (qsizetype n = 0; n < physical.size(); ++n) {
     QString raw = physical[n];
     QString line = raw.trimmed();
-    // A hex form goes on over the lines that follow a trailing backslash.
+    // A hex form goes on over the lines of bytes that follow a trailing backslash.
     if (isHexForm(line)) {
       while (line.endsWith(u'\\') && n + 1 < physical.size() && isHexContinuation(physical[n + 1])) {
         raw += u'\n' + physical[++n];
