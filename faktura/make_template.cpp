@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/data/sqlite_connection.h"
+#include "platform/data/sqlite_files.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -29,7 +30,12 @@ int main(int argc, char** argv) {
       db->execScript(QString::fromUtf8(script.readAll()));
       db->close();
     }
-    QFile in(temp);
+    // Copied once more as a backup's snapshot copies a database, so that the template a ".tfb"
+    // holds is the installed one byte for byte: a restore finds it unchanged and need not write
+    // the installation folder, which its user usually may not.
+    const QString copy = dir.path() + "/kopi.mdb";
+    data::copyDatabase(temp, copy);
+    QFile in(copy);
     QSaveFile out(args[2]);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) throw data::DbError("cannot write template");
     out.write(in.readAll());

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -190,6 +191,19 @@ bool isHexForm(const QString& line) {
   return splitValueLine(line, v, pos) && QStringView(line).mid(pos).startsWith(u"hex", Qt::CaseInsensitive);
 }
 
+// A line that carries on a hex form: byte pairs and commas, perhaps ending in another backslash.
+// Anything else (a value, a key, a comment, a blank line, the end of the file) ends the form, so a
+// value cut short never takes the line after it.
+bool isHexContinuation(QStringView line) {
+  line = line.trimmed();
+  if (line.endsWith(u'\\')) line.chop(1);
+  if (line.trimmed().isEmpty()) return false;
+  return std::all_of(line.begin(), line.end(), [](QChar c) {
+    const char16_t u = c.toLower().unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || u == u',' || c.isSpace();
+  });
+}
+
 }  // namespace
 
 int registryLockWaitMs() { return lockWaitMs; }
@@ -247,9 +261,9 @@ void RegistryHive::parse(const QString& text, RootKey root) {
   for (qsizetype n = 0; n < physical.size(); ++n) {
     QString raw = physical[n];
     QString line = raw.trimmed();
-    // A hex form goes on over the lines that follow a trailing backslash.
+    // A hex form goes on over the lines of bytes that follow a trailing backslash.
     if (isHexForm(line)) {
-      while (line.endsWith(u'\\') && n + 1 < physical.size()) {
+      while (line.endsWith(u'\\') && n + 1 < physical.size() && isHexContinuation(physical[n + 1])) {
         raw += u'\n' + physical[++n];
         line = line.chopped(1) + physical[n].trimmed();
       }

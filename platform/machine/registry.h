@@ -6,7 +6,9 @@
 // - read as UTF-16 when they start with its byte-order mark, else UTF-8 when valid, else
 //   Windows-1252; lines end in CR LF, LF or CR alone; written back as UTF-8 with LF;
 // - comments, value forms the store does not use (hex:, hex(2):, ... with their continuation
-//   lines) and keys outside the hive's root are kept as they are;
+//   lines) and keys outside the hive's root are kept as they are; a continuation goes on only over
+//   lines of hex bytes, so a value cut short (at the end of the file, or by a hand edit) ends there
+//   and never takes the value or key after it;
 // - a string holding a line break or another control character is written as hex(1): bytes
 //   (UTF-16LE, as REGEDIT writes a string), so no value can start a line of its own; strings in
 //   either form read back exactly as written;

@@ -1,6 +1,6 @@
 // Registers a built Devared in the emulated machine as its Windows installer would: the product
 // family's value that names Devared's installation folder, by which TLBackup finds it.
-//   tlregister [folder]    (default: the folder this program is in)
+//   tlregister [folder]    (default: the folder this program is in, also when started through a link)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,12 +15,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: tlregister [devared-folder]\n");
     return 2;
   }
-  const QString folder = QDir::cleanPath(
+  QString folder = QDir::cleanPath(
       QFileInfo(args.size() == 2 ? args[1] : QCoreApplication::applicationDirPath()).absoluteFilePath());
-  if (!QFileInfo(folder + "/devared").isFile()) {
+  const QFileInfo program(folder + "/devared");
+  if (!program.isFile()) {
     std::fprintf(stderr, "tlregister: %s holds no devared\n", qPrintable(folder));
     return 1;
   }
+  // A folder of links to the programs (<prefix>/bin) is not the installation: a ".tfb" would take
+  // everything in it. Register the folder the program lies in.
+  if (program.isSymLink()) folder = QFileInfo(program.canonicalFilePath()).absolutePath();
   try {
     machine::RegistryKey reg(machine::RootKey::LocalMachine);
     if (!reg.openKey(QStringLiteral("\\SOFTWARE\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul"), true)) {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -354,4 +356,101 @@ TEST(Registry, AWriterGivesUpOnALockHeldPastTheWaitAndChangesNothing) {
   ASSERT_TRUE(reg.openKeyReadOnly("\\Software\\Tavlund"));
   EXPECT_EQ(reg.readString("Langsom"), "1");
   EXPECT_FALSE(reg.valueExists("Rask"));
+}
+
+namespace {
+
+// Every value of the given keys as a reader sees it: "key|name" -> "s:text", "d:number" or "annen".
+std::map<std::string, std::string> readValues(const QStringList& keys) {
+  std::map<std::string, std::string> out;
+  for (const QString& key : keys) {
+    RegistryKey reg(RootKey::LocalMachine);
+    if (!reg.openKeyReadOnly(key)) continue;
+    for (const QString& name : reg.valueNames()) {
+      QString read;
+      try {
+        read = "s:" + reg.readString(name);
+      } catch (const RegistryError&) {
+        try {
+          read = "d:" + QString::number(reg.readInteger(name));
+        } catch (const RegistryError&) {
+          read = "annen";
+        }
+      }
+      out[(key + "|" + name.toLower()).toStdString()] = read.toStdString();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Registry, AWriteToADamagedHiveNeverChangesOrHidesAnotherValue) {
+  const QString settings = "\\SOFTWARE\\Tavlund\\Devared\\Settings";
+  const QString family = "\\SOFTWARE\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul";
+  const std::string inSettings = settings.toStdString() + "|", inFamily = family.toStdString() + "|";
+  const QByteArray settingsKey = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund\\Devared\\Settings]\n";
+  const QByteArray familyKey = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavlund\\Tavlund 1.0\\Tavlund Grunnmodul]\n";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    std::map<std::string, std::string> mustRead;  // besides: nothing read before a write changes
+  } cases[] = {
+      {"cut-short hex ends the file",
+       "REGEDIT4\n" + familyKey + "\"InstallDir\"=\"/opt/tl\"\n" + settingsKey +
+           "\"Tall\"=dword:00000005\n\"Data\"=hex:03,\\",
+       {{inSettings + "tall", "d:5"}, {inSettings + "data", "annen"}, {inFamily + "installdir", "s:/opt/tl"}}},
+      {"cut-short hex ends the file after a line break",
+       "REGEDIT4\n" + settingsKey + "\"Tall\"=dword:00000005\n\"Data\"=hex:03,\\\n",
+       {{inSettings + "tall", "d:5"}, {inSettings + "data", "annen"}}},
+      {"cut-short hex in the middle of a key",
+       "REGEDIT4\n" + settingsKey + "\"Data\"=hex:03,\\\n\"Tall\"=dword:00000005\n\"Navn\"=\"Ola\"\n",
+       {{inSettings + "tall", "d:5"}, {inSettings + "navn", "s:Ola"}, {inSettings + "data", "annen"}}},
+      {"cut-short hex followed by a new key",
+       "REGEDIT4\n" + settingsKey + "\"Data\"=hex:03,\\\n" + familyKey + "\"InstallDir\"=\"/opt/tl\"\n",
+       {{inSettings + "data", "annen"}, {inFamily + "installdir", "s:/opt/tl"}}},
+      {"cut-short hex under the name of an earlier value",
+       "REGEDIT4\n" + settingsKey + "\"Data\"=\"gammel\"\n\"Tall\"=dword:00000005\n\"Data\"=hex:03,\\",
+       {{inSettings + "tall", "d:5"}, {inSettings + "data", "annen"}}},
+      {"cut-short hex, CR LF",
+       "REGEDIT4\r\n" + QByteArray(settingsKey).replace("\n", "\r\n") +
+           "\"Data\"=hex:03,\\\r\n\"Tall\"=dword:00000005\r\n\"Navn\"=\"Ola\"\r\n",
+       {{inSettings + "tall", "d:5"}, {inSettings + "navn", "s:Ola"}}},
+      {"a whole hex value over two lines",
+       "REGEDIT4\n" + settingsKey + "\"Data\"=hex:03,\\\n  04,05\n\"Tall\"=dword:00000005\n",
+       {{inSettings + "tall", "d:5"}, {inSettings + "data", "annen"}}},
+      {"a trailing backslash on a string line",
+       "REGEDIT4\n" + settingsKey + "\"Feil\"=\"C:\\\\Temp\\\n\"Sti\"=\"C:\\\\Temp\\\\\"\n\"Tall\"=dword:00000005\n",
+       {{inSettings + "tall", "d:5"}, {inSettings + "sti", "s:C:\\Temp\\"}, {inSettings + "feil", "annen"}}},
+  };
+  const QStringList keys = {settings, family};
+  for (const auto& c : cases) {
+    fixtures::TempMachine m;
+    writeHiveBytes(c.bytes);
+    std::map<std::string, std::string> expected = readValues(keys);
+    for (const auto& [name, read] : c.mustRead) EXPECT_EQ(expected[name], read) << c.name << ": " << name << " before";
+
+    // Devared's settings into the damaged key, TLBackup's folder into another, then both again.
+    const struct {
+      QString key, name;
+      QVariant value;
+    } writes[] = {
+        {settings, "Ny", "verdi"},  {family, "TLBackupTargetPath", "/srv/kopi"},
+        {settings, "Teller", 7},    {family, "TLBackupTargetPath", "/srv/kopi2"},
+        {settings, "Ny", "verdi2"},
+    };
+    for (const auto& w : writes) {
+      RegistryKey reg(RootKey::LocalMachine);
+      ASSERT_TRUE(reg.openKey(w.key, true)) << c.name;
+      if (w.value.typeId() == QMetaType::Int) {
+        reg.writeInteger(w.name, w.value.toInt());
+        expected[(w.key + "|" + w.name.toLower()).toStdString()] = "d:" + w.value.toString().toStdString();
+      } else {
+        reg.writeString(w.name, w.value.toString());
+        expected[(w.key + "|" + w.name.toLower()).toStdString()] = "s:" + w.value.toString().toStdString();
+      }
+      EXPECT_EQ(readValues(keys), expected) << c.name << ", after writing " << w.name.toStdString() << "\n"
+                                            << hiveBytes().toStdString();
+    }
+  }
 }
