@@ -273,3 +273,27 @@ TEST(Omsetning, AapneKravOgPeriode) {
   w.findChild<QPushButton*>("btnLukk")->click();
   EXPECT_FALSE(w.qryOmsetning()->isActive());
 }
+
+// The period windows show the longest amount whole, with a credit note's minus, in every amount
+// they show (they were laid out for "0,00").
+TEST(Perioderapporter, VinduenesBelopVisesHele) {
+  Perioder t;
+  const qint64 id = t.bilag({{"FakturaNr", 9}, {"Devared", 1}, {"Dato", QDate::currentDate()}}, 1);
+  t.db->exec("UPDATE Post SET SumUMva = :s, MvaSum = :s, VareSum = :s WHERE FakturaID = :id",
+             {{"s", -999999999999.99}, {"id", id}});
+  const auto hele = [](QWidget& w, const QStringList& belop) {
+    w.show();
+    QCoreApplication::processEvents();
+    for (const QString& navn : belop) {
+      SCOPED_TRACE(navn.toStdString());
+      const QLabel* l = w.findChild<QLabel*>(navn);
+      ASSERT_TRUE(l);
+      EXPECT_TRUE(l->text().contains("999 999 9")) << l->text().toStdString();
+      EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+    }
+  };
+  TfrmFakturertKreditert fakturert(nullptr, t.db.get());
+  hele(fakturert, {"lblFaktEksMva", "lblFaktInkMva", "lblSumEksMva", "lblSumInkMva"});
+  TfrmOmsetning omsetning(nullptr, t.db.get());
+  hele(omsetning, {"QRDBText1", "QRDBText2", "QRDBText3"});
+}
