@@ -109,7 +109,7 @@ std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QStrin
   const QAbstractItemModel& model = *grid.model();
   QList<int> kolonner;
   for (int c = 0; c < model.columnCount(); ++c)
-    if (!grid.isColumnHidden(c) && grid.columnWidth(c) > 0) kolonner << c;
+    if (!grid.isColumnHidden(c) && grid.columnWidth(c) > 1) kolonner << c;  // one pixel: kept out of sight
 
   report::Font tittelfont;
   tittelfont.bold = true;
