@@ -45,61 +45,47 @@ constexpr int kLuft = report::mm(1);
 
 // The columns keep the grid's proportions across the page, but each is as wide as its title and
 // its longest text (`behov`, room around included); the room they lack is taken from the columns
-// wider than they need. When the page cannot hold every column whole, the columns that fit in
-// their share of it are whole and the others (long names) share the rest in the grid's proportions.
+// wider than they need. When the page cannot hold every column whole, the widest (long names) are
+// cut to one width and every other column is whole.
 QList<int> kolonnebredder(const QTableView& grid, const QList<int>& kolonner, const QList<int>& behov, int side) {
-  QList<int> vekt;
-  for (int c : kolonner) vekt << grid.columnWidth(c);
-  const auto andeler = [&](const QList<bool>& med, int plass) {
-    qint64 sum = 0;
-    for (qsizetype n = 0; n < vekt.size(); ++n)
-      if (med[n]) sum += vekt[n];
-    QList<int> out(vekt.size(), 0);
-    qsizetype antall = med.count(true);
-    for (qsizetype n = 0; n < vekt.size(); ++n)
-      if (med[n]) out[n] = sum > 0 ? int(vekt[n] * plass / sum) : plass / int(antall);
-    return out;
-  };
-
   qint64 alt = 0;
   for (int b : behov) alt += b;
-  if (alt <= side) {
-    QList<int> bredder = andeler(QList<bool>(vekt.size(), true), side);
-    int mangler = 0, overskudd = 0;
-    for (qsizetype n = 0; n < bredder.size(); ++n) {
-      if (bredder[n] < behov[n])
-        mangler += behov[n] - bredder[n];
-      else
-        overskudd += bredder[n] - behov[n];
+  if (alt > side) {
+    QList<int> stigende = behov;
+    std::sort(stigende.begin(), stigende.end());
+    int plass = side, tak = 0;
+    for (qsizetype n = 0; n < stigende.size(); ++n) {
+      const qsizetype igjen = stigende.size() - n;
+      if (qint64(stigende[n]) * igjen > plass) {
+        tak = int(plass / igjen);
+        break;
+      }
+      plass -= stigende[n];
     }
-    if (mangler == 0 || overskudd == 0) return bredder;
-    const int tas = std::min(mangler, overskudd);
-    for (qsizetype n = 0; n < bredder.size(); ++n) {
-      if (bredder[n] < behov[n])
-        bredder[n] = behov[n];
-      else
-        bredder[n] -= int(qint64(bredder[n] - behov[n]) * tas / overskudd);
-    }
+    QList<int> bredder;
+    for (int b : behov) bredder << std::min(b, tak);
     return bredder;
   }
 
-  // Whole columns first, as long as one more fits in its share of what is left.
-  QList<bool> deler(vekt.size(), true);
-  int plass = side;
-  for (bool endret = true; endret;) {
-    endret = false;
-    const QList<int> andel = andeler(deler, plass);
-    for (qsizetype n = 0; n < vekt.size(); ++n) {
-      if (deler[n] && behov[n] <= andel[n]) {
-        deler[n] = false;
-        plass -= behov[n];
-        endret = true;
-      }
-    }
-  }
-  const QList<int> andel = andeler(deler, plass);
+  qint64 vekt = 0;
+  for (int c : kolonner) vekt += grid.columnWidth(c);
   QList<int> bredder;
-  for (qsizetype n = 0; n < vekt.size(); ++n) bredder << (deler[n] ? andel[n] : behov[n]);
+  for (int c : kolonner) bredder << (vekt > 0 ? int(grid.columnWidth(c) * side / vekt) : side / int(kolonner.size()));
+  int mangler = 0, overskudd = 0;
+  for (qsizetype n = 0; n < bredder.size(); ++n) {
+    if (bredder[n] < behov[n])
+      mangler += behov[n] - bredder[n];
+    else
+      overskudd += bredder[n] - behov[n];
+  }
+  if (mangler == 0 || overskudd == 0) return bredder;
+  const int tas = std::min(mangler, overskudd);
+  for (qsizetype n = 0; n < bredder.size(); ++n) {
+    if (bredder[n] < behov[n])
+      bredder[n] = behov[n];
+    else
+      bredder[n] -= int(qint64(bredder[n] - behov[n]) * tas / overskudd);
+  }
   return bredder;
 }
 

@@ -158,7 +158,8 @@ TEST(IkkeBetalt, ForfalteForBedriftenTotalerOgUtskriftForAlle) {
 }
 
 // The longest amount of the lists' formats, with a credit note's minus, prints whole in every list
-// printout of the unpaid and of all invoices, and no two texts of the page print into each other.
+// printout of the unpaid and of all invoices, beside a customer name of the column's full 40
+// characters; only such a name may be cut, and no two texts of the page print into each other.
 TEST(Listeutskrift, LengsteBelopSkrivesHelt) {
   const double lengst = -999999999999.99;
   const auto skrivUt = [](auto& vindu, const char* knapp) {
@@ -189,6 +190,7 @@ TEST(Listeutskrift, LengsteBelopSkrivesHelt) {
        },
        {machine::formatFloat("### ### ### ##0.00", lengst)}},
   };
+  const QString navn = QStringLiteral("Wium Mikkelsen Maskinentreprenør Bygg AS");
   for (const auto& l : lister) {
     SCOPED_TRACE(l.liste);
     Lister t;
@@ -198,7 +200,7 @@ TEST(Listeutskrift, LengsteBelopSkrivesHelt) {
                                {"Betalt", "Nei"},
                                {"Dato", idag.addDays(-20)},
                                {"Forfall", idag.addDays(-6)},
-                               {"Kunde", "Bygg AS"},
+                               {"Kunde", navn},
                                {"KundeNr", "4711"}});
     t.db->exec("UPDATE Post SET SumUMva = :s, VareSum = :s WHERE FakturaID = :id", {{"s", lengst}, {"id", id}});
     t.dialogs.queuePrint(ui::PrintChoice{1, 1});
@@ -206,7 +208,8 @@ TEST(Listeutskrift, LengsteBelopSkrivesHelt) {
     ASSERT_EQ(t.skriver->jobs().size(), 1);
     const report::Page& side = t.skriver->lastJob().document.pages.value(0);
     for (const QString& b : l.belop) EXPECT_TRUE(side.texts().contains(b)) << side.texts().join('|').toStdString();
-    EXPECT_EQ(fixtures::textsWiderThanTheirBox(side), QStringList());
+    for (const QString& kuttet : fixtures::textsWiderThanTheirBox(side))
+      EXPECT_TRUE(kuttet.endsWith(": " + navn)) << kuttet.toStdString();
     EXPECT_EQ(fixtures::overlappingTextBoxes(side), QStringList());
   }
 }
