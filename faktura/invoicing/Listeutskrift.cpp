@@ -70,7 +70,8 @@ QList<int> kolonnebredder(const QTableView& grid, const QList<int>& kolonner, co
   qint64 vekt = 0;
   for (int c : kolonner) vekt += grid.columnWidth(c);
   QList<int> bredder;
-  for (int c : kolonner) bredder << (vekt > 0 ? int(grid.columnWidth(c) * side / vekt) : side / int(kolonner.size()));
+  for (int c : kolonner)
+    bredder << (vekt > 0 ? int(qint64(grid.columnWidth(c)) * side / vekt) : side / int(kolonner.size()));
   int mangler = 0, overskudd = 0;
   for (qsizetype n = 0; n < bredder.size(); ++n) {
     if (bredder[n] < behov[n])
