@@ -259,6 +259,8 @@ report::Band& TGiroSkjema::lagSidehode(double hoyde) {
                          &bilag_, QStringLiteral("Merknad"));
     merknad.font = MerknadFont();
     merknad.wordWrap = merknad.stretch = true;
+    // A remark stored longer (by an older build or another program) prints as the window shows it.
+    merknad.maxLines = faktura::kMerknadLinjer;
   }
   return hode;
 }

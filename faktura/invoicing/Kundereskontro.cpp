@@ -12,6 +12,14 @@
 #include "platform/dataui/table_model.h"
 #include "platform/machine/numberformat.h"
 
+namespace {
+// Columns of the line grid.
+constexpr int kVaretekst = 1, kSum = 6;
+constexpr int kTallkolonner[] = {2, 3, 5, kSum};  // Pris, Antall, Rabatt, Sum
+// The footer's total ends this far inside the sum column's right edge.
+constexpr int kTotalInnrykk = 4;
+}  // namespace
+
 TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
     : Window(owner), ui(std::make_unique<Ui::TfrmKundereskontro>()), db_(db) {
   ui->setupUi(this);
@@ -58,7 +66,7 @@ TfrmKundereskontro::TfrmKundereskontro(QWidget* owner, data::Connection* db)
       },
       0, 5, 1);
   data::setUpGrid(ui->grdVarelinjer, varelinjer_);
-  ui->grdVarelinjer->horizontalHeader()->setStretchLastSection(true);
+  ui->grdVarelinjer->horizontalHeader()->setSectionResizeMode(kVaretekst, QHeaderView::Stretch);
   // No selection shown: the grid follows its dataset's row, but nothing marks it.
   ui->grdVarelinjer->setSelectionMode(QAbstractItemView::NoSelection);
   ui->grdVarelinjer->setFocusPolicy(Qt::NoFocus);
@@ -92,11 +100,24 @@ void TfrmKundereskontro::VisKunde(const QString& kundeNr, const QString& kunde) 
 
 void TfrmKundereskontro::grdFakturaerSelectionChanged() {
   ui->lblTotal->setText(machine::formatFloat(QStringLiteral("### ### ### ##0.00"), reskontro::Total(*qryVarelinjer_)));
+  tilpassTallkolonner();
+}
+
+void TfrmKundereskontro::tilpassTallkolonner() {
+  QTableView* grid = ui->grdVarelinjer;
+  const QAbstractItemView* celler = grid;  // the cells' own widths
+  for (int c : kTallkolonner) {
+    int bredde = qMax(varelinjer_->columns()[c].width, grid->horizontalHeader()->sectionSizeHint(c));
+    bredde = qMax(bredde, celler->sizeHintForColumn(c));
+    // The footer's total stands under the sum.
+    if (c == kSum) bredde = qMax(bredde, ui->lblTotal->sizeHint().width() + kTotalInnrykk);
+    grid->setColumnWidth(c, bredde);
+  }
 }
 
 void TfrmKundereskontro::plasserTotal() {
   const QHeaderView* hode = ui->grdVarelinjer->horizontalHeader();
-  ui->lblTotal->setFixedWidth(qMax(0, hode->sectionSize(6) - 4));
+  ui->lblTotal->setFixedWidth(qMax(0, hode->sectionSize(kSum) - kTotalInnrykk));
 }
 
 void VisKundehistorikk(QWidget* owner, data::Connection* db, const QString& kundeNr, const QString& kunde) {

@@ -34,6 +34,9 @@ class TfrmKundereskontro : public ui::Window<QDialog> {
  private:
   // The lines follow the voucher grid's current row; this writes the footer's total.
   void grdFakturaerSelectionChanged();
+  // The number columns as wide as their longest text (the sum also as its total); the
+  // description takes the rest.
+  void tilpassTallkolonner();
   void plasserTotal();
 
   std::unique_ptr<Ui::TfrmKundereskontro> ui;

@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QTableView>
+#include <algorithm>
 #include <optional>
 
 #include "platform/report/printers.h"
@@ -42,31 +43,49 @@ report::Align justering(const QVariant& a) {
 // Room on either side of a column's texts, so that neighbouring columns never touch.
 constexpr int kLuft = report::mm(1);
 
-// The columns keep the grid's proportions across the page, but each is at least as wide as its
-// title with room around it; the room the narrow ones get is taken from the wide ones.
-QList<int> kolonnebredder(const QTableView& grid, const QList<int>& kolonner, const report::Font& tittelfont,
-                          int side) {
-  const QAbstractItemModel& model = *grid.model();
-  int bredde = 0;
-  for (int c : kolonner) bredde += grid.columnWidth(c);
-  QList<int> bredder, minst;
-  for (int c : kolonner) {
-    bredder << (bredde > 0 ? int(qint64(grid.columnWidth(c)) * side / bredde) : side / int(kolonner.size()));
-    minst << report::textWidth(tittelfont, model.headerData(c, Qt::Horizontal).toString()) + 3 * kLuft;
+// The columns keep the grid's proportions across the page, but each is as wide as its title and
+// its longest text (`behov`, room around included); the room they lack is taken from the columns
+// wider than they need. When the page cannot hold every column whole, the widest (long names) are
+// cut to one width and every other column is whole.
+QList<int> kolonnebredder(const QTableView& grid, const QList<int>& kolonner, const QList<int>& behov, int side) {
+  qint64 alt = 0;
+  for (int b : behov) alt += b;
+  if (alt > side) {
+    QList<int> stigende = behov;
+    std::sort(stigende.begin(), stigende.end());
+    int plass = side, tak = 0;
+    for (qsizetype n = 0; n < stigende.size(); ++n) {
+      const qsizetype igjen = stigende.size() - n;
+      if (qint64(stigende[n]) * igjen > plass) {
+        tak = int(plass / igjen);
+        break;
+      }
+      plass -= stigende[n];
+    }
+    QList<int> bredder;
+    for (int b : behov) bredder << std::min(b, tak);
+    return bredder;
   }
+
+  qint64 vekt = 0;
+  for (int c : kolonner) vekt += grid.columnWidth(c);
+  QList<int> bredder;
+  for (int c : kolonner)
+    bredder << (vekt > 0 ? int(qint64(grid.columnWidth(c)) * side / vekt) : side / int(kolonner.size()));
   int mangler = 0, overskudd = 0;
   for (qsizetype n = 0; n < bredder.size(); ++n) {
-    if (bredder[n] < minst[n])
-      mangler += minst[n] - bredder[n];
+    if (bredder[n] < behov[n])
+      mangler += behov[n] - bredder[n];
     else
-      overskudd += bredder[n] - minst[n];
+      overskudd += bredder[n] - behov[n];
   }
-  if (mangler == 0 || overskudd < mangler) return bredder;
+  if (mangler == 0 || overskudd == 0) return bredder;
+  const int tas = std::min(mangler, overskudd);
   for (qsizetype n = 0; n < bredder.size(); ++n) {
-    if (bredder[n] < minst[n])
-      bredder[n] = minst[n];
+    if (bredder[n] < behov[n])
+      bredder[n] = behov[n];
     else
-      bredder[n] -= int(qint64(bredder[n] - minst[n]) * mangler / overskudd);
+      bredder[n] -= int(qint64(bredder[n] - behov[n]) * tas / overskudd);
   }
   return bredder;
 }
@@ -77,29 +96,39 @@ std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QStrin
   const QAbstractItemModel& model = *grid.model();
   QList<int> kolonner;
   for (int c = 0; c < model.columnCount(); ++c)
-    if (!grid.isColumnHidden(c) && grid.columnWidth(c) > 0) kolonner << c;
+    if (!grid.isColumnHidden(c) && grid.columnWidth(c) > 1) kolonner << c;  // one pixel: kept out of sight
+
+  report::Font tittelfont;
+  tittelfont.bold = true;
+  tittelfont.size = 9;
+  report::Font cellefont;
+  cellefont.size = 9;
 
   QStringList felter;
-  for (int c : kolonner) felter << QStringLiteral("k%1").arg(c);
+  QList<int> behov;  // each column's title and longest text, with room around
+  for (int c : kolonner) {
+    felter << QStringLiteral("k%1").arg(c);
+    behov << report::textWidth(tittelfont, model.headerData(c, Qt::Horizontal).toString());
+  }
+  const report::TextWidths cellebredde(cellefont);
   auto rapport = std::make_unique<GridReport>(felter);
   rapport->title = tittel;
   rapport->dataSource = &rapport->rader;
   for (int r = 0; r < model.rowCount(); ++r) {
     QVariantList rad;
-    for (int c : kolonner) {
-      const QModelIndex i = model.index(r, c);
+    for (qsizetype n = 0; n < kolonner.size(); ++n) {
+      const QModelIndex i = model.index(r, kolonner[n]);
       const QVariant merke = i.data(Qt::CheckStateRole);
       rad << (merke.isValid() ? QVariant(merke.toInt() == Qt::Checked ? QStringLiteral("X") : QString())
                               : i.data(Qt::DisplayRole));
+      if (!merke.isValid()) behov[n] = std::max(behov[n], cellebredde.of(report::displayValue(rad.back())));
     }
     rapport->rader.addRow(rad);
   }
+  for (int& b : behov) b += 3 * kLuft;
 
-  report::Font tittelfont;
-  tittelfont.bold = true;
-  tittelfont.size = 9;
   const int side = report::mm(210) - rapport->marginLeft - rapport->marginRight;
-  const QList<int> bredder = kolonnebredder(grid, kolonner, tittelfont, side);
+  const QList<int> bredder = kolonnebredder(grid, kolonner, behov, side);
   report::Band& hode =
       rapport->addBand(report::BandType::PageHeader, QStringLiteral("PageHeaderBand1"), report::mm(16));
   report::Label& overskrift =
@@ -130,7 +159,7 @@ std::unique_ptr<report::Report> GridRapport(const QTableView& grid, const QStrin
     } else {
       report::DataText& d =
           detalj.addDataText(QStringLiteral("txtKolonne%1").arg(c), celle, &rapport->rader, felter[n]);
-      d.font.size = 9;
+      d.font = cellefont;
       d.align = harRader ? justering(model.index(0, c).data(Qt::TextAlignmentRole)) : report::Align::Left;
       t.align = d.align;
     }

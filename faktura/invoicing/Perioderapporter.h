@@ -11,6 +11,9 @@ namespace perioderapporter {
 
 data::Params Periode(const QDate& fra, const QDate& til);
 
+// The longest amount the reports show whole: a credit note's -999 999 999 999,99.
+constexpr double kLengsteBelop = -999999999999.99;
+
 // The journal: the invoices dated in the period and the credit notes whose `Forfall` (their
 // credit date) is in it, one line per voucher that has lines, with `SumAvVareSum` and `SumMva`.
 extern const QString kJournalSql;

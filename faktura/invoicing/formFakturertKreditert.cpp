@@ -1,17 +1,25 @@
 #include "faktura/invoicing/formFakturertKreditert.h"
 
 #include <QDateEdit>
+#include <QLabel>
 #include <QPushButton>
 
 #include "faktura/invoicing/Perioderapporter.h"
 #include "faktura/invoicing/ui_formFakturertKreditert.h"
 #include "platform/machine/numberformat.h"
 
+namespace {
+const QString kBelop = QStringLiteral("### ### ##0.00");
+}  // namespace
+
 TfrmFakturertKreditert::TfrmFakturertKreditert(QWidget* owner, data::Connection* db)
     : Window(owner), ui(std::make_unique<Ui::TfrmFakturertKreditert>()), db_(db) {
   ui->setupUi(this);
   setObjectName(QStringLiteral("frmFakturertKreditert"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  for (QLabel* belop :
+       {ui->lblFaktEksMva, ui->lblFaktInkMva, ui->lblKredEksMva, ui->lblKredInkMva, ui->lblSumEksMva, ui->lblSumInkMva})
+    ui::reserveWidth(belop, machine::formatFloat(kBelop, perioderapporter::kLengsteBelop));
   const auto endret = [this] {
     if (visst_) BeregnSummer();
   };
@@ -38,11 +46,10 @@ void TfrmFakturertKreditert::FormShow() {
 void TfrmFakturertKreditert::BeregnSummer() {
   const perioderapporter::FakturertKreditert s =
       perioderapporter::BeregnSummer(*db_, ui->dtpFraDato->date(), ui->dtpTilDato->date());
-  const QString format = QStringLiteral("### ### ##0.00");
-  ui->lblFaktEksMva->setText(machine::formatFloat(format, s.faktEksMva));
-  ui->lblFaktInkMva->setText(machine::formatFloat(format, s.faktInkMva));
-  ui->lblKredEksMva->setText(machine::formatFloat(format, s.kredEksMva));
-  ui->lblKredInkMva->setText(machine::formatFloat(format, s.kredInkMva));
-  ui->lblSumEksMva->setText(machine::formatFloat(format, s.sumEksMva()));
-  ui->lblSumInkMva->setText(machine::formatFloat(format, s.sumInkMva()));
+  ui->lblFaktEksMva->setText(machine::formatFloat(kBelop, s.faktEksMva));
+  ui->lblFaktInkMva->setText(machine::formatFloat(kBelop, s.faktInkMva));
+  ui->lblKredEksMva->setText(machine::formatFloat(kBelop, s.kredEksMva));
+  ui->lblKredInkMva->setText(machine::formatFloat(kBelop, s.kredInkMva));
+  ui->lblSumEksMva->setText(machine::formatFloat(kBelop, s.sumEksMva()));
+  ui->lblSumInkMva->setText(machine::formatFloat(kBelop, s.sumInkMva()));
 }

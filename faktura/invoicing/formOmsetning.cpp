@@ -1,6 +1,7 @@
 #include "faktura/invoicing/formOmsetning.h"
 
 #include <QDateEdit>
+#include <QLabel>
 #include <QPushButton>
 
 #include "faktura/invoicing/Perioderapporter.h"
@@ -14,6 +15,8 @@ TfrmOmsetning::TfrmOmsetning(QWidget* owner, data::Connection* db)
   ui->setupUi(this);
   setObjectName(QStringLiteral("frmOmsetning"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  for (QLabel* belop : {ui->QRDBText1, ui->QRDBText2, ui->QRDBText3})
+    ui::reserveWidth(belop, machine::formatFloat(machine::kCurrencyFormat, perioderapporter::kLengsteBelop));
   setFixedSize(sizeHint());
   ui->btnUtskrift->setVisible(false);
 

@@ -191,6 +191,7 @@ void TfrmFaktura::FormShow() {
     }
     model_->setColumnHidden(0, true);
     OppdaterBetalingsBet();
+    merknadVises();
   });
 }
 
@@ -396,6 +397,8 @@ Kundemottak TfrmFaktura::kundemottak() {
 void TfrmFaktura::edtMerknadChange() {
   if (iMerknad_) return;
   QString text = ui->edtMerknad->toPlainText();
+  // The memo loaded the voucher's remark, rather than the user typing.
+  const bool lastet = harBilag() && text == adotFaktura->fieldByName(QStringLiteral("Merknad")).asString();
   if (faktura::begrensMerknad(text)) {
     iMerknad_ = true;
     struct Done {
@@ -404,12 +407,23 @@ void TfrmFaktura::edtMerknadChange() {
     } done{iMerknad_};
     const QSignalBlocker block(ui->edtMerknad);
     ui->edtMerknad->setPlainText(text);
-    // The bound field takes the shortened text (and puts it back into the memo).
-    if (adotFaktura->isEditing()) adotFaktura->fieldByName(QStringLiteral("Merknad")).setAsString(text);
+    // Typed or pasted: the bound field takes the shortened text (and puts it back into the memo).
+    if (!lastet && adotFaktura->isEditing()) adotFaktura->fieldByName(QStringLiteral("Merknad")).setAsString(text);
     ui->edtMerknad->moveCursor(QTextCursor::End);
-    ui::dialogs().message(faktura::kMerknadFull);
+    if (!lastet) ui::dialogs().message(faktura::kMerknadFull);
   }
+  if (lastet) merknadVises();
   ui->edtMerknad->document()->setModified(true);
+}
+
+void TfrmFaktura::merknadVises() {
+  // Loads while the window is hidden (its start) show nothing; the first show counts.
+  if (!isVisible() || !harBilag()) return;
+  const qint64 id = adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt();
+  if (id == merknadVist_) return;
+  merknadVist_ = id;
+  QString lagret = adotFaktura->fieldByName(QStringLiteral("Merknad")).asString();
+  if (faktura::begrensMerknad(lagret)) ui::dialogs().message(faktura::kMerknadFull);
 }
 
 void TfrmFaktura::dbcboBetaltChange() {

@@ -87,6 +87,9 @@ class TfrmFaktura : public ui::Window<QWidget>, public bilagskommandoer::Faktura
   void edtPostNrExit();
   void btnHentKundeClick();
   void edtMerknadChange();
+  // Once each time a voucher comes into view: a remark stored beyond the printed limit is said to
+  // be cut (the window shows and prints its first lines; the stored text stays whole).
+  void merknadVises();
   void dbcboBetaltChange();
   void edtFakturaDatoDaySelect(const QDate& date);
   void DBAdvStringGrid1DblClick();
@@ -103,5 +106,6 @@ class TfrmFaktura : public ui::Window<QWidget>, public bilagskommandoer::Faktura
   QMenu* PopUpGrid = nullptr;
   QMenu* PopUpStandard = nullptr;
   bool iMerknad_ = false;
+  qint64 merknadVist_ = 0;  // the voucher whose remark the window showed last, 0 none
   bool redigering_ = false;
 };

@@ -15,18 +15,19 @@ TrapIkkeBetalt::TrapIkkeBetalt(data::Connection* db, const QDate& idag)
   qrySum.setParam(QStringLiteral("idag"), idag);
   dataSource = &rader_;
 
-  const forfallsrapport::Tittel titler[] = {{"QRLabel1", "Kunde", 1, 70, report::Align::Left},
-                                            {"QRLabel2", "Dato", 72, 25, report::Align::Left},
-                                            {"QRLabel3", "Forfallsdato", 98, 25, report::Align::Left},
-                                            {"QRLabel4", "Sum", 124, 32, report::Align::Right}};
+  // The sums hold the format's longest amount with a minus sign (-999 999 999 999,99).
+  const forfallsrapport::Tittel titler[] = {{"QRLabel1", "Kunde", 1, 72, report::Align::Left},
+                                            {"QRLabel2", "Dato", 74, 20, report::Align::Left},
+                                            {"QRLabel3", "Forfallsdato", 95, 22, report::Align::Left},
+                                            {"QRLabel4", "Sum", 118, 35, report::Align::Right}};
   forfallsrapport::leggTilSidehode(*this, QStringLiteral("Fakturaer ikke betalt til forfall pr. "), 170, titler);
 
   const forfallsrapport::Felt felter[] = {
-      {"QRDBText1", "Kunde", 1, 70, report::Align::Left, ""},
-      {"QRDBText2", "Dato", 72, 25, report::Align::Left, ""},
-      {"QRDBText3", "Forfall", 98, 25, report::Align::Left, ""},
-      {"QRDBText4", "SumOfSumUMva", 124, 32, report::Align::Right, "### ### ### ##0.00"},
-      {"QRDBText5", "SumOfVaresum", 157, 32, report::Align::Right, "### ### ### ##0.00"}};
+      {"QRDBText1", "Kunde", 1, 72, report::Align::Left, ""},
+      {"QRDBText2", "Dato", 74, 20, report::Align::Left, ""},
+      {"QRDBText3", "Forfall", 95, 22, report::Align::Left, ""},
+      {"QRDBText4", "SumOfSumUMva", 118, 35, report::Align::Right, "### ### ### ##0.00"},
+      {"QRDBText5", "SumOfVaresum", 154, 35, report::Align::Right, "### ### ### ##0.00"}};
   forfallsrapport::leggTilDetalj(*this, &rader_, felter);
 
   report::Band& sum = addBand(BandType::Summary, QStringLiteral("SummaryBand1"), report::mm(16));

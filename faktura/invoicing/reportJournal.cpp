@@ -8,7 +8,8 @@ namespace {
 
 const QString kBelop = QStringLiteral("### ### ### ##0.00");
 
-// Columns of the lines, their titles and the totals: left edge and width in mm.
+// Columns of the lines, their titles and the totals: left edge and width in mm. The amount
+// columns hold the format's longest amount with a minus sign (-999 999 999 999,99) in 9 pt.
 struct Kolonne {
   const char* tittel;
   const char* felt;
@@ -16,10 +17,10 @@ struct Kolonne {
   Align align;
 };
 constexpr Kolonne kKolonner[] = {
-    {"Devared nr.", "FakturaNr", 0, 20, Align::Right},     {"Kreditnota nr.", "KreditnotaNr", 21, 25, Align::Right},
-    {"Kunde nr.", "KundeNr", 47, 18, Align::Right},        {"Kunde", "Kunde", 68, 58, Align::Left},
-    {"Dato", "BilagDato", 127, 20, Align::Left},           {"Mva", "SumMva", 148, 18, Align::Right},
-    {"Brutto sum", "SumAvVareSum", 167, 23, Align::Right},
+    {"Devared nr.", "FakturaNr", 0, 20, Align::Right},     {"Kreditnota nr.", "KreditnotaNr", 21, 22, Align::Right},
+    {"Kunde nr.", "KundeNr", 44, 18, Align::Right},        {"Kunde", "Kunde", 63, 47, Align::Left},
+    {"Dato", "BilagDato", 111, 17, Align::Left},           {"Mva", "SumMva", 129, 30, Align::Right},
+    {"Brutto sum", "SumAvVareSum", 160, 30, Align::Right},
 };
 
 report::Label& tekst(report::Band& band, const QString& navn, const report::Rect& r, const QString& t) {
@@ -44,8 +45,8 @@ TrapJournal::TrapJournal(data::Connection* db)
 
   report::Band& hode = addBand(BandType::PageHeader, QStringLiteral("PageHeaderBand1"), report::mm(10));
   hode.addLabel(QStringLiteral("QRLabel1"), mmRect(0, 0, 22, 6), QStringLiteral("Firmanavn:")).font.bold = true;
-  hode.addLabel(QStringLiteral("lblFirma"), mmRect(22, 0, 100, 6), QString()).font.bold = true;
-  hode.addLabel(QStringLiteral("lblPeriode"), mmRect(110, 0, 80, 6), QString()).align = Align::Right;
+  hode.addLabel(QStringLiteral("lblFirma"), mmRect(22, 0, 107, 6), QString()).font.bold = true;
+  hode.addLabel(QStringLiteral("lblPeriode"), mmRect(130, 0, 60, 6), QString()).align = Align::Right;
 
   report::Band& titler = hode.addChild(QStringLiteral("ChildBand1"), report::mm(7));
   int n = 2;
@@ -69,13 +70,15 @@ TrapJournal::TrapJournal(data::Connection* db)
   }
 
   report::Band& sum = addBand(BandType::Summary, QStringLiteral("SummaryBand1"), report::mm(9));
-  sum.addShape(QStringLiteral("QRShape2"), mmRect(127, 1, 63, 0), report::Shape::Kind::HorizontalLine);
-  tekst(sum, QStringLiteral("QRLabel9"), mmRect(127, 2, 20, 5), QStringLiteral("Sum")).font.bold = true;
+  const Kolonne& dato = kKolonner[4];
   const Kolonne& mva = kKolonner[5];
   const Kolonne& brutto = kKolonner[6];
+  sum.addShape(QStringLiteral("QRShape2"), mmRect(dato.x, 1, 190 - dato.x, 0), report::Shape::Kind::HorizontalLine);
+  tekst(sum, QStringLiteral("QRLabel9"), mmRect(dato.x, 2, dato.w, 5), QStringLiteral("Sum")).font.bold = true;
+  // The totals stand under their columns.
   for (const Kolonne* k : {&mva, &brutto}) {
     report::DataText& d = sum.addDataText(QStringLiteral("QRDBTextSum%1").arg(QString::fromLatin1(k->felt)),
-                                          mmRect(k->x - 5, 2, k->w + 5, 5), &sum_, QString::fromLatin1(k->felt));
+                                          mmRect(k->x, 2, k->w, 5), &sum_, QString::fromLatin1(k->felt));
     d.font.size = 9;
     d.font.bold = true;
     d.align = Align::Right;

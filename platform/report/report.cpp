@@ -175,6 +175,7 @@ Measured measure(const Band& band, const LayoutContext& context) {
       }
       p.metrics = fontMetrics(t->font);
       p.lines = layoutLines(t->font, text, t->wordWrap, p.rect.w);
+      if (t->maxLines > 0 && p.lines.size() > t->maxLines) p.lines.resize(t->maxLines);
       if (t->stretch) {
         p.stretches = true;
         p.rect.h = std::max(item.rect.h, static_cast<int>(p.lines.size()) * p.metrics.lineHeight);

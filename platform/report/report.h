@@ -56,6 +56,7 @@ class TextItem : public Item {
   bool autoSize = false;  // width from the text, keeping the left, right or centre per alignment
   bool wordWrap = false;
   bool stretch = false;  // grows downwards to hold all its lines (the band grows with it)
+  int maxLines = 0;      // prints at most this many of its lines; 0 all
 };
 
 class Label : public TextItem {

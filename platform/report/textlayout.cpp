@@ -1,7 +1,6 @@
 #include "platform/report/textlayout.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QImage>
 #include <cmath>
 
@@ -47,9 +46,13 @@ FontMetrics fontMetrics(const Font& font) {
   return FontMetrics{toHundredths(m.ascent()), toHundredths(m.height())};
 }
 
-int textWidth(const Font& font, const QString& text) {
+int textWidth(const Font& font, const QString& text) { return TextWidths(font).of(text); }
+
+TextWidths::TextWidths(const Font& font) : metrics_(metricsFor(font)) {}
+
+int TextWidths::of(const QString& text) const {
   if (text.isEmpty()) return 0;
-  return toHundredths(metricsFor(font).horizontalAdvance(text));
+  return toHundredths(metrics_.horizontalAdvance(text));
 }
 
 QList<LineSpan> lineSpans(const Font& font, const QString& text, bool wrap, int width) {

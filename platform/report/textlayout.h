@@ -1,6 +1,7 @@
 #pragma once
 // Font metrics in hundredths of a millimetre, measured at the resolution the PDF is written in.
 #include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,15 @@ struct FontMetrics {
 };
 FontMetrics fontMetrics(const Font& font);
 int textWidth(const Font& font, const QString& text);
+// The widths of many texts in one font, as textWidth gives them, without setting the font up for each.
+class TextWidths {
+ public:
+  explicit TextWidths(const Font& font);
+  int of(const QString& text) const;
+
+ private:
+  QFontMetricsF metrics_;
+};
 
 // Lines of text as printed: split at line breaks, and with wrap at blanks (a word wider than
 // the width is broken between characters).

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include "platform/ui/stacking.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 namespace {
@@ -32,6 +33,40 @@ QMessageBox::Icon qtIcon(Icon icon) {
 QWidget* parentFor(const DialogService& service) {
   return service.parentWidget() ? service.parentWidget() : activeTopWindow();
 }
+
+// The one message box of both programs. Its text is plain text whatever it starts with: Qt
+// would guess rich text from a leading tag, and a text from outside (a web service's) could then
+// hide what the program adds to it. Qt sizes the box to its text and counts only a little room
+// for the title; the box widens to hold its title beside the title bar's buttons.
+class MessageBox : public QMessageBox {
+ public:
+  MessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons, QWidget* parent)
+      : QMessageBox(icon, title, QString(), buttons, parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    // Placed before Qt sized it: widened about its centre.
+    const int before = width();
+    if (fitTitle()) move(x() - (width() - before) / 2, y());
+  }
+  bool event(QEvent* event) override {
+    const bool handled = QMessageBox::event(event);
+    if (event->type() == QEvent::LayoutRequest) fitTitle();
+    return handled;
+  }
+
+ private:
+  bool fitTitle() {
+    const int need = captionWidth(this);
+    if (!isVisible() || width() >= need) return false;
+    setFixedSize(need, height());
+    return true;
+  }
+};
 
 // Every dialog runs through here: it opens over its parent and the program's stay-on-top windows.
 int runAbove(QDialog& dialog) {
@@ -77,13 +112,13 @@ std::optional<FileChoice> runFileDialog(const DialogService& service, const File
 }  // namespace
 
 void QtDialogService::message(const QString& text, Icon icon, const QString& title) {
-  QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::Ok, parentFor(*this));
+  MessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::Ok, parentFor(*this));
   runAbove(box);
 }
 
 Answer QtDialogService::ask(const QString& text, const QString& title, Buttons buttons, Icon icon) {
-  QMessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::NoButton,
-                  parentFor(*this));
+  MessageBox box(qtIcon(icon), title.isEmpty() ? applicationTitle() : title, text, QMessageBox::NoButton,
+                 parentFor(*this));
   QMessageBox::StandardButtons set;
   switch (buttons) {
     case Buttons::Ok: set = QMessageBox::Ok; break;
@@ -104,7 +139,7 @@ Answer QtDialogService::ask(const QString& text, const QString& title, Buttons b
 }
 
 void QtDialogService::error(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parentFor(*this));
+  MessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parentFor(*this));
   runAbove(box);
 }
 

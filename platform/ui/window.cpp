@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStyle>
 #include <optional>
@@ -120,6 +121,13 @@ void fitCaption(QWidget* window) {
   if (window->maximumWidth() < need) window->setMaximumWidth(need);
   if (fixed) window->setMinimumWidth(need);
   window->resize(need, window->height());
+}
+
+void reserveWidth(QLabel* label, const QString& longest) {
+  const QString shown = label->text();
+  label->setText(longest);
+  label->setMinimumWidth(qMax(label->minimumWidth(), label->sizeHint().width()));
+  label->setText(shown);
 }
 
 namespace {

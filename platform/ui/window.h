@@ -37,6 +37,8 @@
 #include <type_traits>
 #include <utility>
 
+class QLabel;
+
 namespace ui {
 
 struct CatchRule {
@@ -81,6 +83,9 @@ void showAbove(QWidget* window);
 void fitCaption(QWidget* window);
 // The width a title bar needs for the caption and its buttons.
 int captionWidth(const QWidget* window);
+
+// Keeps room in a label for the longest text it shows, whatever it shows first.
+void reserveWidth(QLabel* label, const QString& longest);
 
 // Centres the window on the program's visible main window (wherever the window's owner stands).
 void centreOnMainWindow(QWidget* window);

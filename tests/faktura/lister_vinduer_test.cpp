@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <functional>
 
+#include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/IkkeBetalt.h"
 #include "faktura/invoicing/Listeutskrift.h"
 #include "faktura/invoicing/Purringer.h"
@@ -14,6 +16,7 @@
 #include "platform/machine/numberformat.h"
 #include "tests/faktura/lister_fixture.h"
 #include "tests/fixtures/qt_printers.h"
+#include "tests/fixtures/report_boxes.h"
 
 using lister_test::Lister;
 
@@ -152,6 +155,63 @@ TEST(IkkeBetalt, ForfalteForBedriftenTotalerOgUtskriftForAlle) {
   ingen.findChild<QPushButton*>("btnVisFaktura")->click();
   EXPECT_EQ(tom.dialogs.lastText(), "Det er ikke valgt noen faktura");
   EXPECT_TRUE(ingen.isVisible());
+}
+
+// The longest amount of the lists' formats, with a credit note's minus, prints whole in every list
+// printout of the unpaid and of all invoices, beside a customer name of the column's full 40
+// characters; only such a name may be cut, and no two texts of the page print into each other.
+TEST(Listeutskrift, LengsteBelopSkrivesHelt) {
+  const double lengst = -999999999999.99;
+  const auto skrivUt = [](auto& vindu, const char* knapp) {
+    vindu.show();
+    vindu.template findChild<QPushButton*>(knapp)->click();
+  };
+  const struct {
+    const char* liste;
+    std::function<void(Lister&)> skrivUt;
+    QStringList belop;
+  } lister[] = {
+      {"Utestående",
+       [&](Lister& t) {
+         TfrmUtestaende w(nullptr, t.hoved());
+         skrivUt(w, "btnSkrivUtListe");
+       },
+       {machine::formatFloat("0.00", lengst)}},
+      {"Ikke betalt",
+       [&](Lister& t) {
+         TfrmIkkeBetalt w(nullptr, t.hoved());
+         skrivUt(w, "btnSkrivUtListe");
+       },
+       {machine::formatFloat("### ### ### ##0.00", lengst)}},
+      {"Fakturaliste",
+       [&](Lister& t) {
+         TfrmFakturaListe w(nullptr, t.hoved());
+         skrivUt(w, "BitBtn1");
+       },
+       {machine::formatFloat("### ### ### ##0.00", lengst)}},
+  };
+  const QString navn = QStringLiteral("Wium Mikkelsen Maskinentreprenør Bygg AS");
+  for (const auto& l : lister) {
+    SCOPED_TRACE(l.liste);
+    Lister t;
+    const QDate idag = QDate::currentDate();
+    const qint64 id = t.bilag({{"FakturaNr", 10001},
+                               {"Devared", 1},
+                               {"Betalt", "Nei"},
+                               {"Dato", idag.addDays(-20)},
+                               {"Forfall", idag.addDays(-6)},
+                               {"Kunde", navn},
+                               {"KundeNr", "4711"}});
+    t.db->exec("UPDATE Post SET SumUMva = :s, VareSum = :s WHERE FakturaID = :id", {{"s", lengst}, {"id", id}});
+    t.dialogs.queuePrint(ui::PrintChoice{1, 1});
+    l.skrivUt(t);
+    ASSERT_EQ(t.skriver->jobs().size(), 1);
+    const report::Page& side = t.skriver->lastJob().document.pages.value(0);
+    for (const QString& b : l.belop) EXPECT_TRUE(side.texts().contains(b)) << side.texts().join('|').toStdString();
+    for (const QString& kuttet : fixtures::textsWiderThanTheirBox(side))
+      EXPECT_TRUE(kuttet.endsWith(": " + navn)) << kuttet.toStdString();
+    EXPECT_EQ(fixtures::overlappingTextBoxes(side), QStringList());
+  }
 }
 
 // The credit-note list hands over the current credit note and ends the dialog; on an empty list

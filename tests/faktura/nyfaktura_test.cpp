@@ -553,3 +553,35 @@ TEST(NyFaktura, TermsAddedInTheSettingsAreOfferedAtOnce) {
   h.action("actNyFaktura")->trigger();
   EXPECT_EQ(h.vist("BetalingsBet"), "Netto pr. 60 dg");
 }
+
+// Devared started on a newest voucher whose stored remark is beyond the printed limit says so once
+// (it said so once per load: three times); another voucher and back says it once more; editing and
+// saving that voucher keeps its stored remark whole.
+TEST(Merknad, LagretForLangMerknadVarslesEnGangHverGangBilagetVises) {
+  QString avsnitt;
+  for (int i = 1; avsnitt.size() < 3059; ++i) avsnitt += QString("ord%1 ").arg(i);
+  avsnitt = avsnitt.left(3059);
+  const QStringList varsel{"Det er ikke plass til flere linjer i merknadsfeltet!"};
+  DevaredWindow d;
+  templateCopy(d.dataFile(), QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(2, "1001", "Kari") +
+                                 bilagRad(3, "1002", "Per") + "UPDATE Devared SET Merknad = '" + avsnitt +
+                                 "' WHERE FakturaID IN (1, 3);");
+  ASSERT_TRUE(d.start());
+  TfrmFaktura& f = *d.frmHoved->fakturaVindu();
+  ASSERT_EQ(f.adotFaktura->fieldByName("FakturaID").asInteger(), 3);
+  EXPECT_EQ(d.dialogs.texts(), varsel);
+
+  d.dialogs.clear();
+  f.VisBilag(2);
+  EXPECT_TRUE(d.dialogs.texts().isEmpty());
+  f.VisBilag(3);
+  EXPECT_EQ(d.dialogs.texts(), varsel);
+
+  d.dialogs.clear();
+  d.frmHoved->actEndreFaktura->trigger();
+  ASSERT_TRUE(f.Redigering());
+  d.frmHoved->actLagreFaktura->trigger();
+  EXPECT_FALSE(f.Redigering());
+  EXPECT_TRUE(d.dialogs.texts().isEmpty()) << d.dialogs.texts().join('|').toStdString();
+  EXPECT_EQ(scalar(*d.frmHoved->connection(), "SELECT Merknad FROM Devared WHERE FakturaID = 3").toString(), avsnitt);
+}

@@ -281,6 +281,43 @@ TEST(OkFaktura, RemarkKeepsSixteenLines) {
   EXPECT_FALSE(skriver->jobs()[0].document.pages.value(0).byItem("QRDBText43").isEmpty());
 }
 
+// A remark stored longer than the printed limit (one paragraph of 3,059 characters, from an older
+// build or another program) stays stored whole. The window shows its first 16 printed lines and
+// says so once each time the voucher is shown; the voucher prints those lines, its giro on page 1.
+TEST(OkFaktura, AStoredRemarkBeyondTheLimitShowsAndPrintsItsFirstLines) {
+  QString avsnitt;
+  for (int i = 1; avsnitt.size() < 3059; ++i) avsnitt += QString("ord%1 ").arg(i);
+  avsnitt = avsnitt.left(3059);
+  Vindu v(QString::fromUtf8(kBilag) + "UPDATE Devared SET Merknad = '" + avsnitt + "' WHERE FakturaID = 1;");
+  const auto linjer = [](const QString& t) {
+    return report::layoutLines(MerknadFont(), t, true, report::mm(kMerknadBredde));
+  };
+  auto* merknad = v.child<QPlainTextEdit>("edtMerknad");
+  for (int gang = 1; gang <= 2; ++gang) {
+    SCOPED_TRACE(gang);
+    v.dialogs.clear();
+    v.w->VisBilag(1);
+    EXPECT_EQ(v.dialogs.texts(), QStringList{"Det er ikke plass til flere linjer i merknadsfeltet!"});
+    EXPECT_EQ(linjer(merknad->toPlainText()), linjer(avsnitt).mid(0, 16));
+    EXPECT_EQ(v.stored("SELECT Merknad FROM Devared WHERE FakturaID = 1"), avsnitt);
+    v.w->VisBilag(4);
+  }
+
+  v.w->VisBilag(1);
+  v.dialogs.clear();
+  auto skriver = std::make_shared<report::RecordingSink>();
+  report::ScopedPrinters printers({skriver});
+  EXPECT_NO_THROW(SkrivUtBilag(GiroKilde{v.w.get(), QStringLiteral("+ mva")}, report::selectedPrinterSettings(0)));
+  ASSERT_FALSE(skriver->jobs().isEmpty());
+  const report::Page& side = skriver->jobs()[0].document.pages.value(0);
+  EXPECT_FALSE(side.byItem("QRDBText43").isEmpty()) << "the giro on page 1";
+  const auto trykt = side.byItem("qrdbMerknad");
+  ASSERT_EQ(trykt.size(), 1);
+  EXPECT_EQ(trykt.front()->lines, linjer(merknad->toPlainText()));
+  EXPECT_TRUE(v.dialogs.texts().isEmpty()) << v.dialogs.texts().join('|').toStdString();
+  EXPECT_EQ(v.stored("SELECT Merknad FROM Devared WHERE FakturaID = 1"), avsnitt);
+}
+
 TEST(OkFaktura, CustomerNumberAndPostalCodeLookups) {
   Vindu v;
   v.w->VisBilag(4);

@@ -11,9 +11,9 @@
 #include "platform/data/dataset.h"
 #include "platform/machine/numberformat.h"
 #include "platform/report/cups.h"
-#include "platform/report/textlayout.h"
 #include "tests/faktura/lister_fixture.h"
 #include "tests/fixtures/qt_printers.h"
+#include "tests/fixtures/report_boxes.h"
 
 using lister_test::Lister;
 
@@ -160,13 +160,18 @@ TEST(Journal, UtskriftAvDialogen) {
 }
 
 // A customer name of the column's full 40 characters stays in its column: it wraps there, whole,
-// and no text of the line reaches into the next column.
+// and no text of the line reaches into the next column. The longest amount of the format, with a
+// credit note's minus, prints whole in the line and in the totals, and no two boxes overlap.
 TEST(Journal, KolonnenesTekstHolderSegIKolonnen) {
   Perioder t;
   const QString navn = QStringLiteral("Wium Mikkelsen Maskinentreprenør Bygg AS");
   ASSERT_EQ(navn.size(), 40);
-  t.bilag({{"FakturaNr", 9}, {"Devared", 1}, {"Dato", QDate(2024, 7, 2)}, {"Kunde", navn}, {"KundeNr", "4711"}}, 1,
-          1234567.5);
+  const double lengst = -999999999999.99;
+  const qint64 id =
+      t.bilag({{"FakturaNr", 9}, {"Devared", 1}, {"Dato", QDate(2024, 7, 2)}, {"Kunde", navn}, {"KundeNr", "4711"}}, 1);
+  t.db->exec("UPDATE Post SET VareSum = :s, MvaSum = :s WHERE FakturaID = :id", {{"s", lengst}, {"id", id}});
+  const QString belop = machine::formatFloat("### ### ### ##0.00", lengst);
+  ASSERT_EQ(belop, QStringLiteral("-999 999 999 999,99"));
   TfrmJournal w(nullptr, t.db.get(), [] { return QStringLiteral("Byggmester Ås"); });
   w.dtpFraDato()->setDate(QDate(2024, 7, 1));
   w.dtpTilDato()->setDate(QDate(2024, 7, 31));
@@ -182,12 +187,16 @@ TEST(Journal, KolonnenesTekstHolderSegIKolonnen) {
     SCOPED_TRACE(n);
     const auto ops = side.byItem(QStringLiteral("QRDBText%1").arg(n));
     ASSERT_EQ(ops.size(), 1);
-    const report::DrawOp& op = *ops.front();
-    for (const QString& linje : op.lines)
-      EXPECT_LE(report::textWidth(op.font, linje), op.rect.w) << linje.toStdString();
-    kolonner << op.rect;
+    kolonner << ops.front()->rect;
   }
   for (int n = 1; n < kolonner.size(); ++n) EXPECT_LT(kolonner[n - 1].right(), kolonner[n].x) << n;
+  for (const char* felt : {"QRDBText6", "QRDBText7", "QRDBTextSumSumMva", "QRDBTextSumSumAvVareSum"}) {
+    const auto ops = side.byItem(felt);
+    ASSERT_EQ(ops.size(), 1) << felt;
+    EXPECT_EQ(ops.front()->text(), belop) << felt;
+  }
+  EXPECT_EQ(fixtures::textsWiderThanTheirBox(side), QStringList());
+  EXPECT_EQ(fixtures::overlappingTextBoxes(side), QStringList());
 }
 
 // Through a CUPS queue the journal carries the chosen tray and one-sided printing, as every
@@ -263,4 +272,28 @@ TEST(Omsetning, AapneKravOgPeriode) {
   EXPECT_EQ(w.findChild<QLabel*>("QRDBText3")->text(), machine::formatFloat(machine::kCurrencyFormat, 130));
   w.findChild<QPushButton*>("btnLukk")->click();
   EXPECT_FALSE(w.qryOmsetning()->isActive());
+}
+
+// The period windows show the longest amount whole, with a credit note's minus, in every amount
+// they show (they were laid out for "0,00").
+TEST(Perioderapporter, VinduenesBelopVisesHele) {
+  Perioder t;
+  const qint64 id = t.bilag({{"FakturaNr", 9}, {"Devared", 1}, {"Dato", QDate::currentDate()}}, 1);
+  t.db->exec("UPDATE Post SET SumUMva = :s, MvaSum = :s, VareSum = :s WHERE FakturaID = :id",
+             {{"s", -999999999999.99}, {"id", id}});
+  const auto hele = [](QWidget& w, const QStringList& belop) {
+    w.show();
+    QCoreApplication::processEvents();
+    for (const QString& navn : belop) {
+      SCOPED_TRACE(navn.toStdString());
+      const QLabel* l = w.findChild<QLabel*>(navn);
+      ASSERT_TRUE(l);
+      EXPECT_TRUE(l->text().contains("999 999 9")) << l->text().toStdString();
+      EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+    }
+  };
+  TfrmFakturertKreditert fakturert(nullptr, t.db.get());
+  hele(fakturert, {"lblFaktEksMva", "lblFaktInkMva", "lblSumEksMva", "lblSumInkMva"});
+  TfrmOmsetning omsetning(nullptr, t.db.get());
+  hele(omsetning, {"QRDBText1", "QRDBText2", "QRDBText3"});
 }

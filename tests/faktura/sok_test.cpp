@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,6 +278,33 @@ TEST(Kundereskontro, OverskriftBilagLinjerOgTotal) {
   TfrmKundereskontro apostrof(nullptr, t.db.get());
   apostrof.VisKunde("12", "O'Brien");
   EXPECT_EQ(apostrof.qryFakturaer()->recordCount(), 1);
+}
+
+// Once a voucher's lines are shown, the number columns are as wide as their longest text ("216,0…"
+// was shown for a discount of 216,04kr) and the sum column holds the footer's total; the
+// description takes what is left and follows the window's width.
+TEST(Kundereskontro, TallkolonneneViserHeleTeksten) {
+  Reskontro t;
+  const qint64 id = t.bilag({{"FakturaNr", 7}, {"KundeNr", "20"}, {"Kunde", "Rabatt AS"}}, 0);
+  t.linje(id, "V9", "Stål", 12345.5, 999999999.99, 216.04, "kr", 999999999999.99);
+  t.linje(id, "V8", "Skruer", 1, 10, 5, "%", 9.5);
+  TfrmKundereskontro w(nullptr, t.db.get());
+  w.VisKunde("20", "Rabatt AS");
+  w.show();
+  auto* linjer = w.findChild<QTableView*>("grdVarelinjer");
+  ASSERT_EQ(linjer->model()->rowCount(), 2);
+  EXPECT_EQ(celle(linjer, 0, 5), "216,04kr");
+  for (int c : {2, 3, 5, 6})
+    EXPECT_GE(linjer->columnWidth(c), static_cast<QAbstractItemView*>(linjer)->sizeHintForColumn(c))
+        << linjer->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+  const QLabel* total = w.findChild<QLabel*>("lblTotal");
+  EXPECT_GE(total->width(), total->sizeHint().width()) << total->text().toStdString();
+
+  const int varetekst = linjer->columnWidth(1), sum = linjer->columnWidth(6);
+  w.resize(w.width() + 200, w.height());
+  QCoreApplication::processEvents();
+  EXPECT_GT(linjer->columnWidth(1), varetekst);
+  EXPECT_EQ(linjer->columnWidth(6), sum);
 }
 
 // The ledger's rules without its window: which vouchers are the customer's, the lines' discount

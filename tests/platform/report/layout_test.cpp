@@ -100,6 +100,14 @@ TEST(ReportLayout, StretchingTextGrowsItsBandAndPushesTheNextOne) {
   const int grown = mm(5) + memo->rect.h - mm(4.23);
   EXPECT_EQ(page.findText("Etter")->rect.y, mm(10) + grown);
 
+  // At most two lines: the band grows by two lines only.
+  const QStringList lines = memo->lines;
+  text.maxLines = 2;
+  rep.prepare();
+  EXPECT_EQ(rep.document().pages.front().byItem("memNotat").front()->lines, lines.mid(0, 2));
+  EXPECT_EQ(rep.document().pages.front().findText("Etter")->rect.y, mm(10) + mm(5) + 2 * lineHeight - mm(4.23));
+  text.maxLines = 0;
+
   // Without stretch the text keeps its box.
   text.stretch = false;
   rep.prepare();

@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/ui/handler_guard.h"
 #include "platform/ui/qt_dialogs.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "platform/ui/window.h"
 
 using namespace ui;
 
@@ -171,4 +174,47 @@ TEST(QtDialogs, ADialogWithoutAFolderOpensInTheDocumentsFolderOrElseTheHomeFolde
     qunsetenv("XDG_CONFIG_HOME");
   else
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// Every message box and question shows its text as given, tags and all: Qt would guess rich text
+// from a leading tag, and a service's "<h1>" and invisible span would hide the sentences after
+// them. Each box is as wide as its title and the title bar's buttons need, however short its text.
+TEST(QtDialogs, EveryBoxShowsPlainTextUnderItsWholeTitle) {
+  ui::setApplicationTitle("Tavlund Devared");
+  ui::QtDialogService service;
+  const QString html =
+      "<h1>Viktig</h1><span style=\"font-size:1px;color:#efefef\">\n"
+      "N.B. Tavlund Devared vil avsluttes n\u00e5r oppdateringen er lastet ned.\n\n"
+      "Vil du laste ned og installere denne versjonen?";
+  const struct {
+    const char* kind;
+    QString text, title;
+    std::function<void()> show;
+  } boxes[] = {
+      {"message", "Ikke gyldig dato.", "Tavlund Devared",
+       [&] { service.message("Ikke gyldig dato.", Icon::None, {}); }},
+      {"message with title", "Sikkerhetskopieringen er fullf\u00f8rt!", "Tavlund Sikkerhetskopi",
+       [&] {
+         service.message("Sikkerhetskopieringen er fullf\u00f8rt!", Icon::Information, "Tavlund Sikkerhetskopi");
+       }},
+      {"question", html, "Oppdatering", [&] { service.ask(html, "Oppdatering", Buttons::YesNo, Icon::Question); }},
+      {"error", "<b>Feil</b>", "Tavlund Devared", [&] { service.error("<b>Feil</b>"); }},
+  };
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.kind);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(box);
+      seen = true;
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      EXPECT_EQ(box->text(), b.text);
+      EXPECT_EQ(box->windowTitle(), b.title);
+      EXPECT_GE(box->width(), ui::captionWidth(box));
+      box->close();
+    });
+    b.show();
+    EXPECT_TRUE(seen);
+  }
+  ui::setApplicationTitle({});
 }
