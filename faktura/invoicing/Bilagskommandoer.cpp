@@ -191,7 +191,15 @@ void Purring(const Hoved& h, bilag::Bilagsart art) {
   bilag::Opprettelse o = Opprettelse(h);
   o.betalingsBet = h.vindu->FinnForfallsBet(o.kredittDager);
   const double gebyr = h.bedrift->fieldByName(QStringLiteral("purregebyr")).asFloat();
-  const qint64 nyId = bilagskopi::LagPurring(*h.db, art, bilagsId(kilde), o, gebyr);
+  qint64 nyId = 0;
+  try {
+    nyId = bilagskopi::LagPurring(*h.db, art, bilagsId(kilde), o, gebyr);
+  } catch (const bilagskopi::KanIkkePurre& e) {
+    // Credited by another program since it was shown: show it as it is now.
+    kilde->refresh();
+    ui::dialogs().message(QString::fromUtf8(e.what()));
+    return;
+  }
   h.vindu->VisBilag(int(nyId));
 }
 

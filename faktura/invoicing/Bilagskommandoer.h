@@ -96,8 +96,9 @@ double MvaForNyLinje(const Hoved& h);
 std::optional<qint64> LinjeSomEndres(const Hoved& h);
 // "Slett vare": the question, then the current line deleted.
 void SlettLinje(const Hoved& h);
-// A reminder or collection notice of the voucher shown, shown itself. A bilagskopi::KopiFeil
-// passes on with nothing stored.
+// A reminder or collection notice of the voucher shown, shown itself; refused, with the voucher
+// shown as it is now, when it is credited or a credit note as the file holds it. A
+// bilagskopi::KopiFeil passes on with nothing stored.
 void Purring(const Hoved& h, bilag::Bilagsart art);
 // "Krediter aktiv faktura": a credit note of the voucher shown, shown itself.
 void Krediter(const Hoved& h);
