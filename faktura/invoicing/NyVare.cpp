@@ -109,11 +109,7 @@ void TfrmNyVare::EndreLinje(qint64 postId) {
   vis();
 }
 
-void TfrmNyVare::vis() {
-  show();
-  raise();
-  activateWindow();
-}
+void TfrmNyVare::vis() { ui::showAbove(this); }
 
 void TfrmNyVare::visFane(QWidget* fane) {
   QTabWidget* tabs = ui->PageControl1;

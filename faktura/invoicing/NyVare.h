@@ -52,7 +52,7 @@ class TfrmNyVare : public ui::Window<QDialog>, public Varemottaker {
 
  private:
   void FormClose();
-  // Shown in front, with the keyboard.
+  // Shown above the window the user works in and the program's stay-on-top lists, with the keyboard.
   void vis();
   void tabVisning();
   void visFane(QWidget* fane);

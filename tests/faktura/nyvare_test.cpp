@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Vareliste.h"
@@ -335,4 +336,23 @@ TEST(NyVare, ThePickerFillsTheEditorThatOpenedIt) {
             QVector<QVariant>({"A-1", "Arbeid", 650.0, "t", 25.0, 1.0, 650.0, 162.5, 812.5}));
   EXPECT_TRUE(andre->isVisible());
   EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+}
+
+// The invoice list stays on top of the program's windows; an editor opened while it is shown must
+// stand above it (and stay on top with it), or it opens hidden behind the list with the keyboard.
+TEST(NyVare, TheEditorOpensAboveTheStayOnTopInvoiceList) {
+  for (bool endreVare : {false, true}) {
+    SCOPED_TRACE(endreVare ? "Endre vare" : "Ny vare");
+    Linjer h;
+    auto* liste = ui::showModeless<TfrmFakturaListe>(h.frmHoved.get(), h.frmHoved->listeHoved());
+    ASSERT_TRUE(liste->windowFlags() & Qt::WindowStaysOnTopHint);
+    h.frmHoved->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.frmHoved.get()));
+    TfrmNyVare* e = endreVare ? h.endre(10) : h.ny();
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(e->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(e));
+    EXPECT_EQ(e->parentWidget(), h.frmHoved.get());
+    delete liste;
+  }
 }
