@@ -125,13 +125,7 @@ bool Lagre(const Hoved& h) {
     // Nothing is posted, so the windows stay open for the date rather than leave the edit pending.
     return stopp(QStringLiteral("Dato"), QStringLiteral("Feltet for fakturadato må fylles ut."));
   }
-  bool& betaltEndret = *h.betaltEndret;
-  if ((bilag.isEditing() && bilag.isModified()) || betaltEndret) {
-    std::optional<bool> betalt;
-    if (betaltEndret) betalt = BetaltFraTekst(f.feltTekst(QStringLiteral("Betalt")));
-    bilag::LagreBilag(*h.db, bilag, betalt);
-    betaltEndret = false;
-  }
+  f.endring.lagre();
   f.fokuser(QStringLiteral("Kunde"));
   h.ikkeEndre();
   return true;

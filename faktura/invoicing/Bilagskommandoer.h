@@ -50,8 +50,6 @@ struct Hoved {
   Fakturavindu* vindu = nullptr;  // nullptr until the invoice window exists
   // The edit state of the commands and the invoice window, and the read-only state.
   std::function<void()> tillatEndre, ikkeEndre;
-  // Set when the payment field changed since the last save.
-  bool* betaltEndret = nullptr;
 };
 
 // --- The rules ---
@@ -63,8 +61,6 @@ bool ErLast(const data::Dataset& bilag);
 inline constexpr const char* kSkrevetUt =
     "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og lage en ny "
     "faktura.";
-// The payment status the payment field's text means: anything but "Nei" is paid.
-inline bool BetaltFraTekst(const QString& tekst) { return tekst != QLatin1String("Nei"); }
 // The values every new row of the company gets today.
 bilag::Opprettelse Opprettelse(const Hoved& h);
 
@@ -86,7 +82,8 @@ Fakturavindu& Vindu(Fakturavindu* vindu);
 // "Ny faktura": the reuse question, else a new invoice opened for editing.
 void NyFaktura(const Hoved& h);
 // "Lagre faktura": the checks, each stopping the save in the edit state with the focus on its
-// field, then the voucher posted with the payment status over its number; false when refused.
+// field, then the voucher's pending change stored (a payment status over its number); false when
+// refused.
 bool Lagre(const Hoved& h);
 // "Endre faktura": the edit state, refused for a printed voucher.
 void Endre(const Hoved& h);

@@ -128,10 +128,30 @@ void TfrmNyVare::BitBtn1Click() {
     ui::dialogs().message(QStringLiteral("Du må skrive inn en gyldig mva sats."));
     return;
   }
-  ui::WaitCursor wait;
   TfrmFaktura& f = faktura();
   if (!fakturaId_) throw data::DbError("Det er ingen faktura å legge varen på.");
+  ui::WaitCursor wait;
+  const qint64 postId = lagreLinje(*sats);
 
+  // Another voucher shown is left as it is, its pending change for its own save.
+  if (!f.harBilag() || f.adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt() != *fakturaId_) {
+    accept();
+    return;
+  }
+  // The voucher's own unsaved changes go with the line.
+  f.endring.lagre();
+  f.adotFaktura->close();
+  f.qryMvaSum->close();
+  f.VisBilag(int(*fakturaId_));
+  if (windowTitle() != kEndreVare)
+    f.adoqPoster->last();
+  else
+    f.adoqPoster->locate(QStringLiteral("PostID"), postId);
+  f.qryMvaSum->open();
+  accept();
+}
+
+qint64 TfrmNyVare::lagreLinje(double sats) {
   data::Dataset& linje = *adoqNyVare_;
   linje.edit();
   linje.fieldByName(QStringLiteral("FakturaID")).setValue(*fakturaId_);
@@ -140,7 +160,7 @@ void TfrmNyVare::BitBtn1Click() {
   } else {
     // The amounts come from the texts as they stand; an empty one is 0 and is stored so.
     const linje::Varelinje tekster{ui->DBEdit3->text(), ui->dbeAntall->text(), ui->DBEdit7->text(),
-                                   ui->dbcboRabattType->currentText(), *sats};
+                                   ui->dbcboRabattType->currentText(), sats};
     const linje::Belop belop = linje::Beregn(tekster);
     for (QLineEdit* e : {ui->DBEdit7, ui->dbeAntall, ui->DBEdit3}) {
       if (!e->text().isEmpty()) continue;
@@ -150,30 +170,7 @@ void TfrmNyVare::BitBtn1Click() {
     linje::SkrivBelop(linje, belop);
   }
   linje.post();
-  const qint64 postId = linje.fieldByName(QStringLiteral("PostID")).asLargeInt();
-
-  // The voucher's own unsaved changes go with the line; a voucher the user moved on to keeps
-  // its pending edit too, as the invoice window is read again below.
-  data::Dataset& bilag = *f.adotFaktura;
-  if (f.harBilag()) {
-    const bool samme = bilag.fieldByName(QStringLiteral("FakturaID")).asLargeInt() == *fakturaId_;
-    if (samme) bilag.edit();
-    bilag.updateRecord();
-    if (bilag.isEditing() && (bilag.isModified() || (samme && f.BilagEndret))) {
-      bilag.post();
-      f.BilagEndret = false;
-    }
-  }
-
-  bilag.close();
-  f.qryMvaSum->close();
-  f.VisBilag(int(*fakturaId_));
-  if (windowTitle() != kEndreVare)
-    f.adoqPoster->last();
-  else
-    f.adoqPoster->locate(QStringLiteral("PostID"), postId);
-  f.qryMvaSum->open();
-  accept();
+  return linje.fieldByName(QStringLiteral("PostID")).asLargeInt();
 }
 
 void TfrmNyVare::DBEdit1Exit() {

@@ -40,7 +40,6 @@ TfrmFaktura::TfrmFaktura(QWidget* owner, Hoved hoved)
   lagDatasett(hoved_.connection, hoved_.bedrift, hoved_.aktivBedriftID, this);
   bind();
   guarded(QStringLiteral("FormCreate"), [this] {
-    BilagEndret = false;
     NyttBilag = false;
     aapneDatasett();
   });
@@ -348,7 +347,7 @@ bool TfrmFaktura::tltKunder() const {
 }
 
 void TfrmFaktura::edtKundeNrEnter() {
-  BilagEndret = true;
+  endring.kundeEndret();
   ui->edtMerknad->document()->setModified(true);
 }
 
@@ -412,9 +411,7 @@ void TfrmFaktura::edtMerknadChange() {
   ui->edtMerknad->document()->setModified(true);
 }
 
-void TfrmFaktura::dbcboBetaltChange() {
-  if (hoved_.settBetaltEndret) hoved_.settBetaltEndret();
-}
+void TfrmFaktura::dbcboBetaltChange() { endring.betaltEndret(); }
 
 void TfrmFaktura::DBAdvStringGrid1DblClick() {
   if (hoved_.actEndreVare && hoved_.actEndreVare->isEnabled()) hoved_.actEndreVare->trigger();

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <optional>
 
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Hoved.h"
@@ -23,6 +24,7 @@
 #include "platform/data/dataset.h"
 #include "platform/ui/date_edit.h"
 #include "tests/faktura/hovedvindu_fixture.h"
+#include "tests/fixtures/qt_printers.h"
 
 using namespace devared_test;
 
@@ -251,7 +253,7 @@ TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
     betalt->setCurrentIndex(betalt->findText(verdi));
     emit betalt->activated(betalt->currentIndex());
     h.action("actLagreFaktura")->trigger();
-    EXPECT_FALSE(h.frmHoved->BetaltEndret);
+    EXPECT_FALSE(h.f().endring.betaltVenter());
     EXPECT_FALSE(h.redigerer());
   };
   settBetalt(1, "Ja");
@@ -262,6 +264,57 @@ TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
   settBetalt(4, "Ja");
   EXPECT_EQ(h.stored(status), "1Nei 2Nei 3Nei 4Ja 5Nei 6Nei 7Nei");
   EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+}
+
+// Whatever posts a voucher whose payment field was changed takes the status to every row of its
+// number in the same transaction: a change of the terms, a line deleted, a line stored.
+TEST(LagreFaktura, EveryPostOfAPendingPaymentStatusReachesEveryRowOfTheNumber) {
+  // Invoice 2 (10001) with a line and its reminder 3; invoice 1 (10000) of another number.
+  const QString sql = QString(kSerier) + bilagRad(1, "10000", "Alpha") + bilagRad(2, "10001", "Beta", 2) +
+                      "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, PurreNummer, Dato,"
+                      " Forfall, Purredato, Betalt, Kunde) VALUES (3, 1, '1. purring', 1, 10001, 200, '2026-01-05',"
+                      " '2026-01-19', '2026-01-20', 'Nei', 'Beta');";
+  const struct {
+    const char* name;
+    std::function<void(Hovedvindu&)> steg;
+    QStringList meldinger;
+  } cases[] = {
+      {"the terms changed",
+       [](Hovedvindu& h) {
+         auto* terms = h.f().findChild<QComboBox*>("edtBetBetingelser");
+         terms->setCurrentIndex(0);
+         emit terms->textActivated(terms->currentText());
+       },
+       {}},
+      {"a line deleted",
+       [](Hovedvindu& h) {
+         h.dialogs.queueAnswer(ui::Answer::Yes);
+         h.action("actSlettVare")->trigger();
+       },
+       {"Er du sikker på at du vil slette valgt vare fra denne faktura?"}},
+      {"a line stored",
+       [](Hovedvindu& h) {
+         h.action("actnyVare")->trigger();
+         TfrmNyVare* e = h.frmHoved->frmNyVare;
+         h.skriv(e->findChild<QLineEdit*>("DBEdit3"), "10");
+         QTest::mouseClick(e->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hovedvindu h(sql);
+    h.f().VisBilag(2);
+    h.action("actEndreFaktura")->trigger();
+    h.velgBetalt("Ja");
+    c.steg(h);
+    EXPECT_EQ(h.betaltStatus(), "1Nei 2Ja 3Ja");
+    EXPECT_EQ(h.vist("FakturaID"), "2");
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_EQ(h.betaltStatus(), "1Nei 2Ja 3Ja");
+    EXPECT_FALSE(h.redigerer());
+    EXPECT_EQ(h.dialogs.texts(), c.meldinger);
+  }
 }
 
 TEST(LagreFaktura, AFailureStoresNothingAndKeepsTheEditForTheNextSave) {
@@ -369,7 +422,7 @@ TEST(LagreFaktura, AHandOverDuringAnEditSavesItFirstOrKeepsItShown) {
     EXPECT_EQ(h.vist("FakturaID"), QString::number(c.overlevert));
     EXPECT_FALSE(h.redigerer());
     EXPECT_FALSE(h.f().adotFaktura->isEditing());
-    EXPECT_FALSE(h.frmHoved->BetaltEndret);
+    EXPECT_FALSE(h.f().endring.betaltVenter());
     delete liste.data();
   }
 }

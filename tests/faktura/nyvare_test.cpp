@@ -8,12 +8,15 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Vareliste.h"
 #include "tests/faktura/hovedvindu_fixture.h"
+#include "tests/fixtures/qt_printers.h"
 
 using namespace devared_test;
 
@@ -24,18 +27,19 @@ const char* kVarer =
     " (1, 'R-100', 'Rørkobling', 199.9, 'stk', 25), (2, 'O''B', 'Kran', 1250, 'stk', 15),"
     " (1, 'A-1', 'Arbeid', 650, 't', 25);";
 
-// Devared with invoice 1000 (lines V1, a text line, V3), an empty invoice 1001 and a product
-// register, in the edit state on invoice 1000.
+// Invoice 1000 (lines V1, a text line, V3), an empty invoice 1001 and a product register.
+const QString kLinjer =
+    QString(kSerier) + kVarer + bilagRad(1, "1000", "Ola", 0) + bilagRad(2, "1001", "Kari", 0) +
+    "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
+    "MvaSum, VareSum) VALUES (10, 1, 'V1', 'Linje 1', 100, 1, 25, 25, 100, 25, 125);"
+    "INSERT INTO Post (PostID, FakturaID, FakturaNr, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent,"
+    " SumUMva, MvaSum, VareSum) VALUES (11, 1, -9999, '-1', 'Utført etter avtale.', 0, 0, 0, 0, 0, 0, 0);"
+    "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
+    "MvaSum, VareSum) VALUES (12, 1, 'V3', 'Linje 3', 10, 2, 25, 25, 20, 5, 25);";
+
+// Devared on `sql`, in the edit state on voucher 1.
 struct Linjer : Hovedvindu {
-  Linjer()
-      : Hovedvindu(
-            QString(kSerier) + kVarer + bilagRad(1, "1000", "Ola", 0) + bilagRad(2, "1001", "Kari", 0) +
-            "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
-            "MvaSum, VareSum) VALUES (10, 1, 'V1', 'Linje 1', 100, 1, 25, 25, 100, 25, 125);"
-            "INSERT INTO Post (PostID, FakturaID, FakturaNr, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent,"
-            " SumUMva, MvaSum, VareSum) VALUES (11, 1, -9999, '-1', 'Utført etter avtale.', 0, 0, 0, 0, 0, 0, 0);"
-            "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
-            "MvaSum, VareSum) VALUES (12, 1, 'V3', 'Linje 3', 10, 2, 25, 25, 20, 5, 25);") {
+  explicit Linjer(const QString& sql = kLinjer) : Hovedvindu(sql) {
     f().VisBilag(1);
     frmHoved->TillatEndreFaktura();
   }
@@ -243,7 +247,7 @@ TEST(NyVare, StoringALineSavesTheVouchersUnsavedChanges) {
   h.skriv(e, "DBEdit3", "7");
   h.ok(e);
   EXPECT_EQ(h.stored("SELECT Kunde FROM Devared WHERE FakturaID = 1"), "Ola Nordmann");
-  EXPECT_FALSE(h.f().BilagEndret);
+  EXPECT_FALSE(h.f().endring.kundeVenter());
   EXPECT_EQ(h.f().findChild<QLineEdit*>("edtKunde")->text(), "Ola Nordmann");
 }
 
@@ -253,14 +257,71 @@ TEST(NyVare, TheLineStaysWithTheVoucherItWasWrittenFor) {
   EXPECT_EQ(e->fakturaId(), 1);
   h.skriv(e, "DBEdit3", "7");
   h.skriv(e, "dbeAntall", "1");
-  // The invoice window moves on to another voucher before the line is stored.
+  // The invoice window moves on to another voucher before the line is stored: the line goes on
+  // the voucher it was written for, and the window stays on the one it shows.
   h.f().VisBilag(2);
   h.ok(e);
   EXPECT_EQ(h.siste("FakturaID")[0].toInt(), 1);
-  EXPECT_EQ(h.vist("FakturaID"), "1");
-  EXPECT_EQ(h.f().adoqPoster->recordCount(), 4);
-  EXPECT_EQ(h.f().adoqPoster->recNo(), 3);
+  EXPECT_EQ(h.stored("SELECT count(*) FROM Post WHERE FakturaID = 1"), "4");
+  EXPECT_EQ(h.vist("FakturaID"), "2");
+  EXPECT_EQ(h.f().adoqPoster->recordCount(), 0);
   EXPECT_EQ(h.stored("SELECT count(*) FROM Post WHERE FakturaID = 2"), "0");
+}
+
+namespace {
+
+// Alpha (10000, one line) and invoice 10001 with its first reminder.
+const QString kToFakturaer =
+    QString(kSerier) + bilagRad(1, "10000", "Alpha") + bilagRad(2, "10001", "Beta") +
+    "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, PurreNummer, Dato, Forfall, Purredato,"
+    " Betalt, Kunde) VALUES (3, 1, '1. purring', 1, 10001, 200, '2026-01-05', '2026-01-19', '2026-01-20', 'Nei',"
+    " 'Beta');"
+    "UPDATE Devared SET Purret = 1 WHERE FakturaID = 2;";
+
+// "Ny vare" or "Endre vare" (Alpha's line) on Alpha, a price typed, no OK.
+TfrmNyVare* apneEditor(Linjer& h, bool endreVare) {
+  TfrmNyVare* e = endreVare ? h.endre(scalar(h.db(), "SELECT PostID FROM Post WHERE FakturaID = 1").toInt()) : h.ny();
+  h.skriv(e, "DBEdit3", "62,50");
+  h.skriv(e, "dbeAntall", "1");
+  h.skriv(e, "mvaPercentEditbox", "25");
+  return e;
+}
+
+}  // namespace
+
+// An editor left open on Alpha while the user goes on to set invoice 10001 paid: its OK stores the
+// line on Alpha and leaves 10001 shown, in its edit, with the payment change for its own save,
+// which then spreads it over the invoice and its reminder.
+TEST(NyVare, AnEditorLeftOpenLeavesAnotherVoucherAndItsPaymentChangeToItsOwnSave) {
+  for (bool endreVare : {false, true}) {
+    SCOPED_TRACE(endreVare ? "Endre vare" : "Ny vare");
+    Linjer h(kToFakturaer);
+    QPointer<TfrmNyVare> e = apneEditor(h, endreVare);
+    h.action("actLagreFaktura")->trigger();
+    QPointer<TfrmFakturaListe> liste = h.visFraFakturaliste(2);
+    ASSERT_EQ(h.vist("FakturaID"), "2");
+    h.action("actEndreFaktura")->trigger();
+    h.velgBetalt("Ja");
+    ASSERT_TRUE(e && e->isVisible());
+    h.ok(e);
+
+    EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(!e || !e->isVisible());
+    EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || ':' || Pris) FROM Post WHERE Pris = 62.5"), "1:62.5");
+    EXPECT_EQ(h.stored("SELECT count(*) FROM Post WHERE FakturaID = 1"), endreVare ? "1" : "2");
+    // 10001 is still the voucher shown, being edited, its change stored on no row yet.
+    EXPECT_EQ(h.vist("FakturaID"), "2");
+    EXPECT_TRUE(h.redigerer());
+    EXPECT_EQ(h.f().findChild<QComboBox*>("dbcboBetalt")->currentText(), "Ja");
+    EXPECT_EQ(h.betaltStatus(), "1Nei 2Nei 3Nei");
+
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(h.betaltStatus(), "1Nei 2Ja 3Ja");
+    EXPECT_EQ(h.vist("FakturaID"), "2");
+    EXPECT_FALSE(h.redigerer());
+    delete liste.data();
+  }
 }
 
 TEST(NyVare, ProductLookupByNumberAndTheQuantityKeys) {
