@@ -47,6 +47,8 @@ void Bilagsendring::post(data::Dataset& ds, const std::function<void()>& write) 
   const qint64 id = ds.fieldByName(QStringLiteral("FakturaID")).asLargeInt();
   const bool merket = id_ == id;
   data::Transaction t(*db_);
+  // Read unprinted (or being marked printed now): a print mark stored since is another program's.
+  if (!ds.fieldByName(QStringLiteral("SkrevetUt")).asBoolean()) SjekkIkkeSkrevetUt(*db_, id);
   if (merket && betalt_)
     SettBetalt(*db_, ds.fieldByName(QStringLiteral("FakturaNr")).value(),
                BetaltFraTekst(ds.fieldByName(QStringLiteral("Betalt")).asString()));
@@ -63,6 +65,13 @@ bool Bilagsendring::lagre() {
   b.edit();
   b.post();
   return true;
+}
+
+void Bilagsendring::forkast() {
+  glem();
+  if (!bilag_ || !bilag_->isActive()) return;
+  bilag_->cancel();
+  bilag_->refresh();
 }
 
 }  // namespace bilag

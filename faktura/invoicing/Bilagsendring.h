@@ -3,8 +3,9 @@
 // belongs to, whether its payment field changed and whether a customer field was entered since
 // its last post. The save, the line editor and the hand-over ask it, whatever editor is open.
 // Every post of the voucher table goes through it, so that a post of a voucher whose payment field
-// changed sets that status on every row of its number in the same transaction, never on its row
-// alone. Window-free.
+// changed sets that status on every row of its number in the same transaction (never on its row
+// alone), and a voucher the window read unprinted is not changed once the file holds it printed.
+// Window-free.
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -31,8 +32,11 @@ class Bilagsendring {
   bool kundeVenter() const { return kunde_; }
 
   // Stores the current voucher's pending change, its unposted edit or a mark of it, as one post;
-  // false when it has none. A failure leaves the change pending.
+  // false when it has none. A failure leaves the change pending; bilag::SkrevetUt when the file
+  // holds the voucher printed, perhaps by another program since the window read it.
   bool lagre();
+  // Drops the pending change: the current voucher is shown as stored.
+  void forkast();
 
  private:
   void post(data::Dataset& bilag, const std::function<void()>& write);

@@ -125,17 +125,25 @@ bool Lagre(const Hoved& h) {
     // Nothing is posted, so the windows stay open for the date rather than leave the edit pending.
     return stopp(QStringLiteral("Dato"), QStringLiteral("Feltet for fakturadato må fylles ut."));
   }
-  f.endring.lagre();
+  bool lagret = true;
+  try {
+    f.endring.lagre();
+  } catch (const bilag::SkrevetUt& e) {
+    // Printed by another program while it was edited here: the lock holds, the edit goes.
+    f.endring.forkast();
+    ui::dialogs().message(QString::fromUtf8(e.what()));
+    lagret = false;
+  }
   f.fokuser(QStringLiteral("Kunde"));
   h.ikkeEndre();
-  return true;
+  return lagret;
 }
 
 void Endre(const Hoved& h) {
   Fakturavindu& f = Vindu(h.vindu);
   if (!f.harBilag()) return;  // nothing to edit
   if (ErLast(*f.adotFaktura)) {
-    ui::dialogs().message(QString::fromUtf8(kSkrevetUt));
+    ui::dialogs().message(QString::fromUtf8(bilag::kSkrevetUt));
     return;
   }
   h.tillatEndre();

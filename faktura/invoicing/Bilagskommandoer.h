@@ -56,11 +56,8 @@ struct Hoved {
 
 // Credit notes and credited vouchers are neither reminded nor credited.
 bool KreditertEllerKreditnota(const data::Dataset* bilag);
-// A printed voucher is locked: it is credited and made again, never changed.
+// A printed voucher is locked (bilag::kSkrevetUt).
 bool ErLast(const data::Dataset& bilag);
-inline constexpr const char* kSkrevetUt =
-    "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og lage en ny "
-    "faktura.";
 // The values every new row of the company gets today.
 bilag::Opprettelse Opprettelse(const Hoved& h);
 
@@ -83,7 +80,8 @@ Fakturavindu& Vindu(Fakturavindu* vindu);
 void NyFaktura(const Hoved& h);
 // "Lagre faktura": the checks, each stopping the save in the edit state with the focus on its
 // field, then the voucher's pending change stored (a payment status over its number); false when
-// refused.
+// refused. A voucher the file holds printed (another program printed it meanwhile) is not changed:
+// the edit is dropped with the print lock's message and the voucher shown as stored, read-only.
 bool Lagre(const Hoved& h);
 // "Endre faktura": the edit state, refused for a printed voucher.
 void Endre(const Hoved& h);

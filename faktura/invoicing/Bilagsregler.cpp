@@ -136,6 +136,11 @@ void LagNyttBilag(data::Connection& db, data::Dataset& bilag, Bilagsart art, Opp
   }
 }
 
+void SjekkIkkeSkrevetUt(data::Connection& db, qint64 fakturaId) {
+  if (scalar(db, "SELECT SkrevetUt FROM Devared WHERE FakturaID = :id", {{"id", fakturaId}}).toInt() != 0)
+    throw SkrevetUt();
+}
+
 qint64 SettInnFraKilde(data::Connection& db, Bilagsart art, qint64 kildeId, const Opprettelse& o) {
   QStringList kolonner, uttrykk;
   data::Params p;

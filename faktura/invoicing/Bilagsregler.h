@@ -62,6 +62,18 @@ void FyllNyttBilag(data::Dataset& bilag, Bilagsart art, const Opprettelse& o);
 void LagNyttBilag(data::Connection& db, data::Dataset& bilag, Bilagsart art, Opprettelse o,
                   const std::function<QVariant(data::Connection&)>& nummer);
 
+// A printed voucher is locked: it is credited and made again, never changed.
+inline constexpr const char* kSkrevetUt =
+    "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og lage en ny "
+    "faktura.";
+class SkrevetUt : public data::DbError {
+ public:
+  SkrevetUt() : data::DbError(kSkrevetUt) {}
+};
+// Inside the caller's write transaction: SkrevetUt when voucher `fakturaId` is printed as the file
+// holds it now, perhaps marked by another program since the window read it.
+void SjekkIkkeSkrevetUt(data::Connection& db, qint64 fakturaId);
+
 // Inserts a row of the kind made from voucher `kildeId` in one statement; answers its id.
 qint64 SettInnFraKilde(data::Connection& db, Bilagsart art, qint64 kildeId, const Opprettelse& o);
 

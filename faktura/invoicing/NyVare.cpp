@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/dataui/binding.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/help.h"
@@ -130,14 +132,22 @@ void TfrmNyVare::BitBtn1Click() {
   }
   TfrmFaktura& f = faktura();
   if (!fakturaId_) throw data::DbError("Det er ingen faktura å legge varen på.");
-  ui::WaitCursor wait;
-  const qint64 postId = lagreLinje(*sats);
+  qint64 postId = 0;
+  try {
+    ui::WaitCursor wait;  // gone before the refusal is shown
+    postId = lagreLinje(*sats);
+  } catch (const bilag::SkrevetUt& e) {
+    // Printed while the editor was open (here or by another program): the lock holds.
+    ui::dialogs().message(QString::fromUtf8(e.what()));
+    return;
+  }
 
   // Another voucher shown is left as it is, its pending change for its own save.
   if (!f.harBilag() || f.adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt() != *fakturaId_) {
     accept();
     return;
   }
+  ui::WaitCursor wait;
   // The voucher's own unsaved changes go with the line.
   f.endring.lagre();
   f.adotFaktura->close();
@@ -153,6 +163,8 @@ void TfrmNyVare::BitBtn1Click() {
 
 qint64 TfrmNyVare::lagreLinje(double sats) {
   data::Dataset& linje = *adoqNyVare_;
+  data::Transaction t(*db_);
+  bilag::SjekkIkkeSkrevetUt(*db_, *fakturaId_);
   linje.edit();
   linje.fieldByName(QStringLiteral("FakturaID")).setValue(*fakturaId_);
   if (erTekstlinje()) {
@@ -170,6 +182,7 @@ qint64 TfrmNyVare::lagreLinje(double sats) {
     linje::SkrivBelop(linje, belop);
   }
   linje.post();
+  t.commit();
   return linje.fieldByName(QStringLiteral("PostID")).asLargeInt();
 }
 

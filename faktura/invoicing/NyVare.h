@@ -55,7 +55,8 @@ class TfrmNyVare : public ui::Window<QDialog>, public Varemottaker {
   void FormClose();
   // Shown above the window the user works in and the program's stay-on-top lists, with the keyboard.
   void vis();
-  // The line stored on its voucher; answers the line's id.
+  // The line stored on its voucher, in one transaction that finds the voucher unprinted first
+  // (bilag::SkrevetUt otherwise, nothing stored); answers the line's id.
   qint64 lagreLinje(double sats);
   void tabVisning();
   void visFane(QWidget* fane);

@@ -183,7 +183,7 @@ TEST(BilagskommandoerRegler, EachCommandOnTheVoucherShown) {
        6,
        [](Kommandoer& k) { Endre(k.h()); },
        {},
-       {QString::fromUtf8(kSkrevetUt)},
+       {QString::fromUtf8(bilag::kSkrevetUt)},
        {},
        false,
        uendret,

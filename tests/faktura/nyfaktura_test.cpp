@@ -362,6 +362,44 @@ TEST(LagreFaktura, AFailureStoresNothingAndKeepsTheEditForTheNextSave) {
   }
 }
 
+// Another program prints the voucher being edited here: the save finds it printed inside its
+// transaction, stores nothing, says why and shows the voucher as stored, read-only.
+TEST(LagreFaktura, AVoucherPrintedByAnotherProgramMeanwhileIsNotChanged) {
+  for (bool underveis : {false, true}) {
+    SCOPED_TRACE(underveis ? "printed while the save runs" : "printed before the save");
+    Hovedvindu h(QString(kSerier) + bilagRad(1, "10001", "Beta") +
+                 "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, Betalt, Kunde)"
+                 " VALUES (2, 1, '1. purring', 1, 10001, 'Nei', 'Beta');");
+    h.f().VisBilag(1);
+    h.action("actEndreFaktura")->trigger();
+    auto* kunde = h.f().findChild<QLineEdit*>("edtKunde");
+    h.skriv(kunde, "Beta Nordmann");
+    h.velgBetalt("Ja");
+    auto skrivUt = [](data::Connection& db) { db.exec("UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1"); };
+    {
+      std::optional<AnnetProgram> annet;
+      if (underveis)
+        annet.emplace(h.dataFile(), skrivUt);
+      else
+        skrivUt(*data::SqliteConnection::open(h.dataFile()));
+      h.action("actLagreFaktura")->trigger();
+    }
+    EXPECT_EQ(h.dialogs.texts(), QStringList{"Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, "
+                                             "kan du kreditere denne, og lage en ny faktura."});
+    EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || Kunde || Betalt || SkrevetUt, ' ') FROM Devared"),
+              "1BetaNei1 2BetaNei0");
+    EXPECT_FALSE(h.redigerer());
+    EXPECT_EQ(kunde->text(), "Beta");
+    EXPECT_EQ(h.f().findChild<QComboBox*>("dbcboBetalt")->currentText(), "Nei");
+    EXPECT_FALSE(h.f().adotFaktura->isEditing());
+    EXPECT_TRUE(h.f().adotFaktura->fieldByName("SkrevetUt").asBoolean());
+    // Nothing of the dropped edit is left to be stored by a later post.
+    h.f().adotFaktura->refresh();
+    EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || Kunde || Betalt || SkrevetUt, ' ') FROM Devared"),
+              "1BetaNei1 2BetaNei0");
+  }
+}
+
 TEST(LagreFaktura, AHandOverDuringAnEditSavesItFirstOrKeepsItShown) {
   // Invoice 1 and its reminder 2 (number 1000); invoice 3, printed.
   const QString sql = QString(kSerier) + bilagRad(1, "1000", "Ola") + bilagRad(3, "1001", "Kari") +

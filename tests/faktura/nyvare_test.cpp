@@ -15,6 +15,8 @@
 #include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Vareliste.h"
+#include "platform/report/printers.h"
+#include "platform/report/sinks.h"
 #include "tests/faktura/hovedvindu_fixture.h"
 #include "tests/fixtures/qt_printers.h"
 
@@ -397,6 +399,54 @@ TEST(NyVare, ThePickerFillsTheEditorThatOpenedIt) {
             QVector<QVariant>({"A-1", "Arbeid", 650.0, "t", 25.0, 1.0, 650.0, 162.5, 812.5}));
   EXPECT_TRUE(andre->isVisible());
   EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+}
+
+// A voucher printed while an editor is left open on it takes no line from that editor: the OK
+// finds it printed inside the transaction that would store the line, also when another program
+// marks it printed while the OK runs, stores nothing and keeps the editor open.
+TEST(NyVare, APrintedVoucherTakesNoLineFromAnEditorLeftOpen) {
+  const struct {
+    const char* name;
+    bool endreVare;
+    bool annetProgram;
+  } cases[] = {
+      {"Ny vare, printed here", false, false},
+      {"Endre vare, printed here", true, false},
+      {"Ny vare, printed by another program while the OK runs", false, true},
+      {"Endre vare, printed by another program while the OK runs", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Linjer h(kToFakturaer);
+    auto skriver = std::make_shared<report::RecordingSink>("Skriver");
+    report::ScopedPrinters printers({skriver});
+    QPointer<TfrmNyVare> e = apneEditor(h, c.endreVare);
+    h.action("actLagreFaktura")->trigger();
+    if (!c.annetProgram) {
+      h.dialogs.queuePrint(ui::PrintChoice{0, 1, 0});
+      h.dialogs.queueAnswer(ui::Answer::Yes);
+      h.action("actSkrivUt")->trigger();
+      ASSERT_EQ(skriver->jobs().size(), 1);
+      ASSERT_EQ(h.stored("SELECT SkrevetUt FROM Devared WHERE FakturaID = 1"), "1");
+    }
+    const QStringList linjerFoer = rader(h.db(), "SELECT * FROM Post ORDER BY PostID");
+    h.dialogs.clear();
+    {
+      std::optional<AnnetProgram> annet;
+      if (c.annetProgram)
+        annet.emplace(h.dataFile(),
+                      [](data::Connection& db) { db.exec("UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1"); });
+      h.ok(e);
+    }
+    EXPECT_EQ(h.dialogs.texts(), QStringList{"Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, "
+                                             "kan du kreditere denne, og lage en ny faktura."});
+    EXPECT_TRUE(e && e->isVisible());
+    EXPECT_EQ(rader(h.db(), "SELECT * FROM Post ORDER BY PostID"), linjerFoer);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    QTest::mouseClick(h.del<QPushButton>(e, "btnAvbryt"), Qt::LeftButton);
+    EXPECT_TRUE(!e || !e->isVisible());
+    EXPECT_EQ(rader(h.db(), "SELECT * FROM Post ORDER BY PostID"), linjerFoer);
+  }
 }
 
 // The invoice list stays on top of the program's windows; an editor opened while it is shown must
