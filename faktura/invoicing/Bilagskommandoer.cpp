@@ -4,6 +4,7 @@
 
 #include "faktura/invoicing/Bilagskopi.h"
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wait_cursor.h"
 
@@ -167,15 +168,26 @@ void SlettLinje(const Hoved& h) {
           QStringLiteral("Slett vare"), ui::Icon::None))
     return;
   Fakturavindu& f = Vindu(h.vindu);
+  QString melding;
   {
     ui::WaitCursor wait;  // gone before any message or report
-    if (f.adoqPoster->isActive() && !f.adoqPoster->isEmpty()) {
-      f.adoqPoster->deleteRecord();
-      f.adotFaktura->refresh();  // the lines and sums follow
-      return;
+    data::Dataset& linjer = *f.adoqPoster;
+    if (!linjer.isActive() || linjer.isEmpty()) {
+      melding = QStringLiteral("Det er ingen flere varer å slette på denne fakturaen.");
+    } else {
+      try {
+        // Printed by another program during the edit: the line stays.
+        data::Transaction t(*h.db);
+        bilag::SjekkIkkeSkrevetUt(*h.db, linjer.fieldByName(QStringLiteral("FakturaID")).asLargeInt());
+        linjer.deleteRecord();
+        t.commit();
+        f.adotFaktura->refresh();  // the lines and sums follow
+      } catch (const bilag::SkrevetUt& e) {
+        melding = QString::fromUtf8(e.what());
+      }
     }
   }
-  ui::dialogs().message(QStringLiteral("Det er ingen flere varer å slette på denne fakturaen."));
+  if (!melding.isEmpty()) ui::dialogs().message(melding);
 }
 
 void Purring(const Hoved& h, bilag::Bilagsart art) {

@@ -89,7 +89,8 @@ void Endre(const Hoved& h);
 double MvaForNyLinje(const Hoved& h);
 // "Endre vare": the current line's id; none, after telling the user, for a voucher without lines.
 std::optional<qint64> LinjeSomEndres(const Hoved& h);
-// "Slett vare": the question, then the current line deleted.
+// "Slett vare": the question, then the current line deleted; kept, with the print lock's message,
+// when the file holds its voucher printed.
 void SlettLinje(const Hoved& h);
 // A reminder or collection notice of the voucher shown, shown itself; refused, with the voucher
 // shown as it is now, when it is credited or a credit note as the file holds it. A

@@ -10,12 +10,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <optional>
 
+#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Hoved.h"
 #include "faktura/invoicing/NyVare.h"
@@ -397,6 +399,60 @@ TEST(LagreFaktura, AVoucherPrintedByAnotherProgramMeanwhileIsNotChanged) {
     h.f().adotFaktura->refresh();
     EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || Kunde || Betalt || SkrevetUt, ' ') FROM Devared"),
               "1BetaNei1 2BetaNei0");
+  }
+}
+
+// Nor does any other command of the edit change a voucher another program printed meanwhile: a
+// deleted line, a change of the terms, a stored line; the save then drops the edit.
+TEST(LagreFaktura, NoCommandOfTheEditChangesAVoucherPrintedMeanwhile) {
+  const QString las = QString::fromUtf8(bilag::kSkrevetUt);
+  const struct {
+    const char* name;
+    std::function<void(Hovedvindu&)> steg;
+    QStringList meldinger;
+  } cases[] = {
+      {"Slett vare",
+       [](Hovedvindu& h) {
+         h.dialogs.queueAnswer(ui::Answer::Yes);
+         h.action("actSlettVare")->trigger();
+       },
+       {"Er du sikker på at du vil slette valgt vare fra denne faktura?", las}},
+      {"the terms changed",
+       [](Hovedvindu& h) {
+         auto* terms = h.f().findChild<QComboBox*>("edtBetBetingelser");
+         terms->setCurrentIndex(0);
+         emit terms->textActivated(terms->currentText());
+       },
+       {"TfrmFaktura::edtBetBetingelserChange: " + las + " "}},
+      {"Ny vare",
+       [](Hovedvindu& h) {
+         h.action("actnyVare")->trigger();
+         QPointer<TfrmNyVare> e = h.frmHoved->frmNyVare;
+         h.skriv(e->findChild<QLineEdit*>("DBEdit3"), "10");
+         QTest::mouseClick(e->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+         EXPECT_TRUE(e && e->isVisible());
+       },
+       {las}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hovedvindu h(QString(kSerier) + bilagRad(1, "10001", "Beta", 2));
+    h.f().VisBilag(1);
+    h.action("actEndreFaktura")->trigger();
+    h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), "Beta Nordmann");
+    const QStringList linjer = rader(h.db(), "SELECT * FROM Post ORDER BY PostID");
+    const char* bilag = "SELECT Kunde || Forfall || SkrevetUt FROM Devared WHERE FakturaID = 1";
+    const QString lagret = h.stored(bilag);
+    data::SqliteConnection::open(h.dataFile())->exec("UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1");
+    c.steg(h);
+    EXPECT_EQ(h.dialogs.texts(), c.meldinger);
+    EXPECT_EQ(rader(h.db(), "SELECT * FROM Post ORDER BY PostID"), linjer);
+    EXPECT_EQ(h.stored(bilag), QString(lagret).replace(QRegularExpression("0$"), "1"));
+    h.dialogs.clear();
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_EQ(h.dialogs.texts(), QStringList{las});
+    EXPECT_FALSE(h.redigerer());
+    EXPECT_EQ(h.vist("Kunde"), "Beta");
   }
 }
 
