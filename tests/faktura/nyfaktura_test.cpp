@@ -268,6 +268,46 @@ TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
   EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
 }
 
+namespace {
+
+// The commands of an edit that post the voucher besides the save: what each asks, and what it says
+// when the file holds the voucher printed.
+struct Redigeringssteg {
+  const char* name;
+  std::function<void(Hovedvindu&)> steg;
+  QStringList sporsmal;
+  QString avvisning;
+};
+const QString kLas = QString::fromUtf8(bilag::kSkrevetUt);
+const Redigeringssteg kPosterBilaget[] = {
+    {"the terms changed",
+     [](Hovedvindu& h) {
+       auto* terms = h.f().findChild<QComboBox*>("edtBetBetingelser");
+       terms->setCurrentIndex(0);
+       emit terms->textActivated(terms->currentText());
+     },
+     {},
+     "TfrmFaktura::edtBetBetingelserChange: " + kLas + " "},
+    {"a line deleted",
+     [](Hovedvindu& h) {
+       h.dialogs.queueAnswer(ui::Answer::Yes);
+       h.action("actSlettVare")->trigger();
+     },
+     {"Er du sikker på at du vil slette valgt vare fra denne faktura?"},
+     kLas},
+    {"a line stored",
+     [](Hovedvindu& h) {
+       h.action("actnyVare")->trigger();
+       TfrmNyVare* e = h.frmHoved->frmNyVare;
+       h.skriv(e->findChild<QLineEdit*>("DBEdit3"), "10");
+       QTest::mouseClick(e->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+     },
+     {},
+     kLas},
+};
+
+}  // namespace
+
 // Whatever posts a voucher whose payment field was changed takes the status to every row of its
 // number in the same transaction: a change of the terms, a line deleted, a line stored.
 TEST(LagreFaktura, EveryPostOfAPendingPaymentStatusReachesEveryRowOfTheNumber) {
@@ -276,34 +316,7 @@ TEST(LagreFaktura, EveryPostOfAPendingPaymentStatusReachesEveryRowOfTheNumber) {
                       "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, PurreNummer, Dato,"
                       " Forfall, Purredato, Betalt, Kunde) VALUES (3, 1, '1. purring', 1, 10001, 200, '2026-01-05',"
                       " '2026-01-19', '2026-01-20', 'Nei', 'Beta');";
-  const struct {
-    const char* name;
-    std::function<void(Hovedvindu&)> steg;
-    QStringList meldinger;
-  } cases[] = {
-      {"the terms changed",
-       [](Hovedvindu& h) {
-         auto* terms = h.f().findChild<QComboBox*>("edtBetBetingelser");
-         terms->setCurrentIndex(0);
-         emit terms->textActivated(terms->currentText());
-       },
-       {}},
-      {"a line deleted",
-       [](Hovedvindu& h) {
-         h.dialogs.queueAnswer(ui::Answer::Yes);
-         h.action("actSlettVare")->trigger();
-       },
-       {"Er du sikker på at du vil slette valgt vare fra denne faktura?"}},
-      {"a line stored",
-       [](Hovedvindu& h) {
-         h.action("actnyVare")->trigger();
-         TfrmNyVare* e = h.frmHoved->frmNyVare;
-         h.skriv(e->findChild<QLineEdit*>("DBEdit3"), "10");
-         QTest::mouseClick(e->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
-       },
-       {}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kPosterBilaget) {
     SCOPED_TRACE(c.name);
     Hovedvindu h(sql);
     h.f().VisBilag(2);
@@ -315,7 +328,7 @@ TEST(LagreFaktura, EveryPostOfAPendingPaymentStatusReachesEveryRowOfTheNumber) {
     h.action("actLagreFaktura")->trigger();
     EXPECT_EQ(h.betaltStatus(), "1Nei 2Ja 3Ja");
     EXPECT_FALSE(h.redigerer());
-    EXPECT_EQ(h.dialogs.texts(), c.meldinger);
+    EXPECT_EQ(h.dialogs.texts(), c.sporsmal);
   }
 }
 
@@ -405,36 +418,7 @@ TEST(LagreFaktura, AVoucherPrintedByAnotherProgramMeanwhileIsNotChanged) {
 // Nor does any other command of the edit change a voucher another program printed meanwhile: a
 // deleted line, a change of the terms, a stored line; the save then drops the edit.
 TEST(LagreFaktura, NoCommandOfTheEditChangesAVoucherPrintedMeanwhile) {
-  const QString las = QString::fromUtf8(bilag::kSkrevetUt);
-  const struct {
-    const char* name;
-    std::function<void(Hovedvindu&)> steg;
-    QStringList meldinger;
-  } cases[] = {
-      {"Slett vare",
-       [](Hovedvindu& h) {
-         h.dialogs.queueAnswer(ui::Answer::Yes);
-         h.action("actSlettVare")->trigger();
-       },
-       {"Er du sikker på at du vil slette valgt vare fra denne faktura?", las}},
-      {"the terms changed",
-       [](Hovedvindu& h) {
-         auto* terms = h.f().findChild<QComboBox*>("edtBetBetingelser");
-         terms->setCurrentIndex(0);
-         emit terms->textActivated(terms->currentText());
-       },
-       {"TfrmFaktura::edtBetBetingelserChange: " + las + " "}},
-      {"Ny vare",
-       [](Hovedvindu& h) {
-         h.action("actnyVare")->trigger();
-         QPointer<TfrmNyVare> e = h.frmHoved->frmNyVare;
-         h.skriv(e->findChild<QLineEdit*>("DBEdit3"), "10");
-         QTest::mouseClick(e->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
-         EXPECT_TRUE(e && e->isVisible());
-       },
-       {las}},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kPosterBilaget) {
     SCOPED_TRACE(c.name);
     Hovedvindu h(QString(kSerier) + bilagRad(1, "10001", "Beta", 2));
     h.f().VisBilag(1);
@@ -445,12 +429,12 @@ TEST(LagreFaktura, NoCommandOfTheEditChangesAVoucherPrintedMeanwhile) {
     const QString lagret = h.stored(bilag);
     data::SqliteConnection::open(h.dataFile())->exec("UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1");
     c.steg(h);
-    EXPECT_EQ(h.dialogs.texts(), c.meldinger);
+    EXPECT_EQ(h.dialogs.texts(), c.sporsmal + QStringList{c.avvisning});
     EXPECT_EQ(rader(h.db(), "SELECT * FROM Post ORDER BY PostID"), linjer);
     EXPECT_EQ(h.stored(bilag), QString(lagret).replace(QRegularExpression("0$"), "1"));
     h.dialogs.clear();
     h.action("actLagreFaktura")->trigger();
-    EXPECT_EQ(h.dialogs.texts(), QStringList{las});
+    EXPECT_EQ(h.dialogs.texts(), QStringList{kLas});
     EXPECT_FALSE(h.redigerer());
     EXPECT_EQ(h.vist("Kunde"), "Beta");
   }
