@@ -4,6 +4,7 @@
 
 #include "faktura/invoicing/Bilagskopi.h"
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/wait_cursor.h"
 
@@ -125,23 +126,25 @@ bool Lagre(const Hoved& h) {
     // Nothing is posted, so the windows stay open for the date rather than leave the edit pending.
     return stopp(QStringLiteral("Dato"), QStringLiteral("Feltet for fakturadato må fylles ut."));
   }
-  bool& betaltEndret = *h.betaltEndret;
-  if ((bilag.isEditing() && bilag.isModified()) || betaltEndret) {
-    std::optional<bool> betalt;
-    if (betaltEndret) betalt = BetaltFraTekst(f.feltTekst(QStringLiteral("Betalt")));
-    bilag::LagreBilag(*h.db, bilag, betalt);
-    betaltEndret = false;
+  bool lagret = true;
+  try {
+    f.endring.lagre();
+  } catch (const bilag::SkrevetUt& e) {
+    // Printed by another program while it was edited here: the lock holds, the edit goes.
+    f.endring.forkast();
+    ui::dialogs().message(QString::fromUtf8(e.what()));
+    lagret = false;
   }
   f.fokuser(QStringLiteral("Kunde"));
   h.ikkeEndre();
-  return true;
+  return lagret;
 }
 
 void Endre(const Hoved& h) {
   Fakturavindu& f = Vindu(h.vindu);
   if (!f.harBilag()) return;  // nothing to edit
   if (ErLast(*f.adotFaktura)) {
-    ui::dialogs().message(QString::fromUtf8(kSkrevetUt));
+    ui::dialogs().message(QString::fromUtf8(bilag::kSkrevetUt));
     return;
   }
   h.tillatEndre();
@@ -165,15 +168,26 @@ void SlettLinje(const Hoved& h) {
           QStringLiteral("Slett vare"), ui::Icon::None))
     return;
   Fakturavindu& f = Vindu(h.vindu);
+  QString melding;
   {
     ui::WaitCursor wait;  // gone before any message or report
-    if (f.adoqPoster->isActive() && !f.adoqPoster->isEmpty()) {
-      f.adoqPoster->deleteRecord();
-      f.adotFaktura->refresh();  // the lines and sums follow
-      return;
+    data::Dataset& linjer = *f.adoqPoster;
+    if (!linjer.isActive() || linjer.isEmpty()) {
+      melding = QStringLiteral("Det er ingen flere varer å slette på denne fakturaen.");
+    } else {
+      try {
+        // Printed by another program during the edit: the line stays.
+        data::Transaction t(*h.db);
+        bilag::SjekkIkkeSkrevetUt(*h.db, linjer.fieldByName(QStringLiteral("FakturaID")).asLargeInt());
+        linjer.deleteRecord();
+        t.commit();
+        f.adotFaktura->refresh();  // the lines and sums follow
+      } catch (const bilag::SkrevetUt& e) {
+        melding = QString::fromUtf8(e.what());
+      }
     }
   }
-  ui::dialogs().message(QStringLiteral("Det er ingen flere varer å slette på denne fakturaen."));
+  if (!melding.isEmpty()) ui::dialogs().message(melding);
 }
 
 void Purring(const Hoved& h, bilag::Bilagsart art) {
@@ -191,7 +205,15 @@ void Purring(const Hoved& h, bilag::Bilagsart art) {
   bilag::Opprettelse o = Opprettelse(h);
   o.betalingsBet = h.vindu->FinnForfallsBet(o.kredittDager);
   const double gebyr = h.bedrift->fieldByName(QStringLiteral("purregebyr")).asFloat();
-  const qint64 nyId = bilagskopi::LagPurring(*h.db, art, bilagsId(kilde), o, gebyr);
+  qint64 nyId = 0;
+  try {
+    nyId = bilagskopi::LagPurring(*h.db, art, bilagsId(kilde), o, gebyr);
+  } catch (const bilagskopi::KanIkkePurre& e) {
+    // Credited by another program since it was shown: show it as it is now.
+    kilde->refresh();
+    ui::dialogs().message(QString::fromUtf8(e.what()));
+    return;
+  }
   h.vindu->VisBilag(int(nyId));
 }
 

@@ -50,21 +50,14 @@ struct Hoved {
   Fakturavindu* vindu = nullptr;  // nullptr until the invoice window exists
   // The edit state of the commands and the invoice window, and the read-only state.
   std::function<void()> tillatEndre, ikkeEndre;
-  // Set when the payment field changed since the last save.
-  bool* betaltEndret = nullptr;
 };
 
 // --- The rules ---
 
 // Credit notes and credited vouchers are neither reminded nor credited.
 bool KreditertEllerKreditnota(const data::Dataset* bilag);
-// A printed voucher is locked: it is credited and made again, never changed.
+// A printed voucher is locked (bilag::kSkrevetUt).
 bool ErLast(const data::Dataset& bilag);
-inline constexpr const char* kSkrevetUt =
-    "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og lage en ny "
-    "faktura.";
-// The payment status the payment field's text means: anything but "Nei" is paid.
-inline bool BetaltFraTekst(const QString& tekst) { return tekst != QLatin1String("Nei"); }
 // The values every new row of the company gets today.
 bilag::Opprettelse Opprettelse(const Hoved& h);
 
@@ -86,7 +79,9 @@ Fakturavindu& Vindu(Fakturavindu* vindu);
 // "Ny faktura": the reuse question, else a new invoice opened for editing.
 void NyFaktura(const Hoved& h);
 // "Lagre faktura": the checks, each stopping the save in the edit state with the focus on its
-// field, then the voucher posted with the payment status over its number; false when refused.
+// field, then the voucher's pending change stored (a payment status over its number); false when
+// refused. A voucher the file holds printed (another program printed it meanwhile) is not changed:
+// the edit is dropped with the print lock's message and the voucher shown as stored, read-only.
 bool Lagre(const Hoved& h);
 // "Endre faktura": the edit state, refused for a printed voucher.
 void Endre(const Hoved& h);
@@ -94,10 +89,12 @@ void Endre(const Hoved& h);
 double MvaForNyLinje(const Hoved& h);
 // "Endre vare": the current line's id; none, after telling the user, for a voucher without lines.
 std::optional<qint64> LinjeSomEndres(const Hoved& h);
-// "Slett vare": the question, then the current line deleted.
+// "Slett vare": the question, then the current line deleted; kept, with the print lock's message,
+// when the file holds its voucher printed.
 void SlettLinje(const Hoved& h);
-// A reminder or collection notice of the voucher shown, shown itself. A bilagskopi::KopiFeil
-// passes on with nothing stored.
+// A reminder or collection notice of the voucher shown, shown itself; refused, with the voucher
+// shown as it is now, when it is credited or a credit note as the file holds it. A
+// bilagskopi::KopiFeil passes on with nothing stored.
 void Purring(const Hoved& h, bilag::Bilagsart art);
 // "Krediter aktiv faktura": a credit note of the voucher shown, shown itself.
 void Krediter(const Hoved& h);

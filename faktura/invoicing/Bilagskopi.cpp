@@ -91,6 +91,7 @@ qint64 LagPurring(data::Connection& db, Bilagsart art, qint64 kildeId, bilag::Op
   const Purretekster& tekster = Purring(art);
   data::Transaction t(db);
   const Kilde kilde = lesKilde(db, kildeId);
+  if (kilde.kreditertEllerKreditnota) throw KanIkkePurre(tekster.avvisning);
   bilag::MerkPurret(db, kilde.fakturaNr);
   const qint64 nyId = somKopiering([&] {
     o.nummer = bilag::NyttPurreNummer(db, o.bedriftId);

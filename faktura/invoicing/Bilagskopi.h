@@ -28,9 +28,17 @@ struct Purretekster {
 };
 const Purretekster& Purring(bilag::Bilagsart art);
 
+// The refusal of a reminder or collection notice of a credit note or a credited voucher, in the
+// kind's own words (Purretekster::avvisning).
+class KanIkkePurre : public data::DbError {
+ public:
+  using data::DbError::DbError;
+};
+
 // A reminder or collection notice of voucher `kildeId`: every row of its invoice number marked
 // Purret, the new row (next reminder number, due today + credit days, terms o.betalingsBet) with
-// the source's lines, and a fee line when `gebyr` is above 0. Answers the new id.
+// the source's lines, and a fee line when `gebyr` is above 0. Answers the new id; KanIkkePurre,
+// with nothing changed, when the voucher is a credit note or credited as the transaction finds it.
 qint64 LagPurring(data::Connection& db, bilag::Bilagsart art, qint64 kildeId, bilag::Opprettelse o, double gebyr);
 
 // The refusal of a voucher that cannot be credited: a credit note, or a voucher credited already

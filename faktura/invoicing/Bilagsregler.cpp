@@ -136,17 +136,9 @@ void LagNyttBilag(data::Connection& db, data::Dataset& bilag, Bilagsart art, Opp
   }
 }
 
-void LagreBilag(data::Connection& db, data::Dataset& bilag, std::optional<bool> betalt) {
-  try {
-    data::Transaction t(db);
-    // The status first: a failure there or in the post leaves the voucher in its edit.
-    if (betalt) SettBetalt(db, bilag.fieldByName(QStringLiteral("FakturaNr")).value(), *betalt);
-    bilag.post();
-    t.commit();
-  } catch (...) {
-    if (!bilag.isEditing() && bilag.isActive()) bilag.refresh();  // posted, then rolled back
-    throw;
-  }
+void SjekkIkkeSkrevetUt(data::Connection& db, qint64 fakturaId) {
+  if (scalar(db, "SELECT SkrevetUt FROM Devared WHERE FakturaID = :id", {{"id", fakturaId}}).toInt() != 0)
+    throw SkrevetUt();
 }
 
 qint64 SettInnFraKilde(data::Connection& db, Bilagsart art, qint64 kildeId, const Opprettelse& o) {

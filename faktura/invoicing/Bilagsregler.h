@@ -62,10 +62,17 @@ void FyllNyttBilag(data::Dataset& bilag, Bilagsart art, const Opprettelse& o);
 void LagNyttBilag(data::Connection& db, data::Dataset& bilag, Bilagsart art, Opprettelse o,
                   const std::function<QVariant(data::Connection&)>& nummer);
 
-// The save of the voucher being edited: with `betalt`, that payment status on every row of its
-// number, and the voucher posted, in one transaction. On failure nothing is stored and the
-// voucher keeps the edit that was to be saved.
-void LagreBilag(data::Connection& db, data::Dataset& bilag, std::optional<bool> betalt);
+// A printed voucher is locked: it is credited and made again, never changed.
+inline constexpr const char* kSkrevetUt =
+    "Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, kan du kreditere denne, og lage en ny "
+    "faktura.";
+class SkrevetUt : public data::DbError {
+ public:
+  SkrevetUt() : data::DbError(kSkrevetUt) {}
+};
+// Inside the caller's write transaction: SkrevetUt when voucher `fakturaId` is printed as the file
+// holds it now, perhaps marked by another program since the window read it.
+void SjekkIkkeSkrevetUt(data::Connection& db, qint64 fakturaId);
 
 // Inserts a row of the kind made from voucher `kildeId` in one statement; answers its id.
 qint64 SettInnFraKilde(data::Connection& db, Bilagsart art, qint64 kildeId, const Opprettelse& o);
@@ -108,6 +115,8 @@ void SettBetalt(data::Connection& db, const QVariant& fakturaNr, bool betalt);
 // The same for one voucher by id: the rows of its number, or only itself when it has none.
 void SettBetaltForBilag(data::Connection& db, qint64 fakturaId, bool betalt);
 inline QString BetaltTekst(bool betalt) { return betalt ? QStringLiteral("Ja") : QStringLiteral("Nei"); }
+// The payment status the payment field's text means: anything but "Nei" is paid.
+inline bool BetaltFraTekst(const QString& tekst) { return tekst != QLatin1String("Nei"); }
 
 // The open claim of an invoice number: neither a credit note, nor credited, nor reminded since.
 inline bool ErApentKrav(bool kreditnota, bool kreditert, bool purret) { return !kreditnota && !kreditert && !purret; }

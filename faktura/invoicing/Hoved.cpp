@@ -429,7 +429,6 @@ bool TfrmHoved::FormCreate() {
   ProgramVersjonKort = parts.size() >= 2 ? parts[0] + "." + parts[1] : QString();
   const bool useLocalDbPath = ReadUseLocalDbPath();
   AktivBedriftID = 1;
-  BetaltEndret = false;
   Avslutter = false;
 
   bool folderOk = true;
@@ -494,7 +493,6 @@ void TfrmHoved::createInvoiceWindow() {
   hoved.actEndreVare = actEndreVare;
   hoved.actSlettVare = actSlettVare;
   hoved.actnyVare = actnyVare;
-  hoved.settBetaltEndret = [this] { BetaltEndret = true; };
   hoved.avslutter = [this] { return Avslutter; };
   hoved.kontaktDbTilkoblet = [this] { return KontaktDbTilkoblet; };
   fakturaVindu_ = new TfrmFaktura(nullptr, std::move(hoved));
@@ -829,7 +827,6 @@ bilagskommandoer::Hoved TfrmHoved::kommandoer() {
   h.vindu = fakturaVindu_;
   h.tillatEndre = [this] { TillatEndreFaktura(); };
   h.ikkeEndre = [this] { IkkeEndreFaktura(); };
-  h.betaltEndret = &BetaltEndret;
   return h;
 }
 

@@ -62,7 +62,6 @@ class TfrmHoved : public ui::Window<QMainWindow> {
   TfrmFaktura* fakturaVindu() const { return fakturaVindu_; }
 
   int AktivBedriftID = 1;
-  bool BetaltEndret = false;
   bool Avslutter = false;
   bool KontaktDbTilkoblet = false;
   // Nobody can answer a window (a run without a display): the first show does not wait for the

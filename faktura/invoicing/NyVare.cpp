@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/dataui/binding.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/help.h"
@@ -109,11 +111,7 @@ void TfrmNyVare::EndreLinje(qint64 postId) {
   vis();
 }
 
-void TfrmNyVare::vis() {
-  show();
-  raise();
-  activateWindow();
-}
+void TfrmNyVare::vis() { ui::showAbove(this); }
 
 void TfrmNyVare::visFane(QWidget* fane) {
   QTabWidget* tabs = ui->PageControl1;
@@ -132,11 +130,41 @@ void TfrmNyVare::BitBtn1Click() {
     ui::dialogs().message(QStringLiteral("Du må skrive inn en gyldig mva sats."));
     return;
   }
-  ui::WaitCursor wait;
   TfrmFaktura& f = faktura();
   if (!fakturaId_) throw data::DbError("Det er ingen faktura å legge varen på.");
+  qint64 postId = 0;
+  try {
+    ui::WaitCursor wait;  // gone before the refusal is shown
+    postId = lagreLinje(*sats);
+  } catch (const bilag::SkrevetUt& e) {
+    // Printed while the editor was open (here or by another program): the lock holds.
+    ui::dialogs().message(QString::fromUtf8(e.what()));
+    return;
+  }
 
+  // Another voucher shown is left as it is, its pending change for its own save.
+  if (!f.harBilag() || f.adotFaktura->fieldByName(QStringLiteral("FakturaID")).asLargeInt() != *fakturaId_) {
+    accept();
+    return;
+  }
+  ui::WaitCursor wait;
+  // The voucher's own unsaved changes go with the line.
+  f.endring.lagre();
+  f.adotFaktura->close();
+  f.qryMvaSum->close();
+  f.VisBilag(int(*fakturaId_));
+  if (windowTitle() != kEndreVare)
+    f.adoqPoster->last();
+  else
+    f.adoqPoster->locate(QStringLiteral("PostID"), postId);
+  f.qryMvaSum->open();
+  accept();
+}
+
+qint64 TfrmNyVare::lagreLinje(double sats) {
   data::Dataset& linje = *adoqNyVare_;
+  data::Transaction t(*db_);
+  bilag::SjekkIkkeSkrevetUt(*db_, *fakturaId_);
   linje.edit();
   linje.fieldByName(QStringLiteral("FakturaID")).setValue(*fakturaId_);
   if (erTekstlinje()) {
@@ -144,7 +172,7 @@ void TfrmNyVare::BitBtn1Click() {
   } else {
     // The amounts come from the texts as they stand; an empty one is 0 and is stored so.
     const linje::Varelinje tekster{ui->DBEdit3->text(), ui->dbeAntall->text(), ui->DBEdit7->text(),
-                                   ui->dbcboRabattType->currentText(), *sats};
+                                   ui->dbcboRabattType->currentText(), sats};
     const linje::Belop belop = linje::Beregn(tekster);
     for (QLineEdit* e : {ui->DBEdit7, ui->dbeAntall, ui->DBEdit3}) {
       if (!e->text().isEmpty()) continue;
@@ -154,30 +182,8 @@ void TfrmNyVare::BitBtn1Click() {
     linje::SkrivBelop(linje, belop);
   }
   linje.post();
-  const qint64 postId = linje.fieldByName(QStringLiteral("PostID")).asLargeInt();
-
-  // The voucher's own unsaved changes go with the line; a voucher the user moved on to keeps
-  // its pending edit too, as the invoice window is read again below.
-  data::Dataset& bilag = *f.adotFaktura;
-  if (f.harBilag()) {
-    const bool samme = bilag.fieldByName(QStringLiteral("FakturaID")).asLargeInt() == *fakturaId_;
-    if (samme) bilag.edit();
-    bilag.updateRecord();
-    if (bilag.isEditing() && (bilag.isModified() || (samme && f.BilagEndret))) {
-      bilag.post();
-      f.BilagEndret = false;
-    }
-  }
-
-  bilag.close();
-  f.qryMvaSum->close();
-  f.VisBilag(int(*fakturaId_));
-  if (windowTitle() != kEndreVare)
-    f.adoqPoster->last();
-  else
-    f.adoqPoster->locate(QStringLiteral("PostID"), postId);
-  f.qryMvaSum->open();
-  accept();
+  t.commit();
+  return linje.fieldByName(QStringLiteral("PostID")).asLargeInt();
 }
 
 void TfrmNyVare::DBEdit1Exit() {

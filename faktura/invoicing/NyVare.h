@@ -35,7 +35,8 @@ class TfrmNyVare : public ui::Window<QDialog>, public Varemottaker {
   // The stored line with this id, on the tab of its kind; the caption "Endre vare".
   void EndreLinje(qint64 postId);
 
-  // The voucher the line is written on: the one shown when the editor was opened.
+  // The voucher the line is written on: the one shown when the editor was opened, for a changed
+  // line its own; whatever the invoice window shows at OK.
   std::optional<qint64> fakturaId() const { return fakturaId_; }
   data::Dataset* adoqNyVare() const { return adoqNyVare_; }
 
@@ -52,8 +53,11 @@ class TfrmNyVare : public ui::Window<QDialog>, public Varemottaker {
 
  private:
   void FormClose();
-  // Shown in front, with the keyboard.
+  // Shown above the window the user works in and the program's stay-on-top lists, with the keyboard.
   void vis();
+  // The line stored on its voucher, in one transaction that finds the voucher unprinted first
+  // (bilag::SkrevetUt otherwise, nothing stored); answers the line's id.
+  qint64 lagreLinje(double sats);
   void tabVisning();
   void visFane(QWidget* fane);
   bool erTekstlinje() const;

@@ -40,7 +40,6 @@ TfrmFaktura::TfrmFaktura(QWidget* owner, Hoved hoved)
   lagDatasett(hoved_.connection, hoved_.bedrift, hoved_.aktivBedriftID, this);
   bind();
   guarded(QStringLiteral("FormCreate"), [this] {
-    BilagEndret = false;
     NyttBilag = false;
     aapneDatasett();
   });
@@ -349,7 +348,7 @@ bool TfrmFaktura::tltKunder() const {
 }
 
 void TfrmFaktura::edtKundeNrEnter() {
-  BilagEndret = true;
+  endring.kundeEndret();
   ui->edtMerknad->document()->setModified(true);
 }
 
@@ -426,9 +425,7 @@ void TfrmFaktura::merknadVises() {
   if (faktura::begrensMerknad(lagret)) ui::dialogs().message(faktura::kMerknadFull);
 }
 
-void TfrmFaktura::dbcboBetaltChange() {
-  if (hoved_.settBetaltEndret) hoved_.settBetaltEndret();
-}
+void TfrmFaktura::dbcboBetaltChange() { endring.betaltEndret(); }
 
 void TfrmFaktura::DBAdvStringGrid1DblClick() {
   if (hoved_.actEndreVare && hoved_.actEndreVare->isEnabled()) hoved_.actEndreVare->trigger();

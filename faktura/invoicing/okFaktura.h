@@ -33,7 +33,6 @@ class TfrmFaktura : public ui::Window<QWidget>, public bilagskommandoer::Faktura
     data::Dataset* bedrift = nullptr;  // the main window's company row (`TLTKunder`, master of adotBedrift)
     int aktivBedriftID = 1;
     QAction *actEndreFaktura = nullptr, *actEndreVare = nullptr, *actSlettVare = nullptr, *actnyVare = nullptr;
-    std::function<void()> settBetaltEndret;    // the payment field changed
     std::function<bool()> avslutter;           // the program is closing
     std::function<bool()> kontaktDbTilkoblet;  // the contact database answered at start-up
   };
@@ -41,8 +40,6 @@ class TfrmFaktura : public ui::Window<QWidget>, public bilagskommandoer::Faktura
   // Creates the controls and opens the datasets (FormCreate).
   TfrmFaktura(QWidget* owner, Hoved hoved);
   ~TfrmFaktura() override;
-
-  bool BilagEndret = false;
 
   // The contact database's customer lookup; without it the contact customers find nothing.
   KontaktKundeOppslag kontaktOppslag;

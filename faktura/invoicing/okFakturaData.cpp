@@ -28,6 +28,7 @@ void TFakturaData::lagDatasett(data::Connection* connection, Dataset* hoved, int
 
   adotFaktura = lag(connection, owner, "adotFaktura", &dsFaktura, "dsFaktura");
   adotFaktura->setTableName(QStringLiteral("Devared"), QStringLiteral("FakturaID"));
+  endring.folg(*connection, *adotFaktura);
 
   adoqPoster = lag(connection, owner, "adoqPoster", &dsPoster, "dsPoster");
   adoqPoster->setSql(QStringLiteral("select * from Post where (FakturaID = :FakturaID) ORDER BY PostID"));

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "faktura/invoicing/Bilagsendring.h"
+
 class QObject;
 
 namespace data {
@@ -60,6 +62,9 @@ class TFakturaData {
   std::optional<QString> finnPoststed(const QString& postNr);
 
   void adoqKundeBeforeOpen();
+
+  // The pending change of the current voucher: every post of adotFaktura goes through it.
+  bilag::Bilagsendring endring;
 
   int AktivBedriftID = 1;
   data::Dataset* hovedBedrift = nullptr;

@@ -797,10 +797,16 @@ void Dataset::post() {
   if (!isEditing()) return;
   updateRecord();
   if (beforePost) beforePost(*this);
-  if (state_ == DatasetState::Insert)
-    writeInsert();
+  const auto write = [this] {
+    if (state_ == DatasetState::Insert)
+      writeInsert();
+    else
+      writeUpdate();
+  };
+  if (postWrite)
+    postWrite(*this, write);
   else
-    writeUpdate();
+    write();
   modified_ = false;
   setState(DatasetState::Browse);
   if (afterPost) afterPost(*this);

@@ -186,6 +186,10 @@ class Dataset : public QObject {
   // Handlers as the windows have them; a handler that throws stops the operation.
   std::function<void(Dataset&)> beforeOpen, beforeScroll, afterScroll, afterOpen, beforeClose, onNewRecord, beforePost,
       afterPost, beforeDelete, afterDelete, onCalcFields;
+  // Every post's write of the row (after beforePost) goes through this handler when one is set:
+  // it calls `write` once, and may run statements of its own with it in one transaction. When it
+  // throws, the row stays in its edit.
+  std::function<void(Dataset&, const std::function<void()>& write)> postWrite;
 
  signals:
   void stateChanged();

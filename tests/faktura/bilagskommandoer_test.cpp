@@ -60,7 +60,6 @@ struct Kommandoer {
   ui::ScriptedDialogService dialogs;
   ui::ScopedDialogs scope{dialogs};
   bool redigerer = false;
-  bool betaltEndret = false;
 
   Kommandoer() {
     openCompany(bedrift);
@@ -77,7 +76,6 @@ struct Kommandoer {
     h.vindu = &vindu;
     h.tillatEndre = [this] { redigerer = true; };
     h.ikkeEndre = [this] { redigerer = false; };
-    h.betaltEndret = &betaltEndret;
     return h;
   }
   QStringList lagret(const QString& sql) { return rader(*fil.db, sql); }
@@ -137,7 +135,7 @@ TEST(BilagskommandoerRegler, WhatCannotBeCreditedRemindedOrChangedAndWhatTheLine
 
   // Paid is what the payment field says, anything but the exact "Nei".
   for (const auto& [tekst, betalt] : {std::pair{"Nei", false}, {"Ja", true}, {"", true}, {"nei", true}})
-    EXPECT_EQ(BetaltFraTekst(tekst), betalt) << tekst;
+    EXPECT_EQ(bilag::BetaltFraTekst(tekst), betalt) << tekst;
 }
 
 TEST(BilagskommandoerRegler, EachCommandOnTheVoucherShown) {
@@ -185,7 +183,7 @@ TEST(BilagskommandoerRegler, EachCommandOnTheVoucherShown) {
        6,
        [](Kommandoer& k) { Endre(k.h()); },
        {},
-       {QString::fromUtf8(kSkrevetUt)},
+       {QString::fromUtf8(bilag::kSkrevetUt)},
        {},
        false,
        uendret,
@@ -210,7 +208,7 @@ TEST(BilagskommandoerRegler, EachCommandOnTheVoucherShown) {
        [](Kommandoer& k) {
          Endre(k.h());
          k.vindu.tekst["Kunde"] = " ";
-         k.betaltEndret = true;
+         k.vindu.endring.betaltEndret();
          Lagre(k.h());
        },
        {},
@@ -219,14 +217,15 @@ TEST(BilagskommandoerRegler, EachCommandOnTheVoucherShown) {
        true,
        uendret,
        {}},
-      {"a saved payment status is read from the field's text and reaches every row of the number",
+      {"a saved payment status is read from the payment field and reaches every row of the number",
        1,
        [](Kommandoer& k) {
          Endre(k.h());
-         k.betaltEndret = true;
-         k.vindu.tekst["Betalt"] = "Ja";
+         k.vindu.adotFaktura->edit();
+         k.vindu.adotFaktura->fieldByName("Betalt").setAsString("Ja");
+         k.vindu.endring.betaltEndret();
          EXPECT_TRUE(Lagre(k.h()));
-         EXPECT_FALSE(k.betaltEndret);
+         EXPECT_FALSE(k.vindu.endring.betaltVenter());
        },
        {},
        {},

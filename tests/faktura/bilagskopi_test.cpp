@@ -199,6 +199,33 @@ TEST(Bilagskopi, TwoProgramsCreditingOneInvoiceAtOnceMakeOneCreditNote) {
   EXPECT_EQ(felt(*t.db, 2, "Kreditert"), "1");
 }
 
+// Credited, by this program or another, an invoice and its credit note take no reminder: the
+// command reads the marks inside its transaction and changes nothing.
+TEST(Bilagskopi, ACreditedInvoiceOrACreditNoteGetsNoReminder) {
+  Db t;
+  const qint64 kreditnota = bilagskopi::LagKreditnota(*t.db, 2, opprettelse());
+  const QStringList foer = dump(*t.db);
+  const struct {
+    qint64 kilde;
+    Bilagsart art;
+    const char* avvisning;
+  } cases[] = {
+      {2, Bilagsart::Purring1, "Kan ikke purre på krediterte bilag eller kreditnotaer."},
+      {kreditnota, Bilagsart::Purring3, "Kan ikke purre på krediterte bilag eller kreditnotaer."},
+      {2, Bilagsart::Inkassovarsel, "Kan ikke lage innkassovarsel på krediterte bilag eller kreditnotaer."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.avvisning);
+    try {
+      bilagskopi::LagPurring(*t.db, c.art, c.kilde, opprettelse(), 50);
+      ADD_FAILURE() << "reminded";
+    } catch (const bilagskopi::KanIkkePurre& e) {
+      EXPECT_STREQ(e.what(), c.avvisning);
+    }
+    EXPECT_EQ(dump(*t.db), foer);
+  }
+}
+
 TEST(Bilagskopi, CopyTakesTheNextNumberTodayAndTheSourcesLinesAndLeavesTheSource) {
   Db t;
   const QStringList kildeFor = rader(*t.db, "SELECT * FROM Devared WHERE FakturaID = 1");

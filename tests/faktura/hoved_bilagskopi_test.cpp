@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <optional>
+#include <string>
 
 #include "faktura/invoicing/Bilagskopi.h"
 #include "faktura/invoicing/Hoved.h"
@@ -212,6 +214,49 @@ TEST(HovedBilagskopi, CreditingMarksTheVoucherItselfAndRefusesOneCreditedMeanwhi
   EXPECT_EQ(scalar(v.db(), "SELECT count(*) FROM Devared").toInt(), antall);
   EXPECT_EQ(v.vist(), 1);
   EXPECT_TRUE(v.bilag().fieldByName("Kreditert").asBoolean());
+}
+
+// Another program credits the invoice this window shows, before the reminder command or while it
+// runs: the command finds the invoice credited inside its transaction, makes nothing and shows the
+// invoice as it now is.
+TEST(HovedBilagskopi, AReminderOfAnInvoiceAnotherProgramCreditedIsRefused) {
+  const struct {
+    const char* item;
+    const char* avvisning;
+    bool underveis;
+  } cases[] = {
+      {"mnuPurring1", "Kan ikke purre på krediterte bilag eller kreditnotaer.", false},
+      {"mnuPurring2", "Kan ikke purre på krediterte bilag eller kreditnotaer.", true},
+      {"mnuInkassoVarsel", "Kan ikke lage innkassovarsel på krediterte bilag eller kreditnotaer.", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + (c.underveis ? ", credited while it runs" : ", credited before"));
+    Vindu v;
+    v.vis(1);
+    ASSERT_FALSE(v.bilag().fieldByName("Kreditert").asBoolean());
+    auto krediter = [](data::Connection& db) {
+      bilag::Opprettelse o;
+      o.idag = QDate::currentDate();
+      bilagskopi::LagKreditnota(db, 1, o);
+    };
+    const int antall = scalar(v.db(), "SELECT count(*) FROM Devared").toInt();
+    v.dialogs.queueAnswer(ui::Answer::Yes);
+    {
+      std::optional<AnnetProgram> annet;
+      if (c.underveis)
+        annet.emplace(v.dataFile(), krediter);
+      else
+        krediter(*data::SqliteConnection::open(v.dataFile()));
+      v.kjor(c.item);
+    }
+    ASSERT_EQ(v.dialogs.texts().size(), 2);
+    EXPECT_EQ(v.dialogs.texts()[1], c.avvisning);
+    EXPECT_EQ(scalar(v.db(), "SELECT count(*) FROM Devared").toInt(), antall + 1);  // the other's credit note
+    EXPECT_EQ(scalar(v.db(), "SELECT count(*) FROM Devared WHERE Purring = 1 OR Purret = 1").toInt(), 0);
+    EXPECT_EQ(v.vist(), 1);
+    EXPECT_TRUE(v.bilag().fieldByName("Kreditert").asBoolean());
+    EXPECT_FALSE(v.redigering());
+  }
 }
 
 TEST(HovedBilagskopi, CopyOpensTheCopyForEditingAndLeavesTheSource) {

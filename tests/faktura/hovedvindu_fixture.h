@@ -1,9 +1,13 @@
 #pragma once
 // Devared's main window started on a data file of the test's own: vouchers with lines, and the
 // helpers the voucher and line commands' tests share.
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <optional>
 
+#include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Hoved.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
@@ -54,6 +58,27 @@ struct Hovedvindu : DevaredWindow {
   void skriv(QLineEdit* edit, const QString& text) {
     edit->setText(text);
     emit edit->textEdited(text);
+  }
+  // The user picks "Ja" or "Nei" in the payment field.
+  void velgBetalt(const QString& verdi) {
+    QComboBox* betalt = f().findChild<QComboBox*>("dbcboBetalt");
+    betalt->setCurrentIndex(betalt->findText(verdi));
+    emit betalt->activated(betalt->currentIndex());
+  }
+  // "Hent faktura" (the invoice list, modeless and on top), the voucher chosen, "Vis"; answers the list.
+  TfrmFakturaListe* visFraFakturaliste(int fakturaId) {
+    action("Fakturaliste1")->trigger();
+    auto* liste = frmHoved->findChildren<TfrmFakturaListe*>().last();
+    auto* grid = liste->findChild<QTableView*>("grdFakturaliste");
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+      if (grid->model()->index(r, TfrmFakturaListe::KolId).data().toInt() == fakturaId)
+        grid->setCurrentIndex(grid->model()->index(r, TfrmFakturaListe::KolKunde));
+    liste->findChild<QPushButton*>("btnOK")->click();
+    return liste;
+  }
+  // Betalt of every row, in id order: "1Nei 2Ja ...".
+  QString betaltStatus() const {
+    return stored("SELECT group_concat(FakturaID || Betalt, ' ') FROM (SELECT * FROM Devared ORDER BY FakturaID)");
   }
 };
 

@@ -10,11 +10,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
+#include <optional>
 
+#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Hoved.h"
 #include "faktura/invoicing/NyVare.h"
@@ -23,6 +26,7 @@
 #include "platform/data/dataset.h"
 #include "platform/ui/date_edit.h"
 #include "tests/faktura/hovedvindu_fixture.h"
+#include "tests/fixtures/qt_printers.h"
 
 using namespace devared_test;
 
@@ -251,7 +255,7 @@ TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
     betalt->setCurrentIndex(betalt->findText(verdi));
     emit betalt->activated(betalt->currentIndex());
     h.action("actLagreFaktura")->trigger();
-    EXPECT_FALSE(h.frmHoved->BetaltEndret);
+    EXPECT_FALSE(h.f().endring.betaltVenter());
     EXPECT_FALSE(h.redigerer());
   };
   settBetalt(1, "Ja");
@@ -262,6 +266,70 @@ TEST(LagreFaktura, PaymentStatusReachesEveryRowOfTheNumber) {
   settBetalt(4, "Ja");
   EXPECT_EQ(h.stored(status), "1Nei 2Nei 3Nei 4Ja 5Nei 6Nei 7Nei");
   EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+}
+
+namespace {
+
+// The commands of an edit that post the voucher besides the save: what each asks, and what it says
+// when the file holds the voucher printed.
+struct Redigeringssteg {
+  const char* name;
+  std::function<void(Hovedvindu&)> steg;
+  QStringList sporsmal;
+  QString avvisning;
+};
+const QString kLas = QString::fromUtf8(bilag::kSkrevetUt);
+const Redigeringssteg kPosterBilaget[] = {
+    {"the terms changed",
+     [](Hovedvindu& h) {
+       auto* terms = h.f().findChild<QComboBox*>("edtBetBetingelser");
+       terms->setCurrentIndex(0);
+       emit terms->textActivated(terms->currentText());
+     },
+     {},
+     "TfrmFaktura::edtBetBetingelserChange: " + kLas + " "},
+    {"a line deleted",
+     [](Hovedvindu& h) {
+       h.dialogs.queueAnswer(ui::Answer::Yes);
+       h.action("actSlettVare")->trigger();
+     },
+     {"Er du sikker på at du vil slette valgt vare fra denne faktura?"},
+     kLas},
+    {"a line stored",
+     [](Hovedvindu& h) {
+       h.action("actnyVare")->trigger();
+       TfrmNyVare* e = h.frmHoved->frmNyVare;
+       h.skriv(e->findChild<QLineEdit*>("DBEdit3"), "10");
+       QTest::mouseClick(e->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+     },
+     {},
+     kLas},
+};
+
+}  // namespace
+
+// Whatever posts a voucher whose payment field was changed takes the status to every row of its
+// number in the same transaction: a change of the terms, a line deleted, a line stored.
+TEST(LagreFaktura, EveryPostOfAPendingPaymentStatusReachesEveryRowOfTheNumber) {
+  // Invoice 2 (10001) with a line and its reminder 3; invoice 1 (10000) of another number.
+  const QString sql = QString(kSerier) + bilagRad(1, "10000", "Alpha") + bilagRad(2, "10001", "Beta", 2) +
+                      "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, PurreNummer, Dato,"
+                      " Forfall, Purredato, Betalt, Kunde) VALUES (3, 1, '1. purring', 1, 10001, 200, '2026-01-05',"
+                      " '2026-01-19', '2026-01-20', 'Nei', 'Beta');";
+  for (const auto& c : kPosterBilaget) {
+    SCOPED_TRACE(c.name);
+    Hovedvindu h(sql);
+    h.f().VisBilag(2);
+    h.action("actEndreFaktura")->trigger();
+    h.velgBetalt("Ja");
+    c.steg(h);
+    EXPECT_EQ(h.betaltStatus(), "1Nei 2Ja 3Ja");
+    EXPECT_EQ(h.vist("FakturaID"), "2");
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_EQ(h.betaltStatus(), "1Nei 2Ja 3Ja");
+    EXPECT_FALSE(h.redigerer());
+    EXPECT_EQ(h.dialogs.texts(), c.sporsmal);
+  }
 }
 
 TEST(LagreFaktura, AFailureStoresNothingAndKeepsTheEditForTheNextSave) {
@@ -306,6 +374,69 @@ TEST(LagreFaktura, AFailureStoresNothingAndKeepsTheEditForTheNextSave) {
     EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || Kunde || Betalt, ' ') FROM Devared"),
               "1Ola NordmannJa 2OlaJa");
     EXPECT_FALSE(h.redigerer());
+  }
+}
+
+// Another program prints the voucher being edited here: the save finds it printed inside its
+// transaction, stores nothing, says why and shows the voucher as stored, read-only.
+TEST(LagreFaktura, AVoucherPrintedByAnotherProgramMeanwhileIsNotChanged) {
+  for (bool underveis : {false, true}) {
+    SCOPED_TRACE(underveis ? "printed while the save runs" : "printed before the save");
+    Hovedvindu h(QString(kSerier) + bilagRad(1, "10001", "Beta") +
+                 "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, Betalt, Kunde)"
+                 " VALUES (2, 1, '1. purring', 1, 10001, 'Nei', 'Beta');");
+    h.f().VisBilag(1);
+    h.action("actEndreFaktura")->trigger();
+    auto* kunde = h.f().findChild<QLineEdit*>("edtKunde");
+    h.skriv(kunde, "Beta Nordmann");
+    h.velgBetalt("Ja");
+    auto skrivUt = [](data::Connection& db) { db.exec("UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1"); };
+    {
+      std::optional<AnnetProgram> annet;
+      if (underveis)
+        annet.emplace(h.dataFile(), skrivUt);
+      else
+        skrivUt(*data::SqliteConnection::open(h.dataFile()));
+      h.action("actLagreFaktura")->trigger();
+    }
+    EXPECT_EQ(h.dialogs.texts(), QStringList{"Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, "
+                                             "kan du kreditere denne, og lage en ny faktura."});
+    EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || Kunde || Betalt || SkrevetUt, ' ') FROM Devared"),
+              "1BetaNei1 2BetaNei0");
+    EXPECT_FALSE(h.redigerer());
+    EXPECT_EQ(kunde->text(), "Beta");
+    EXPECT_EQ(h.f().findChild<QComboBox*>("dbcboBetalt")->currentText(), "Nei");
+    EXPECT_FALSE(h.f().adotFaktura->isEditing());
+    EXPECT_TRUE(h.f().adotFaktura->fieldByName("SkrevetUt").asBoolean());
+    // Nothing of the dropped edit is left to be stored by a later post.
+    h.f().adotFaktura->refresh();
+    EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || Kunde || Betalt || SkrevetUt, ' ') FROM Devared"),
+              "1BetaNei1 2BetaNei0");
+  }
+}
+
+// Nor does any other command of the edit change a voucher another program printed meanwhile: a
+// deleted line, a change of the terms, a stored line; the save then drops the edit.
+TEST(LagreFaktura, NoCommandOfTheEditChangesAVoucherPrintedMeanwhile) {
+  for (const auto& c : kPosterBilaget) {
+    SCOPED_TRACE(c.name);
+    Hovedvindu h(QString(kSerier) + bilagRad(1, "10001", "Beta", 2));
+    h.f().VisBilag(1);
+    h.action("actEndreFaktura")->trigger();
+    h.skriv(h.f().findChild<QLineEdit*>("edtKunde"), "Beta Nordmann");
+    const QStringList linjer = rader(h.db(), "SELECT * FROM Post ORDER BY PostID");
+    const char* bilag = "SELECT Kunde || Forfall || SkrevetUt FROM Devared WHERE FakturaID = 1";
+    const QString lagret = h.stored(bilag);
+    data::SqliteConnection::open(h.dataFile())->exec("UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1");
+    c.steg(h);
+    EXPECT_EQ(h.dialogs.texts(), c.sporsmal + QStringList{c.avvisning});
+    EXPECT_EQ(rader(h.db(), "SELECT * FROM Post ORDER BY PostID"), linjer);
+    EXPECT_EQ(h.stored(bilag), QString(lagret).replace(QRegularExpression("0$"), "1"));
+    h.dialogs.clear();
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_EQ(h.dialogs.texts(), QStringList{kLas});
+    EXPECT_FALSE(h.redigerer());
+    EXPECT_EQ(h.vist("Kunde"), "Beta");
   }
 }
 
@@ -369,7 +500,7 @@ TEST(LagreFaktura, AHandOverDuringAnEditSavesItFirstOrKeepsItShown) {
     EXPECT_EQ(h.vist("FakturaID"), QString::number(c.overlevert));
     EXPECT_FALSE(h.redigerer());
     EXPECT_FALSE(h.f().adotFaktura->isEditing());
-    EXPECT_FALSE(h.frmHoved->BetaltEndret);
+    EXPECT_FALSE(h.f().endring.betaltVenter());
     delete liste.data();
   }
 }

@@ -8,11 +8,17 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
+#include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/Linjebelop.h"
 #include "faktura/invoicing/NyVare.h"
 #include "faktura/invoicing/Vareliste.h"
+#include "platform/report/printers.h"
+#include "platform/report/sinks.h"
 #include "tests/faktura/hovedvindu_fixture.h"
+#include "tests/fixtures/qt_printers.h"
 
 using namespace devared_test;
 
@@ -23,18 +29,19 @@ const char* kVarer =
     " (1, 'R-100', 'Rørkobling', 199.9, 'stk', 25), (2, 'O''B', 'Kran', 1250, 'stk', 15),"
     " (1, 'A-1', 'Arbeid', 650, 't', 25);";
 
-// Devared with invoice 1000 (lines V1, a text line, V3), an empty invoice 1001 and a product
-// register, in the edit state on invoice 1000.
+// Invoice 1000 (lines V1, a text line, V3), an empty invoice 1001 and a product register.
+const QString kLinjer =
+    QString(kSerier) + kVarer + bilagRad(1, "1000", "Ola", 0) + bilagRad(2, "1001", "Kari", 0) +
+    "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
+    "MvaSum, VareSum) VALUES (10, 1, 'V1', 'Linje 1', 100, 1, 25, 25, 100, 25, 125);"
+    "INSERT INTO Post (PostID, FakturaID, FakturaNr, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent,"
+    " SumUMva, MvaSum, VareSum) VALUES (11, 1, -9999, '-1', 'Utført etter avtale.', 0, 0, 0, 0, 0, 0, 0);"
+    "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
+    "MvaSum, VareSum) VALUES (12, 1, 'V3', 'Linje 3', 10, 2, 25, 25, 20, 5, 25);";
+
+// Devared on `sql`, in the edit state on voucher 1.
 struct Linjer : Hovedvindu {
-  Linjer()
-      : Hovedvindu(
-            QString(kSerier) + kVarer + bilagRad(1, "1000", "Ola", 0) + bilagRad(2, "1001", "Kari", 0) +
-            "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
-            "MvaSum, VareSum) VALUES (10, 1, 'V1', 'Linje 1', 100, 1, 25, 25, 100, 25, 125);"
-            "INSERT INTO Post (PostID, FakturaID, FakturaNr, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent,"
-            " SumUMva, MvaSum, VareSum) VALUES (11, 1, -9999, '-1', 'Utført etter avtale.', 0, 0, 0, 0, 0, 0, 0);"
-            "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Mva, MvaProsent, SumUMva, "
-            "MvaSum, VareSum) VALUES (12, 1, 'V3', 'Linje 3', 10, 2, 25, 25, 20, 5, 25);") {
+  explicit Linjer(const QString& sql = kLinjer) : Hovedvindu(sql) {
     f().VisBilag(1);
     frmHoved->TillatEndreFaktura();
   }
@@ -242,7 +249,7 @@ TEST(NyVare, StoringALineSavesTheVouchersUnsavedChanges) {
   h.skriv(e, "DBEdit3", "7");
   h.ok(e);
   EXPECT_EQ(h.stored("SELECT Kunde FROM Devared WHERE FakturaID = 1"), "Ola Nordmann");
-  EXPECT_FALSE(h.f().BilagEndret);
+  EXPECT_FALSE(h.f().endring.kundeVenter());
   EXPECT_EQ(h.f().findChild<QLineEdit*>("edtKunde")->text(), "Ola Nordmann");
 }
 
@@ -252,14 +259,71 @@ TEST(NyVare, TheLineStaysWithTheVoucherItWasWrittenFor) {
   EXPECT_EQ(e->fakturaId(), 1);
   h.skriv(e, "DBEdit3", "7");
   h.skriv(e, "dbeAntall", "1");
-  // The invoice window moves on to another voucher before the line is stored.
+  // The invoice window moves on to another voucher before the line is stored: the line goes on
+  // the voucher it was written for, and the window stays on the one it shows.
   h.f().VisBilag(2);
   h.ok(e);
   EXPECT_EQ(h.siste("FakturaID")[0].toInt(), 1);
-  EXPECT_EQ(h.vist("FakturaID"), "1");
-  EXPECT_EQ(h.f().adoqPoster->recordCount(), 4);
-  EXPECT_EQ(h.f().adoqPoster->recNo(), 3);
+  EXPECT_EQ(h.stored("SELECT count(*) FROM Post WHERE FakturaID = 1"), "4");
+  EXPECT_EQ(h.vist("FakturaID"), "2");
+  EXPECT_EQ(h.f().adoqPoster->recordCount(), 0);
   EXPECT_EQ(h.stored("SELECT count(*) FROM Post WHERE FakturaID = 2"), "0");
+}
+
+namespace {
+
+// Alpha (10000, one line) and invoice 10001 with its first reminder.
+const QString kToFakturaer =
+    QString(kSerier) + bilagRad(1, "10000", "Alpha") + bilagRad(2, "10001", "Beta") +
+    "INSERT INTO Devared (FakturaID, BedriftID, Type, Purring, FakturaNr, PurreNummer, Dato, Forfall, Purredato,"
+    " Betalt, Kunde) VALUES (3, 1, '1. purring', 1, 10001, 200, '2026-01-05', '2026-01-19', '2026-01-20', 'Nei',"
+    " 'Beta');"
+    "UPDATE Devared SET Purret = 1 WHERE FakturaID = 2;";
+
+// "Ny vare" or "Endre vare" (Alpha's line) on Alpha, a price typed, no OK.
+TfrmNyVare* apneEditor(Linjer& h, bool endreVare) {
+  TfrmNyVare* e = endreVare ? h.endre(scalar(h.db(), "SELECT PostID FROM Post WHERE FakturaID = 1").toInt()) : h.ny();
+  h.skriv(e, "DBEdit3", "62,50");
+  h.skriv(e, "dbeAntall", "1");
+  h.skriv(e, "mvaPercentEditbox", "25");
+  return e;
+}
+
+}  // namespace
+
+// An editor left open on Alpha while the user goes on to set invoice 10001 paid: its OK stores the
+// line on Alpha and leaves 10001 shown, in its edit, with the payment change for its own save,
+// which then spreads it over the invoice and its reminder.
+TEST(NyVare, AnEditorLeftOpenLeavesAnotherVoucherAndItsPaymentChangeToItsOwnSave) {
+  for (bool endreVare : {false, true}) {
+    SCOPED_TRACE(endreVare ? "Endre vare" : "Ny vare");
+    Linjer h(kToFakturaer);
+    QPointer<TfrmNyVare> e = apneEditor(h, endreVare);
+    h.action("actLagreFaktura")->trigger();
+    QPointer<TfrmFakturaListe> liste = h.visFraFakturaliste(2);
+    ASSERT_EQ(h.vist("FakturaID"), "2");
+    h.action("actEndreFaktura")->trigger();
+    h.velgBetalt("Ja");
+    ASSERT_TRUE(e && e->isVisible());
+    h.ok(e);
+
+    EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(!e || !e->isVisible());
+    EXPECT_EQ(h.stored("SELECT group_concat(FakturaID || ':' || Pris) FROM Post WHERE Pris = 62.5"), "1:62.5");
+    EXPECT_EQ(h.stored("SELECT count(*) FROM Post WHERE FakturaID = 1"), endreVare ? "1" : "2");
+    // 10001 is still the voucher shown, being edited, its change stored on no row yet.
+    EXPECT_EQ(h.vist("FakturaID"), "2");
+    EXPECT_TRUE(h.redigerer());
+    EXPECT_EQ(h.f().findChild<QComboBox*>("dbcboBetalt")->currentText(), "Ja");
+    EXPECT_EQ(h.betaltStatus(), "1Nei 2Nei 3Nei");
+
+    h.action("actLagreFaktura")->trigger();
+    EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(h.betaltStatus(), "1Nei 2Ja 3Ja");
+    EXPECT_EQ(h.vist("FakturaID"), "2");
+    EXPECT_FALSE(h.redigerer());
+    delete liste.data();
+  }
 }
 
 TEST(NyVare, ProductLookupByNumberAndTheQuantityKeys) {
@@ -335,4 +399,71 @@ TEST(NyVare, ThePickerFillsTheEditorThatOpenedIt) {
             QVector<QVariant>({"A-1", "Arbeid", 650.0, "t", 25.0, 1.0, 650.0, 162.5, 812.5}));
   EXPECT_TRUE(andre->isVisible());
   EXPECT_TRUE(h.dialogs.shown().isEmpty()) << h.dialogs.texts().join('\n').toStdString();
+}
+
+// A voucher printed while an editor is left open on it takes no line from that editor: the OK
+// finds it printed inside the transaction that would store the line, also when another program
+// marks it printed while the OK runs, stores nothing and keeps the editor open.
+TEST(NyVare, APrintedVoucherTakesNoLineFromAnEditorLeftOpen) {
+  const struct {
+    const char* name;
+    bool endreVare;
+    bool annetProgram;
+  } cases[] = {
+      {"Ny vare, printed here", false, false},
+      {"Endre vare, printed here", true, false},
+      {"Ny vare, printed by another program while the OK runs", false, true},
+      {"Endre vare, printed by another program while the OK runs", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Linjer h(kToFakturaer);
+    auto skriver = std::make_shared<report::RecordingSink>("Skriver");
+    report::ScopedPrinters printers({skriver});
+    QPointer<TfrmNyVare> e = apneEditor(h, c.endreVare);
+    h.action("actLagreFaktura")->trigger();
+    if (!c.annetProgram) {
+      h.dialogs.queuePrint(ui::PrintChoice{0, 1, 0});
+      h.dialogs.queueAnswer(ui::Answer::Yes);
+      h.action("actSkrivUt")->trigger();
+      ASSERT_EQ(skriver->jobs().size(), 1);
+      ASSERT_EQ(h.stored("SELECT SkrevetUt FROM Devared WHERE FakturaID = 1"), "1");
+    }
+    const QStringList linjerFoer = rader(h.db(), "SELECT * FROM Post ORDER BY PostID");
+    h.dialogs.clear();
+    {
+      std::optional<AnnetProgram> annet;
+      if (c.annetProgram)
+        annet.emplace(h.dataFile(),
+                      [](data::Connection& db) { db.exec("UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 1"); });
+      h.ok(e);
+    }
+    EXPECT_EQ(h.dialogs.texts(), QStringList{"Fakturaen er skrevet ut, og kan derfor ikke endres.\nOm den er feil, "
+                                             "kan du kreditere denne, og lage en ny faktura."});
+    EXPECT_TRUE(e && e->isVisible());
+    EXPECT_EQ(rader(h.db(), "SELECT * FROM Post ORDER BY PostID"), linjerFoer);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    QTest::mouseClick(h.del<QPushButton>(e, "btnAvbryt"), Qt::LeftButton);
+    EXPECT_TRUE(!e || !e->isVisible());
+    EXPECT_EQ(rader(h.db(), "SELECT * FROM Post ORDER BY PostID"), linjerFoer);
+  }
+}
+
+// The invoice list stays on top of the program's windows; an editor opened while it is shown must
+// stand above it (and stay on top with it), or it opens hidden behind the list with the keyboard.
+TEST(NyVare, TheEditorOpensAboveTheStayOnTopInvoiceList) {
+  for (bool endreVare : {false, true}) {
+    SCOPED_TRACE(endreVare ? "Endre vare" : "Ny vare");
+    Linjer h;
+    auto* liste = ui::showModeless<TfrmFakturaListe>(h.frmHoved.get(), h.frmHoved->listeHoved());
+    ASSERT_TRUE(liste->windowFlags() & Qt::WindowStaysOnTopHint);
+    h.frmHoved->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.frmHoved.get()));
+    TfrmNyVare* e = endreVare ? h.endre(10) : h.ny();
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(e->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(e));
+    EXPECT_EQ(e->parentWidget(), h.frmHoved.get());
+    delete liste;
+  }
 }

@@ -38,7 +38,7 @@ struct Vindu {
   data::Dataset bedrift{db.db.get()};
   QAction actEndreFaktura{"Endre faktura"}, actEndreVare{"Endre vare"}, actSlettVare{"Slett vare"},
       actnyVare{"Ny vare"};
-  bool betaltEndret = false, avslutter = false;
+  bool avslutter = false;
   std::unique_ptr<TfrmFaktura> w;
 
   explicit Vindu(const QString& sql = QString::fromUtf8(kBilag), bool show = true) : db(sql) {
@@ -50,7 +50,6 @@ struct Vindu {
     h.actEndreVare = &actEndreVare;
     h.actSlettVare = &actSlettVare;
     h.actnyVare = &actnyVare;
-    h.settBetaltEndret = [this] { betaltEndret = true; };
     h.avslutter = [this] { return avslutter; };
     w = std::make_unique<TfrmFaktura>(nullptr, h);
     if (show) w->show();
@@ -324,7 +323,7 @@ TEST(OkFaktura, CustomerNumberAndPostalCodeLookups) {
   v.w->settRedigering(true);
   auto* kundeNr = v.child<QLineEdit>("edtKundeNr");
   Vindu::enter(kundeNr);
-  EXPECT_TRUE(v.w->BilagEndret);
+  EXPECT_TRUE(v.w->endring.kundeVenter());
   kundeNr->setText("O'B");
   emit kundeNr->textEdited("O'B");
   Vindu::leave(kundeNr);
@@ -382,13 +381,14 @@ TEST(OkFaktura, EditStateSwitchesTheControls) {
   v.w->settRedigering(false);
   for (const char* name : kEditControls) EXPECT_FALSE(v.child<QWidget>(name)->isEnabled()) << name;
 
-  // The payment field tells the main window when the user changes it.
+  // The payment field marks the change of the voucher shown when the user changes it.
   v.w->settRedigering(true);
   auto* betalt = v.child<QComboBox>("dbcboBetalt");
   betalt->setCurrentIndex(1);
-  EXPECT_FALSE(v.betaltEndret);
+  EXPECT_FALSE(v.w->endring.betaltVenter());
   emit betalt->activated(1);
-  EXPECT_TRUE(v.betaltEndret);
+  EXPECT_TRUE(v.w->endring.betaltVenter());
+  EXPECT_EQ(v.w->endring.merketBilag(), v.w->adotFaktura->fieldByName("FakturaID").asLargeInt());
 }
 
 TEST(OkFaktura, DoubleClickOpensTheLineEditorOnlyWhileAllowed) {
@@ -440,6 +440,9 @@ TEST(OkFaktura, ThePageRendersWithAVoucherAndItsLines) {
 
 TEST(OkFaktura, TheMainWindowKeepsItAsItsChildAndSwitchesItsState) {
   DevaredWindow d;
+  templateCopy(d.dataFile(),
+               "INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr, Betalt) VALUES"
+               " (1, 1, 'Devared', 1, 1000, 'Nei');");
   ASSERT_TRUE(d.start());
   TfrmFaktura* f = d.frmHoved->fakturaVindu();
   ASSERT_NE(f, nullptr);
@@ -451,10 +454,10 @@ TEST(OkFaktura, TheMainWindowKeepsItAsItsChildAndSwitchesItsState) {
   EXPECT_TRUE(f->findChild<ui::DateEdit*>("edtFakturaDato")->isEnabled());
   d.frmHoved->IkkeEndreFaktura();
   EXPECT_FALSE(f->findChild<QLineEdit*>("edtKundeNr")->isEnabled());
-  // The window's payment field reaches the main window's flag.
+  // The window's payment field marks the change of the voucher it shows.
   d.frmHoved->TillatEndreFaktura();
   emit f->findChild<QComboBox*>("dbcboBetalt")->activated(1);
-  EXPECT_TRUE(d.frmHoved->BetaltEndret);
+  EXPECT_TRUE(f->endring.betaltVenter());
   // Closing the frame before the program ends only minimises it.
   EXPECT_FALSE(d.frmHoved->frmFaktura()->close());
   EXPECT_NE(d.frmHoved->fakturaVindu(), nullptr);

@@ -211,6 +211,52 @@ TEST_F(DatasetTest, FailedPostKeepsTheEditAndTheStoredRow) {
   EXPECT_THROW(faktura.fieldByName("Kunde").setAsString("x"), DbError);  // not editing
 }
 
+// The handler of a post's write sees every post, those of a scroll or refresh too, and runs its
+// own statements with the write in one transaction: both are stored, or neither and the edit stays.
+TEST_F(DatasetTest, APostsWriteRunsInsideItsHandlerWithTheHandlersStatements) {
+  Dataset faktura(db.get());
+  faktura.setTableName("Devared", "FakturaID");
+  QString feil;
+  faktura.postWrite = [&](Dataset& ds, const std::function<void()>& write) {
+    db->beginTransaction();
+    try {
+      db->exec("UPDATE Devared SET Merknad = :m WHERE FakturaNr = 101", {{"m", ds.fieldByName("Kunde").asString()}});
+      write();
+      if (!feil.isEmpty()) throw DbError(feil.toStdString());
+      db->commit();
+    } catch (...) {
+      db->rollback();
+      throw;
+    }
+  };
+  auto lagret = [&] {
+    return db
+        ->query(
+            "SELECT (SELECT Kunde FROM Devared WHERE FakturaID = 1) || '|' || "
+            "(SELECT Merknad FROM Devared WHERE FakturaID = 2)")
+        .rows[0][0]
+        .toString();
+  };
+  faktura.open();
+  faktura.edit();
+  faktura.fieldByName("Kunde").setAsString("Ås Bygg AS");
+  faktura.post();
+  EXPECT_EQ(lagret(), QString::fromUtf8("Ås Bygg AS|Ås Bygg AS"));
+  faktura.edit();
+  faktura.fieldByName("Kunde").setAsString("Ås Bygg og Anlegg");
+  faktura.next();  // the post of a scroll
+  EXPECT_EQ(lagret(), QString::fromUtf8("Ås Bygg og Anlegg|Ås Bygg og Anlegg"));
+
+  feil = "Disken er full";
+  faktura.first();
+  faktura.edit();
+  faktura.fieldByName("Kunde").setAsString("Ikke lagret");
+  EXPECT_THROW(faktura.post(), DbError);
+  EXPECT_EQ(faktura.state(), DatasetState::Edit);
+  EXPECT_EQ(faktura.fieldByName("Kunde").asString(), "Ikke lagret");
+  EXPECT_EQ(lagret(), QString::fromUtf8("Ås Bygg og Anlegg|Ås Bygg og Anlegg"));
+}
+
 TEST_F(DatasetTest, NullFieldsReadAsEmptyValues) {
   Dataset faktura(db.get());
   faktura.setTableName("Devared", "FakturaID");
