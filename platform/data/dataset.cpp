@@ -961,7 +961,13 @@ QVariant Dataset::storedValue(const Field& f, const QVariant& v) const {
         if (v.typeId() != QMetaType::QString) stored = v.toLongLong();
         break;
       case FieldType::Float:
-        if (v.typeId() != QMetaType::QString) stored = v.toDouble();
+        if (v.typeId() != QMetaType::QString) {
+          // SQLite would keep an infinity and a sum over it; NaN would come back as null.
+          const double d = v.toDouble();
+          if (!std::isfinite(d))
+            fail(QStringLiteral("«%1» er ikke et gyldig tall for feltet «%2».").arg(machine::floatToStr(d), f.name_));
+          stored = d;
+        }
         break;
       case FieldType::Text:
         // The database would refuse it (or a stand-in keep it whole): say so before it goes in.

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/data/dataset.h"
@@ -490,6 +491,52 @@ TEST_F(DatasetTest, TextLongerThanTheFieldIsRefusedWithItsWidth) {
   EXPECT_NO_THROW(faktura.post());
 }
 
+// SQLite would keep an infinity (and NaN as null); no column of the programs holds either, so a
+// number field refuses them whoever writes it, and the stored row stays as it was.
+TEST_F(DatasetTest, ANumberThatIsNotFiniteIsRefusedByEveryWayIntoAField) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  volatile double quantity = 1e300;
+  const struct {
+    const char* name;
+    QVariant value;
+  } cases[] = {
+      {"infinity", kInf},
+      {"minus infinity", -kInf},
+      {"not a number", std::numeric_limits<double>::quiet_NaN()},
+      {"an overflowing product", quantity * 1e10},
+      {"a float", QVariant::fromValue(std::numeric_limits<float>::infinity())},
+  };
+  Dataset poster(db.get());
+  poster.setTableName("Post", "PostID");
+  poster.open();
+  const auto refused = [](const char* name, const std::function<void()>& write) {
+    try {
+      write();
+      ADD_FAILURE() << name << ": went in";
+    } catch (const DbError& e) {
+      EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("er ikke et gyldig tall for feltet")))
+          << name << ": " << e.what();
+    }
+  };
+  for (const auto& c : cases) {
+    for (const char* field : {"SumUMva", "Pris"}) {
+      poster.edit();
+      refused(c.name, [&] { poster.fieldByName(field).setValue(c.value); });
+      refused(c.name, [&] { poster.fieldByName(field).setAsFloat(c.value.toDouble()); });
+      poster.post();
+    }
+    data::BulkAppend bulk(poster);
+    refused(c.name, [&] { bulk.setValue("SumUMva", c.value); });
+    bulk.cancel();
+  }
+  EXPECT_EQ(db->query("SELECT group_concat((Pris * 1.0) || '/' || SumUMva, ' ') FROM Post").rows[0][0].toString(),
+            "10.0/100.0 20.0/200.0 500.0/500.0");
+  // The largest finite amounts still go in.
+  poster.edit();
+  poster.fieldByName("SumUMva").setAsFloat(std::numeric_limits<double>::max());
+  poster.fieldByName("Pris").setAsFloat(-1e300);
+  EXPECT_NO_THROW(poster.post());
+}
 TEST_F(DatasetTest, DatesShowAsShortDatesAndDelphiPatternsReadMonths) {
   Dataset faktura(db.get());
   faktura.setTableName("Devared", "FakturaID");
