@@ -424,6 +424,8 @@ TEST(UpdateDialog, ALongInformationIsShownCutBeforeTheQuestion) {
       {"3,000 lines", QStringLiteral("linje<br>").repeated(3000),
        QStringLiteral("linje\n").repeated(kMaxInformationLines - 1) + "linje" + QChar(0x2026)},
       {"just within both", QString(kMaxInformationChars - 100, u'y'), QString(kMaxInformationChars - 100, u'y')},
+      {"exactly the lines", QStringLiteral("a\\n").repeated(kMaxInformationLines - 1) + "a",
+       QStringLiteral("a\n").repeated(kMaxInformationLines - 1) + "a"},
   };
   for (const Case& c : cases) {
     const QString question = UpdateQuestion(c.information);
