@@ -964,8 +964,8 @@ QVariant Dataset::storedValue(const Field& f, const QVariant& v) const {
         if (v.typeId() != QMetaType::QString) {
           // SQLite would keep an infinity and a sum over it; NaN would come back as null.
           const double d = v.toDouble();
-          if (!std::isfinite(d))
-            fail(QStringLiteral("«%1» er ikke et gyldig tall for feltet «%2».").arg(machine::floatToStr(d), f.name_));
+          if (std::isinf(d)) fail(QStringLiteral("Tallet er for stort for feltet «%1».").arg(f.name_));
+          if (std::isnan(d)) fail(QStringLiteral("Feltet «%1» har ikke fått et gyldig tall.").arg(f.name_));
           stored = d;
         }
         break;

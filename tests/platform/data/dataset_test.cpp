@@ -499,34 +499,34 @@ TEST_F(DatasetTest, ANumberThatIsNotFiniteIsRefusedByEveryWayIntoAField) {
   const struct {
     const char* name;
     QVariant value;
+    const char* says;  // with %1 for the field
   } cases[] = {
-      {"infinity", kInf},
-      {"minus infinity", -kInf},
-      {"not a number", std::numeric_limits<double>::quiet_NaN()},
-      {"an overflowing product", quantity * 1e10},
-      {"a float", QVariant::fromValue(std::numeric_limits<float>::infinity())},
+      {"infinity", kInf, "Tallet er for stort for feltet «%1»."},
+      {"minus infinity", -kInf, "Tallet er for stort for feltet «%1»."},
+      {"not a number", std::numeric_limits<double>::quiet_NaN(), "Feltet «%1» har ikke fått et gyldig tall."},
+      {"an overflowing product", quantity * 1e10, "Tallet er for stort for feltet «%1»."},
+      {"a float", QVariant::fromValue(std::numeric_limits<float>::infinity()), "Tallet er for stort for feltet «%1»."},
   };
   Dataset poster(db.get());
   poster.setTableName("Post", "PostID");
   poster.open();
-  const auto refused = [](const char* name, const std::function<void()>& write) {
-    try {
-      write();
-      ADD_FAILURE() << name << ": went in";
-    } catch (const DbError& e) {
-      EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("er ikke et gyldig tall for feltet")))
-          << name << ": " << e.what();
-    }
-  };
   for (const auto& c : cases) {
+    const auto refused = [&](const QString& field, const std::function<void()>& write) {
+      try {
+        write();
+        ADD_FAILURE() << c.name << ": went in";
+      } catch (const DbError& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), QString::fromUtf8(c.says).arg(field)) << c.name;
+      }
+    };
     for (const char* field : {"SumUMva", "Pris"}) {
       poster.edit();
-      refused(c.name, [&] { poster.fieldByName(field).setValue(c.value); });
-      refused(c.name, [&] { poster.fieldByName(field).setAsFloat(c.value.toDouble()); });
+      refused(field, [&] { poster.fieldByName(field).setValue(c.value); });
+      refused(field, [&] { poster.fieldByName(field).setAsFloat(c.value.toDouble()); });
       poster.post();
     }
     data::BulkAppend bulk(poster);
-    refused(c.name, [&] { bulk.setValue("SumUMva", c.value); });
+    refused("SumUMva", [&] { bulk.setValue("SumUMva", c.value); });
     bulk.cancel();
   }
   EXPECT_EQ(db->query("SELECT group_concat((Pris * 1.0) || '/' || SumUMva, ' ') FROM Post").rows[0][0].toString(),
@@ -537,6 +537,7 @@ TEST_F(DatasetTest, ANumberThatIsNotFiniteIsRefusedByEveryWayIntoAField) {
   poster.fieldByName("Pris").setAsFloat(-1e300);
   EXPECT_NO_THROW(poster.post());
 }
+
 TEST_F(DatasetTest, DatesShowAsShortDatesAndDelphiPatternsReadMonths) {
   Dataset faktura(db.get());
   faktura.setTableName("Devared", "FakturaID");
