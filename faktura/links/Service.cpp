@@ -24,10 +24,16 @@ QString withoutTrailingSlash(QString text) {
   return text;
 }
 
+int& serviceTimeLimitMs() {
+  static int ms = kServiceTimeLimitMs;
+  return ms;
+}
+
 // Requests of the update service present themselves as the program did.
 net::RequestOptions serviceOptions() {
   net::RequestOptions options;
   options.userAgent = "Tavlund Devared";
+  options.totalTimeoutMs = serviceTimeLimitMs();
   return options;
 }
 
@@ -50,6 +56,8 @@ class HttpServiceSoap : public ServiceSoap {
 };
 
 }  // namespace
+
+void SetServiceTimeLimitForTesting(int ms) { serviceTimeLimitMs() = ms > 0 ? ms : kServiceTimeLimitMs; }
 
 QString UpdateHost() { return withoutTrailingSlash(settingValue("UpdateHost", kDefaultUpdateHost)); }
 

@@ -11,6 +11,11 @@ inline constexpr const char* kServiceSettingsKey = "Software\\Tavlund\\Devared\\
 inline constexpr const char* kDefaultUpdateHost = "http://oppdatering.grenvik-tavlund.no";
 inline constexpr const char* kDefaultServiceNamespace = "http://grenvik-tavlund.no/TavlundWS/";
 
+// Each call of the service (its WSDL, an operation) fails after this long, however its reply
+// comes: 60 seconds; tests may shorten it (0 restores it).
+inline constexpr int kServiceTimeLimitMs = 60000;
+void SetServiceTimeLimitForTesting(int ms);
+
 QString UpdateHost();
 QString ServiceSoapNamespace();
 // The namespace followed by the operation's name.

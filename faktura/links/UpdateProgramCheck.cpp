@@ -121,6 +121,11 @@ QString UpdateQuestion(const QString& information) {
   text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
   text.replace(QStringLiteral("<br>"), QStringLiteral("\n"));
   text.replace(QStringLiteral("<BR>"), QStringLiteral("\n"));
+  // The box lays out whatever it gets, and the service could send megabytes: it took a minute.
+  qsizetype end = qMin(text.size(), kMaxInformationChars);
+  for (qsizetype line = 1, at = text.indexOf(u'\n'); at >= 0 && at < end; at = text.indexOf(u'\n', at + 1))
+    if (++line > kMaxInformationLines) end = at;
+  if (end < text.size()) text = text.left(end) + QChar(0x2026);
   return text + QStringLiteral(
                     "\nN.B. Tavlund Devared vil avsluttes når oppdateringen er lastet ned.\n\n"
                     "Vil du laste ned og installere denne versjonen?");

@@ -36,7 +36,10 @@ struct UpdateReply {
 };
 UpdateReply ParseUpdateReply(const QString& reply);
 
-// The information with its "\n" sequences and <br> as line breaks, and the closing question.
+// The information with its "\n" sequences and <br> as line breaks, cut after this many characters
+// or lines (marked by "…"), and the closing question.
+inline constexpr qsizetype kMaxInformationChars = 2000;
+inline constexpr qsizetype kMaxInformationLines = 25;
 QString UpdateQuestion(const QString& information);
 // "fakt_oppdatering_v3_7_0_64.exe" for "3.7.0.64".
 QString ProposedInstallerName(const QString& version);

@@ -967,7 +967,13 @@ QVariant Dataset::storedValue(const Field& f, const QVariant& v) const {
         if (v.typeId() != QMetaType::QString) stored = v.toLongLong();
         break;
       case FieldType::Float:
-        if (v.typeId() != QMetaType::QString) stored = v.toDouble();
+        if (v.typeId() != QMetaType::QString) {
+          // SQLite would keep an infinity and a sum over it; NaN would come back as null.
+          const double d = v.toDouble();
+          if (std::isinf(d)) fail(QStringLiteral("Tallet er for stort for feltet «%1».").arg(f.name_));
+          if (std::isnan(d)) fail(QStringLiteral("Feltet «%1» har ikke fått et gyldig tall.").arg(f.name_));
+          stored = d;
+        }
         break;
       case FieldType::Text:
         // The database would refuse it (or a stand-in keep it whole): say so before it goes in.

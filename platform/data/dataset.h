@@ -216,7 +216,7 @@ class Dataset : public QObject {
   // Positions of a tail become positions from the start (every key read).
   void anchor() const;
   void setFieldValue(Field& f, const QVariant& v);
-  // A value as the field stores it (dates ISO, yes/no 1/0), its width checked.
+  // A value as the field stores it (dates ISO, yes/no 1/0), its width checked, a number finite.
   QVariant storedValue(const Field& f, const QVariant& v) const;
   void requireWritable(const Field& f) const;
   // A row's non-null table columns and their values, as an insert stores them.

@@ -20,11 +20,21 @@ class NetError : public std::runtime_error {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+// The largest body get and post take: anyone on the path of a plain-http answer could otherwise
+// send one that exhausts memory.
+inline constexpr qint64 kMaxReplyBytes = 4 << 20;
+
 struct RequestOptions {
   QByteArray userAgent;
   QByteArray accept;
   Headers headers;        // further request headers
   int timeoutMs = 60000;  // without any data for this long the request fails
+  // The whole request fails after this long, however its bytes come (0: no limit): the limit
+  // above starts again with every byte, so a reply that trickles in would never end.
+  int totalTimeoutMs = 0;
+  // get and post: a larger body fails the request as soon as it is announced or read (a download
+  // writes its body to disk and has no limit).
+  qint64 maxReplyBytes = kMaxReplyBytes;
 };
 
 struct Response {
@@ -38,7 +48,8 @@ struct Response {
 // Bytes so far and the announced size (-1 when the server announced none).
 using Progress = std::function<void(qint64 received, qint64 total)>;
 
-// One request; an answer with any HTTP status comes back, only a failure to get one throws.
+// One request; an answer with any HTTP status comes back, only a failure to get one throws (a body
+// over the limit, or a request over its whole time, is such a failure).
 Response get(const QUrl& url, const RequestOptions& options = {});
 Response post(const QUrl& url, const QByteArray& body, const QByteArray& contentType,
               const RequestOptions& options = {});

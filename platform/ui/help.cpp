@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <stdexcept>
 
+#include "platform/ui/dialogs.h"
 #include "platform/ui/shell.h"
 #include "platform/ui/stacking.h"
 
@@ -81,11 +82,18 @@ void openHelp(int context) {
   const QString page = path.isEmpty() ? QString() : helpPage(path, context);
   if (page.isEmpty() || !QFileInfo(page).isFile())
     throw std::runtime_error(QStringLiteral("Finner ikke hjelpefilen %1.").arg(path).toStdString());
-  if (ui::shellOpen(page)) return;
   // A page the desktop cannot show opens in our own window; only a help file that is no page of
-  // ours is left unopened.
-  if (!page.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))
-    throw std::runtime_error(QStringLiteral("Kan ikke åpne hjelpefilen %1.").arg(path).toStdString());
+  // ours is left unopened. The desktop's opener may say so only later.
+  const bool ourPage = page.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive);
+  const QString unopened = QStringLiteral("Kan ikke åpne hjelpefilen %1.").arg(path);
+  const bool handedOver = ui::shellOpenWatched(page, [=] {
+    if (ourPage)
+      showInOwnWindow(page);
+    else
+      ui::dialogs().error(unopened);
+  });
+  if (handedOver) return;
+  if (!ourPage) throw std::runtime_error(unopened.toStdString());
   showInOwnWindow(page);
 }
 

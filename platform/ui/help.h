@@ -18,8 +18,10 @@ QString helpPage(const QString& file, int context);
 
 // Opens the contents (context 0) or the page of a context number through the desktop; a context
 // without a page of its own opens the contents. Where the desktop cannot show the page, it opens
-// in a help window of the program's own. Throws std::runtime_error naming the file when the help
-// is missing, or when the desktop cannot open a help file that is not one of our pages.
+// in a help window of the program's own, also when the desktop's opener says so only after this
+// has returned. Throws std::runtime_error naming the file when the help is missing, or when the
+// desktop cannot open a help file that is not one of our pages (said later in the application's
+// error dialog, when the opener says it later).
 void openHelp(int context = 0);
 
 // Opens the page of the window's "helpContext" property (the nearest parent's that has one).

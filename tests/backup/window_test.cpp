@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,12 +13,14 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "backup/about.h"
 #include "backup/startup_status.h"
 #include "backup_fixture.h"
 #include "platform/machine/system.h"
 #include "platform/ui/shell.h"
+#include "tests/fixtures/stand_in_opener.h"
 
 using namespace backupfix;
 
@@ -395,6 +398,36 @@ TEST(MenuTest, MenusHelpAndExit) {
   reg.openKey(kTavlundFamilyKey, false);
   EXPECT_EQ(reg.readString("TLBackupTargetPath"), "/srv/avslutt");
   ui::setShellOpenHandlerForTesting(nullptr);
+}
+
+// F1 with the desktop's own opener (no stand-in for the shell open): where it finds no handler
+// the contents show in our own window; one that runs on is never waited for.
+TEST(MenuTest, F1ShowsTheContentsInOurOwnWindowWhereTheOpenerFindsNoHandler) {
+  using fixtures::StandInOpener;
+  Machine m;
+  const QString index = m.machine.writeFile("tlt/TLBackup/TLBackup.chm/index.html",
+                                            "<html><head><title>TLBackup</title></head><body>Innhold</body></html>");
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope(dialogs);
+  for (const auto then : {StandInOpener::Then::FindsNoHandler, StandInOpener::Then::StaysRunning}) {
+    const bool fails = then == StandInOpener::Then::FindsNoHandler;
+    StandInOpener opener(then);
+    TfrmMain w;
+    QElapsedTimer clock;
+    clock.start();
+    w.Hjelp2()->trigger();
+    EXPECT_LT(clock.elapsed(), 1000) << fails;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opener.asked().size() == 1; })) << fails;
+    EXPECT_EQ(opener.asked()[0], QUrl::fromLocalFile(index).toString(QUrl::FullyEncoded));
+    if (fails) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return fixtures::ownHelpPage() == QUrl::fromLocalFile(index); }));
+    } else {
+      QTest::qWait(300);
+      EXPECT_EQ(fixtures::ownHelpWindow(), nullptr);
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+    fixtures::closeOwnHelpWindow();
+  }
 }
 
 }  // namespace

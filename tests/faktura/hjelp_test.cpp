@@ -1,11 +1,22 @@
 // The delivered help: every context number a window opens has its page, and no page links nowhere.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDialog>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTest>
+#include <QUrl>
+
+#include "faktura/invoicing/Hoved.h"
+#include "platform/ui/shell.h"
+#include "tests/faktura/devared_fixture.h"
+#include "tests/fixtures/stand_in_opener.h"
 
 namespace {
 
@@ -77,6 +88,51 @@ TEST(Hjelp, TheReminderPageSaysWhatTheCommandsRefuse) {
   EXPECT_FALSE(page.contains("betalt eller kreditert faktura purres ikke", Qt::CaseInsensitive));
   EXPECT_TRUE(page.contains("En kreditert faktura og en kreditnota purres ikke."));
   EXPECT_TRUE(page.contains("også en betalt faktura kan purres"));
+}
+
+// The Hjelp menu and the settings dialog's help with the desktop's own opener (no stand-in for
+// the shell open): where it finds no handler the page shows in our own window; an opener that
+// runs on is never waited for.
+TEST(Hjelp, OpensInOurOwnWindowWhereTheOpenerFindsNoHandlerAndNeverWaitsForIt) {
+  using fixtures::StandInOpener;
+  devared_test::DevaredWindow d;
+  ASSERT_TRUE(d.start());
+  ui::setShellOpenHandlerForTesting(nullptr);
+  const QString help = QStringLiteral(TAVLUND_BIN_DIR "/DEVARED.CHM/");
+  const struct {
+    const char* name;
+    std::function<void()> ask;
+    QString page;
+  } ways[] = {
+      {"the Hjelp menu", [&] { d.action("Hjelp2")->trigger(); }, help + "index.html"},
+      {"the settings dialog",
+       [&] {
+         d.innstillinger.svar = [](QDialog* dlg) { dlg->findChild<QPushButton*>("BitBtn1")->click(); };
+         d.action("Innstillinger1")->trigger();
+       },
+       help + "kontekst2.html"},
+  };
+  for (const auto& way : ways) {
+    for (const auto then : {StandInOpener::Then::FindsNoHandler, StandInOpener::Then::StaysRunning}) {
+      const bool fails = then == StandInOpener::Then::FindsNoHandler;
+      StandInOpener opener(then);
+      QElapsedTimer clock;
+      clock.start();
+      way.ask();
+      EXPECT_LT(clock.elapsed(), 2000) << way.name << ": waited for the opener";
+      ASSERT_TRUE(QTest::qWaitFor([&] { return opener.asked().size() == 1; })) << way.name;
+      EXPECT_EQ(opener.asked()[0], QUrl::fromLocalFile(way.page).toString(QUrl::FullyEncoded)) << way.name;
+      if (fails) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fixtures::ownHelpPage() == QUrl::fromLocalFile(way.page); }))
+            << way.name;
+      } else {
+        QTest::qWait(300);
+        EXPECT_EQ(fixtures::ownHelpWindow(), nullptr) << way.name;
+      }
+      EXPECT_TRUE(d.dialogs.shown().isEmpty()) << way.name << ": " << d.dialogs.lastText().toStdString();
+      fixtures::closeOwnHelpWindow();
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QObject>
 
 #include "faktura/invoicing/okFaktura.h"
@@ -105,4 +106,51 @@ TEST(Kalkyleimport, MenuCommandsAddToTheShownVoucherAndSayNothingOfFailures) {
   EXPECT_EQ(w.dialogs.shown().back().kind, ui::ShownDialog::Kind::OpenFile);  // no message
   EXPECT_EQ(f->adoqPoster->recordCount(), 2);
   EXPECT_DOUBLE_EQ(scalar(db, "SELECT sum(VareSum) FROM Post WHERE FakturaID = 40").toDouble(), 24.8 + 6.2);
+}
+
+// An amount too large for a number ends the import as any other failure: the lines before stay,
+// and nothing infinite reaches the voucher's sums.
+TEST(Kalkyleimport, AnAmountThatIsNotAFiniteNumberEndsTheImportSilently) {
+  const struct {
+    const char* name;
+    const char* line;
+  } cases[] = {
+      {"quantity times price", "Stor;1e300;stk      ;1e10;"},
+      {"a negative product", "Stor;-1e300;stk      ;1e10;"},
+      {"the quantity at two decimals", "Stor;1e307;stk      ;1;"},
+      {"the VAT alone", "Stor;1e300;stk      ;1e8;"},
+      {"the text itself", "Stor;1e400;stk      ;1;"},
+  };
+  DevaredWindow w;
+  ASSERT_TRUE(w.start());
+  auto& db = *w.frmHoved->connection();
+  db.exec("INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr) VALUES (40, 1, 'Devared', 1, 40)");
+  TfrmFaktura* f = w.frmHoved->fakturaVindu();
+  f->VisBilag(40);
+  int lines = 0;
+  for (const auto& c : cases) {
+    const QString file = w.machine.writeFile("liste.tlm", QByteArray("TL\r\nKalk\r\nF\xf8r;2;stk      ;10;\r\n") +
+                                                              c.line + "\r\nEtter;1;stk      ;1;\r\nslutt\r\n");
+    w.dialogs.clear();
+    w.dialogs.queueFile(file);
+    w.action("mnuMateriallistempriser")->trigger();
+    lines += 1;
+    EXPECT_EQ(f->adoqPoster->recordCount(), lines) << c.name;
+    ASSERT_EQ(w.dialogs.shown().size(), 1) << c.name << ": " << w.dialogs.lastText().toStdString();
+    EXPECT_FALSE(f->adoqPoster->isEditing()) << c.name;
+  }
+  EXPECT_EQ(scalar(db,
+                   "SELECT count(*) FROM Post WHERE FakturaID = 40 AND Beskrivelse = 'Før' AND SumUMva = 20"
+                   " AND MvaSum = 4.8 AND VareSum = 24.8")
+                .toInt(),
+            lines);
+  EXPECT_EQ(scalar(db, "SELECT count(*) FROM Post WHERE Beskrivelse <> 'Før'").toInt(), 0);
+  // The window's sums are those of the lines that went in.
+  f->VisBilag(40);
+  for (const auto& [label, shown] :
+       {std::pair{"DBText8", "kr 100,00"}, {"DBText9", "kr 24,00"}, {"DBText10", "kr 124,00"}}) {
+    const auto* sum = f->findChild<QLabel*>(label);
+    ASSERT_NE(sum, nullptr) << label;
+    EXPECT_EQ(sum->text(), shown) << label;
+  }
 }

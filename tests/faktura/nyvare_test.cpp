@@ -152,6 +152,13 @@ TEST(NyVare, RefusalsLeaveTheEditorOpenAndNothingStored) {
       {"a text line needs a rate too", "", "", "Du må skrive inn en gyldig mva sats.", true},
       {"a point is no decimal separator", "1.5", "25", "TfrmNyVare::BitBtn1Click: «1.5» er ikke et gyldig tall. ",
        false},
+      // Amounts too large for a number are never stored as infinity.
+      {"the sum overflows", "1e308", "25", "TfrmNyVare::BitBtn1Click: Tallet er for stort for feltet «SumUMva». ",
+       false},
+      {"the VAT overflows", "5e307", "250", "TfrmNyVare::BitBtn1Click: Tallet er for stort for feltet «VareSum». ",
+       false},
+      {"only the line sum overflows", "7,5e307", "25",
+       "TfrmNyVare::BitBtn1Click: Tallet er for stort for feltet «VareSum». ", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPushButton>
 #include <QTableView>
+#include <limits>
 
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/okFakturaData.h"
@@ -101,6 +102,27 @@ TEST(Pristilbud, NeitherAMissingNorAPrintedVoucherIsWrittenTo) {
             Utfall::IngenFaktura);
   d.adotFaktura->refresh();
   EXPECT_EQ(dump(*d.db.db), before);
+}
+
+// A quote's price so large that its VAT is no number, or stored as infinity in the quote, stops
+// the import at that line: the lines before stay, and nothing infinite is stored.
+TEST(Pristilbud, APriceWhoseSumsAreNotFiniteStopsTheImportAtItsLine) {
+  for (const double pris : {1e308, std::numeric_limits<double>::infinity()}) {
+    fixtures::TempMachine m;
+    fixtures::PrisverkDb prisverk;
+    const int p = prisverk.addProsjekt("P-1", "Bad", "Firma");
+    const int t = prisverk.addTilbud(p, {"Kunde", "", "", "", "", "", 25});
+    prisverk.addLinje(t, "Flis", 100);
+    prisverk.addLinje(t, "Stor", pris);
+    prisverk.addLinje(t, "Etter", 1);
+
+    Data d;
+    EXPECT_THROW(pristilbud::ImporterTilbud(prisverk.db(), QString::number(p), *d.adotFaktura, *d.adoqPoster),
+                 data::DbError)
+        << pris;
+    EXPECT_EQ(d.lines(), QStringList{"Flis|1|100|25|3|100|25|125|null"}) << pris;
+    EXPECT_FALSE(d.adoqPoster->isEditing()) << pris;
+  }
 }
 
 TEST(Pristilbud, WindowsCloseThemselvesWithoutAProjectList) {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <optional>
 
 #include "faktura/links/Service.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/shell.h"
 #include "tests/faktura/devared_fixture.h"
 #include "tests/fixtures/local_http_server.h"
+#include "tests/fixtures/peak_memory.h"
 
 using devared_test::DevaredMachine;
 using fixtures::HttpAnswer;
@@ -54,18 +57,12 @@ struct FakeService {
   QString reply;
   bool fault = false;
   std::optional<HttpAnswer> answer;  // sent as it is instead of the reply
+  std::optional<HttpAnswer> wsdl;    // sent as it is instead of the WSDL
   QByteArray installer;
 
   FakeService() {
     server.route("/TavlundWS/Service.asmx", [this](const HttpRequest& r) {
-      if (r.method == "GET") {
-        const QByteArray self = server.url("/TavlundWS/Service.asmx").toString().toUtf8();
-        return HttpAnswer{200, "OK", "text/xml; charset=utf-8",
-                          "<?xml version=\"1.0\"?><wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
-                          "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><wsdl:service name=\"Service\">"
-                          "<wsdl:port name=\"ServiceSoap\" binding=\"tns:ServiceSoap\"><soap:address location=\"" +
-                              self + "\" /></wsdl:port></wsdl:service></wsdl:definitions>"};
-      }
+      if (r.method == "GET") return wsdl ? *wsdl : HttpAnswer{200, "OK", "text/xml; charset=utf-8", wsdlText()};
       if (answer) return *answer;
       if (fault)
         return HttpAnswer{
@@ -78,6 +75,14 @@ struct FakeService {
     server.route("/filer/oppdatering.exe", [this](const HttpRequest&) {
       return HttpAnswer{200, "OK", "application/octet-stream", installer};
     });
+  }
+  // The WSDL names the service's own address.
+  QByteArray wsdlText() const {
+    const QByteArray self = server.url("/TavlundWS/Service.asmx").toString().toUtf8();
+    return "<?xml version=\"1.0\"?><wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
+           "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><wsdl:service name=\"Service\">"
+           "<wsdl:port name=\"ServiceSoap\" binding=\"tns:ServiceSoap\"><soap:address location=\"" +
+           self + "\" /></wsdl:port></wsdl:service></wsdl:definitions>";
   }
   QString installerUrl() const { return server.url("/filer/oppdatering.exe").toString(); }
   QList<HttpRequest> calls() const {
@@ -355,6 +360,88 @@ TEST(UpdateDialog, AReplyOrFaultNestedDeepEndsTheCheckSilentlyAndAnOrdinaryOneSt
   ASSERT_EQ(f.dialogs.shown().size(), 1);
   EXPECT_EQ(f.dialogs.shown()[0].title, "Ny versjon tilgjengelig!");
   EXPECT_EQ(f.service.calls().size(), 5);
+}
+
+// Anyone on the path of the plain-http service can answer: a reply too large to hold, or one
+// that trickles in, ends the check as any service failure does, within the check's time limit.
+TEST(UpdateDialog, AReplyTooLargeOrTooSlowEndsTheCheckSilently) {
+  const auto huge = [](bool announced) {
+    HttpAnswer a{200, "OK", "text/xml; charset=utf-8", {}};
+    a.streamed = 300ll << 20;
+    a.announceLength = announced;
+    return a;
+  };
+  const auto trickled = [](const QByteArray& body) {
+    HttpAnswer a{200, "OK", "text/xml; charset=utf-8", body};
+    a.trickleMs = 20;
+    return a;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FakeService&)> serve;
+  } cases[] = {
+      {"a WSDL of 300 MB", [&](FakeService& s) { s.wsdl = huge(false); }},
+      {"a reply of 300 MB", [&](FakeService& s) { s.answer = huge(true); }},
+      {"a reply of 300 MB, its length not announced", [&](FakeService& s) { s.answer = huge(false); }},
+      {"a WSDL that trickles", [&](FakeService& s) { s.wsdl = trickled(s.wsdlText()); }},
+      {"a reply that trickles", [&](FakeService& s) { s.answer = trickled(soapAnswer(s.reply)); }},
+  };
+  SetServiceTimeLimitForTesting(500);
+  for (const Case& c : cases) {
+    UpdateFixture f;
+    LoadUpdateSettings(*f.db, kToday.addDays(-5));
+    f.service.reply = exampleReply("3.8", f.service.installerUrl());
+    c.serve(f.service);
+    auto dialog = f.openDialog();
+    const fixtures::PeakMemory memory;
+    QElapsedTimer clock;
+    clock.start();
+    f.child<QPushButton>(dialog.get(), "btnCheck")->click();
+    // Two calls of half a second each, where the trickles alone would take 6 and 8 seconds.
+    EXPECT_LT(clock.elapsed(), 4000) << c.name;
+    if (memory.measured()) {
+      EXPECT_LT(memory.riseKb(), 32 * 1024) << c.name << ": peak " << memory.riseKb() << " kB above the start";
+    }
+    EXPECT_TRUE(f.dialogs.shown().isEmpty()) << c.name << ": " << f.dialogs.lastText().toStdString();
+    EXPECT_EQ(f.row("SisteOppdatering").value(2), "2026-03-10") << c.name;
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.name;
+    EXPECT_TRUE(dialog->isVisible()) << c.name;
+  }
+  SetServiceTimeLimitForTesting(0);
+}
+
+// The service's information is shown cut to a few thousand characters and lines, so the box
+// lays it out at once; the closing question stays whole after it.
+TEST(UpdateDialog, ALongInformationIsShownCutBeforeTheQuestion) {
+  const QString closing = kQuestion.mid(kQuestion.indexOf("\nN.B."));
+  struct Case {
+    const char* name;
+    QString information;
+    QString shown;  // the text before the closing question
+  } cases[] = {
+      {"3 MB on one line", "Nytt: " + QString(3 << 20, u'x'),
+       "Nytt: " + QString(kMaxInformationChars - 6, u'x') + QChar(0x2026)},
+      {"3,000 lines", QStringLiteral("linje<br>").repeated(3000),
+       QStringLiteral("linje\n").repeated(kMaxInformationLines - 1) + "linje" + QChar(0x2026)},
+      {"just within both", QString(kMaxInformationChars - 100, u'y'), QString(kMaxInformationChars - 100, u'y')},
+      {"exactly the lines", QStringLiteral("a\\n").repeated(kMaxInformationLines - 1) + "a",
+       QStringLiteral("a\n").repeated(kMaxInformationLines - 1) + "a"},
+  };
+  for (const Case& c : cases) {
+    const QString question = UpdateQuestion(c.information);
+    EXPECT_TRUE(question == c.shown + closing) << c.name << ": " << question.size() << " characters";
+  }
+
+  // Through the service, as the question box gets it.
+  UpdateFixture f;
+  f.service.reply = exampleReply("3.8", f.service.installerUrl());
+  f.service.reply.replace(kInformation, cases[0].information);
+  auto dialog = f.openDialog();
+  f.dialogs.queueAnswer(ui::Answer::No);
+  f.child<QPushButton>(dialog.get(), "btnCheck")->click();
+  ASSERT_EQ(f.dialogs.shown().size(), 1);
+  EXPECT_TRUE(f.dialogs.shown()[0].text == cases[0].shown + closing) << f.dialogs.shown()[0].text.size();
+  EXPECT_EQ(f.dialogs.shown()[0].title, "Ny versjon tilgjengelig!");
 }
 
 TEST(UpdateDialog, NoOrACancelledSaveDialogChangesNothingButTheLastCheck) {

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/data/dataset.h"
@@ -534,6 +535,53 @@ TEST_F(DatasetTest, TextLongerThanTheFieldIsRefusedWithItsWidth) {
   faktura.edit();
   faktura.fieldByName("Merknad").setAsString(QString(5000, 'm'));
   EXPECT_NO_THROW(faktura.post());
+}
+
+// SQLite would keep an infinity (and NaN as null); no column of the programs holds either, so a
+// number field refuses them whoever writes it, and the stored row stays as it was.
+TEST_F(DatasetTest, ANumberThatIsNotFiniteIsRefusedByEveryWayIntoAField) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  volatile double quantity = 1e300;
+  const struct {
+    const char* name;
+    QVariant value;
+    const char* says;  // with %1 for the field
+  } cases[] = {
+      {"infinity", kInf, "Tallet er for stort for feltet «%1»."},
+      {"minus infinity", -kInf, "Tallet er for stort for feltet «%1»."},
+      {"not a number", std::numeric_limits<double>::quiet_NaN(), "Feltet «%1» har ikke fått et gyldig tall."},
+      {"an overflowing product", quantity * 1e10, "Tallet er for stort for feltet «%1»."},
+      {"a float", QVariant::fromValue(std::numeric_limits<float>::infinity()), "Tallet er for stort for feltet «%1»."},
+  };
+  Dataset poster(db.get());
+  poster.setTableName("Post", "PostID");
+  poster.open();
+  for (const auto& c : cases) {
+    const auto refused = [&](const QString& field, const std::function<void()>& write) {
+      try {
+        write();
+        ADD_FAILURE() << c.name << ": went in";
+      } catch (const DbError& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), QString::fromUtf8(c.says).arg(field)) << c.name;
+      }
+    };
+    for (const char* field : {"SumUMva", "Pris"}) {
+      poster.edit();
+      refused(field, [&] { poster.fieldByName(field).setValue(c.value); });
+      refused(field, [&] { poster.fieldByName(field).setAsFloat(c.value.toDouble()); });
+      poster.post();
+    }
+    data::BulkAppend bulk(poster);
+    refused("SumUMva", [&] { bulk.setValue("SumUMva", c.value); });
+    bulk.cancel();
+  }
+  EXPECT_EQ(db->query("SELECT group_concat((Pris * 1.0) || '/' || SumUMva, ' ') FROM Post").rows[0][0].toString(),
+            "10.0/100.0 20.0/200.0 500.0/500.0");
+  // The largest finite amounts still go in.
+  poster.edit();
+  poster.fieldByName("SumUMva").setAsFloat(std::numeric_limits<double>::max());
+  poster.fieldByName("Pris").setAsFloat(-1e300);
+  EXPECT_NO_THROW(poster.post());
 }
 
 TEST_F(DatasetTest, DatesShowAsShortDatesAndDelphiPatternsReadMonths) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -9,6 +10,7 @@
 
 #include "platform/net/http.h"
 #include "tests/fixtures/local_http_server.h"
+#include "tests/fixtures/peak_memory.h"
 
 using fixtures::HttpAnswer;
 using fixtures::LocalHttpServer;
@@ -34,15 +36,6 @@ QStringList openFilesIn(const QString& folder) {
   for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
     if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(folder + "/")) out << fds.filePath(fd);
   return out;
-}
-
-// A size line of /proc/self/status, in kB.
-qint64 memoryKb(const char* name) {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(name)) return line.mid(qstrlen(name)).trimmed().split(' ').value(0).toLongLong();
-  return 0;
 }
 
 }  // namespace
@@ -141,15 +134,7 @@ TEST(NetHttp, ALargeDownloadIsWrittenAsItArrivesWithoutBeingHeldInMemory) {
   server.route("/stor.exe", big);
   QTemporaryDir dir;
   const QString file = dir.filePath("stor.exe");
-  // The peak memory from here on (Linux resets it on "5" to clear_refs).
-  QFile clear("/proc/self/clear_refs");
-#if defined(__SANITIZE_ADDRESS__)
-  const bool peakReset = false;  // freed memory stays in the sanitizer's quarantine: no measure
-#else
-  const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-#endif
-  clear.close();
-  const qint64 before = memoryKb("VmRSS:");
+  const fixtures::PeakMemory memory;
 
   int partsSeen = 0;
   net::download(server.url("/stor.exe"), file, [&](qint64 received, qint64 total) {
@@ -162,7 +147,7 @@ TEST(NetHttp, ALargeDownloadIsWrittenAsItArrivesWithoutBeingHeldInMemory) {
     EXPECT_EQ(QFileInfo(beside[0]).size(), received);
     ++partsSeen;
   });
-  const qint64 peak = memoryKb("VmHWM:");
+  const qint64 rise = memory.riseKb();
   EXPECT_GT(partsSeen, 0);
   EXPECT_EQ(QFileInfo(file).size(), kSize);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"stor.exe"});
@@ -170,8 +155,8 @@ TEST(NetHttp, ALargeDownloadIsWrittenAsItArrivesWithoutBeingHeldInMemory) {
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   saved.seek(kSize - 4096);
   EXPECT_EQ(saved.read(4096), fixtures::patternBytes(kSize - 4096, 4096));
-  if (peakReset) {
-    EXPECT_LT(peak - before, 16 * 1024) << "peak " << peak << " kB, before " << before << " kB";
+  if (memory.measured()) {
+    EXPECT_LT(rise, 16 * 1024) << "peak " << rise << " kB above the start";
   }
 }
 
@@ -216,4 +201,80 @@ TEST(NetHttp, AServerThatNeverAnswersFailsAfterTheTimeout) {
   net::RequestOptions options;
   options.timeoutMs = 1000;
   EXPECT_THROW(net::get(url, options), net::NetError);
+}
+
+// A reply is read up to its limit and no further: a larger one fails as soon as it is announced
+// or has come that far, without being held whole.
+TEST(NetHttp, AReplyLargerThanItsLimitIsAFailureAndIsNotReadWhole) {
+  const auto streamed = [](qint64 size, bool announced) {
+    HttpAnswer big{200, "OK", "text/xml", {}};
+    big.streamed = size;
+    big.announceLength = announced;
+    return big;
+  };
+  struct Case {
+    const char* name;
+    HttpAnswer answer;
+    qint64 limit;
+    bool refused;
+  } cases[] = {
+      {"300 MB announced", streamed(300ll << 20, true), net::kMaxReplyBytes, true},
+      {"300 MB not announced", streamed(300ll << 20, false), net::kMaxReplyBytes, true},
+      {"an error page of 300 MB",
+       [&] {
+         HttpAnswer page = streamed(300ll << 20, false);
+         page.status = 500;
+         return page;
+       }(),
+       net::kMaxReplyBytes, true},
+      {"exactly the limit", streamed(1000, false), 1000, false},
+      {"one byte more", streamed(1001, false), 1000, true},
+      {"one byte more, announced", streamed(1001, true), 1000, true},
+  };
+  for (const Case& c : cases) {
+    LocalHttpServer server;
+    server.route("/svar", c.answer);
+    net::RequestOptions options;
+    options.maxReplyBytes = c.limit;
+    const fixtures::PeakMemory memory;
+    for (const bool posted : {false, true}) {
+      try {
+        const net::Response r = posted ? net::post(server.url("/svar"), "x", "text/plain", options)
+                                       : net::get(server.url("/svar"), options);
+        EXPECT_FALSE(c.refused) << c.name << " came whole: " << r.body.size();
+        EXPECT_TRUE(r.body == fixtures::patternBytes(0, c.limit)) << c.name;
+      } catch (const net::NetError& e) {
+        EXPECT_TRUE(c.refused) << c.name << ": " << e.what();
+      }
+    }
+    if (memory.measured()) {
+      EXPECT_LT(memory.riseKb(), 32 * 1024) << c.name << ": peak " << memory.riseKb() << " kB above the start";
+    }
+  }
+}
+
+// The time limit of the whole request holds however its bytes come; the limit between bytes alone
+// would start again with each of them.
+TEST(NetHttp, ARequestEndsAtItsWholeTimeLimitWhileItsReplyTrickles) {
+  LocalHttpServer server;
+  HttpAnswer slow{200, "OK", "text/xml", QByteArray(300, 'x')};
+  slow.trickleMs = 100;  // 30 s for the whole reply
+  server.route("/sakte", slow);
+  net::RequestOptions options;
+  options.timeoutMs = 5000;
+  options.totalTimeoutMs = 500;
+  for (const bool posted : {false, true}) {
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(
+        posted ? net::post(server.url("/sakte"), "x", "text/plain", options) : net::get(server.url("/sakte"), options),
+        net::NetError);
+    EXPECT_LT(clock.elapsed(), 10000) << posted;
+  }
+  // Within its limit a reply comes whole.
+  HttpAnswer quick = slow;
+  quick.body = "abc";
+  quick.trickleMs = 10;
+  server.route("/rask", quick);
+  EXPECT_EQ(net::get(server.url("/rask"), options).body, "abc");
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,7 +13,11 @@
 #include <QWidget>
 #include <stdexcept>
 
+#include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/shell.h"
+#include "tests/fixtures/stand_in_opener.h"
+
+using fixtures::StandInOpener;
 
 namespace {
 
@@ -123,6 +128,56 @@ TEST_F(HelpFolder, APageTheDesktopCannotShowOpensInOurOwnWindowWithWorkingLinks)
   EXPECT_EQ(helpWindow(), window);
   EXPECT_EQ(browser->source(), QUrl::fromLocalFile(page));
   window->close();
+}
+
+// Qt's own open reports success once xdg-open has started; the page must still show where the
+// opener then finds no handler, and nothing may wait for an opener that runs on.
+TEST_F(HelpFolder, WhereTheOpenerFindsNoHandlerOurWindowShowsThePageAndNoOpenerIsWaitedFor) {
+  write("DEVARED.CHM/index.html", "<html><head><title>Innhold</title></head></html>");
+  const QString page = write("DEVARED.CHM/kontekst2.html", "<html><head><title>Innstillinger</title></head></html>");
+  ui::setHelpFile(dir.filePath("DEVARED.CHM"));
+  ui::setShellOpenHandlerForTesting(nullptr);
+  ui::ScriptedDialogService dialogs;
+  ui::ScopedDialogs scope(dialogs);
+  const struct {
+    const char* name;
+    StandInOpener::Then then;
+    bool ownWindow;
+  } cases[] = {
+      {"no handler", StandInOpener::Then::FindsNoHandler, true},
+      {"no opener at all", StandInOpener::Then::IsNotThere, true},
+      {"the browser opened it", StandInOpener::Then::Opens, false},
+      {"the browser runs on", StandInOpener::Then::StaysRunning, false},
+  };
+  for (const auto& c : cases) {
+    StandInOpener opener(c.then);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(what(2), QString()) << c.name;
+    EXPECT_LT(clock.elapsed(), 1000) << c.name << ": help waited for the opener";
+    if (c.ownWindow) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return fixtures::ownHelpPage() == QUrl::fromLocalFile(page); })) << c.name;
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return opener.asked().size() == 1; })) << c.name;
+      QTest::qWait(300);
+      EXPECT_EQ(fixtures::ownHelpWindow(), nullptr) << c.name;
+    }
+    opener.endRunning();
+    QTest::qWait(20);
+    EXPECT_EQ(fixtures::ownHelpWindow() != nullptr, c.ownWindow) << c.name;
+    fixtures::closeOwnHelpWindow();
+  }
+
+  // A help file that is no page of ours has no window to fall back on: the error comes when the
+  // opener says so.
+  const QString file = write("TLBackup.chm");
+  ui::setHelpFile(file);
+  StandInOpener opener(StandInOpener::Then::FindsNoHandler);
+  EXPECT_EQ(what(0), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.texts().isEmpty(); }));
+  EXPECT_EQ(dialogs.texts(), QStringList{"Kan ikke åpne hjelpefilen " + file + "."});
+  EXPECT_EQ(dialogs.shown()[0].kind, ui::ShownDialog::Kind::Error);
+  EXPECT_EQ(fixtures::ownHelpWindow(), nullptr);
 }
 
 TEST_F(HelpFolder, AWindowOpensTheContextOfItsNearestOwner) {
