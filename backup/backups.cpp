@@ -7,6 +7,7 @@
 
 #include "platform/data/sqlite_files.h"
 #include "platform/machine/paths.h"
+#include "platform/machine/run_record.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
@@ -85,7 +86,7 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
   // renamed over it when closed, so a failing backup never leaves the user without one.
   if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
   const QString documents = product.product == Product::Total ? GetDocumentFolder(product.connectionString) : QString();
-  sweepLeftovers(target, documents);
+  machine::sweepDeadRuns();
 
   QString staging;
   bool temporary = false;
@@ -94,7 +95,7 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
     const QString& folder;
     const bool& temporary;
     ~RemoveTemporary() {
-      if (temporary && !folder.isEmpty()) DeleteDirectoryTree(folder);
+      if (temporary && !folder.isEmpty()) machine::removeTemporaryFolder(folder);
     }
   } removeTemporary{staging, temporary};
 
@@ -159,7 +160,7 @@ BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarg
                 "\"). Sikkerhetskopien er ikke laget.",
             false};
   if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
-  sweepLeftovers(target);
+  machine::sweepDeadRuns();
   BackupResult result{kBackupDone, false};
   BusyGuard guard(busy);
   QString snapshots;
@@ -193,7 +194,7 @@ BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarg
   } catch (...) {
     result.text = ui::exceptionMessage(std::current_exception());
   }
-  if (!snapshots.isEmpty()) DeleteDirectoryTree(snapshots);
+  if (!snapshots.isEmpty()) machine::removeTemporaryFolder(snapshots);
   return result;
 }
 

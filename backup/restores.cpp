@@ -12,6 +12,7 @@
 #include "backup/backups.h"
 #include "platform/data/sqlite_files.h"
 #include "platform/machine/paths.h"
+#include "platform/machine/run_record.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/dialogs.h"
 #include "platform/zip/ziparchive.h"
@@ -144,7 +145,7 @@ void restoreBackup(Busy& busy, const Installation& found, const RestoreRoute& ro
 }
 
 void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QString& fileName) {
-  sweepLeftovers();
+  machine::sweepDeadRuns();
   BusyGuard guard(busy);
   auto master = mssql::openConnection(masterConnectionString(total));
   endServerProcesses(*master, total.database);
@@ -154,7 +155,7 @@ void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QStr
 }
 
 void restorePrisverk(Busy& busy, const DatabaseProduct& product, const QString& fileName) {
-  sweepLeftovers();
+  machine::sweepDeadRuns();
   BusyGuard guard(busy);
   {
     const TemporaryFolder temp;
@@ -192,6 +193,7 @@ QString totalDocumentFolder(const QString& connectionString) {
 }
 
 void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileName) {
+  machine::sweepDeadRuns();
   const QString member = total.member();
   BusyGuard guard(busy);  // ends after the documents-folder update below
   QString documents;      // where the documents went, once the database is restored
@@ -216,7 +218,6 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
       }
       folder = machine::includeTrailingSlash(machine::extractFileDir(choice->fileName));
     }
-    sweepLeftovers(QString(), folder);
 
     // Nothing is replaced unless everything can be: the database file is taken out and every
     // document written beside its place before the database is touched; the documents are put in
@@ -308,7 +309,7 @@ void removeJournalsBeside(const QString& database) {
 }  // namespace
 
 void restoreFaktura(Busy& busy, const QString& fileName) {
-  sweepLeftovers();
+  machine::sweepDeadRuns();
   BusyGuard guard(busy);
   archive::ZipArchive zip;
   openForReading(zip, busy, fileName);

@@ -23,7 +23,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/machine/leftovers.h"
+#include "platform/machine/run_record.h"
+#include "platform/machine/system.h"
 #include "platform/zip/names.h"
 #include "platform/zip/parallel_deflate.h"
 
@@ -37,24 +38,9 @@ namespace {
 
 [[noreturn]] void fail(const QString& message) { throw ArchiveError(message); }
 
-QString systemText(int err) {
-  switch (err) {
-    case ENOENT: return QStringLiteral("filen eller mappen finnes ikke");
-    case EACCES:
-    case EPERM: return QStringLiteral("ingen tilgang");
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("disken er full");
-    case EROFS: return QStringLiteral("disken er skrivebeskyttet");
-    case EISDIR: return QStringLiteral("det er en mappe");
-    case ELOOP: return QStringLiteral("det er en symbolsk lenke");
-    case ENODATA: return QStringLiteral("filen ble kortere mens den ble lest");
-    default: return QString::fromLocal8Bit(std::strerror(err));
-  }
-}
-
 QString zipErrorText(zip_error_t* error) {
   const int sys = zip_error_code_system(error);
-  if (sys != 0 && zip_error_system_type(error) == ZIP_ET_SYS) return systemText(sys);
+  if (sys != 0 && zip_error_system_type(error) == ZIP_ET_SYS) return machine::systemErrorText(sys);
   // libzip speaks English; the reasons a user meets in a damaged archive are said in Norwegian.
   switch (zip_error_code_zip(error)) {
     case ZIP_ER_CRC: return QStringLiteral("kontrollsummen stemmer ikke");
@@ -256,21 +242,24 @@ QString linkRefusal(const QString& member, const QString& link) {
   return QStringLiteral("Kan ikke pakke ut \"%1\": mappen \"%2\" er en symbolsk lenke.").arg(member, link);
 }
 
-// What this component leaves beside files while it works (extraction temporaries, unfinished
-// archives): never taken into an archive, also not a running process's.
-bool isTemporary(const QString& name) {
-  return name.startsWith(QLatin1String(".tlzip-")) || machine::temporaryOwner(name, QStringLiteral("part")) != 0;
-}
-
-// mkpath that records, when made is given, the folders it had to make, outermost first.
+// mkpath that, when made is given, records the folders it has to make as this run's (so that a
+// killed run's are swept once empty) and lists them, outermost first.
 bool makeFolder(const QString& folder, QStringList* made) {
+  if (made == nullptr) return QDir().mkpath(folder);
   QStringList missing;
-  if (made != nullptr)
-    for (QString p = folder; !QFileInfo::exists(p) && p != QFileInfo(p).path(); p = QFileInfo(p).path())
-      missing.prepend(p);
-  if (!QDir().mkpath(folder)) return false;
-  if (made != nullptr) *made << missing;
-  return true;
+  for (QString p = folder; !QFileInfo::exists(p) && p != QFileInfo(p).path(); p = QFileInfo(p).path())
+    missing.prepend(p);
+  for (const QString& path : missing) {
+    machine::RunRecord::addTemporary(path, machine::RunRecord::Kind::MadeFolder);
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) {
+      *made << path;
+      continue;
+    }
+    const int error = errno;
+    machine::RunRecord::forgetTemporary(path);
+    if (error != EEXIST) return false;
+  }
+  return QFileInfo(folder).isDir();
 }
 
 QString storedFolderOf(const QString& name) {
@@ -351,7 +340,7 @@ bool inflateWhole(zip_t* reader, const StoredMember& m, int fd, const QString& t
   if (r != LIBDEFLATE_SUCCESS || actual != st.size) damaged(m.member.name, ZIP_ER_COMPRESSED_DATA);
   if (libdeflate_crc32(0, plain.data(), st.size) != st.crc) damaged(m.member.name, ZIP_ER_CRC);
   if (!writeAll(fd, plain.data(), st.size, advance))
-    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, systemText(errno)));
+    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, machine::systemErrorText(errno)));
   return true;
 }
 
@@ -372,7 +361,7 @@ void inflateStreaming(zip_t* reader, const StoredMember& m, int fd, const QStrin
     if (!writeAll(fd, buffer.data(), std::size_t(n), advance)) {
       const int err = errno;
       zip_fclose(zf);
-      fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, systemText(err)));
+      fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, machine::systemErrorText(err)));
     }
   }
   zip_fclose(zf);
@@ -380,11 +369,12 @@ void inflateStreaming(zip_t* reader, const StoredMember& m, int fd, const QStrin
 
 // Writes one member beside its target and renames it over the target once it is complete and its
 // checksum matched, so a damaged member never replaces a good file. When staging, it is left
-// beside the target and its temporary's path given instead. Nothing when an existing file was
-// kept (IfNewer). Progress is told of the bytes written; the caller accounts for the rest.
+// beside the target and given back instead. Nothing when an existing file was kept (IfNewer).
+// Progress is told of the bytes written; the caller accounts for the rest.
 enum class Placing { Rename, Stage };
-std::optional<QByteArray> writeMemberAtomically(zip_t* reader, const ExtractJob& job, const ExtractOptions& options,
-                                                const Advance& advance, Placing placing = Placing::Rename) {
+std::optional<machine::TemporaryFile> writeMemberAtomically(zip_t* reader, const ExtractJob& job,
+                                                            const ExtractOptions& options, const Advance& advance,
+                                                            Placing placing = Placing::Rename) {
   const StoredMember& m = *job.member;
   const QString folder = QFileInfo(job.target).path();
   // Again just before writing: a link put in place since the plan is not followed either.
@@ -400,27 +390,74 @@ std::optional<QByteArray> writeMemberAtomically(zip_t* reader, const ExtractJob&
     if (options.overwrite == OverwriteMode::IfNewer && existing.st_mtim.tv_sec >= m.mtime) return std::nullopt;
   }
 
-  // The name carries this process's id, so that a killed run's temporary can be swept.
-  QByteArray tempPath = QFile::encodeName(folder) + "/.tlzip-" + QByteArray::number(qint64(::getpid())) + "-XXXXXX";
-  const int fd = ::mkstemp(tempPath.data());
-  if (fd < 0) fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(errno)));
-  try {
-    if (!inflateWhole(reader, m, fd, job.target, advance)) inflateStreaming(reader, m, fd, job.target, advance);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tempPath.constData());
-    throw;
-  }
+  // Recorded as this run's before it is made, so that a killed run's is swept.
+  machine::TemporaryFile temp;
+  if (const int error = temp.create(folder, QStringLiteral(".tlzip-"), 0600))
+    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, machine::systemErrorText(error)));
+  if (!inflateWhole(reader, m, temp.fd(), job.target, advance))
+    inflateStreaming(reader, m, temp.fd(), job.target, advance);
   // A program stays runnable; set-id bits and the like never come back.
-  ::fchmod(fd, (0666 | m.executeBits) & ~options.umask);
+  ::fchmod(temp.fd(), (0666 | m.executeBits) & ~options.umask);
   const timespec times[2] = {{0, UTIME_NOW}, {m.mtime, 0}};
-  ::futimens(fd, times);
-  if (::close(fd) != 0 || (placing == Placing::Rename && ::rename(tempPath.constData(), targetPath.constData()) != 0)) {
-    const int err = errno;
-    ::unlink(tempPath.constData());
-    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
+  ::futimens(temp.fd(), times);
+  if (const int error = temp.close())
+    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, machine::systemErrorText(error)));
+  if (placing == Placing::Stage) return temp;
+  if (::rename(temp.nativePath().constData(), targetPath.constData()) != 0)
+    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, machine::systemErrorText(errno)));
+  temp.keep();
+  return temp;
+}
+
+// The archive's own bytes, written by libzip into a file we made (libzip would otherwise make a
+// temporary of its own beside it). A new archive: there is nothing to read.
+struct ArchiveSink {
+  int fd;
+  zip_error_t error;
+};
+
+zip_int64_t archiveSinkCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* sink = static_cast<ArchiveSink*>(userdata);
+  const auto systemFailure = [&] {
+    zip_error_set(&sink->error, ZIP_ER_WRITE, errno);
+    return zip_int64_t(-1);
+  };
+  switch (cmd) {
+    case ZIP_SOURCE_STAT: zip_error_set(&sink->error, ZIP_ER_READ, ENOENT); return -1;
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL:
+    case ZIP_SOURCE_COMMIT_WRITE:
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      if (::ftruncate(sink->fd, 0) != 0 || ::lseek(sink->fd, 0, SEEK_SET) < 0) return systemFailure();
+      return 0;
+    case ZIP_SOURCE_WRITE:
+      if (!writeAll(sink->fd, static_cast<const char*>(data), std::size_t(len), [](quint64) {})) return systemFailure();
+      return zip_int64_t(len);
+    case ZIP_SOURCE_SEEK_WRITE: {
+      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &sink->error);
+      if (args == nullptr) return -1;
+      if (::lseek(sink->fd, off_t(args->offset), args->whence) < 0) return systemFailure();
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+      const off_t at = ::lseek(sink->fd, 0, SEEK_CUR);
+      return at < 0 ? systemFailure() : zip_int64_t(at);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+    default: zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
-  return tempPath;
 }
 
 }  // namespace
@@ -440,7 +477,7 @@ struct ZipArchive::State {
   // Staged extraction: the temporaries not yet renamed over their targets, and the folders made
   // for them (in the order made).
   struct Staged {
-    QByteArray temp;
+    machine::TemporaryFile temp;
     QByteArray target;
     QString member;
   };
@@ -449,9 +486,11 @@ struct ZipArchive::State {
   QString stagedBase;  // where the link checks start
 
   void discardStaged() {
-    for (const Staged& s : staged) ::unlink(s.temp.constData());
-    staged.clear();
-    for (auto f = madeFolders.crbegin(); f != madeFolders.crend(); ++f) QDir().rmdir(*f);  // only if still empty
+    staged.clear();  // each temporary removes itself
+    for (auto f = madeFolders.crbegin(); f != madeFolders.crend(); ++f) {
+      QDir().rmdir(*f);  // only if still empty
+      machine::RunRecord::forgetTemporary(*f);
+    }
     madeFolders.clear();
   }
 
@@ -496,12 +535,15 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
   if (!QFileInfo(base).isDir()) return 0;
 
   int taken = 0;
+  // What a run of ours is writing (or a killed one left) is never taken for the user's file.
+  const machine::RecordedTemporaries temporaries;
   // Depth first, each folder's entries in name order, so archives come out the same each time.
   std::function<void(const QByteArray&, const QString&)> walk = [&](const QByteArray& dirPath,
                                                                     const QString& relative) {
     DIR* dir = ::opendir(dirPath.constData());
     if (dir == nullptr)
-      fail(QStringLiteral("Kan ikke lese mappen \"%1\": %2.").arg(nativeDisplay(dirPath), systemText(errno)));
+      fail(QStringLiteral("Kan ikke lese mappen \"%1\": %2.")
+               .arg(nativeDisplay(dirPath), machine::systemErrorText(errno)));
     struct Entry {
       QString name;
       QByteArray raw;
@@ -526,7 +568,9 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
     std::sort(folders.begin(), folders.end(), byName);
 
     for (const Entry& e : files) {
-      if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions) || isTemporary(e.name)) continue;
+      if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions) ||
+          temporaries.contains(e.st.st_dev, e.st.st_ino))
+        continue;
       const QByteArray path = dirPath + '/' + e.raw;
       const QString relName = relative + e.name;
       const QString absolute = base + QLatin1Char('/') + relName;
@@ -619,7 +663,7 @@ void ZipArchive::addFileAs(const QString& file, const QString& storedName) {
   const QByteArray path = QFile::encodeName(file);
   struct stat st {};
   if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-    fail(QStringLiteral("Kan ikke lese filen \"%1\": %2.").arg(file, systemText(errno)));
+    fail(QStringLiteral("Kan ikke lese filen \"%1\": %2.").arg(file, machine::systemErrorText(errno)));
   PendingFile pending{storedName, path, st.st_mtim, quint64(st.st_size), st.st_mode & 07777};
   State& state = *state_;
   const auto found = state.pendingIndex.constFind(storedName);
@@ -668,16 +712,17 @@ QStringList ZipArchive::commitStaged() {
   QStringList failed;
   if (!state_) return failed;
   State& state = *state_;
-  for (const State::Staged& s : state.staged) {
+  for (State::Staged& s : state.staged) {
     // A link put on the way since the files were staged is not followed either.
     const bool placed = linkOnTheWay(state.stagedBase, QFile::decodeName(s.target)).isEmpty() &&
-                        ::rename(s.temp.constData(), s.target.constData()) == 0;
-    if (!placed) {
-      ::unlink(s.temp.constData());
+                        ::rename(s.temp.nativePath().constData(), s.target.constData()) == 0;
+    if (placed)
+      s.temp.keep();
+    else
       failed << s.member;
-    }
   }
   state.staged.clear();
+  for (const QString& folder : state.madeFolders) machine::RunRecord::forgetTemporary(folder);
   state.madeFolders.clear();
   return failed;
 }
@@ -742,9 +787,9 @@ int ZipArchive::extract(const QStringList& masks, const QStringList& exclusions,
     for (const ExtractJob& job : jobs) {
       const quint64 before = progress.done;
       const auto advance = [&](quint64 bytes) { progress.advance(bytes); };
-      if (const auto temp =
+      if (auto temp =
               writeMemberAtomically(state_->reader, job, options, advance, stage ? Placing::Stage : Placing::Rename)) {
-        if (stage) state_->staged.push_back({*temp, QFile::encodeName(job.target), job.member->member.name});
+        if (stage) state_->staged.push_back({std::move(*temp), QFile::encodeName(job.target), job.member->member.name});
         ++written;
       }
       progress.advance(quint64(job.member->member.size) - (progress.done - before));
@@ -777,8 +822,8 @@ int ZipArchive::extract(const QStringList& masks, const QStringList& exclusions,
             };
             if (writeMemberAtomically(reader, jobs[i], options, advance)) ++writtenCount;
             bytesDone += quint64(jobs[i].member->member.size) - told;
-          } catch (const ArchiveError& e) {
-            errors[i] = e.message();
+          } catch (const std::exception& e) {
+            errors[i] = QString::fromUtf8(e.what());
             failed = true;
           }
         }
@@ -810,18 +855,19 @@ void ZipArchive::close() {
   if (!state->writing) return;  // the reader is released with the state
 
   const QString& target = state->target;
-  // Written under a name that carries this process's id (libzip's own temporary beside it gets
-  // that name plus a suffix) and renamed over the target when complete, so a killed run's
-  // leftovers can be told from a running one's (sweepLeftovers).
-  const QString part = machine::ownedFileName(target, QStringLiteral("part"));
-  const QByteArray partPath = QFile::encodeName(part);
-  struct RemovePart {
-    const QByteArray& path;
-    ~RemovePart() { ::unlink(path.constData()); }
-  } removePart{partPath};
+  // Written into a temporary of this run beside the target (made exclusively, so never through a
+  // link someone put there; its mode follows the umask) and renamed over the target when complete.
+  machine::TemporaryFile part;
+  try {
+    if (const int error = part.create(QFileInfo(target).path(), QFileInfo(target).fileName() + ".part-"))
+      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, machine::systemErrorText(error)));
+  } catch (const machine::RecordError& e) {
+    fail(e.message());
+  }
   auto putInPlace = [&] {
-    if (::rename(partPath.constData(), QFile::encodeName(target).constData()) != 0)
-      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, systemText(errno)));
+    if (::rename(part.nativePath().constData(), QFile::encodeName(target).constData()) != 0)
+      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, machine::systemErrorText(errno)));
+    part.keep();
   };
   const QByteArray commentBytes = comment.toUtf8().left(0xFFFF);
   if (state->pending.empty()) {
@@ -830,22 +876,31 @@ void ZipArchive::close() {
     empty[20] = char(commentBytes.size() & 0xFF);
     empty[21] = char(commentBytes.size() >> 8);
     empty += commentBytes;
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(empty) != empty.size() || !file.flush())
-      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, file.errorString()));
-    file.close();
+    if (!writeAll(part.fd(), empty.constData(), std::size_t(empty.size()), [](quint64) {}) || part.close() != 0)
+      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, machine::systemErrorText(errno)));
     putInPlace();
     if (onOverallProgress) onOverallProgress(100.0);
     return;
   }
 
-  int code = 0;
-  // libzip writes to a temporary file beside its file and renames it only when complete.
-  zip_t* za = zip_open(partPath.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  // libzip writes through a source of ours into that temporary, never into a file of its own.
+  ArchiveSink sink{part.fd(), {}};
+  zip_error_init(&sink.error);
+  struct FreeSinkError {
+    zip_error_t* error;
+    ~FreeSinkError() { zip_error_fini(error); }
+  } freeSinkError{&sink.error};
+  zip_error_t openError;
+  zip_error_init(&openError);
+  zip_source_t* out = zip_source_function_create(archiveSinkCallback, &sink, &openError);
+  zip_t* za = out == nullptr ? nullptr : zip_open_from_source(out, ZIP_CREATE | ZIP_TRUNCATE, &openError);
   if (za == nullptr) {
-    const QString detail = zipErrorText(code);
+    if (out != nullptr) zip_source_free(out);
+    const QString detail = zipErrorText(&openError);
+    zip_error_fini(&openError);
     fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, detail));
   }
+  zip_error_fini(&openError);
   std::vector<detail::ParallelDeflate::Input> inputs;
   for (const PendingFile& file : state->pending) inputs.push_back({file.path, file.size});
   detail::ParallelDeflate deflate(std::move(inputs));
@@ -893,18 +948,13 @@ void ZipArchive::close() {
     QString message;
     if (!context.failedPath.isEmpty())
       message = QStringLiteral("Kan ikke lese filen \"%1\": %2.")
-                    .arg(nativeDisplay(context.failedPath), systemText(context.failedErrno));
+                    .arg(nativeDisplay(context.failedPath), machine::systemErrorText(context.failedErrno));
     else
       message = QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za)));
     abandon(message);
   }
   putInPlace();
   if (context.progress.lastTenth < 1000 && onOverallProgress) onOverallProgress(100.0);
-}
-
-int sweepLeftovers(const QString& archivePath) {
-  const QFileInfo target(QDir::cleanPath(QFileInfo(archivePath).absoluteFilePath()));
-  return machine::sweepOwnedFiles(target.absolutePath(), QStringLiteral("part"), target.fileName());
 }
 
 bool matchesMask(const QString& name, const QString& mask) {

@@ -14,15 +14,16 @@
 //   absolute path ("/home/..."; Linux has no drive). Names go in CP850 when every character fits,
 //   otherwise in UTF-8 with the UTF-8 flag.
 // - Writing happens at close(): the members are compressed then, progress runs then, and the
-//   archive appears under its name only when it is complete (it is written as
-//   "<name>.part-<pid>" first; see sweepLeftovers()). An archive without members is
-//   still written.
+//   archive appears under its name only when it is complete (it is written into a temporary beside
+//   it first). An archive without members is still written.
 // - Extraction never follows a symbolic link to a folder on the way to a member's file: such a
 //   member is refused, with nothing of the extraction written (checked before writing and again
 //   for each file). With a baseDir, no folder below it may be a link (baseDir itself may); with
 //   absolute names, no folder below the home folder or outside it may be one.
-// - Temporaries (".tlzip-<pid>-..." beside extracted files, "<archive>.part-<pid>...") carry
-//   their process's id, so a later run can sweep a killed one's; they are never added.
+// - Temporaries (".tlzip-..." beside extracted files, "<archive>.part-..." beside the archive, the
+//   folders made for staged files) are recorded in the run's record before they are made, and made
+//   exclusively, never through a link (platform/machine/run_record.h): a later run sweeps a killed
+//   one's by that record, never by name. They are never added to an archive.
 // - Extraction refuses ".." components and drive letters. With a baseDir, absolute member names
 //   are refused; with an empty baseDir, only absolute names are accepted and each goes back to
 //   its own path. Each file is written beside its target and renamed over it when complete, so
@@ -152,12 +153,6 @@ class ZipArchive {
   bool recurse_ = true;
   std::unique_ptr<State> state_;
 };
-
-// Removes what killed runs left beside the archive at archivePath: the files
-// "<archive>.part-<pid>" and libzip's "<archive>.part-<pid>.XXXXXX" of processes that no longer
-// run (a running writer's are never touched). Call it before writing an archive there. Gives how
-// many files were removed.
-int sweepLeftovers(const QString& archivePath);
 
 // Windows wildcard match of one file name, without case.
 bool matchesMask(const QString& name, const QString& mask);

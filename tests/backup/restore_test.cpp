@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "backup_fixture.h"
+#include "platform/machine/run_record.h"
 #include "platform/zip/ziparchive.h"
 #include "shared/Tavlundcommon.h"
 
@@ -683,16 +684,19 @@ TEST(RestoreTest, AKilledTotalRestoreDoesNotLockOutTheNextScheduledBackup) {
   EXPECT_TRUE(refused.contains("\"tl2002\"") && refused.contains("SINGLE_USER")) << refused;
   EXPECT_FALSE(refused.contains("ble ikke funnet")) << refused;
 
-  // The restore is killed; the next scheduled backup opens the database to everybody again.
+  // The restore is killed, and the computer restarted (which empties the temporary folder); the next
+  // scheduled backup opens the database to everybody again.
   restore.kill();
   restore.waitForFinished();
+  QDir(m.path("tmp")).removeRecursively();
+  QDir().mkpath(m.path("tmp"));
   testing::internal::CaptureStderr();
   EXPECT_EQ(detectedWindow(scheduled)->exitCode(), TfrmMain::kExitOk);
   const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
   EXPECT_TRUE(err.isEmpty()) << err;
   EXPECT_EQ(zipMembers(m.path("natt.ttb")).value(0), "TLTBase.mdf");
   EXPECT_NO_THROW(mssql::openConnection(total.connectionString)->query("SELECT navn FROM kontakt"));
-  EXPECT_TRUE(QDir(m.path("tmp")).entryList({"TLBackup.*"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(machine::recordsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   holder.write("exec UPDATE kontakt SET navn = N'Etter'\n");
   ASSERT_TRUE(holder.waitForReadyRead(10000));
   EXPECT_TRUE(holder.readLine().startsWith("ok"));
@@ -700,76 +704,108 @@ TEST(RestoreTest, AKilledTotalRestoreDoesNotLockOutTheNextScheduledBackup) {
   holder.waitForFinished(5000);
 }
 
-TEST(LeftoversTest, KilledRestoresTemporariesAreSweptAndNeverArchived) {
+TEST(LeftoversTest, TheUsersFilesNamedLikeTemporariesAreKeptAndArchived) {
   Machine m;
   m.installTotal();
   m.installDevared();
-  m.machine.writeFile("docs/brev.txt", "brev");
   Windowless s;
   QProcess gone;
   gone.start("true");
   ASSERT_TRUE(gone.waitForStarted());
   const QString dead = QString::number(gone.processId());
   ASSERT_TRUE(gone.waitForFinished());
-  QProcess running;  // a restore still at work
-  running.start("sleep", {"60"});
-  ASSERT_TRUE(running.waitForStarted());
-  const QString alive = QString::number(running.processId());
-  const QStringList swept{"docs/arkiv/.tlzip-" + dead + "-Ab12Cd", "docs/.tlzip-" + dead + "-Cd34Ef",
-                          "devared/eksport/.tlzip-" + dead + "-Ef56Gh", "Backup/i-går.ttb.part-" + dead,
-                          "Backup/i-går.ttb.part-" + dead + ".Gh78Ij"};
-  const QStringList kept{"docs/.tlzip-" + alive + "-Ij90Kl", "devared/.tlzip-" + alive + "-Kl12Mn",
-                         "Backup/i-dag.ttb.part-" + alive};
-  for (const QString& file : swept + kept) m.machine.writeFile(file, "midlertidig");
+  // Names a temporary of ours once had, with the number of a process that no longer runs.
+  const QStringList names{"Regnskap.part-2023", "Tilbud.part-41234.backup", "Kapittel.part-55555.pdf",
+                          ".tlzip-" + dead + "-Ab12Cd", "kopi.ttb.part-" + dead};
+  QStringList documents;
+  for (const QString& name : names) documents << name << "arkiv/2024/" + name;
+  for (const QString& name : documents) m.machine.writeFile("docs/" + name, "dokument");
+  for (const QString& name : names) {
+    m.machine.writeFile("devared/eksport/" + name, "dokument");
+    m.machine.writeFile("Backup/" + name, "dokument");
+  }
 
   s.backedUp(Product::Total, m.path("Backup/kopi.ttb"));
-  EXPECT_EQ(zipMembers(m.path("Backup/kopi.ttb")), (QStringList{"TLTBase.mdf", "brev.txt"}));
-  for (const QString& file : swept) EXPECT_FALSE(QFileInfo::exists(m.path(file))) << file;
-  for (const QString& file : kept) EXPECT_TRUE(QFileInfo::exists(m.path(file))) << file;
+  QStringList members = zipMembers(m.path("Backup/kopi.ttb"));
+  members.sort();
+  QStringList expected = documents + QStringList{"TLTBase.mdf"};
+  expected.sort();
+  EXPECT_EQ(members, expected);
   s.backedUp(Product::Devared, m.path("Backup/kopi.tfb"));
-  EXPECT_TRUE(zipMembers(m.path("Backup/kopi.tfb")).filter(".tlzip-").isEmpty());
-
-  // A restore sweeps them too.
-  for (const QString& file : swept) m.machine.writeFile(file, "midlertidig");
+  for (const QString& name : names)
+    EXPECT_TRUE(zipMembers(m.path("Backup/kopi.tfb")).contains(m.path("devared/eksport/" + name))) << name;
   EXPECT_EQ(s.restore(Product::Total, m.path("Backup/kopi.ttb")), QStringList{tlbackup::kRestoreDone});
-  for (const QString& file : swept.mid(0, 3)) EXPECT_FALSE(QFileInfo::exists(m.path(file))) << file;
-  running.kill();
-  running.waitForFinished();
+  EXPECT_EQ(s.restore(Product::Devared, m.path("Backup/kopi.tfb")), QStringList{tlbackup::kRestoreDone});
+
+  for (const QString& name : documents) EXPECT_EQ(readFile(m.path("docs/" + name)), "dokument") << name;
+  for (const QString& name : names) {
+    EXPECT_EQ(readFile(m.path("devared/eksport/" + name)), "dokument") << name;
+    EXPECT_EQ(readFile(m.path("Backup/" + name)), "dokument") << name;
+  }
 }
 
-TEST(LeftoversTest, KilledRunsLeftoversGoAtTheNextBackupOrRestore) {
-  Machine m;
-  m.installPrisverk(1);
-  Windowless s;
-  QProcess gone;
-  gone.start("true");
-  ASSERT_TRUE(gone.waitForFinished());
-  const QString dead = QString::number(gone.processId() ? gone.processId() : 999999);
-  QProcess running;  // another run still at work
-  running.start("sleep", {"60"});
-  ASSERT_TRUE(running.waitForStarted());
-  const QString alive = QString::number(running.processId());
-  const auto leftovers = [&] {
-    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000001}/.owner-" + dead, "");
-    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000001}/TLKalkBase.mdf", "stor");
-    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000002}/.owner-" + alive, "");
-    m.machine.writeFile("kopi.tkb.part-" + dead, "halv");
-    m.machine.writeFile("kopi.tkb.part-" + dead + ".Ab12Cd", "halv");
-    m.machine.writeFile("kopi.tkb.part-" + alive, "i arbeid");
-  };
-  leftovers();
-  s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
-  EXPECT_EQ(QDir(m.path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-            QStringList{"{0C0FFEE0-0000-4000-8000-000000000002}"});
-  EXPECT_EQ(QDir(m.machine.root()).entryList({"kopi.tkb*"}, QDir::Files),
-            (QStringList{"kopi.tkb", "kopi.tkb.part-" + alive}));
+// The child process of the test below: leaves what a killed backup and restore leave (a staging
+// folder in the temporary folder, documents staged beside their places), says so and waits.
+void stageAndWaitToBeKilled(const QString& archive, const QString& documents) {
+  const QString staging = tlbackup::makeTemporaryFolder();
+  QFile big(staging + "/TLKalkBase.mdf");
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  big.write("stor");
+  big.close();
+  archive::ZipArchive zip;
+  zip.setFileName(archive);
+  zip.open();
+  zip.setBaseDir(documents);
+  zip.setOverwriteMode(archive::OverwriteMode::Always);
+  zip.memberFilter = [](const archive::Member& m) { return m.name != "TLTBase.mdf"; };
+  ASSERT_GT(zip.stageFiles({"*.*"}, {}), 0);
+  std::puts("staged");
+  std::fflush(stdout);
+  QThread::sleep(60);
+}
 
-  leftovers();
+TEST(LeftoversTest, AKilledRunsTemporariesGoAtTheNextBackupOrRestoreAndNothingElse) {
+  if (qEnvironmentVariableIsSet("TLBACKUP_TEST_STAGE")) {
+    const QStringList paths = qEnvironmentVariable("TLBACKUP_TEST_STAGE").split('\n');
+    return stageAndWaitToBeKilled(paths.value(0), paths.value(1));
+  }
+  Machine m;
+  m.installTotal();
+  m.installPrisverk(1);
+  m.machine.writeFile("docs/brev.txt", "brev");
+  m.machine.writeFile("docs/arkiv/ny/notat.txt", "notat");
+  Windowless s;
+  s.backedUp(Product::Total, m.path("kopi.ttb"));
+  QDir(m.path("docs/arkiv")).removeRecursively();
+  const auto killedRun = [&] {
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TLBACKUP_TEST_STAGE", m.path("kopi.ttb") + '\n' + m.path("docs"));
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=LeftoversTest.AKilledRunsTemporariesGoAtTheNextBackupOrRestoreAndNothingElse"});
+    QByteArray said;
+    while (!said.contains("staged\n") && run.waitForReadyRead(20000)) said += run.readAllStandardOutput();
+    run.kill();
+    run.waitForFinished();
+    ASSERT_TRUE(said.contains("staged\n")) << said.toStdString();
+    ASSERT_EQ(QDir(m.path("tmp")).entryList({"{*}"}, QDir::Dirs).size(), 1);
+    ASSERT_EQ(filesStartingWith(m.path("docs"), ".tlzip-").size(), 2);
+  };
+  const auto onlyTheUsersFilesAreLeft = [&] {
+    EXPECT_TRUE(QDir(m.path("tmp")).entryList({"{*}"}, QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(filesStartingWith(m.path("docs"), ".tlzip-").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m.path("docs/arkiv"))) << "the folders made for staged files";
+    EXPECT_EQ(readFile(m.path("docs/brev.txt")), "brev");
+    EXPECT_TRUE(QDir(machine::recordsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  };
+
+  killedRun();
+  s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
+  onlyTheUsersFilesAreLeft();
+  killedRun();
   EXPECT_EQ(s.restore(Product::Prisverk, m.path("kopi.tkb")), QStringList{tlbackup::kRestoreDone});
-  EXPECT_EQ(QDir(m.path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-            QStringList{"{0C0FFEE0-0000-4000-8000-000000000002}"});
-  running.kill();
-  running.waitForFinished();
+  onlyTheUsersFilesAreLeft();
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include "platform/machine/run_record.h"
+#include "tests/fixtures/temp_machine.h"
+
 using archive::ArchiveError;
 using archive::OverwriteMode;
 using archive::StorePath;
@@ -103,6 +106,7 @@ void writeRawArchive(const QString& path, const std::vector<RawMember>& members)
 
 class ZipArchiveTest : public ::testing::Test {
  protected:
+  fixtures::TempMachine machine;  // the run's record of its temporaries lives in its machine root
   QTemporaryDir tmp;
   QString path(const QString& relative) const { return tmp.path() + "/" + relative; }
 };
@@ -517,28 +521,35 @@ TEST_F(ZipArchiveTest, ExtractionNeverFollowsALinkedFolderInTheTargetPath) {
   EXPECT_EQ(readFile(path("outside/arkiv/sub/c.txt")), "evil");
 }
 
-TEST_F(ZipArchiveTest, LeftoversOfKilledWritersBesideTheArchiveAreSweptAndNoneOfARunningOne) {
-  QProcess ended;
-  ended.start("true", {});
-  ended.waitForStarted();
-  const QString dead = QString::number(ended.processId());
-  ended.waitForFinished();
-  QProcess live;
-  live.start("sleep", {"30"});
-  ASSERT_TRUE(live.waitForStarted());
-  const QString running = QString::number(live.processId());
-  const QStringList swept{"arkiv.ttb.part-" + dead, "arkiv.ttb.part-" + dead + ".aB3xYz"};
-  const QStringList kept{"arkiv.ttb.part-" + running + ".Qw12er", "annet.ttb.part-" + dead, "arkiv.ttb.aB3xYz"};
-  for (const QString& name : swept + kept) writeFile(path(name), "x");
-  EXPECT_EQ(archive::sweepLeftovers(path("arkiv.ttb")), 2);
-  for (const QString& name : swept) EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
-  for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
-  // A finished archive leaves no temporary of its own.
+TEST_F(ZipArchiveTest, ALinkPlantedBesideTheArchiveIsNeverWrittenThrough) {
+  // In a shared folder someone links the names an archive's temporary had to a file of theirs.
   writeFile(path("src/a.txt"), "a");
-  archiveFolder(path("arkiv.ttb"), path("src"));
-  EXPECT_TRUE(QDir(tmp.path()).entryList({"arkiv.ttb.part-" + QString::number(::getpid()) + "*"}).isEmpty());
-  live.kill();
-  live.waitForFinished();
+  writeFile(path("theirs.txt"), "theirs");
+  ::chmod(QFile::encodeName(path("theirs.txt")).constData(), 0666);
+  const QString self = QString::number(::getpid());
+  for (const QString& name : {"full.tkb.part-" + self, "empty.tkb.part-" + self})
+    ASSERT_EQ(::symlink(QFile::encodeName(path("theirs.txt")).constData(), QFile::encodeName(path(name)).constData()),
+              0);
+  writeFile(path("Regnskap.part-2023"), "the user's own");
+  const mode_t saved = ::umask(077);
+  archiveFolder(path("full.tkb"), path("src"));
+  archiveFolder(path("empty.tkb"), path("nothing"));  // an archive without members
+  ::umask(saved);
+
+  EXPECT_EQ(readFile(path("theirs.txt")), "theirs");
+  EXPECT_EQ(QFileInfo(path("theirs.txt")).permissions() & QFile::WriteOther, QFile::WriteOther);
+  for (const char* archive : {"full.tkb", "empty.tkb"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path(archive)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << archive;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << archive << ": the archive's mode follows the umask";
+  }
+  EXPECT_EQ(zipinfoNames(path("full.tkb")), (QList<QByteArray>{"a.txt"}));
+  // What is not the archive's stays as it was, and nothing of its own is left beside it.
+  EXPECT_TRUE(QFileInfo(path("full.tkb.part-" + self)).isSymLink());
+  EXPECT_EQ(readFile(path("Regnskap.part-2023")), "the user's own");
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 6);
+  EXPECT_TRUE(QDir(machine::recordsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
@@ -743,7 +754,6 @@ TEST_F(ZipArchiveTest, StagedFilesReplaceNothingUntilCommitted) {
   writeFile(path("src/sub/b.txt"), "ny b");
   writeFile(path("src/ny/c.txt"), "ny c");
   archiveFolder(path("kopi.ttb"), path("src"));
-  const QString mine = ".tlzip-" + QString::number(::getpid()) + "-";
   const auto reset = [&] {
     QDir(path("docs")).removeRecursively();
     writeFile(path("docs/a.txt"), "gammel a");
@@ -756,14 +766,14 @@ TEST_F(ZipArchiveTest, StagedFilesReplaceNothingUntilCommitted) {
     zip.setOverwriteMode(OverwriteMode::Always);
   };
 
-  // Staged: every file written beside its place under this process's name, nothing replaced.
+  // Staged: every file written beside its place, nothing replaced.
   reset();
   {
     ZipArchive zip;
     open(zip);
     EXPECT_EQ(zip.stageFiles({"*.*"}, {}), 3);
     EXPECT_EQ(readFile(path("docs/a.txt")), "gammel a");
-    EXPECT_EQ(filesStartingWith(path("docs"), mine).size(), 3);
+    EXPECT_EQ(filesStartingWith(path("docs"), ".tlzip-").size(), 3);
     EXPECT_TRUE(zip.commitStaged().isEmpty());
   }
   EXPECT_EQ(readFile(path("docs/a.txt")), "ny a");
@@ -810,21 +820,17 @@ TEST_F(ZipArchiveTest, StagedFilesReplaceNothingUntilCommitted) {
   EXPECT_TRUE(filesStartingWith(path("docs"), ".tlzip-").isEmpty());
 }
 
-TEST_F(ZipArchiveTest, TemporariesAreNeverArchived) {
-  QProcess live;
-  live.start("sleep", {"30"});
-  ASSERT_TRUE(live.waitForStarted());
-  const QString running = QString::number(live.processId());
-  for (const QString& name : QStringList{".tlzip-" + running + "-Ab12Cd", ".tlzip-Ab12Cd", "sub/.tlzip-1234567-Xy98Zw",
-                                         "kopi.ttb.part-" + running, "kopi.ttb.part-1234567.Ab12Cd"})
-    writeFile(path("src/" + name), "midlertidig");
-  for (const char* name : {"brev.txt", "Kapittel.part-2.pdf", "sub/tlzip-notat.txt"})
-    writeFile(path("src/") + name, "dokument");
+TEST_F(ZipArchiveTest, OnlyRecordedTemporariesAreLeftOutWhateverTheUsersFilesAreCalled) {
+  // A restore at work in the folder: its temporary is recorded, so it is not the user's.
+  machine::TemporaryFile restoring;
+  ASSERT_EQ(restoring.create(path("src/sub"), ".tlzip-"), ENOENT);
+  QDir().mkpath(path("src/sub"));
+  ASSERT_EQ(restoring.create(path("src/sub"), ".tlzip-"), 0);
+  const QList<QByteArray> users{".tlzip-4711-Ab12Cd", "Kapittel.part-2.pdf",          "Regnskap.part-2023",
+                                "brev.txt",           "kopi.ttb.part-1234567.Ab12Cd", "sub/tlzip-notat.txt"};
+  for (const QByteArray& name : users) writeFile(path("src/") + QString::fromUtf8(name), "dokument");
   archiveFolder(path("kopi.zip"), path("src"));
-  EXPECT_EQ(zipinfoNames(path("kopi.zip")),
-            (QList<QByteArray>{"Kapittel.part-2.pdf", "brev.txt", "sub/tlzip-notat.txt"}));
-  live.kill();
-  live.waitForFinished();
+  EXPECT_EQ(zipinfoNames(path("kopi.zip")), users);
 }
 
 TEST_F(ZipArchiveTest, AFileCutShortBeforeTheArchiveIsWrittenFailsInNorwegianAndKeepsTheOldArchive) {
