@@ -211,6 +211,24 @@ struct OwnRecord {
 std::mutex gMutex;
 std::unique_ptr<OwnRecord> gRecord;
 
+// Writes a note whole into a run's folder: a reader sees the old text or the new one.
+void writeNoteIn(int folderFd, const QString& folder, const QString& name, const QByteArray& text) {
+  const QByteArray native = QFile::encodeName(name);
+  const QByteArray temp = '.' + native + ".new";
+  const int fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool written = fd >= 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+  int error = written ? 0 : errno;
+  if (fd >= 0) ::close(fd);
+  if (written && ::renameat(folderFd, temp.constData(), folderFd, native.constData()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    ::unlinkat(folderFd, temp.constData(), 0);
+    throw RecordError(QStringLiteral("Kan ikke skrive i \"%1\": %2.").arg(folder, systemErrorText(error)));
+  }
+}
+
 [[noreturn]] void recordFailed(const QString& path, int error) {
   throw RecordError(QStringLiteral("Kan ikke lage \"%1\": %2.").arg(path, systemErrorText(error)));
 }
@@ -275,18 +293,7 @@ void RunRecord::forgetTemporary(const QString& path) {
 void RunRecord::writeNote(const QString& name, const QByteArray& text) {
   std::lock_guard lock(gMutex);
   OwnRecord& record = ownRecord();
-  const QByteArray native = QFile::encodeName(name);
-  const QByteArray temp = '.' + native + ".new";
-  const int fd = ::openat(record.lockFd, temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool written = fd >= 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-  const int error = errno;
-  if (fd >= 0) ::close(fd);
-  written = written && ::renameat(record.lockFd, temp.constData(), record.lockFd, native.constData()) == 0;
-  if (!written) {
-    ::unlinkat(record.lockFd, temp.constData(), 0);
-    throw RecordError(QStringLiteral("Kan ikke skrive i \"%1\": %2.")
-                          .arg(QFile::decodeName(record.folder), systemErrorText(error ? error : errno)));
-  }
+  writeNoteIn(record.lockFd, QFile::decodeName(record.folder), name, text);
   record.notes.insert(name);
 }
 
@@ -385,6 +392,18 @@ QStringList DeadRun::notes() const {
 
 QByteArray DeadRun::note(const QString& name) const {
   return readAll(AT_FDCWD, QFile::encodeName(folder_ + u'/' + name).constData());
+}
+
+void DeadRun::writeNote(const QString& name, const QByteArray& text) {
+  const int fd = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw RecordError(QStringLiteral("Kan ikke skrive i \"%1\": %2.").arg(folder_, systemErrorText(errno)));
+  try {
+    writeNoteIn(fd, folder_, name, text);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
 }
 
 void DeadRun::removeNote(const QString& name) { ::unlink(QFile::encodeName(folder_ + u'/' + name).constData()); }

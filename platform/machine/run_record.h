@@ -95,6 +95,8 @@ class DeadRun {
   QString folder() const { return folder_; }
   QStringList notes() const;
   QByteArray note(const QString& name) const;
+  // Written whole, as RunRecord::writeNote. Throws RecordError.
+  void writeNote(const QString& name, const QByteArray& text);
   void removeNote(const QString& name);
 
  private:

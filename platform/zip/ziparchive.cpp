@@ -25,8 +25,10 @@
 
 #include "platform/machine/run_record.h"
 #include "platform/machine/system.h"
+#include "platform/zip/extraction.h"
 #include "platform/zip/names.h"
 #include "platform/zip/parallel_deflate.h"
+#include "platform/zip/zip_internal.h"
 
 namespace archive {
 
@@ -34,7 +36,7 @@ ArchiveError::ArchiveError(const QString& message) : std::runtime_error(message.
 
 QString ArchiveError::message() const { return QString::fromUtf8(what()); }
 
-namespace {
+namespace detail {
 
 [[noreturn]] void fail(const QString& message) { throw ArchiveError(message); }
 
@@ -67,45 +69,51 @@ QString zipErrorText(int code) {
   return text;
 }
 
-QString nativeDisplay(const QByteArray& path) { return QFile::decodeName(path); }
-
-bool newer(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
 bool matchesAny(const QString& name, const QStringList& masks) {
   return std::any_of(masks.begin(), masks.end(),
                      [&](const QString& mask) { return !mask.isEmpty() && matchesMask(name, mask); });
 }
 
-constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};  // end of central directory, no members
-
-// Overall progress over a known number of bytes.
-struct Progress {
-  std::function<void(double)> callback;
-  quint64 total = 0;
-  quint64 done = 0;
-  int lastTenth = -1;
-
-  void advance(quint64 bytes) {
-    done += bytes;
-    if (!callback) return;
-    const double percent = total == 0 ? 100.0 : 100.0 * double(std::min(done, total)) / double(total);
-    const int tenth = int(percent * 10);
-    if (tenth == lastTenth) return;
-    lastTenth = tenth;
-    callback(percent);
+bool writeAll(int fd, const char* buffer, std::size_t length, const Advance& advance) {
+  constexpr std::size_t kStep = 1 << 18;
+  for (std::size_t off = 0; off < length;) {
+    const ssize_t w = ::write(fd, buffer + off, std::min(kStep, length - off));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    off += std::size_t(w);
+    if (advance) advance(quint64(w));
   }
-};
+  return true;
+}
 
-// One file to be written: what libzip reads at close().
-struct PendingFile {
-  QString storedName;
-  QByteArray path;
-  timespec mtime{};
-  quint64 size = 0;
-  mode_t mode = 0644;
-};
+void Progress::advance(quint64 bytes) {
+  done += bytes;
+  if (!callback) return;
+  const double percent = total == 0 ? 100.0 : 100.0 * double(std::min(done, total)) / double(total);
+  const int tenth = int(percent * 10);
+  if (tenth == lastTenth) return;
+  lastTenth = tenth;
+  callback(percent);
+}
+
+}  // namespace detail
+
+namespace {
+
+using namespace detail;
+
+QString nativeDisplay(const QByteArray& path) { return QFile::decodeName(path); }
+
+QString storedFolderOf(const QString& name) {
+  const int slash = name.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : name.left(slash);
+}
+
+bool newer(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};  // end of central directory, no members
 
 // Shared by the file sources of one close(): the compressor, progress and the file that could not
 // be read.
@@ -208,207 +216,6 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
   }
 }
 
-// A member as read from an opened archive.
-struct StoredMember {
-  Member member;
-  zip_uint64_t index = 0;
-  bool isFolder = false;
-  bool isSymlink = false;
-  mode_t executeBits = 0;  // as stored by a Unix writer
-  time_t mtime = 0;
-};
-
-// The first folder on the way from `from` down to target's folder that is a symbolic link, or
-// "" when there is none. Components that do not exist yet are fine: extraction creates them.
-// Without a base folder, the home folder and the folders above it may be links (a system's own
-// layout); below it, nothing may be.
-QString linkOnTheWay(const QString& from, const QString& target) {
-  const QString folder = QFileInfo(target).path();
-  const QString home = QDir::cleanPath(QDir::homePath());
-  QString path = from == QLatin1String("/") ? QString() : from;
-  const QStringList parts = folder.mid(path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  for (const QString& part : parts) {
-    path += QLatin1Char('/') + part;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    if (!S_ISLNK(st.st_mode)) continue;
-    if (from == QLatin1String("/") && (home == path || home.startsWith(path + QLatin1Char('/')))) continue;
-    return path;
-  }
-  return {};
-}
-
-QString linkRefusal(const QString& member, const QString& link) {
-  return QStringLiteral("Kan ikke pakke ut \"%1\": mappen \"%2\" er en symbolsk lenke.").arg(member, link);
-}
-
-// mkpath that, when made is given, records the folders it has to make as this run's (so that a
-// killed run's are swept once empty) and lists them, outermost first.
-bool makeFolder(const QString& folder, QStringList* made) {
-  if (made == nullptr) return QDir().mkpath(folder);
-  QStringList missing;
-  for (QString p = folder; !QFileInfo::exists(p) && p != QFileInfo(p).path(); p = QFileInfo(p).path())
-    missing.prepend(p);
-  for (const QString& path : missing) {
-    machine::RunRecord::addTemporary(path, machine::RunRecord::Kind::MadeFolder);
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) {
-      *made << path;
-      continue;
-    }
-    const int error = errno;
-    machine::RunRecord::forgetTemporary(path);
-    if (error != EEXIST) return false;
-  }
-  return QFileInfo(folder).isDir();
-}
-
-QString storedFolderOf(const QString& name) {
-  const int slash = name.lastIndexOf(QLatin1Char('/'));
-  return slash < 0 ? QString() : name.left(slash);
-}
-
-// One file to extract and where it goes.
-struct ExtractJob {
-  const StoredMember* member;
-  QString target;
-};
-
-struct ExtractOptions {
-  QString linkRoot;  // below it no folder on the way may be a link
-  OverwriteMode overwrite;
-  QStringList* madeFolders;  // when staging: the folders made, outermost first
-  mode_t umask;              // read once: changing it to read it is not safe beside other threads
-};
-
-// From this many bytes on, members are extracted side by side.
-constexpr quint64 kParallelExtractBytes = 16u << 20;
-
-// Members up to this size are inflated in one go, much faster than zlib's stream.
-constexpr zip_uint64_t kWholeInflateLimit = 256u << 20;
-
-[[noreturn]] void damaged(const QString& member, int zipError) {
-  fail(QStringLiteral("\"%1\" i arkivet er skadet og ble ikke pakket ut: %2.").arg(member, zipErrorText(zipError)));
-}
-
-// Told the bytes of a member written so far, as they are written.
-using Advance = std::function<void(quint64 bytes)>;
-
-// Writes all of buffer to fd, telling progress every 256 KiB; errno on failure.
-bool writeAll(int fd, const char* buffer, std::size_t length, const Advance& advance) {
-  constexpr std::size_t kStep = 1 << 18;
-  for (std::size_t off = 0; off < length;) {
-    const ssize_t w = ::write(fd, buffer + off, std::min(kStep, length - off));
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return false;
-    off += std::size_t(w);
-    advance(quint64(w));
-  }
-  return true;
-}
-
-// Inflates a deflated member whole with libdeflate; false when the member is not one it takes
-// (then the caller streams it through libzip).
-bool inflateWhole(zip_t* reader, const StoredMember& m, int fd, const QString& target, const Advance& advance) {
-  zip_stat_t st;
-  if (zip_stat_index(reader, m.index, 0, &st) != 0) return false;
-  const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-  if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE || st.size > kWholeInflateLimit ||
-      st.comp_size > kWholeInflateLimit || ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != 0))
-    return false;
-  zip_file_t* zf = zip_fopen_index(reader, m.index, ZIP_FL_COMPRESSED);
-  if (zf == nullptr) return false;
-  std::vector<char> packed(st.comp_size);
-  zip_uint64_t got = 0;
-  while (got < st.comp_size) {
-    const zip_int64_t n = zip_fread(zf, packed.data() + got, st.comp_size - got);
-    if (n <= 0) {
-      const int code = n < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : ZIP_ER_EOF;
-      zip_fclose(zf);
-      damaged(m.member.name, code);
-    }
-    got += zip_uint64_t(n);
-  }
-  zip_fclose(zf);
-  std::vector<char> plain(std::max<zip_uint64_t>(st.size, 1));
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  if (d == nullptr)
-    fail(QStringLiteral("Kan ikke pakke ut \"%1\": %2.").arg(m.member.name, zipErrorText(ZIP_ER_MEMORY)));
-  std::size_t actual = 0;
-  const libdeflate_result r =
-      libdeflate_deflate_decompress(d, packed.data(), packed.size(), plain.data(), st.size, &actual);
-  libdeflate_free_decompressor(d);
-  if (r != LIBDEFLATE_SUCCESS || actual != st.size) damaged(m.member.name, ZIP_ER_COMPRESSED_DATA);
-  if (libdeflate_crc32(0, plain.data(), st.size) != st.crc) damaged(m.member.name, ZIP_ER_CRC);
-  if (!writeAll(fd, plain.data(), st.size, advance))
-    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, machine::systemErrorText(errno)));
-  return true;
-}
-
-// Streams a member through libzip (zlib), which checks its checksum at the end.
-void inflateStreaming(zip_t* reader, const StoredMember& m, int fd, const QString& target, const Advance& advance) {
-  zip_file_t* zf = zip_fopen_index(reader, m.index, 0);
-  if (zf == nullptr)
-    fail(QStringLiteral("Kan ikke lese \"%1\" i arkivet: %2.").arg(m.member.name, zipErrorText(zip_get_error(reader))));
-  std::vector<char> buffer(1 << 18);
-  for (;;) {
-    const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-    if (n < 0) {
-      const QString detail = zipErrorText(zip_file_get_error(zf));
-      zip_fclose(zf);
-      fail(QStringLiteral("\"%1\" i arkivet er skadet og ble ikke pakket ut: %2.").arg(m.member.name, detail));
-    }
-    if (n == 0) break;
-    if (!writeAll(fd, buffer.data(), std::size_t(n), advance)) {
-      const int err = errno;
-      zip_fclose(zf);
-      fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, machine::systemErrorText(err)));
-    }
-  }
-  zip_fclose(zf);
-}
-
-// Writes one member beside its target and renames it over the target once it is complete and its
-// checksum matched, so a damaged member never replaces a good file. When staging, it is left
-// beside the target and given back instead. Nothing when an existing file was kept (IfNewer).
-// Progress is told of the bytes written; the caller accounts for the rest.
-enum class Placing { Rename, Stage };
-std::optional<machine::TemporaryFile> writeMemberAtomically(zip_t* reader, const ExtractJob& job,
-                                                            const ExtractOptions& options, const Advance& advance,
-                                                            Placing placing = Placing::Rename) {
-  const StoredMember& m = *job.member;
-  const QString folder = QFileInfo(job.target).path();
-  // Again just before writing: a link put in place since the plan is not followed either.
-  const QString link = linkOnTheWay(options.linkRoot, job.target);
-  if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
-  if (!makeFolder(folder, options.madeFolders))
-    fail(QStringLiteral("Kan ikke pakke ut \"%1\": kan ikke lage mappen \"%2\".").arg(m.member.name, folder));
-  const QByteArray targetPath = QFile::encodeName(job.target);
-  struct stat existing {};
-  if (::lstat(targetPath.constData(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode))
-      fail(QStringLiteral("Kan ikke skrive filen \"%1\": det er en mappe.").arg(job.target));
-    if (options.overwrite == OverwriteMode::IfNewer && existing.st_mtim.tv_sec >= m.mtime) return std::nullopt;
-  }
-
-  // Recorded as this run's before it is made, so that a killed run's is swept.
-  machine::TemporaryFile temp;
-  if (const int error = temp.create(folder, QStringLiteral(".tlzip-"), 0600))
-    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, machine::systemErrorText(error)));
-  if (!inflateWhole(reader, m, temp.fd(), job.target, advance))
-    inflateStreaming(reader, m, temp.fd(), job.target, advance);
-  // A program stays runnable; set-id bits and the like never come back.
-  ::fchmod(temp.fd(), (0666 | m.executeBits) & ~options.umask);
-  const timespec times[2] = {{0, UTIME_NOW}, {m.mtime, 0}};
-  ::futimens(temp.fd(), times);
-  if (const int error = temp.close())
-    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, machine::systemErrorText(error)));
-  if (placing == Placing::Stage) return temp;
-  if (::rename(temp.nativePath().constData(), targetPath.constData()) != 0)
-    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, machine::systemErrorText(errno)));
-  temp.keep();
-  return temp;
-}
-
 // The archive's own bytes, written by libzip into a file we made (libzip would otherwise make a
 // temporary of its own beside it). A new archive: there is nothing to read.
 struct ArchiveSink {
@@ -462,44 +269,6 @@ zip_int64_t archiveSinkCallback(void* userdata, void* data, zip_uint64_t len, zi
 
 }  // namespace
 
-struct ZipArchive::State {
-  bool writing = false;
-  QString target;  // absolute, cleaned
-  dev_t targetDev = 0;
-  ino_t targetIno = 0;
-  bool targetExists = false;
-  std::vector<PendingFile> pending;
-  QHash<QString, size_t> pendingIndex;
-
-  zip_t* reader = nullptr;
-  std::vector<StoredMember> members;
-
-  // Staged extraction: the temporaries not yet renamed over their targets, and the folders made
-  // for them (in the order made).
-  struct Staged {
-    machine::TemporaryFile temp;
-    QByteArray target;
-    QString member;
-  };
-  std::vector<Staged> staged;
-  QStringList madeFolders;
-  QString stagedBase;  // where the link checks start
-
-  void discardStaged() {
-    staged.clear();  // each temporary removes itself
-    for (auto f = madeFolders.crbegin(); f != madeFolders.crend(); ++f) {
-      QDir().rmdir(*f);  // only if still empty
-      machine::RunRecord::forgetTemporary(*f);
-    }
-    madeFolders.clear();
-  }
-
-  ~State() {
-    discardStaged();
-    if (reader != nullptr) zip_discard(reader);
-  }
-};
-
 ZipArchive::ZipArchive() = default;
 ZipArchive::~ZipArchive() = default;
 
@@ -507,6 +276,8 @@ bool ZipArchive::isOpen() const { return state_ != nullptr; }
 
 void ZipArchive::create() {
   state_.reset();
+  leftOutLinks_ = 0;
+  firstLeftOutLink_.clear();
   if (fileName_.isEmpty()) fail(QStringLiteral("Filnavnet for arkivet er ikke angitt."));
   auto state = std::make_unique<State>();
   state->writing = true;
@@ -549,7 +320,7 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
       QByteArray raw;
       struct stat st;
     };
-    std::vector<Entry> files, folders;
+    std::vector<Entry> files, folders, links;
     errno = 0;
     while (dirent* ent = ::readdir(dir)) {
       const char* n = ent->d_name;
@@ -560,12 +331,18 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
         files.push_back(std::move(e));
       else if (S_ISDIR(e.st.st_mode))
         folders.push_back(std::move(e));
-      // links, devices, sockets and pipes are not archived
+      else if (S_ISLNK(e.st.st_mode) && matchesAny(e.name, masks) && !matchesAny(e.name, exclusions))
+        links.push_back(std::move(e));
+      // devices, sockets and pipes are not archived
     }
     ::closedir(dir);
     auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
     std::sort(files.begin(), files.end(), byName);
     std::sort(folders.begin(), folders.end(), byName);
+    std::sort(links.begin(), links.end(), byName);
+    // A link is not followed (it can lead anywhere), but counted, so that it is said.
+    for (const Entry& e : links)
+      if (leftOutLinks_++ == 0) firstLeftOutLink_ = base + QLatin1Char('/') + relative + e.name;
 
     for (const Entry& e : files) {
       if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions) ||
@@ -651,6 +428,7 @@ void ZipArchive::open() {
     m.member.fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     m.member.storedFolder = storedFolderOf(name);
     m.member.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+    m.member.crc = (st.valid & ZIP_STAT_CRC) ? quint32(st.crc) : 0;
     m.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
     m.member.modified = QDateTime::fromSecsSinceEpoch(m.mtime);
     state->members.push_back(std::move(m));
@@ -689,164 +467,6 @@ std::vector<Member> ZipArchive::linkMembers() const {
   for (const StoredMember& m : state_->members)
     if (m.isSymlink) found.push_back(m.member);
   return found;
-}
-
-int ZipArchive::extractFiles(const QString& mask, const QString& exclusionMask) {
-  return extractFiles(QStringList{mask}, exclusionMask.isEmpty() ? QStringList() : QStringList{exclusionMask});
-}
-
-int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclusions) {
-  return extract(masks, exclusions, false);
-}
-
-int ZipArchive::stageFiles(const QStringList& masks, const QStringList& exclusions) {
-  try {
-    return extract(masks, exclusions, true);
-  } catch (...) {
-    if (state_) state_->discardStaged();
-    throw;
-  }
-}
-
-QStringList ZipArchive::commitStaged() {
-  QStringList failed;
-  if (!state_) return failed;
-  State& state = *state_;
-  for (State::Staged& s : state.staged) {
-    // A link put on the way since the files were staged is not followed either.
-    const bool placed = linkOnTheWay(state.stagedBase, QFile::decodeName(s.target)).isEmpty() &&
-                        ::rename(s.temp.nativePath().constData(), s.target.constData()) == 0;
-    if (placed)
-      s.temp.keep();
-    else
-      failed << s.member;
-  }
-  state.staged.clear();
-  for (const QString& folder : state.madeFolders) machine::RunRecord::forgetTemporary(folder);
-  state.madeFolders.clear();
-  return failed;
-}
-
-void ZipArchive::discardStaged() {
-  if (state_) state_->discardStaged();
-}
-
-int ZipArchive::extract(const QStringList& masks, const QStringList& exclusions, bool stage) {
-  if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
-  if (stage) {
-    state_->discardStaged();
-    state_->stagedBase =
-        baseDir_.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
-  }
-  const QString base = baseDir_.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
-  const QString linkRoot = base.isEmpty() ? QStringLiteral("/") : base;
-
-  // The plan: every chosen name is checked before anything is written, so a crafted archive
-  // writes nothing.
-  std::vector<ExtractJob> jobs;
-  std::vector<QString> folders;
-  quint64 total = 0;
-  for (const StoredMember& m : state_->members) {
-    if (m.isSymlink) continue;
-    if (!matchesAny(m.member.fileName, masks) || matchesAny(m.member.fileName, exclusions)) continue;
-    if (memberFilter && !memberFilter(m.member)) continue;
-    const names::Kind kind = names::classify(m.member.name);
-    const bool allowed = kind == (base.isEmpty() ? names::Kind::Absolute : names::Kind::Relative);
-    if (!allowed) {
-      if (kind == names::Kind::Relative)
-        fail(QStringLiteral("Mappen det skal pakkes ut til, er ikke angitt (\"%1\").").arg(m.member.name));
-      fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
-    }
-    const QString target = QDir::cleanPath(base.isEmpty() ? (memberTarget ? memberTarget(m.member) : m.member.name)
-                                                          : base + QLatin1Char('/') + m.member.name);
-    if (!QDir::isAbsolutePath(target))
-      fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
-    const QString link = linkOnTheWay(linkRoot, target);
-    if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
-    if (m.isFolder) {
-      folders.push_back(target);
-    } else {
-      jobs.push_back({&m, target});
-      total += quint64(m.member.size);
-    }
-  }
-  QStringList* made = stage ? &state_->madeFolders : nullptr;
-  for (const QString& folder : folders)
-    if (!makeFolder(folder, made)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
-
-  Progress progress{onOverallProgress, total};
-  const mode_t umask = ::umask(0);
-  ::umask(umask);
-  const ExtractOptions options{linkRoot, overwriteMode_, made, umask};
-  int written = 0;
-  // Staged files are few (a product's documents) and recorded in order: written one by one.
-  const int workers = total < kParallelExtractBytes || stage
-                          ? 1
-                          : int(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size()));
-  if (workers <= 1) {
-    for (const ExtractJob& job : jobs) {
-      const quint64 before = progress.done;
-      const auto advance = [&](quint64 bytes) { progress.advance(bytes); };
-      if (auto temp =
-              writeMemberAtomically(state_->reader, job, options, advance, stage ? Placing::Stage : Placing::Rename)) {
-        if (stage) state_->staged.push_back({std::move(*temp), QFile::encodeName(job.target), job.member->member.name});
-        ++written;
-      }
-      progress.advance(quint64(job.member->member.size) - (progress.done - before));
-    }
-  } else {
-    // Members are written side by side, each worker through a reader of its own (a libzip archive
-    // is not shared between threads); this thread reports progress meanwhile. The first failure
-    // in archive order is the one reported; no new member is started after a failure.
-    std::atomic<std::size_t> nextJob{0};
-    std::atomic<quint64> bytesDone{0};
-    std::atomic<int> writtenCount{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::optional<QString>> errors(jobs.size());
-    std::mutex mutex;
-    std::condition_variable finished;
-    int running = workers;
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-      threads.emplace_back([&] {
-        int code = 0;
-        zip_t* reader = zip_open(QFile::encodeName(fileName_).constData(), ZIP_RDONLY, &code);
-        for (std::size_t i; !failed && (i = nextJob++) < jobs.size();) {
-          try {
-            if (reader == nullptr || zip_get_num_entries(reader, 0) != zip_get_num_entries(state_->reader, 0))
-              fail(QStringLiteral("Arkivet \"%1\" er ufullstendig eller skadet.").arg(fileName_));
-            quint64 told = 0;
-            const Advance advance = [&](quint64 bytes) {
-              told += bytes;
-              bytesDone += bytes;
-            };
-            if (writeMemberAtomically(reader, jobs[i], options, advance)) ++writtenCount;
-            bytesDone += quint64(jobs[i].member->member.size) - told;
-          } catch (const std::exception& e) {
-            errors[i] = QString::fromUtf8(e.what());
-            failed = true;
-          }
-        }
-        if (reader != nullptr) zip_discard(reader);
-        std::lock_guard lock(mutex);
-        if (--running == 0) finished.notify_one();
-      });
-    {
-      std::unique_lock lock(mutex);
-      while (!finished.wait_for(lock, std::chrono::milliseconds(33), [&] { return running == 0; })) {
-        lock.unlock();
-        progress.advance(bytesDone - progress.done);
-        lock.lock();
-      }
-    }
-    for (std::thread& t : threads) t.join();
-    for (const auto& error : errors)
-      if (error) fail(*error);
-    written = writtenCount;
-    progress.advance(bytesDone - progress.done);
-  }
-  if (progress.total == 0) progress.advance(0);
-  return written;
 }
 
 void ZipArchive::close() {
@@ -955,6 +575,22 @@ void ZipArchive::close() {
   }
   putInPlace();
   if (context.progress.lastTenth < 1000 && onOverallProgress) onOverallProgress(100.0);
+}
+
+bool holdsMember(const QString& path, const Member& member) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == member.size;
+  quint32 crc = 0;
+  std::vector<char> buffer(1 << 18);
+  for (ssize_t n; same && (n = ::read(fd, buffer.data(), buffer.size())) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) same = false;
+    if (n > 0) crc = libdeflate_crc32(crc, buffer.data(), std::size_t(n));
+  }
+  ::close(fd);
+  return same && crc == member.crc;
 }
 
 bool matchesMask(const QString& name, const QString& mask) {

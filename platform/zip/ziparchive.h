@@ -9,7 +9,8 @@
 // - Masks have Windows wildcard meaning ("*", "?"), compared without case against the file name;
 //   "*.*" matches every name, also one without a dot. Hidden files are included.
 // - Symbolic links are neither followed nor stored when adding (a linked folder could lead out of
-//   the tree or into a loop); members that are symbolic links are never created when extracting.
+//   the tree or into a loop), but counted, so that a caller can say what was left out; members
+//   that are symbolic links are never created when extracting, nor anything stored below them.
 // - Stored names use "/"; RelativePath stores names below baseDir, FullPathWithDrive stores the
 //   absolute path ("/home/..."; Linux has no drive). Names go in CP850 when every character fits,
 //   otherwise in UTF-8 with the UTF-8 flag.
@@ -26,8 +27,8 @@
 //   one's by that record, never by name. They are never added to an archive.
 // - Extraction refuses ".." components and drive letters. With a baseDir, absolute member names
 //   are refused; with an empty baseDir, only absolute names are accepted and each goes back to
-//   its own path. Each file is written beside its target and renamed over it when complete, so
-//   a damaged member never replaces a good file.
+//   its own path. Every file is written beside its place before any is renamed over its place
+//   (extraction.h), so a damaged member never replaces a good file.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -61,9 +62,18 @@ struct Member {
   QString fileName;      // the last component, "TLTBase.mdf"
   QString storedFolder;  // the folder part without a trailing "/", "" at the root
   qint64 size = 0;       // uncompressed size
+  quint32 crc = 0;       // CRC-32 of the content
   QDateTime modified;
   bool executable = false;  // stored with execute bits: extracted runnable
 };
+
+// Whether the file at path holds exactly the member's content (its size and checksum).
+bool holdsMember(const QString& path, const Member& member);
+
+// The extraction's steps (extraction.h).
+struct PlannedMember;
+using Plan = std::vector<PlannedMember>;
+class Staging;
 
 class ZipArchive {
  public:
@@ -115,6 +125,10 @@ class ZipArchive {
   int addFiles(const QString& mask, const QString& exclusionMask = QString());
   int addFiles(const QStringList& masks, const QStringList& exclusionMasks);
   int addFiles() { return addFiles(fileMasks, exclusionMasks); }
+  // The symbolic links addFiles() met among the matching names since create(), left out, and the
+  // first of them (also after close()).
+  int leftOutLinks() const { return leftOutLinks_; }
+  QString firstLeftOutLink() const { return firstLeftOutLink_; }
 
   // Adds one file under the given stored name (replacing a member of that name added before), for a
   // file whose content is taken from elsewhere, such as a snapshot of a live database.
@@ -126,31 +140,30 @@ class ZipArchive {
   // The members that are symbolic links, in archive order: they are never extracted.
   std::vector<Member> linkMembers() const;
 
-  // Extracts the matching members as described above, recreating their folders.
-  // Gives how many files were written.
+  // The plan of extracting the members matching the masks (extraction.h): each with its place, or
+  // why it is left out. Throws ArchiveError, before anything is written, for a name that may not be
+  // written (".." components, drive letters, an absolute name with a baseDir or a relative one
+  // without) or a place reached through a linked folder.
+  Plan plan(const QStringList& masks, const QStringList& exclusionMasks) const;
+  // Writes the plan's files beside their places, replacing nothing; throws ArchiveError, with
+  // nothing left behind, when one cannot be written or its place cannot be replaced.
+  Staging stage(const Plan& plan);
+
+  // Plans, stages and puts in place the matching members, recreating their folders: a failure
+  // replaces nothing. Gives how many files were written.
   int extractFiles(const QString& mask, const QString& exclusionMask = QString());
   int extractFiles(const QStringList& masks, const QStringList& exclusionMasks);
   int extractFiles() { return extractFiles(fileMasks, exclusionMasks); }
 
-  // Extraction in two steps, for a caller that must know every file can be written before any is
-  // replaced: stageFiles() makes the same checks and writes each member to a temporary beside its
-  // target, replacing nothing (a failure removes what it wrote); commitStaged() then renames them
-  // over their targets and gives the names of the members it could not put in place. Staged files
-  // not committed are removed by discardStaged(), close() and the destructor.
-  int stageFiles(const QStringList& masks, const QStringList& exclusionMasks);
-  int stageFiles() { return stageFiles(fileMasks, exclusionMasks); }
-  QStringList commitStaged();
-  void discardStaged();
-
  private:
-  int extract(const QStringList& masks, const QStringList& exclusionMasks, bool stage);
-
   struct State;
   QString fileName_;
   QString baseDir_;
   StorePath storePath_ = StorePath::RelativePath;
   OverwriteMode overwriteMode_ = OverwriteMode::IfNewer;
   bool recurse_ = true;
+  int leftOutLinks_ = 0;
+  QString firstLeftOutLink_;
   std::unique_ptr<State> state_;
 };
 

@@ -14,7 +14,9 @@
 #include <optional>
 
 #include "backup_fixture.h"
+#include "platform/data/sqlite_connection.h"
 #include "platform/machine/run_record.h"
+#include "platform/zip/extraction.h"
 #include "platform/zip/ziparchive.h"
 #include "shared/Tavlundcommon.h"
 
@@ -578,6 +580,137 @@ QString backedUpTotalWithDocuments(Machine& m, std::optional<Windowless>& s) {
   return archive;
 }
 
+TEST(RestoreTest, ACraftedTotalArchiveSaysWhatItLeavesOutAtALink) {
+  Machine m;
+  m.installTotal();
+  Windowless s;
+  s.backedUp(Product::Total, m.path("kopi.ttb"));
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
+  QDir().mkpath(m.path("utenfor"));
+  // A link to a folder outside, then a member stored under the link's name.
+  QProcess python;
+  python.start("python3",
+               {"-c",
+                "import sys, zipfile\n"
+                "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                "z.write(sys.argv[2], 'TLTBase.mdf')\n"
+                "i = zipfile.ZipInfo('lenke'); i.create_system = 3; i.external_attr = 0o120777 << 16\n"
+                "z.writestr(i, sys.argv[3])\n"
+                "z.writestr('lenke/ut.txt', 'ut')\n"
+                "z.writestr('brev.txt', 'brev')\n",
+                m.path("laget.ttb"), mssql::instanceFolder(kInstance) + "/Backup/TLTBase.mdf", m.path("utenfor")});
+  ASSERT_TRUE(python.waitForFinished(20000));
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+  EXPECT_EQ(s.restore(Product::Total, m.path("laget.ttb")),
+            QStringList{tlbackup::kRestoreDone +
+                        "\n\nÉn fil i sikkerhetskopien er en symbolsk lenke og ble ikke lagt tilbake: \"lenke\"."
+                        "\n\nÉn fil i sikkerhetskopien ligger under en symbolsk lenke og ble ikke lagt tilbake: "
+                        "\"lenke/ut.txt\"."});
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
+  EXPECT_EQ(readFile(m.path("docs/brev.txt")), "brev");
+  EXPECT_FALSE(QFileInfo::exists(m.path("docs/lenke")) || QFileInfo(m.path("docs/lenke")).isSymLink());
+  EXPECT_TRUE(QDir(m.path("utenfor")).isEmpty());
+}
+
+TEST(RestoreTest, ADevaredRestoreThatStopsOnALaterMemberChangesNothing) {
+  Machine m;
+  m.installDevared();
+  const QString database = m.sqliteDatabase("devared/Data2000.mdb", "sikret");
+  Windowless s;
+  s.backedUp(Product::Devared, m.path("kopi.tfb"));
+  {
+    auto db = data::SqliteConnection::open(database);
+    db->exec("UPDATE t SET navn = 'nyere'");
+  }
+  m.machine.writeFile("devared/Postnummer.txt", "nyere");
+  // The archive's last member cannot go to its place: the invoice database comes first in it.
+  QFile::remove(m.path("devared/eksport/faktura 1.pdf"));
+  QDir().mkpath(m.path("devared/eksport/faktura 1.pdf/mappe"));
+
+  const QStringList texts = s.restore(Product::Devared, m.path("kopi.tfb"));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
+  EXPECT_TRUE(s.failure.contains(m.path("devared/eksport/faktura 1.pdf"))) << s.failure;
+  EXPECT_TRUE(s.failure.contains("Ingenting er lagt tilbake: filene til Tavlund Devared er som før.")) << s.failure;
+  EXPECT_EQ(Machine::sqliteValue(database), "nyere");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "nyere");
+  EXPECT_TRUE(filesStartingWith(m.path("devared"), ".tlzip-").isEmpty());
+}
+
+TEST(RestoreTest, ALogOfCommittedRowsLeftByADeadWriterIsBroughtIntoItsDatabaseNotDeleted) {
+  Machine m;
+  m.installDevared();
+  const QString database = m.sqliteDatabase("devared/Data2000.mdb", "sikret");
+  Windowless s;
+  s.backedUp(Product::Devared, m.path("kopi.tfb"));
+  // Another program switched the invoice database to a write-ahead log, committed a voucher and died.
+  QProcess python;
+  python.start("python3", {"-c",
+                           "import os, sqlite3, sys\n"
+                           "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                           "c.execute('PRAGMA journal_mode=WAL')\n"
+                           "c.execute('PRAGMA wal_autocheckpoint=0')\n"
+                           "c.execute(\"INSERT INTO t (navn) VALUES ('bilag 1001')\")\n"
+                           "os._exit(0)\n",
+                           database});
+  ASSERT_TRUE(python.waitForFinished(20000));
+  ASSERT_GT(QFileInfo(database + "-wal").size(), 0);
+  // The restore then stops before it puts anything in place.
+  QFile::remove(m.path("devared/Postnummer.txt"));
+  QDir().mkpath(m.path("devared/Postnummer.txt/mappe"));
+
+  EXPECT_FALSE(s.restore(Product::Devared, m.path("kopi.tfb")).contains(tlbackup::kRestoreDone));
+  EXPECT_TRUE(s.failure.contains("Ingenting er lagt tilbake")) << s.failure;
+  const auto count = [&] {
+    return data::SqliteConnection::open(database)
+        ->query("SELECT count(*) FROM t WHERE navn = 'bilag 1001'")
+        .rows.value(0)
+        .value(0)
+        .toInt();
+  };
+  EXPECT_EQ(count(), 1) << "the committed voucher is kept";
+  EXPECT_EQ(Machine::integrity(database), "ok");
+
+  // Once the restore can go through, the database is the backup's, with no log of the old one beside it.
+  QDir(m.path("devared/Postnummer.txt")).removeRecursively();
+  EXPECT_EQ(s.restore(Product::Devared, m.path("kopi.tfb")), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(Machine::sqliteValue(database), "sikret");
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(QFileInfo::exists(database + suffix)) << suffix;
+}
+
+TEST(RestoreTest, InstallationFilesAsInTheBackupAreLeftAloneAndOneThatDiffersMustBeWritable) {
+  Machine m;
+  m.installDevared();
+  Machine::useLocalDatabase(false);  // the invoices in the user's data folder
+  const QString data = GetFakturaDataDir();
+  const QString database = m.sqliteDatabase(data.mid(m.machine.root().size() + 1) + "/Data2000.mdb", "sikret");
+  Windowless s;
+  s.backedUp(Product::Devared, m.path("kopi.tfb"));
+  const auto changeInvoices = [&] { data::SqliteConnection::open(database)->exec("UPDATE t SET navn = 'nyere'"); };
+  // The installation folder is not the user's to write (here: immutable, as root is refused too).
+  struct Unlock {
+    QString folder;
+    ~Unlock() { setImmutable(folder, false); }
+  } unlock{m.path("devared")};
+  changeInvoices();
+  if (!setImmutable(m.path("devared"), true)) GTEST_SKIP() << "a folder cannot be made immutable here";
+
+  EXPECT_EQ(s.restore(Product::Devared, m.path("kopi.tfb")), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(Machine::sqliteValue(database), "sikret");
+
+  // A file of the installation that differs from the backup's and cannot be written: nothing is replaced.
+  setImmutable(m.path("devared"), false);
+  m.machine.writeFile("devared/Postnummer.txt", "endret");
+  setImmutable(m.path("devared"), true);
+  changeInvoices();
+  EXPECT_FALSE(s.restore(Product::Devared, m.path("kopi.tfb")).contains(tlbackup::kRestoreDone));
+  EXPECT_TRUE(s.failure.contains(m.path("devared/Postnummer.txt"))) << s.failure;
+  EXPECT_TRUE(s.failure.contains("Ingenting er lagt tilbake")) << s.failure;
+  EXPECT_EQ(Machine::sqliteValue(database), "nyere");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "endret");
+}
+
 TEST(RestoreTest, TotalRestoreWhoseDocumentsCannotGoBackChangesNothing) {
   Machine m;
   std::optional<Windowless> windowless;
@@ -587,25 +720,38 @@ TEST(RestoreTest, TotalRestoreWhoseDocumentsCannotGoBackChangesNothing) {
 
   const struct {
     const char* name;
-    std::function<void()> block;  // makes the documents folder unable to take one member
+    std::function<bool()> block;  // makes the documents folder unable to take one member; false: cannot here
     const char* member;           // what the message names
   } cases[] = {
       {"a subfolder that is a link",
        [&] {
          QDir(m.path("docs/arkiv")).removeRecursively();
          QDir().mkpath(m.path("utenfor"));
-         QFile::link(m.path("utenfor"), m.path("docs/arkiv"));
+         return QFile::link(m.path("utenfor"), m.path("docs/arkiv"));
        },
        "arkiv/notat.txt"},
-      {"a folder where the archive has a file", [&] { QDir().mkpath(m.path("docs/brev.txt/mappe")); }, "brev.txt"},
-      {"a file where the archive has a folder", [&] { m.machine.writeFile("docs/arkiv", "fil"); }, "arkiv"},
+      {"a folder where the archive has a file", [&] { return QDir().mkpath(m.path("docs/brev.txt/mappe")); },
+       "brev.txt"},
+      {"a file where the archive has a folder", [&] { return !m.machine.writeFile("docs/arkiv", "fil").isEmpty(); },
+       "arkiv"},
+      // The file could be written beside, but not replaced.
+      {"an immutable document",
+       [&] {
+         m.machine.writeFile("docs/brev.txt", "låst");
+         return setImmutable(m.path("docs/brev.txt"), true);
+       },
+       "brev.txt"},
   };
   for (const auto& c : cases) {
     QDir(m.path("docs")).removeRecursively();
     QDir(m.path("utenfor")).removeRecursively();
     m.machine.writeFile("docs/ny.txt", "ny");
-    c.block();
+    if (!c.block()) {
+      std::printf("%s: cannot be made here, left out\n", c.name);
+      continue;
+    }
     const QStringList texts = s.restore(Product::Total, archive);
+    setImmutable(m.path("docs/brev.txt"), false);
     EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone)) << c.name;
     EXPECT_TRUE(s.failure.contains(c.member)) << c.name << ": " << s.failure;
     EXPECT_TRUE(s.failure.contains("Ingenting er lagt tilbake")) << c.name << ": " << s.failure;
@@ -758,7 +904,8 @@ void stageAndWaitToBeKilled(const QString& archive, const QString& documents) {
   zip.setBaseDir(documents);
   zip.setOverwriteMode(archive::OverwriteMode::Always);
   zip.memberFilter = [](const archive::Member& m) { return m.name != "TLTBase.mdf"; };
-  ASSERT_GT(zip.stageFiles({"*.*"}, {}), 0);
+  const archive::Staging staged = zip.stage(zip.plan({"*.*"}, {}));
+  ASSERT_GT(staged.size(), 0);
   std::puts("staged");
   std::fflush(stdout);
   QThread::sleep(60);
