@@ -613,12 +613,20 @@ TEST(RestoreTest, ACraftedTotalArchiveSaysWhatItLeavesOutAtALink) {
   EXPECT_TRUE(QDir(m.path("utenfor")).isEmpty());
 }
 
-TEST(RestoreTest, ADevaredRestoreThatStopsOnALaterMemberChangesNothing) {
-  Machine m;
+// Devared with its invoices beside the program ("sikret"), backed up into "kopi.tfb"; gives the database.
+QString backedUpDevaredWithInvoices(Machine& m, std::optional<Windowless>& s) {
   m.installDevared();
   const QString database = m.sqliteDatabase("devared/Data2000.mdb", "sikret");
-  Windowless s;
-  s.backedUp(Product::Devared, m.path("kopi.tfb"));
+  s.emplace();
+  s->backedUp(Product::Devared, m.path("kopi.tfb"));
+  return database;
+}
+
+TEST(RestoreTest, ADevaredRestoreThatStopsOnALaterMemberChangesNothing) {
+  Machine m;
+  std::optional<Windowless> windowless;
+  const QString database = backedUpDevaredWithInvoices(m, windowless);
+  Windowless& s = *windowless;
   {
     auto db = data::SqliteConnection::open(database);
     db->exec("UPDATE t SET navn = 'nyere'");
@@ -639,10 +647,9 @@ TEST(RestoreTest, ADevaredRestoreThatStopsOnALaterMemberChangesNothing) {
 
 TEST(RestoreTest, ALogOfCommittedRowsLeftByADeadWriterIsBroughtIntoItsDatabaseNotDeleted) {
   Machine m;
-  m.installDevared();
-  const QString database = m.sqliteDatabase("devared/Data2000.mdb", "sikret");
-  Windowless s;
-  s.backedUp(Product::Devared, m.path("kopi.tfb"));
+  std::optional<Windowless> windowless;
+  const QString database = backedUpDevaredWithInvoices(m, windowless);
+  Windowless& s = *windowless;
   // Another program switched the invoice database to a write-ahead log, committed a voucher and died.
   QProcess python;
   python.start("python3", {"-c",
