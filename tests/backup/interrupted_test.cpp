@@ -20,13 +20,15 @@ namespace {
 
 using tlbackup::Product;
 
-// The child process of the tests below: the restore the parent names, on the parent's machine, as a
-// user starts it; it is killed before it ends.
+// The child process of the tests below: the restore of the archive the parent names, on the
+// parent's machine, as "Legg tilbake" runs it once the user said Yes; it is killed before it ends.
 void restoreUntilKilled(const QStringList& values) {
   SetTavlundProgram(TavlundProgram::TLBackup);
   machine::setProgramFileForTesting(values[0] + "/tlt/TLBackup/tlbackup");
   Windowless s;
-  std::puts(qPrintable(s.restore(values[1] == "ttb" ? Product::Total : Product::Devared, values[2]).join('|')));
+  const tlbackup::RestoreRoute* route = tlbackup::restoreRoute(values[1]);
+  ASSERT_NE(route, nullptr);
+  std::puts(qPrintable(s.restore(route->product, values[1]).join('|')));
   std::fflush(stdout);
 }
 
@@ -49,10 +51,10 @@ QString recordedCommit() {
 
 // Starts the restore of archive in another process and kills it as soon as it has written its
 // commit down; true when it was killed while that record still stood.
-bool killedDuringCommit(const char* test, const QString& kind, const QString& archive, Machine& m) {
+bool killedDuringCommit(const char* test, const QString& archive, Machine& m) {
   QProcess restore;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TLBACKUP_TEST_RESTORE", m.machine.root() + '\n' + kind + '\n' + archive);
+  env.insert("TLBACKUP_TEST_RESTORE", m.machine.root() + '\n' + archive);
   restore.setProcessEnvironment(env);
   restore.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=InterruptedRestore.") + test});
   EXPECT_TRUE(restore.waitForStarted());
@@ -100,8 +102,8 @@ TEST(InterruptedRestore, AKilledTotalRestoreIsCompletedByTheNextRunAlsoAfterARes
   {
     auto lock = data::SqliteConnection::open(mssql::databaseFile(kInstance, "tl2002"));
     lock->exec("BEGIN IMMEDIATE");
-    ASSERT_TRUE(killedDuringCommit("AKilledTotalRestoreIsCompletedByTheNextRunAlsoAfterARestart", "ttb",
-                                   m.path("kopi.ttb"), m));
+    ASSERT_TRUE(
+        killedDuringCommit("AKilledTotalRestoreIsCompletedByTheNextRunAlsoAfterARestart", m.path("kopi.ttb"), m));
     lock->exec("ROLLBACK");
   }
   // The computer restarts, which empties the temporary folder.
@@ -147,7 +149,7 @@ TEST(InterruptedRestore, AKilledDevaredRestoreIsCompletedByTheNextRun) {
   for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
     data::SqliteConnection::open(database)->exec("UPDATE t SET navn = 'etter'");
     for (const QString& file : files) m.machine.writeFile("devared/eksport/" + file, "etter");
-    caught = killedDuringCommit("AKilledDevaredRestoreIsCompletedByTheNextRun", "tfb", m.path("kopi.tfb"), m);
+    caught = killedDuringCommit("AKilledDevaredRestoreIsCompletedByTheNextRun", m.path("kopi.tfb"), m);
   }
   ASSERT_TRUE(caught) << "the restore was never killed while it put its files in place";
 
