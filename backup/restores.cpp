@@ -420,21 +420,22 @@ void restoreFaktura(Busy& busy, const QString& fileName) {
     throw Failure("Sikkerhetskopien \"" + fileName + "\" er tom. Ingen filer er lagt tilbake.");
   std::map<QString, QString> accepted;  // stored name -> where it goes
   int identical = 0;
-  for (const archive::Member& m : members) {
+  const auto judge = [&](const archive::Member& m, bool isLink) {
     const bool belowLink = std::any_of(linked.begin(), linked.end(),
                                        [&](const archive::Member& l) { return m.name.startsWith(l.name + u'/'); });
     const FakturaMemberFate fate =
-        fakturaMemberFate(m, false, belowLink, folders, [&](const QString& target) { return place(target, m); });
+        fakturaMemberFate(m, isLink, belowLink, folders, [&](const QString& target) { return place(target, m); });
     switch (fate.outcome) {
       case FakturaMemberFate::Outcome::Restore: accepted[m.name] = fate.target; break;
       case FakturaMemberFate::Outcome::Identical: ++identical; break;
       case FakturaMemberFate::Outcome::Outside: outside.add(m.name); break;
       case FakturaMemberFate::Outcome::Program: programs.add(m.name); break;
       case FakturaMemberFate::Outcome::Journal: journals.add(m.name); break;
-      case FakturaMemberFate::Outcome::Link: links.below.add(m.name); break;
+      case FakturaMemberFate::Outcome::Link: (isLink ? links.links : links.below).add(m.name); break;
     }
-  }
-  for (const archive::Member& m : linked) links.links.add(m.name);
+  };
+  for (const archive::Member& m : members) judge(m, false);
+  for (const archive::Member& m : linked) judge(m, true);
   const QString leftOut = outside.text() + programs.text() + journals.text() + links.text();
   if (accepted.empty() && identical == 0)
     throw Failure("Ingen filer fra sikkerhetskopien \"" + fileName + "\" er lagt tilbake." + leftOut);
