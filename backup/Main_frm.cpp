@@ -401,7 +401,10 @@ void TfrmMain::btnBackupClick() {
       const QString result = backup(row.product, target);
       if (!Unattended) {
         ui::dialogs().message(result);
-      } else if (!lastBackupSucceeded_) {
+      } else if (lastBackupSucceeded_) {
+        // Done, and the exit code says so; what the archive does not hold is said all the same.
+        if (!lastLeftOut_.isEmpty()) std::fputs((lastLeftOut_ + u'\n').toLocal8Bit().constData(), stderr);
+      } else {
         // A declined question or a failure, for whoever reads the scheduled run's error output. A No
         // that nobody gave is no user's cancel: the output says why the archive stays.
         const bool unanswered = result == tlbackup::kBackupCancelled && ui::dialogs().nobodyAnswers();
@@ -426,6 +429,7 @@ void TfrmMain::btnBackupClick() {
 
 QString TfrmMain::keepResult(const tlbackup::BackupResult& result) {
   lastBackupSucceeded_ = result.succeeded;
+  lastLeftOut_ = result.leftOut;
   return result.text;
 }
 

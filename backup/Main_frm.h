@@ -160,6 +160,7 @@ class TfrmMain : public ui::Window<QMainWindow>, public tlbackup::Busy {
   std::function<void(int)> terminate_;
   int exitCode_ = kExitOk;
   bool lastBackupSucceeded_ = false;
+  QString lastLeftOut_;                       // what the last backup's archive does not hold, one line
   std::optional<ui::WaitCursor> busyCursor_;  // held from BeginBusy to EndBusy
   // Products detection refused because their database is single-user, with the database's name.
   std::map<tlbackup::Product, QString> singleUser_;

@@ -7,6 +7,7 @@
 
 #include "platform/data/sqlite_files.h"
 #include "platform/machine/paths.h"
+#include "platform/machine/run_record.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/handler_guard.h"
@@ -39,6 +40,25 @@ QStringList databasesBelow(const QString& folder, const QString& target) {
   }
   found.sort();
   return found;
+}
+
+// The links the archive met and did not follow (they can lead anywhere), counted and the first named.
+QString linksLeftOut(const archive::ZipArchive& zip, const QString& where) {
+  const int count = zip.leftOutLinks();
+  if (count == 0) return {};
+  if (count == 1)
+    return "1 symbolsk lenke " + where + " ble ikke fulgt, og det den peker på er ikke med i sikkerhetskopien: \"" +
+           zip.firstLeftOutLink() + "\".";
+  return QString::number(count) + " symbolske lenker " + where +
+         " ble ikke fulgt, og det de peker på er ikke med i sikkerhetskopien. Den første var \"" +
+         zip.firstLeftOutLink() + "\".";
+}
+
+// Done, with what was left out.
+void succeeded(BackupResult& result, const QString& leftOut) {
+  result.succeeded = true;
+  result.leftOut = leftOut;
+  if (!leftOut.isEmpty()) result.text += "\n\n" + leftOut;
 }
 
 }  // namespace
@@ -83,9 +103,9 @@ bool confirmOverwrite(const QString& target, bool overwriteTarget) {
 BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QString& target, bool overwriteTarget) {
   // An existing archive stays until the new one is complete: the archive is written beside it and
   // renamed over it when closed, so a failing backup never leaves the user without one.
-  if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
+  if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false, {}};
   const QString documents = product.product == Product::Total ? GetDocumentFolder(product.connectionString) : QString();
-  sweepLeftovers(target, documents);
+  machine::sweepDeadRuns();
 
   QString staging;
   bool temporary = false;
@@ -94,7 +114,7 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
     const QString& folder;
     const bool& temporary;
     ~RemoveTemporary() {
-      if (temporary && !folder.isEmpty()) DeleteDirectoryTree(folder);
+      if (temporary && !folder.isEmpty()) machine::removeTemporaryFolder(folder);
     }
   } removeTemporary{staging, temporary};
 
@@ -111,7 +131,7 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
   const bool stagingBeforeCatch = product.product != Product::Total;
   if (stagingBeforeCatch) stage();
   guard.begin();
-  BackupResult result{kBackupDone, false};
+  BackupResult result{kBackupDone, false, {}};
   try {
     if (!stagingBeforeCatch) stage();
     const QString backupFile = machine::joinPath(staging, product.member());
@@ -140,7 +160,7 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
       }
     }
     zip.close();
-    result.succeeded = true;
+    succeeded(result, linksLeftOut(zip, QStringLiteral("i dokumentmappen")));
   } catch (...) {
     result.text = ui::exceptionMessage(std::current_exception());
   }
@@ -152,15 +172,17 @@ BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarg
   // An empty folder would mean the current directory.
   if (folder.trimmed().isEmpty())
     return {QStringLiteral("Finner ikke installasjonsmappen til Tavlund Devared. Sikkerhetskopien er ikke laget."),
-            false};
+            false,
+            {}};
   // A user who never started Devared has no invoices: an archive without them would be taken for a backup.
   if (const QString database = GetFakturaDatabase(folder); !QFileInfo(database).isFile())
     return {"Finner ikke fakturadatabasen til Tavlund Devared for denne brukeren (\"" + database +
                 "\"). Sikkerhetskopien er ikke laget.",
-            false};
-  if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false};
-  sweepLeftovers(target);
-  BackupResult result{kBackupDone, false};
+            false,
+            {}};
+  if (!confirmOverwrite(target, overwriteTarget)) return {kBackupCancelled, false, {}};
+  machine::sweepDeadRuns();
+  BackupResult result{kBackupDone, false, {}};
   BusyGuard guard(busy);
   QString snapshots;
   try {
@@ -189,11 +211,11 @@ BackupResult backupFaktura(Busy& busy, const QString& target, bool overwriteTarg
         zip.addFileAs(snapshot, database);
       }
     zip.close();
-    result.succeeded = true;
+    succeeded(result, linksLeftOut(zip, QStringLiteral("i mappene til Tavlund Devared")));
   } catch (...) {
     result.text = ui::exceptionMessage(std::current_exception());
   }
-  if (!snapshots.isEmpty()) DeleteDirectoryTree(snapshots);
+  if (!snapshots.isEmpty()) machine::removeTemporaryFolder(snapshots);
   return result;
 }
 

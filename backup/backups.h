@@ -13,8 +13,9 @@ inline const QString kBackupDone = QStringLiteral("Sikkerhetskopieringen er full
 inline const QString kBackupCancelled = QStringLiteral("Sikkerhetskopiering avbrutt av bruker");
 
 struct BackupResult {
-  QString text;  // kBackupDone, kBackupCancelled or what stopped it
+  QString text;  // kBackupDone, kBackupCancelled or what stopped it; after kBackupDone, leftOut
   bool succeeded = false;
+  QString leftOut;  // one line on what the archive does not hold, "" when it holds everything
 };
 
 // Files of Devared's folder that a backup leaves out and a restore never writes back: programs,

@@ -1,5 +1,7 @@
 #include "backup/detection.h"
 
+#include "backup/restores.h"
+#include "platform/machine/run_record.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Tavlundconnection.h"
 
@@ -14,6 +16,8 @@ void detectProducts(Installation& found, const DetectionSteps& steps) {
   };
 
   status(QStringLiteral("Prøver å lokalisere Tavlund Devared, vennligst vent..."));
+  // A restore a killed run had begun to put in place is completed before anything else.
+  completeInterruptedRestores(Product::Devared, nullptr);
   found.fakturaFolder = GetFakturaInstallDir();
   if (!found.fakturaFolder.isEmpty()) usable(Product::Devared);
 
@@ -26,6 +30,7 @@ void detectProducts(Installation& found, const DetectionSteps& steps) {
     product.connectionString =
         lookup(folder, online, product.server, product.database, user, password, winLogon, false);
     if (!IsLocalServer(product.server)) return;
+    completeInterruptedRestores(product.product, &product);
     // A run killed during a restore may have left the database single-user, locking out all but one.
     releaseSingleUser(product);
     product.usable = TestConnection(product.connectionString, 5, false);
@@ -38,6 +43,8 @@ void detectProducts(Installation& found, const DetectionSteps& steps) {
            GetPrisverk2InstallDir(), GetPrisverk2Connection, found.prisverk2);
   database(QStringLiteral("Prøver å koble seg mot Tavlund Total, vennligst vent..."), GetTotalBinDir(),
            GetTotalConnection, found.total);
+  // What killed runs left that nothing above still needs.
+  machine::sweepDeadRuns();
 }
 
 }  // namespace tlbackup

@@ -6,10 +6,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <atomic>
 #include <iterator>
 
-#include "platform/machine/leftovers.h"
 #include "platform/machine/paths.h"
+#include "platform/machine/run_record.h"
 #include "platform/sqlserver/client.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Tavlundconnection.h"
@@ -71,50 +72,37 @@ QString masterConnectionString(const DatabaseProduct& product) {
 }
 
 QString makeTemporaryFolder() {
-  const QString folder = GetTempDirectory() + NewGuidString();
-  // Marked with this process as its owner, so a later run removes it should this one be killed.
-  if (!machine::createOwnedFolder(folder)) throw Failure("Cannot create " + folder + " directory.");
+  const QString temp = GetTempDirectory();
+  const QString folder = temp + NewGuidString();
+  // Recorded as this run's before it is made, so a later run removes it should this one be killed.
+  if (!QDir().mkpath(temp) || machine::createTemporaryFolder(folder) != 0)
+    throw Failure("Cannot create " + folder + " directory.");
   return folder;
 }
 
-TemporaryFolder::~TemporaryFolder() { DeleteDirectoryTree(path_); }
-
-void sweepLeftovers(const QString& archivePath, const QString& documentsFolder) {
-  static const QStringList kTags = {QStringLiteral("part"), QStringLiteral("tlzip")};
-  machine::sweepOwnedFolders();
-  if (!archivePath.isEmpty())
-    machine::sweepTemporaries(QFileInfo(QFileInfo(archivePath).absoluteFilePath()).path(), kTags,
-                              machine::Depth::Folder);
-  for (const QString& folder : {documentsFolder, GetFakturaInstallDir(), GetFakturaDataDir()}) {
-    // An empty lookup or the root folder would mean the whole disk.
-    if (folder.trimmed().isEmpty() || machine::excludeTrailingSlash(folder) == u"/") continue;
-    machine::sweepTemporaries(folder, kTags, machine::Depth::Tree);
-  }
-}
+TemporaryFolder::~TemporaryFolder() { machine::removeTemporaryFolder(path_); }
 
 namespace {
 
-// Records of single-user switches: "<temporary folder>/TLBackup.single-user-<pid>", holding the
-// server and the database, one a line. No password is kept: the next run has the product's own.
-const QString kSingleUserTag = QStringLiteral("single-user");
-QString singleUserRecord() { return machine::ownedFileName(GetTempDirectory() + "TLBackup", kSingleUserTag); }
+// A single-user switch is a note in the run's record (platform/machine/run_record.h): the server
+// and the database, one a line. No password is kept: the next run has the product's own.
+const QString kSingleUserNote = QStringLiteral("single-user-");
 
 QString multiUserStatement(const QString& database) { return "ALTER DATABASE " + database + " SET MULTI_USER "; }
 
 }  // namespace
 
 SingleUserSwitch::SingleUserSwitch(data::Connection& master, const DatabaseProduct& product)
-    : master_(master), database_(product.database), record_(singleUserRecord()) {
+    : master_(master), database_(product.database) {
+  static std::atomic<int> switches{0};
+  note_ = kSingleUserNote + QString::number(++switches);
   // Recorded before the switch: a run killed in between only makes the next one switch back a
   // database that was never switched.
-  QSaveFile record(record_);
-  if (!record.open(QIODevice::WriteOnly) || record.write((product.server + u'\n' + database_ + u'\n').toUtf8()) < 0 ||
-      !record.commit())
-    throw Failure("Kan ikke skrive filen \"" + record_ + "\". Ingenting er lagt tilbake.");
+  machine::RunRecord::writeNote(note_, (product.server + u'\n' + database_ + u'\n').toUtf8());
   try {
     master_.exec("ALTER DATABASE " + database_ + " SET SINGLE_USER WITH ROLLBACK IMMEDIATE ");
   } catch (...) {
-    QFile::remove(record_);  // nothing was switched
+    machine::RunRecord::removeNote(note_);  // nothing was switched
     throw;
   }
   on_ = true;
@@ -124,7 +112,7 @@ SingleUserSwitch::~SingleUserSwitch() {
   try {
     end();
   } catch (...) {
-    // the record stays: the next run switches the database back
+    // the note stays: the next run switches the database back
   }
 }
 
@@ -132,32 +120,28 @@ void SingleUserSwitch::end() {
   if (!on_) return;
   master_.exec(multiUserStatement(database_));
   on_ = false;
-  QFile::remove(record_);
+  machine::RunRecord::removeNote(note_);
 }
 
 void releaseSingleUser(const DatabaseProduct& product) {
   if (product.connectionString.isEmpty() || product.database.isEmpty()) return;
-  const QDir folder(GetTempDirectory());
-  for (const QFileInfo& f : folder.entryInfoList({"TLBackup." + kSingleUserTag + "-*"}, QDir::Files)) {
-    const qint64 owner = machine::temporaryOwner(f.fileName(), kSingleUserTag);
-    // Only this user's: the temporary folder may be shared.
-    if (owner == 0 || machine::processRunning(owner) || f.ownerId() != ::getuid()) continue;
-    QFile record(f.filePath());
-    if (!record.open(QIODevice::ReadOnly)) continue;
-    const QStringList lines = QString::fromUtf8(record.readAll()).split(u'\n');
-    record.close();
-    if (lines.size() < 2 || lines[0].compare(product.server, Qt::CaseInsensitive) != 0 ||
-        lines[1].compare(product.database, Qt::CaseInsensitive) != 0)
-      continue;
-    try {
-      auto master = mssql::openConnection(masterConnectionString(product));
-      master->exec(multiUserStatement(product.database));
-      master->close();
-      QFile::remove(f.filePath());
-    } catch (const std::exception&) {
-      // the server cannot be reached now: the record stays for the next run
+  machine::forEachDeadRun([&](machine::DeadRun& run) {
+    for (const QString& note : run.notes()) {
+      if (!note.startsWith(kSingleUserNote)) continue;
+      const QStringList lines = QString::fromUtf8(run.note(note)).split(u'\n');
+      if (lines.size() < 2 || lines[0].compare(product.server, Qt::CaseInsensitive) != 0 ||
+          lines[1].compare(product.database, Qt::CaseInsensitive) != 0)
+        continue;
+      try {
+        auto master = mssql::openConnection(masterConnectionString(product));
+        master->exec(multiUserStatement(product.database));
+        master->close();
+        run.removeNote(note);
+      } catch (const std::exception&) {
+        // the server cannot be reached now: the note stays for the next run
+      }
     }
-  }
+  });
 }
 
 bool isSingleUser(const DatabaseProduct& product) {

@@ -117,7 +117,8 @@ class Failure : public std::runtime_error {
 QString sqlText(const QString& text);
 // The product's connection string with its database replaced by "master".
 QString masterConnectionString(const DatabaseProduct& product);
-// A new GUID folder in the temporary folder; "Cannot create ... directory." when it cannot be made.
+// A new GUID folder in the temporary folder, recorded as this run's temporary; "Cannot create ...
+// directory." when it cannot be made.
 QString makeTemporaryFolder();
 // A temporary folder that is removed with everything in it when the scope ends.
 class TemporaryFolder {
@@ -132,15 +133,11 @@ class TemporaryFolder {
   QString path_;
 };
 bool isExistingFolder(const QString& folder);
-// Removes what killed backups and restores left behind, whatever their names: the staging folders
-// in the temporary folder, the unfinished archives in archivePath's folder, and the extraction
-// temporaries and unfinished archives in Devared's folders and in documentsFolder, at any depth.
-// Another running process's are never touched.
-void sweepLeftovers(const QString& archivePath = QString(), const QString& documentsFolder = QString());
 
 // The product's database switched to single-user mode for as long as this lives, or until end().
-// The switch is recorded with this process as its owner, so that should the process be killed,
-// the next run switches the database back (releaseSingleUser) instead of leaving it locked.
+// The switch is noted in the run's record in the machine root, so that should the process be
+// killed, the next run switches the database back (releaseSingleUser) instead of leaving it
+// locked, also after a restart.
 class SingleUserSwitch {
  public:
   // ALTER DATABASE ... SET SINGLE_USER WITH ROLLBACK IMMEDIATE on the master connection.
@@ -154,7 +151,7 @@ class SingleUserSwitch {
  private:
   data::Connection& master_;
   QString database_;
-  QString record_;
+  QString note_;
   bool on_ = false;
 };
 // Switches the product's database back to multi-user when a run that no longer runs left it

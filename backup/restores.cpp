@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "backup/backups.h"
+#include "backup/faktura_members.h"
 #include "platform/data/sqlite_files.h"
 #include "platform/machine/paths.h"
+#include "platform/machine/run_record.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/dialogs.h"
+#include "platform/zip/extraction.h"
 #include "platform/zip/ziparchive.h"
 #include "shared/Tavlundcommon.h"
 #include "shared/Tavlundconnection.h"
@@ -87,16 +91,111 @@ QString extractDatabaseMember(archive::ZipArchive& zip, const QString& fileName,
   return machine::joinPath(folder, name);
 }
 
+const QString kNothingOfTotalChanged =
+    QStringLiteral("Ingenting er lagt tilbake: databasen og dokumentene er som før.");
+const QString kNothingOfFakturaChanged =
+    QStringLiteral("Ingenting er lagt tilbake: filene til Tavlund Devared er som før.");
+
+// The members of a commit that could not be put in place, named.
+QStringList namesOf(const std::vector<archive::NotPlaced>& notPlaced) {
+  QStringList names;
+  for (const archive::NotPlaced& n : notPlaced) names << n.member;
+  return names;
+}
+
 // After the database was restored: which documents could not be put in place.
-QString documentsNotPlaced(const QString& folder, const QStringList& members) {
+QString documentsNotPlaced(const QString& start, const QString& folder, const QStringList& members) {
   constexpr int kNamed = 10;
   QStringList named;
   for (const QString& m : members.mid(0, kNamed)) named << u'"' + m + u'"';
-  QString text = "Databasen er lagt tilbake, men " + QString::number(members.size()) +
+  QString text = start + QString::number(members.size()) +
                  (members.size() == 1 ? QStringLiteral(" dokument") : QStringLiteral(" dokumenter")) +
                  " ble ikke lagt tilbake i \"" + folder + "\": " + named.join(QStringLiteral(", "));
   if (members.size() > kNamed) text += " og " + QString::number(members.size() - kNamed) + " til";
   return text + ".";
+}
+
+// Members of one kind that a restore leaves out: counted, the first one named.
+struct LeftOut {
+  LeftOut(const QString& whyOne, const QString& whyMany) : one(whyOne), many(whyMany) {}
+  QString one;   // why, for one member: "lå utenfor mappene til Tavlund Devared"
+  QString many;  // the same for several
+  int count = 0;
+  QString first;
+
+  void add(const QString& name) {
+    if (count++ == 0) first = name;
+  }
+  QString text() const {
+    if (count == 0) return {};
+    if (count == 1) return "\n\nÉn fil i sikkerhetskopien " + one + " og ble ikke lagt tilbake: \"" + first + "\".";
+    return "\n\n" + QString::number(count) + " filer i sikkerhetskopien " + many +
+           " og ble ikke lagt tilbake, den første var \"" + first + "\".";
+  }
+};
+
+// The links of an archive, which are never made, and what it stores below them, which is never
+// written: a link in the archive could otherwise lead a later member anywhere.
+struct LinksLeftOut {
+  LeftOut links{QStringLiteral("er en symbolsk lenke"), QStringLiteral("er symbolske lenker")};
+  LeftOut below{QStringLiteral("ligger under en symbolsk lenke"), QStringLiteral("ligger under symbolske lenker")};
+
+  void add(const archive::Plan& plan) {
+    for (const archive::PlannedMember& p : plan) {
+      if (p.outcome == archive::PlannedMember::Outcome::Link) links.add(p.member.name);
+      if (p.outcome == archive::PlannedMember::Outcome::BelowLink) below.add(p.member.name);
+    }
+  }
+  QString text() const { return links.text() + below.text(); }
+};
+
+// What a restore writes down before it puts its files in place, so that a later run can complete
+// it should this one die meanwhile: key=value lines.
+struct RestoreCommit {
+  QString restore;  // the backup file, as the user named it
+  Product product = Product::Devared;
+  QString server, database;  // Tavlund Total's
+  QString serverFile;        // the backup file the server restores the database from
+  QString documents;         // where the documents go
+  bool restored = false;     // the database is the backup's
+
+  QByteArray text() const {
+    QStringList lines{"restore=" + restore,
+                      "product=" + productExtension(product),
+                      "server=" + server,
+                      "database=" + database,
+                      "serverFile=" + serverFile,
+                      "documents=" + documents,
+                      "restored=" + QString::number(int(restored))};
+    return lines.join(u'\n').toUtf8();
+  }
+  static std::optional<RestoreCommit> parse(const QByteArray& text) {
+    RestoreCommit commit;
+    QString product;
+    for (const QString& line : QString::fromUtf8(text).split(u'\n')) {
+      const QString key = line.section(u'=', 0, 0), value = line.section(u'=', 1);
+      if (key == u"restore") commit.restore = value;
+      if (key == u"product") product = value;
+      if (key == u"server") commit.server = value;
+      if (key == u"database") commit.database = value;
+      if (key == u"serverFile") commit.serverFile = value;
+      if (key == u"documents") commit.documents = value;
+      if (key == u"restored") commit.restored = value == u"1";
+    }
+    for (const ProductInfo& row : kProducts)
+      if (product == QLatin1String(row.extension)) {
+        commit.product = row.product;
+        return commit;
+      }
+    return std::nullopt;
+  }
+};
+
+// The restored database names the folder its documents went to.
+void recordDocumentFolder(const DatabaseProduct& total, const QString& documents) {
+  auto connection = mssql::openConnection(total.connectionString);
+  connection->exec("UPDATE tl_system SET info = " + sqlText(documents) + " WHERE beskrivelse = 'DokumentKatalog' ");
+  connection->close();
 }
 
 // The products' archives in the table's order, then Tavlund Total's raw server backup file.
@@ -144,7 +243,7 @@ void restoreBackup(Busy& busy, const Installation& found, const RestoreRoute& ro
 }
 
 void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QString& fileName) {
-  sweepLeftovers();
+  machine::sweepDeadRuns();
   BusyGuard guard(busy);
   auto master = mssql::openConnection(masterConnectionString(total));
   endServerProcesses(*master, total.database);
@@ -154,7 +253,7 @@ void restoreTotalBackupFile(Busy& busy, const DatabaseProduct& total, const QStr
 }
 
 void restorePrisverk(Busy& busy, const DatabaseProduct& product, const QString& fileName) {
-  sweepLeftovers();
+  machine::sweepDeadRuns();
   BusyGuard guard(busy);
   {
     const TemporaryFolder temp;
@@ -192,13 +291,15 @@ QString totalDocumentFolder(const QString& connectionString) {
 }
 
 void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileName) {
+  machine::sweepDeadRuns();
   const QString member = total.member();
   BusyGuard guard(busy);  // ends after the documents-folder update below
   QString documents;      // where the documents went, once the database is restored
   std::exception_ptr failure;
   archive::ZipArchive zip;
+  archive::Staging serverCopy;  // the database's file beside the documents, when the server has no folder
+  archive::Staging staged;      // the documents, beside their places
   try {
-    const TemporaryFolder temp;
     openForReading(zip, busy, fileName);
     requireDatabaseMember(zip, fileName, member);
 
@@ -216,21 +317,35 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
       }
       folder = machine::includeTrailingSlash(machine::extractFileDir(choice->fileName));
     }
-    sweepLeftovers(QString(), folder);
 
-    // Nothing is replaced unless everything can be: the database file is taken out and every
-    // document written beside its place before the database is touched; the documents are put in
-    // place only once the database is restored.
-    const QString serverFile = fileForServer(total, extractDatabaseMember(zip, fileName, member, temp.path()));
-    zip.fileMasks = {QStringLiteral("*.*")};
-    zip.exclusionMasks.clear();
-    zip.setBaseDir(folder);
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.memberFilter = [&](const archive::Member& m) { return !isDatabaseMember(m, member); };
+    // Nothing is replaced unless everything can be: the database's file is taken out and every
+    // document written beside its place before the database is touched. The server reads the file
+    // in its own folder, else beside the documents, where it stays until the restore has ended
+    // (a later run may need it to complete the restore).
+    QString serverFile;
+    LinksLeftOut linksLeftOut;
     try {
-      zip.stageFiles();
+      if (const QString serverFolder = serverBackupFolder(total); !serverFolder.isEmpty()) {
+        serverFile = extractDatabaseMember(zip, fileName, member, serverFolder);
+      } else {
+        zip.setBaseDir(folder);
+        zip.setOverwriteMode(archive::OverwriteMode::Always);
+        zip.memberFilter = [&](const archive::Member& m) { return isDatabaseMember(m, member); };
+        const archive::Plan plan = zip.plan({member}, {});
+        serverCopy = zip.stage(plan);
+        serverFile = serverCopy.stagedFile(plan.front().target);
+      }
+      zip.setBaseDir(folder);
+      zip.setOverwriteMode(archive::OverwriteMode::Always);
+      zip.memberFilter = [&](const archive::Member& m) { return !isDatabaseMember(m, member); };
+      const archive::Plan plan = zip.plan({QStringLiteral("*.*")}, {});
+      linksLeftOut.add(plan);
+      staged = zip.stage(plan);
+      zip.close();
+      staged.recordCommit(
+          RestoreCommit{fileName, Product::Total, total.server, total.database, serverFile, folder, false}.text());
     } catch (const archive::ArchiveError& e) {
-      throw Failure(e.message() + "\nIngenting er lagt tilbake: databasen og dokumentene er som før.");
+      throw Failure(e.message() + u'\n' + kNothingOfTotalChanged);
     }
 
     auto master = mssql::openConnection(masterConnectionString(total));
@@ -238,15 +353,17 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
       SingleUserSwitch singleUser(*master, total);  // switched back however this block ends
       master->exec(restoreStatement(total.database, serverFile));
       documents = folder;
+      staged.updateCommitDetails(
+          RestoreCommit{fileName, Product::Total, total.server, total.database, serverFile, folder, true}.text());
       endServerProcesses(*master, total.database);
       singleUser.end();
     }
     master->close();
 
-    const QStringList notPlaced = zip.commitStaged();
-    zip.close();
-    if (!notPlaced.isEmpty()) throw Failure(documentsNotPlaced(folder, notPlaced));
-    ui::dialogs().message(kRestoreDone);
+    const QStringList notPlaced = namesOf(staged.commit());
+    if (!notPlaced.isEmpty())
+      throw Failure(documentsNotPlaced(QStringLiteral("Databasen er lagt tilbake, men "), folder, notPlaced));
+    ui::dialogs().message(kRestoreDone + linksLeftOut.text());
   } catch (const Cancelled&) {
     // the user cancelled the choice of the documents folder: nothing was changed
   } catch (...) {
@@ -255,80 +372,38 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
 
   if (!documents.isEmpty()) {
     // The database is restored: its documents go back too, also when a step after the RESTORE failed.
-    const QStringList notPlaced = zip.commitStaged();
+    const QStringList notPlaced = namesOf(staged.commit());
     if (!notPlaced.isEmpty() && !failure)
-      failure = std::make_exception_ptr(Failure(documentsNotPlaced(documents, notPlaced)));
-    // The restored database names the folder its documents went to.
+      failure = std::make_exception_ptr(
+          Failure(documentsNotPlaced(QStringLiteral("Databasen er lagt tilbake, men "), documents, notPlaced)));
     try {
-      auto connection = mssql::openConnection(total.connectionString);
-      connection->exec("UPDATE tl_system SET info = " + sqlText(documents) + " WHERE beskrivelse = 'DokumentKatalog' ");
-      connection->close();
+      recordDocumentFolder(total, documents);
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
+    staged.endCommit();
   }
   if (failure) std::rethrow_exception(failure);
 }
 
-namespace {
-
-// The name by which a Devared data folder is known wherever the home folder lies.
-const QString kFakturaDataFolderName = QStringLiteral("/Grenvik_Tavlund_AS/Tavlund Devared");
-
-// Members of one kind that a Devared restore leaves out: counted, the first one named.
-struct LeftOut {
-  LeftOut(const QString& whyOne, const QString& whyMany) : one(whyOne), many(whyMany) {}
-  QString one;   // why, for one member: "lå utenfor mappene til Tavlund Devared"
-  QString many;  // the same for several
-  int count = 0;
-  QString first;
-
-  void add(const QString& name) {
-    if (count++ == 0) first = name;
-  }
-  QString text() const {
-    if (count == 0) return {};
-    if (count == 1) return "\n\nÉn fil i sikkerhetskopien " + one + " og ble ikke lagt tilbake: \"" + first + "\".";
-    return "\n\n" + QString::number(count) + " filer i sikkerhetskopien " + many +
-           " og ble ikke lagt tilbake, den første var \"" + first + "\".";
-  }
-};
-
-bool isBelow(const QString& path, const QString& root) {
-  if (root.isEmpty()) return false;
-  return path.startsWith(root + u'/') || (root == u"/" && path.startsWith(u'/') && path != root);
-}
-
-// SQLite's files beside a database that a restore replaces belong to the file that was there: the
-// next opener would roll them into the restored one.
-void removeJournalsBeside(const QString& database) {
-  for (const QString& suffix : data::journalSuffixes()) removeStale(database + suffix);
-}
-
-}  // namespace
-
 void restoreFaktura(Busy& busy, const QString& fileName) {
-  sweepLeftovers();
+  machine::sweepDeadRuns();
   BusyGuard guard(busy);
   archive::ZipArchive zip;
   openForReading(zip, busy, fileName);
 
-  // Only Devared's own folders are written. An archive made under another home folder or installation
-  // folder goes into this user's: the data folder is known by its name, the installation folder by
-  // what the backup recorded.
   const auto root = [](const QString& folder) {
     return folder.trimmed().isEmpty() ? QString() : QDir::cleanPath(folder);
   };
-  const QString installRoot = root(GetFakturaInstallDir());
-  const QString dataRoot = root(GetFakturaDataDir());
-  const QString recordedInstall = recordedFakturaInstallFolder(zip.comment);
-  const auto targetOf = [&](const QString& stored) {
-    const QString path = QDir::cleanPath(stored);
-    if (const qsizetype at = path.indexOf(kFakturaDataFolderName + u'/'); at >= 0 && !dataRoot.isEmpty())
-      return dataRoot + path.mid(at + kFakturaDataFolderName.size());
-    if (!recordedInstall.isEmpty() && !installRoot.isEmpty() && isBelow(path, recordedInstall))
-      return installRoot + path.mid(recordedInstall == u"/" ? 0 : recordedInstall.size());
-    return path;
+  const FakturaFolders folders{root(GetFakturaInstallDir()), root(GetFakturaDataDir()),
+                               recordedFakturaInstallFolder(zip.comment)};
+  const auto place = [&](const QString& target, const archive::Member& member) {
+    const QFileInfo info(target);
+    FakturaPlace there;
+    there.runnable = info.isFile() && info.isExecutable();
+    // Only the installation folder is compared: a user may not be able to write it.
+    there.identical = target.startsWith(folders.install + u'/') && archive::holdsMember(target, member);
+    return there;
   };
 
   LeftOut outside{QStringLiteral("lå utenfor mappene til Tavlund Devared"),
@@ -337,51 +412,37 @@ void restoreFaktura(Busy& busy, const QString& fileName) {
                    QStringLiteral("er programmer, biblioteker eller hjelpefiler")};
   LeftOut journals{QStringLiteral("er en journalfil til en database, som ville ødelagt den tilbakelagte databasen,"),
                    QStringLiteral("er journalfiler til en database, som ville ødelagt den tilbakelagte databasen,")};
-  LeftOut links{QStringLiteral("er en symbolsk lenke"), QStringLiteral("er symbolske lenker")};
-  const auto matches = [](const QString& name, const QStringList& masks) {
-    return std::any_of(masks.begin(), masks.end(),
-                       [&](const QString& mask) { return archive::matchesMask(name, mask); });
-  };
+  LinksLeftOut links;
 
   const std::vector<archive::Member> members = zip.findMembers(QStringLiteral("*.*"));
   const std::vector<archive::Member> linked = zip.linkMembers();
   if (members.empty() && linked.empty())
     throw Failure("Sikkerhetskopien \"" + fileName + "\" er tom. Ingen filer er lagt tilbake.");
   std::map<QString, QString> accepted;  // stored name -> where it goes
-  for (const archive::Member& m : members) {
-    if (!QDir::isAbsolutePath(m.name)) {
-      outside.add(m.name);
-      continue;
+  int identical = 0;
+  const auto judge = [&](const archive::Member& m, bool isLink) {
+    const bool belowLink = std::any_of(linked.begin(), linked.end(),
+                                       [&](const archive::Member& l) { return m.name.startsWith(l.name + u'/'); });
+    const FakturaMemberFate fate =
+        fakturaMemberFate(m, isLink, belowLink, folders, [&](const QString& target) { return place(target, m); });
+    switch (fate.outcome) {
+      case FakturaMemberFate::Outcome::Restore: accepted[m.name] = fate.target; break;
+      case FakturaMemberFate::Outcome::Identical: ++identical; break;
+      case FakturaMemberFate::Outcome::Outside: outside.add(m.name); break;
+      case FakturaMemberFate::Outcome::Program: programs.add(m.name); break;
+      case FakturaMemberFate::Outcome::Journal: journals.add(m.name); break;
+      case FakturaMemberFate::Outcome::Link: (isLink ? links.links : links.below).add(m.name); break;
     }
-    const QString target = targetOf(m.name);
-    const QString base = isBelow(target, installRoot) ? installRoot : isBelow(target, dataRoot) ? dataRoot : QString();
-    if (base.isEmpty()) {
-      outside.add(m.name);
-      continue;
-    }
-    // What the backup leaves out never comes back, whatever an archive holds: a program written
-    // back would run the archive's code, a journal would be rolled into the restored database. On
-    // Linux a program may have any name: nothing runnable is written, and no runnable file replaced.
-    const QStringList parts = target.mid(base == u"/" ? 1 : base.size() + 1).split(u'/');
-    if (m.executable || (QFileInfo(target).isFile() && QFileInfo(target).isExecutable()) ||
-        std::any_of(parts.begin(), parts.end(),
-                    [&](const QString& part) { return matches(part, fakturaProgramMasks()); })) {
-      programs.add(m.name);
-      continue;
-    }
-    if (matches(m.fileName, fakturaJournalMasks())) {
-      journals.add(m.name);
-      continue;
-    }
-    accepted[m.name] = target;
-  }
-  for (const archive::Member& m : linked) links.add(m.name);
+  };
+  for (const archive::Member& m : members) judge(m, false);
+  for (const archive::Member& m : linked) judge(m, true);
   const QString leftOut = outside.text() + programs.text() + journals.text() + links.text();
-  const QString nothing = "Ingen filer fra sikkerhetskopien \"" + fileName + "\" er lagt tilbake." + leftOut;
-  if (accepted.empty()) throw Failure(nothing);
+  if (accepted.empty() && identical == 0)
+    throw Failure("Ingen filer fra sikkerhetskopien \"" + fileName + "\" er lagt tilbake." + leftOut);
 
-  // A database that someone is using must not be replaced under them: nothing is written then. One
-  // that a writer left with a hot journal when it died is rolled back first.
+  // A database that someone is using must not be replaced under them: nothing is written then. What
+  // a writer that died left beside one (a hot journal, a log of committed transactions) is brought
+  // into it first, so that a restore that stops changes nothing of it.
   for (const auto& [name, target] : accepted) {
     if (!QFileInfo(target).isFile() || !data::isSqliteDatabase(target)) continue;
     const QString why = data::databaseInUse(target);
@@ -389,20 +450,68 @@ void restoreFaktura(Busy& busy, const QString& fileName) {
       throw Failure("Kan ikke legge tilbake sikkerhetskopien: databasen \"" + target + "\" er i bruk (" + why +
                     "). Avslutt Tavlund Devared og prøv igjen. Ingen filer er lagt tilbake.");
   }
-  for (const auto& [name, target] : accepted)
-    if (!QFileInfo::exists(target) || data::isSqliteDatabase(target)) removeJournalsBeside(target);
 
+  // Every file is written beside its place before any is put there.
   zip.setBaseDir(QString());  // every member goes back to an absolute path
   zip.setOverwriteMode(archive::OverwriteMode::Always);
   zip.memberFilter = [&](const archive::Member& m) { return accepted.count(m.name) > 0; };
   zip.memberTarget = [&](const archive::Member& m) { return accepted.at(m.name); };
-  const int written = zip.extractFiles(QStringLiteral("*.*"));
+  archive::Staging staged;
+  try {
+    staged = zip.stage(zip.plan({QStringLiteral("*.*")}, {}));
+    // SQLite's files beside a database belong to the file there: the next opener would roll them
+    // into the restored one. They go when the database is put in place, not before.
+    for (const auto& [name, target] : accepted)
+      if (data::isSqliteDatabase(target) || data::isSqliteDatabase(staged.stagedFile(target)))
+        staged.removeBesideWhenPlaced(target, data::journalSuffixes());
+    staged.recordCommit(RestoreCommit{fileName, Product::Devared, {}, {}, {}, {}, false}.text());
+  } catch (const archive::ArchiveError& e) {
+    throw Failure(e.message() + u'\n' + kNothingOfFakturaChanged);
+  }
   zip.close();
-  if (written == 0) throw Failure(nothing);
-  for (const auto& [name, target] : accepted)
-    if (data::isSqliteDatabase(target)) removeJournalsBeside(target);
+  const QStringList notPlaced = namesOf(staged.commit());
+  staged.endCommit();
+  if (!notPlaced.isEmpty())
+    throw Failure(QString::number(notPlaced.size()) +
+                  " av filene i sikkerhetskopien ble ikke lagt tilbake, den første var \"" + notPlaced.front() + "\".");
 
   ui::dialogs().message(kRestoreDone + leftOut);
+}
+
+void completeInterruptedRestores(Product product, const DatabaseProduct* database) {
+  archive::forEachDeadCommit([&](archive::DeadCommit& dead) {
+    std::optional<RestoreCommit> commit = RestoreCommit::parse(dead.details());
+    if (!commit || commit->product != product) return;
+    if (product == Product::Total &&
+        (database == nullptr || commit->server.compare(database->server, Qt::CaseInsensitive) != 0 ||
+         commit->database.compare(database->database, Qt::CaseInsensitive) != 0))
+      return;
+    const QString begun =
+        "Tilbakeleggingen av sikkerhetskopien \"" + commit->restore + "\" ble avbrutt før den var ferdig";
+    try {
+      // The database first: it is the backup's once its RESTORE has run, whichever run ran it.
+      if (product == Product::Total && !commit->restored) {
+        auto master = mssql::openConnection(masterConnectionString(*database));
+        endServerProcesses(*master, database->database);
+        master->exec(restoreStatement(database->database, commit->serverFile));
+        master->close();
+        commit->restored = true;
+        dead.updateDetails(commit->text());
+      }
+      const QStringList notPlaced = namesOf(dead.complete());
+      if (product == Product::Total) recordDocumentFolder(*database, commit->documents);
+      dead.end();
+      const QString what = product == Product::Total ? QStringLiteral("databasen og dokumentene")
+                                                     : QStringLiteral("filene til Tavlund Devared");
+      QString text = begun + ", og er nå fullført: " + what + " er som i sikkerhetskopien.";
+      if (!notPlaced.isEmpty()) text += documentsNotPlaced(QStringLiteral(" Men "), commit->documents, notPlaced);
+      ui::dialogs().message(text);
+    } catch (const std::exception& e) {
+      // Left for the next run.
+      ui::dialogs().message(begun + ", og kan ikke fullføres nå: " + QString::fromUtf8(e.what()).replace(u'\n', u' ') +
+                            " Den fullføres neste gang programmet startes.");
+    }
+  });
 }
 
 }  // namespace tlbackup

@@ -35,6 +35,12 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
 // A Devared archive: every member back to its stored path.
 void restoreFaktura(Busy& busy, const QString& fileName);
 
+// Completes the product's restores that a run which died had begun to put in place (each wrote its
+// commit down first), and says so, naming the restore; one that cannot be completed now is said too
+// and left for the next run. Tavlund Total's need its detected connection values (database);
+// Devared's need nothing (database is nullptr).
+void completeInterruptedRestores(Product product, const DatabaseProduct* database);
+
 // Tavlund Total's documents folder from its database, created when missing; "" when it cannot be
 // read or created.
 QString totalDocumentFolder(const QString& connectionString);

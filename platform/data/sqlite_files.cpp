@@ -54,24 +54,28 @@ const QStringList& journalSuffixes() {
   return suffixes;
 }
 
-bool rollBackAbandonedJournal(const QString& file) {
+bool recoverAbandonedJournal(const QString& file) {
   const QString canonical = QFileInfo(file).canonicalFilePath();
   if (!canonical.isEmpty() && openElsewhere(canonical)) return false;
-  if (!QFileInfo::exists(file + QStringLiteral("-journal"))) return true;
-  // A read-only open refuses a hot journal; the first read of a read-write one rolls it back.
+  const bool journal = QFileInfo::exists(file + QStringLiteral("-journal"));
+  const bool log = QFileInfo(file + QStringLiteral("-wal")).size() > 0;
+  if (!journal && !log) return true;
+  // A read-only open refuses a hot journal; the first read of a read-write one rolls it back, and
+  // reads a log's committed transactions, which the checkpoint then writes into the file.
   Handle db(file, SQLITE_OPEN_READWRITE);
-  if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+  const char* statement = log ? "PRAGMA wal_checkpoint(TRUNCATE)" : "SELECT count(*) FROM sqlite_master";
+  if (sqlite3_exec(db.get(), statement, nullptr, nullptr, nullptr) != SQLITE_OK)
     throw DbError("Kan ikke åpne databasen \"" + file.toStdString() + "\": " + sqlite3_errmsg(db.get()));
   return true;
 }
 
 QString databaseInUse(const QString& file) {
-  return rollBackAbandonedJournal(file) ? QString() : QStringLiteral("et annet program har den åpen");
+  return recoverAbandonedJournal(file) ? QString() : QStringLiteral("et annet program har den åpen");
 }
 
 void copyDatabase(const QString& source, const QString& target) {
   QFile::remove(target);
-  rollBackAbandonedJournal(source);
+  recoverAbandonedJournal(source);
   Handle from(source, SQLITE_OPEN_READONLY);
   Handle to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");

@@ -1,10 +1,13 @@
 #include "platform/machine/system.h"
 
+#include <signal.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QUuid>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/machine/roots.h"
 
@@ -39,6 +42,27 @@ QString specialFolderPath(int csidl) {
 QString tempFolder() {
   const QString temp = QDir::tempPath();
   return temp.isEmpty() ? QString() : (temp.endsWith(u'/') ? temp : temp + u'/');
+}
+
+bool processRunning(qint64 pid) {
+  if (pid <= 0) return false;
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+QString systemErrorText(int error) {
+  switch (error) {
+    case ENOENT: return QStringLiteral("filen eller mappen finnes ikke");
+    case EACCES:
+    case EPERM: return QStringLiteral("ingen tilgang");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("disken er full");
+    case EROFS: return QStringLiteral("disken er skrivebeskyttet");
+    case EISDIR: return QStringLiteral("det er en mappe");
+    case ELOOP: return QStringLiteral("det er en symbolsk lenke");
+    case ENODATA: return QStringLiteral("filen ble kortere mens den ble lest");
+    case EEXIST: return QStringLiteral("filen finnes fra før");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+  }
 }
 
 QString newGuid() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }

@@ -20,6 +20,10 @@ QString newGuid();
 QString computerName();
 // The four-part version of this build.
 QString programVersion();
+// Whether a process with this id runs on this computer (also one of another user).
+bool processRunning(qint64 pid);
+// An errno value said in Norwegian, as a user reads it after "Kan ikke skrive filen ...: ".
+QString systemErrorText(int error);
 
 }  // namespace machine
 

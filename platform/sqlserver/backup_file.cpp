@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/machine/leftovers.h"
+#include "platform/machine/run_record.h"
 #include "platform/sqlserver/client.h"
 #include "platform/sqlserver/sqlite_util.h"
 
@@ -99,15 +99,26 @@ void stepWhileBusy(const std::function<int()>& step, int done) {
   throw data::DbError(QStringLiteral("BACKUP DATABASE failed: %1").arg(sqlite3_errstr(rc)).toStdString());
 }
 
+// A temporary of this run beside path (recorded, made exclusively), for the statement's error.
+machine::TemporaryFile temporaryBeside(const QString& path, const QString& tag, const char* statement) {
+  const QFileInfo target(path);
+  machine::TemporaryFile temp;
+  try {
+    if (temp.create(target.absolutePath(), target.fileName() + u'.' + tag + u'-') != 0) cannotOpen(path, statement, 5);
+  } catch (const machine::RecordError& e) {
+    throw data::DbError(e.message().toStdString());
+  }
+  return temp;
+}
+
 // A database in WAL mode has committed pages outside its file: copied through SQLite's backup.
-void writeImageThroughBackupApi(Db& source, const QString& databaseName, QFile& out, const QString& part) {
-  const QString image = part + QStringLiteral(".image");
-  struct Remove {
-    QString f;
-    ~Remove() { QFile::remove(f); }
-  } removeImage{image};
+void writeImageThroughBackupApi(Db& source, const QString& databaseName, QFile& out, const QString& path) {
+  machine::TemporaryFile image = temporaryBeside(path, QStringLiteral("image"), "BACKUP DATABASE");
+  image.close();
   {
-    Db copy(image, true);
+    Db copy(image.path(), false);
+    // Without a journal of its own: the copy is a temporary, nothing to roll back.
+    copy.exec("PRAGMA journal_mode = OFF");
     sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
     if (!b) throw data::DbError(sqlite3_errmsg(copy.handle()));
     // All pages in one step, so the copy is one consistent state of the source.
@@ -119,7 +130,7 @@ void writeImageThroughBackupApi(Db& source, const QString& databaseName, QFile& 
     }
     sqlite3_backup_finish(b);
   }
-  QFile in(image);
+  QFile in(image.path());
   if (!in.open(QIODevice::ReadOnly)) writeFailed(out.fileName(), in.errorString());
   const QByteArray placeholder = headerText(databaseName, in.size(), QByteArray(32, '\0'));
   Sha256 sha;
@@ -174,22 +185,19 @@ void backupDatabase(const QString& databaseFile, const QString& databaseName, co
   const QFileInfo target(path);
   if (path.isEmpty() || !target.dir().exists()) cannotOpen(path, "BACKUP DATABASE", 3);
   if (target.isDir()) cannotOpen(path, "BACKUP DATABASE", 5);
-  // The temporaries carry this process's id, so a later run can tell a killed run's leftovers.
-  machine::sweepOwnedFiles(target.absolutePath(), QStringLiteral("part"));
-  const QString part = machine::ownedFileName(path, QStringLiteral("part"));
-  struct Remove {
-    QString f;
-    ~Remove() { QFile::remove(f); }
-  } removePart{part};
+  // Written beside the target and renamed over it when complete; a killed run's is swept by record.
+  machine::sweepDeadRuns();
+  machine::TemporaryFile part = temporaryBeside(path, QStringLiteral("part"), "BACKUP DATABASE");
   Db source(databaseFile, false);
-  QFile out(part);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) cannotOpen(path, "BACKUP DATABASE", 5);
-  if (!writeImageFromFile(source, databaseName, out)) writeImageThroughBackupApi(source, databaseName, out, part);
-  const bool written = out.flush() && ::fsync(out.handle()) == 0;
+  QFile out;
+  if (!out.open(part.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) cannotOpen(path, "BACKUP DATABASE", 5);
+  if (!writeImageFromFile(source, databaseName, out)) writeImageThroughBackupApi(source, databaseName, out, path);
+  const bool written = out.flush() && ::fsync(part.fd()) == 0;
   const QString why = out.errorString();
   out.close();
-  if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0)
+  if (!written || std::rename(part.nativePath().constData(), QFile::encodeName(path).constData()) != 0)
     writeFailed(path, written ? QString::fromLocal8Bit(std::strerror(errno)) : why);
+  part.keep();
 }
 
 BackupHeader readBackupHeader(const QString& path, const char* statement) {
@@ -223,38 +231,41 @@ BackupHeader readBackupHeader(const QString& path, const char* statement) {
   badMedia(path);
 }
 
-void extractBackupImage(const QString& path, const BackupHeader& header, const QString& target) {
+machine::TemporaryFile extractBackupImage(const QString& path, const BackupHeader& header,
+                                          const QString& databaseFile) {
+  machine::TemporaryFile temp = temporaryBeside(databaseFile, QStringLiteral("restore"), "RESTORE DATABASE");
+  const auto writeFailedOn = [&](const QString& why) {
+    throw data::DbError(QStringLiteral("Write on \"%1\" failed: %2\nRESTORE DATABASE is terminating abnormally.")
+                            .arg(temp.path(), why)
+                            .toStdString());
+  };
   {
     QFile in(path);
-    QFile out(target);
+    QFile out;
     Sha256 sha;
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      out.remove();
-      throw data::DbError(QStringLiteral("Write on \"%1\" failed: %2\nRESTORE DATABASE is terminating abnormally.")
-                              .arg(target, out.errorString())
-                              .toStdString());
-    }
+    if (!in.open(QIODevice::ReadOnly) || !out.open(temp.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+      writeFailedOn(in.isOpen() ? out.errorString() : in.errorString());
     const qint64 copied = copyRange(in, out, header.imageOffset, &sha);
-    out.close();
+    const bool flushed = out.flush();
     // The file may have changed since its header was read: the copy itself must match.
-    if (copied >= 0 && (copied != header.imageLength || sha.result() != header.sha256)) {
-      out.remove();
-      badMedia(path);
-    }
-    if (copied < 0) {
-      out.remove();
-      throw data::DbError(QStringLiteral("Write on \"%1\" failed: %2\nRESTORE DATABASE is terminating abnormally.")
-                              .arg(target, out.errorString())
-                              .toStdString());
-    }
+    if (copied >= 0 && flushed && (copied != header.imageLength || sha.result() != header.sha256)) badMedia(path);
+    if (copied < 0 || !flushed) writeFailedOn(out.errorString());
   }
+  temp.close();
+  // Opening the copy may make SQLite's files beside it for a moment: they are this run's too.
+  const QString wal = temp.path() + QStringLiteral("-wal"), shm = temp.path() + QStringLiteral("-shm");
+  machine::RunRecord::addTemporary(wal, machine::RunRecord::Kind::File);
+  machine::RunRecord::addTemporary(shm, machine::RunRecord::Kind::File);
+  bool whole = false;
   try {
-    Db check(target, false);
-    if (check.scalar("PRAGMA quick_check").toString() != "ok") throw data::DbError("quick_check");
+    Db check(temp.path(), false);
+    whole = check.scalar("PRAGMA quick_check").toString() == "ok";
   } catch (const data::DbError&) {
-    QFile::remove(target);
-    badMedia(path);
   }
+  machine::RunRecord::forgetTemporary(wal);
+  machine::RunRecord::forgetTemporary(shm);
+  if (!whole) badMedia(path);
+  return temp;
 }
 
 void replaceDatabaseFile(const QString& newFile, const QString& file) {

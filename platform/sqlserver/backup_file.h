@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "platform/machine/run_record.h"
+
 namespace mssql::detail {
 
 inline constexpr char kBackupMagic[] = "TLSQLSERVER-BACKUP 1";
@@ -24,9 +26,9 @@ void backupDatabase(const QString& databaseFile, const QString& databaseName, co
 // Throws SQL Server's messages for a missing file, one that is not our backup, or one whose
 // length differs from what its header says.
 BackupHeader readBackupHeader(const QString& path, const char* statement);
-// Writes the image to target and checks its length and checksum and that it is a sound
-// database; on any failure target is removed and the media error thrown.
-void extractBackupImage(const QString& path, const BackupHeader& header, const QString& target);
+// Writes the image to a temporary beside databaseFile and checks its length and checksum and that
+// it is a sound database; on any failure the temporary is removed and the media error thrown.
+machine::TemporaryFile extractBackupImage(const QString& path, const BackupHeader& header, const QString& databaseFile);
 // Puts newFile in place of file while no other handle holds a lock on it.
 void replaceDatabaseFile(const QString& newFile, const QString& file);
 

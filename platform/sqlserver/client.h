@@ -22,8 +22,9 @@
 // process rolls back and lets go of the database file at once, even while it is idle. The
 // victim's next statement then fails with the network error.
 //
-// BACKUP and RESTORE write their temporaries as "<file>.part-<pid>" and "<file>.restore-<pid>"
-// and remove those that killed runs left in the folders they write to.
+// BACKUP and RESTORE write their temporaries beside their files ("<file>.part-...",
+// "<file>.restore-..."), recorded in the machine's run records (platform/machine/run_record.h), and
+// remove what killed runs recorded; never a file by its name.
 //
 // Statements of one batch are separated by ";" (or a "GO" line in scripts); a batch holding a NUL
 // character is refused. DISK and sp_attach_db paths may use "\" as the folder separator.

@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "platform/machine/leftovers.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
+#include "platform/machine/system.h"
 
 namespace mssql::detail {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/machine/leftovers.h"
+#include "platform/machine/run_record.h"
 #include "platform/machine/system.h"
 #include "platform/sqlserver/backup_file.h"
 #include "platform/sqlserver/client.h"
@@ -358,21 +358,20 @@ class Session : public data::Connection {
                            "RESTORE DATABASE is terminating abnormally.")
                 .arg(name));
     const QString file = exists ? existing.file : folder_ + "/Data/" + name + ".sqlite";
-    machine::sweepOwnedFiles(QFileInfo(file).absolutePath(), QStringLiteral("restore"));
-    const QString temp = machine::ownedFileName(file, QStringLiteral("restore"));
-    extractBackupImage(path, header, temp);
+    machine::sweepDeadRuns();
+    machine::TemporaryFile temp = extractBackupImage(path, header, file);
 
     // New sessions of x wait for master while the file is replaced.
     WriteTransaction tx(master_);
     pruneSessions(master_);
     if (exists && master_.scalar("SELECT COUNT(*) FROM sessions WHERE dbid = :d AND killed = 0", {{"d", existing.dbid}})
                           .toLongLong() > 0) {
-      QFile::remove(temp);
       error(
           "Exclusive access could not be obtained because the database is in use.\n"
           "RESTORE DATABASE is terminating abnormally.");
     }
-    replaceDatabaseFile(temp, file);
+    replaceDatabaseFile(temp.path(), file);
+    temp.keep();
     if (exists)
       master_.exec("UPDATE databases SET single_user = 0 WHERE dbid = :d", {{"d", existing.dbid}});
     else

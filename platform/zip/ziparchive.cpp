@@ -23,9 +23,12 @@
 #include <optional>
 #include <thread>
 
-#include "platform/machine/leftovers.h"
+#include "platform/machine/run_record.h"
+#include "platform/machine/system.h"
+#include "platform/zip/extraction.h"
 #include "platform/zip/names.h"
 #include "platform/zip/parallel_deflate.h"
+#include "platform/zip/zip_internal.h"
 
 namespace archive {
 
@@ -33,28 +36,13 @@ ArchiveError::ArchiveError(const QString& message) : std::runtime_error(message.
 
 QString ArchiveError::message() const { return QString::fromUtf8(what()); }
 
-namespace {
+namespace detail {
 
 [[noreturn]] void fail(const QString& message) { throw ArchiveError(message); }
 
-QString systemText(int err) {
-  switch (err) {
-    case ENOENT: return QStringLiteral("filen eller mappen finnes ikke");
-    case EACCES:
-    case EPERM: return QStringLiteral("ingen tilgang");
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("disken er full");
-    case EROFS: return QStringLiteral("disken er skrivebeskyttet");
-    case EISDIR: return QStringLiteral("det er en mappe");
-    case ELOOP: return QStringLiteral("det er en symbolsk lenke");
-    case ENODATA: return QStringLiteral("filen ble kortere mens den ble lest");
-    default: return QString::fromLocal8Bit(std::strerror(err));
-  }
-}
-
 QString zipErrorText(zip_error_t* error) {
   const int sys = zip_error_code_system(error);
-  if (sys != 0 && zip_error_system_type(error) == ZIP_ET_SYS) return systemText(sys);
+  if (sys != 0 && zip_error_system_type(error) == ZIP_ET_SYS) return machine::systemErrorText(sys);
   // libzip speaks English; the reasons a user meets in a damaged archive are said in Norwegian.
   switch (zip_error_code_zip(error)) {
     case ZIP_ER_CRC: return QStringLiteral("kontrollsummen stemmer ikke");
@@ -81,45 +69,51 @@ QString zipErrorText(int code) {
   return text;
 }
 
-QString nativeDisplay(const QByteArray& path) { return QFile::decodeName(path); }
-
-bool newer(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
 bool matchesAny(const QString& name, const QStringList& masks) {
   return std::any_of(masks.begin(), masks.end(),
                      [&](const QString& mask) { return !mask.isEmpty() && matchesMask(name, mask); });
 }
 
-constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};  // end of central directory, no members
-
-// Overall progress over a known number of bytes.
-struct Progress {
-  std::function<void(double)> callback;
-  quint64 total = 0;
-  quint64 done = 0;
-  int lastTenth = -1;
-
-  void advance(quint64 bytes) {
-    done += bytes;
-    if (!callback) return;
-    const double percent = total == 0 ? 100.0 : 100.0 * double(std::min(done, total)) / double(total);
-    const int tenth = int(percent * 10);
-    if (tenth == lastTenth) return;
-    lastTenth = tenth;
-    callback(percent);
+bool writeAll(int fd, const char* buffer, std::size_t length, const Advance& advance) {
+  constexpr std::size_t kStep = 1 << 18;
+  for (std::size_t off = 0; off < length;) {
+    const ssize_t w = ::write(fd, buffer + off, std::min(kStep, length - off));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    off += std::size_t(w);
+    if (advance) advance(quint64(w));
   }
-};
+  return true;
+}
 
-// One file to be written: what libzip reads at close().
-struct PendingFile {
-  QString storedName;
-  QByteArray path;
-  timespec mtime{};
-  quint64 size = 0;
-  mode_t mode = 0644;
-};
+void Progress::advance(quint64 bytes) {
+  done += bytes;
+  if (!callback) return;
+  const double percent = total == 0 ? 100.0 : 100.0 * double(std::min(done, total)) / double(total);
+  const int tenth = int(percent * 10);
+  if (tenth == lastTenth) return;
+  lastTenth = tenth;
+  callback(percent);
+}
+
+}  // namespace detail
+
+namespace {
+
+using namespace detail;
+
+QString nativeDisplay(const QByteArray& path) { return QFile::decodeName(path); }
+
+QString storedFolderOf(const QString& name) {
+  const int slash = name.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : name.left(slash);
+}
+
+bool newer(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};  // end of central directory, no members
 
 // Shared by the file sources of one close(): the compressor, progress and the file that could not
 // be read.
@@ -222,244 +216,58 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
   }
 }
 
-// A member as read from an opened archive.
-struct StoredMember {
-  Member member;
-  zip_uint64_t index = 0;
-  bool isFolder = false;
-  bool isSymlink = false;
-  mode_t executeBits = 0;  // as stored by a Unix writer
-  time_t mtime = 0;
+// The archive's own bytes, written by libzip into a file we made (libzip would otherwise make a
+// temporary of its own beside it). A new archive: there is nothing to read.
+struct ArchiveSink {
+  int fd;
+  zip_error_t error;
 };
 
-// The first folder on the way from `from` down to target's folder that is a symbolic link, or
-// "" when there is none. Components that do not exist yet are fine: extraction creates them.
-// Without a base folder, the home folder and the folders above it may be links (a system's own
-// layout); below it, nothing may be.
-QString linkOnTheWay(const QString& from, const QString& target) {
-  const QString folder = QFileInfo(target).path();
-  const QString home = QDir::cleanPath(QDir::homePath());
-  QString path = from == QLatin1String("/") ? QString() : from;
-  const QStringList parts = folder.mid(path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  for (const QString& part : parts) {
-    path += QLatin1Char('/') + part;
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    if (!S_ISLNK(st.st_mode)) continue;
-    if (from == QLatin1String("/") && (home == path || home.startsWith(path + QLatin1Char('/')))) continue;
-    return path;
-  }
-  return {};
-}
-
-QString linkRefusal(const QString& member, const QString& link) {
-  return QStringLiteral("Kan ikke pakke ut \"%1\": mappen \"%2\" er en symbolsk lenke.").arg(member, link);
-}
-
-// What this component leaves beside files while it works (extraction temporaries, unfinished
-// archives): never taken into an archive, also not a running process's.
-bool isTemporary(const QString& name) {
-  return name.startsWith(QLatin1String(".tlzip-")) || machine::temporaryOwner(name, QStringLiteral("part")) != 0;
-}
-
-// mkpath that records, when made is given, the folders it had to make, outermost first.
-bool makeFolder(const QString& folder, QStringList* made) {
-  QStringList missing;
-  if (made != nullptr)
-    for (QString p = folder; !QFileInfo::exists(p) && p != QFileInfo(p).path(); p = QFileInfo(p).path())
-      missing.prepend(p);
-  if (!QDir().mkpath(folder)) return false;
-  if (made != nullptr) *made << missing;
-  return true;
-}
-
-QString storedFolderOf(const QString& name) {
-  const int slash = name.lastIndexOf(QLatin1Char('/'));
-  return slash < 0 ? QString() : name.left(slash);
-}
-
-// One file to extract and where it goes.
-struct ExtractJob {
-  const StoredMember* member;
-  QString target;
-};
-
-struct ExtractOptions {
-  QString linkRoot;  // below it no folder on the way may be a link
-  OverwriteMode overwrite;
-  QStringList* madeFolders;  // when staging: the folders made, outermost first
-  mode_t umask;              // read once: changing it to read it is not safe beside other threads
-};
-
-// From this many bytes on, members are extracted side by side.
-constexpr quint64 kParallelExtractBytes = 16u << 20;
-
-// Members up to this size are inflated in one go, much faster than zlib's stream.
-constexpr zip_uint64_t kWholeInflateLimit = 256u << 20;
-
-[[noreturn]] void damaged(const QString& member, int zipError) {
-  fail(QStringLiteral("\"%1\" i arkivet er skadet og ble ikke pakket ut: %2.").arg(member, zipErrorText(zipError)));
-}
-
-// Told the bytes of a member written so far, as they are written.
-using Advance = std::function<void(quint64 bytes)>;
-
-// Writes all of buffer to fd, telling progress every 256 KiB; errno on failure.
-bool writeAll(int fd, const char* buffer, std::size_t length, const Advance& advance) {
-  constexpr std::size_t kStep = 1 << 18;
-  for (std::size_t off = 0; off < length;) {
-    const ssize_t w = ::write(fd, buffer + off, std::min(kStep, length - off));
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return false;
-    off += std::size_t(w);
-    advance(quint64(w));
-  }
-  return true;
-}
-
-// Inflates a deflated member whole with libdeflate; false when the member is not one it takes
-// (then the caller streams it through libzip).
-bool inflateWhole(zip_t* reader, const StoredMember& m, int fd, const QString& target, const Advance& advance) {
-  zip_stat_t st;
-  if (zip_stat_index(reader, m.index, 0, &st) != 0) return false;
-  const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-  if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE || st.size > kWholeInflateLimit ||
-      st.comp_size > kWholeInflateLimit || ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != 0))
-    return false;
-  zip_file_t* zf = zip_fopen_index(reader, m.index, ZIP_FL_COMPRESSED);
-  if (zf == nullptr) return false;
-  std::vector<char> packed(st.comp_size);
-  zip_uint64_t got = 0;
-  while (got < st.comp_size) {
-    const zip_int64_t n = zip_fread(zf, packed.data() + got, st.comp_size - got);
-    if (n <= 0) {
-      const int code = n < 0 ? zip_error_code_zip(zip_file_get_error(zf)) : ZIP_ER_EOF;
-      zip_fclose(zf);
-      damaged(m.member.name, code);
+zip_int64_t archiveSinkCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* sink = static_cast<ArchiveSink*>(userdata);
+  const auto systemFailure = [&] {
+    zip_error_set(&sink->error, ZIP_ER_WRITE, errno);
+    return zip_int64_t(-1);
+  };
+  switch (cmd) {
+    case ZIP_SOURCE_STAT: zip_error_set(&sink->error, ZIP_ER_READ, ENOENT); return -1;
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL:
+    case ZIP_SOURCE_COMMIT_WRITE:
+    case ZIP_SOURCE_REMOVE:
+    case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_BEGIN_WRITE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+      if (::ftruncate(sink->fd, 0) != 0 || ::lseek(sink->fd, 0, SEEK_SET) < 0) return systemFailure();
+      return 0;
+    case ZIP_SOURCE_WRITE:
+      if (!writeAll(sink->fd, static_cast<const char*>(data), std::size_t(len), [](quint64) {})) return systemFailure();
+      return zip_int64_t(len);
+    case ZIP_SOURCE_SEEK_WRITE: {
+      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &sink->error);
+      if (args == nullptr) return -1;
+      if (::lseek(sink->fd, off_t(args->offset), args->whence) < 0) return systemFailure();
+      return 0;
     }
-    got += zip_uint64_t(n);
-  }
-  zip_fclose(zf);
-  std::vector<char> plain(std::max<zip_uint64_t>(st.size, 1));
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  if (d == nullptr)
-    fail(QStringLiteral("Kan ikke pakke ut \"%1\": %2.").arg(m.member.name, zipErrorText(ZIP_ER_MEMORY)));
-  std::size_t actual = 0;
-  const libdeflate_result r =
-      libdeflate_deflate_decompress(d, packed.data(), packed.size(), plain.data(), st.size, &actual);
-  libdeflate_free_decompressor(d);
-  if (r != LIBDEFLATE_SUCCESS || actual != st.size) damaged(m.member.name, ZIP_ER_COMPRESSED_DATA);
-  if (libdeflate_crc32(0, plain.data(), st.size) != st.crc) damaged(m.member.name, ZIP_ER_CRC);
-  if (!writeAll(fd, plain.data(), st.size, advance))
-    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, systemText(errno)));
-  return true;
-}
-
-// Streams a member through libzip (zlib), which checks its checksum at the end.
-void inflateStreaming(zip_t* reader, const StoredMember& m, int fd, const QString& target, const Advance& advance) {
-  zip_file_t* zf = zip_fopen_index(reader, m.index, 0);
-  if (zf == nullptr)
-    fail(QStringLiteral("Kan ikke lese \"%1\" i arkivet: %2.").arg(m.member.name, zipErrorText(zip_get_error(reader))));
-  std::vector<char> buffer(1 << 18);
-  for (;;) {
-    const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
-    if (n < 0) {
-      const QString detail = zipErrorText(zip_file_get_error(zf));
-      zip_fclose(zf);
-      fail(QStringLiteral("\"%1\" i arkivet er skadet og ble ikke pakket ut: %2.").arg(m.member.name, detail));
+    case ZIP_SOURCE_TELL_WRITE: {
+      const off_t at = ::lseek(sink->fd, 0, SEEK_CUR);
+      return at < 0 ? systemFailure() : zip_int64_t(at);
     }
-    if (n == 0) break;
-    if (!writeAll(fd, buffer.data(), std::size_t(n), advance)) {
-      const int err = errno;
-      zip_fclose(zf);
-      fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, systemText(err)));
-    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+    default: zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
-  zip_fclose(zf);
-}
-
-// Writes one member beside its target and renames it over the target once it is complete and its
-// checksum matched, so a damaged member never replaces a good file. When staging, it is left
-// beside the target and its temporary's path given instead. Nothing when an existing file was
-// kept (IfNewer). Progress is told of the bytes written; the caller accounts for the rest.
-enum class Placing { Rename, Stage };
-std::optional<QByteArray> writeMemberAtomically(zip_t* reader, const ExtractJob& job, const ExtractOptions& options,
-                                                const Advance& advance, Placing placing = Placing::Rename) {
-  const StoredMember& m = *job.member;
-  const QString folder = QFileInfo(job.target).path();
-  // Again just before writing: a link put in place since the plan is not followed either.
-  const QString link = linkOnTheWay(options.linkRoot, job.target);
-  if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
-  if (!makeFolder(folder, options.madeFolders))
-    fail(QStringLiteral("Kan ikke pakke ut \"%1\": kan ikke lage mappen \"%2\".").arg(m.member.name, folder));
-  const QByteArray targetPath = QFile::encodeName(job.target);
-  struct stat existing {};
-  if (::lstat(targetPath.constData(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode))
-      fail(QStringLiteral("Kan ikke skrive filen \"%1\": det er en mappe.").arg(job.target));
-    if (options.overwrite == OverwriteMode::IfNewer && existing.st_mtim.tv_sec >= m.mtime) return std::nullopt;
-  }
-
-  // The name carries this process's id, so that a killed run's temporary can be swept.
-  QByteArray tempPath = QFile::encodeName(folder) + "/.tlzip-" + QByteArray::number(qint64(::getpid())) + "-XXXXXX";
-  const int fd = ::mkstemp(tempPath.data());
-  if (fd < 0) fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(errno)));
-  try {
-    if (!inflateWhole(reader, m, fd, job.target, advance)) inflateStreaming(reader, m, fd, job.target, advance);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tempPath.constData());
-    throw;
-  }
-  // A program stays runnable; set-id bits and the like never come back.
-  ::fchmod(fd, (0666 | m.executeBits) & ~options.umask);
-  const timespec times[2] = {{0, UTIME_NOW}, {m.mtime, 0}};
-  ::futimens(fd, times);
-  if (::close(fd) != 0 || (placing == Placing::Rename && ::rename(tempPath.constData(), targetPath.constData()) != 0)) {
-    const int err = errno;
-    ::unlink(tempPath.constData());
-    fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(job.target, systemText(err)));
-  }
-  return tempPath;
 }
 
 }  // namespace
-
-struct ZipArchive::State {
-  bool writing = false;
-  QString target;  // absolute, cleaned
-  dev_t targetDev = 0;
-  ino_t targetIno = 0;
-  bool targetExists = false;
-  std::vector<PendingFile> pending;
-  QHash<QString, size_t> pendingIndex;
-
-  zip_t* reader = nullptr;
-  std::vector<StoredMember> members;
-
-  // Staged extraction: the temporaries not yet renamed over their targets, and the folders made
-  // for them (in the order made).
-  struct Staged {
-    QByteArray temp;
-    QByteArray target;
-    QString member;
-  };
-  std::vector<Staged> staged;
-  QStringList madeFolders;
-  QString stagedBase;  // where the link checks start
-
-  void discardStaged() {
-    for (const Staged& s : staged) ::unlink(s.temp.constData());
-    staged.clear();
-    for (auto f = madeFolders.crbegin(); f != madeFolders.crend(); ++f) QDir().rmdir(*f);  // only if still empty
-    madeFolders.clear();
-  }
-
-  ~State() {
-    discardStaged();
-    if (reader != nullptr) zip_discard(reader);
-  }
-};
 
 ZipArchive::ZipArchive() = default;
 ZipArchive::~ZipArchive() = default;
@@ -468,6 +276,8 @@ bool ZipArchive::isOpen() const { return state_ != nullptr; }
 
 void ZipArchive::create() {
   state_.reset();
+  leftOutLinks_ = 0;
+  firstLeftOutLink_.clear();
   if (fileName_.isEmpty()) fail(QStringLiteral("Filnavnet for arkivet er ikke angitt."));
   auto state = std::make_unique<State>();
   state->writing = true;
@@ -496,18 +306,21 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
   if (!QFileInfo(base).isDir()) return 0;
 
   int taken = 0;
+  // What a run of ours is writing (or a killed one left) is never taken for the user's file.
+  const machine::RecordedTemporaries temporaries;
   // Depth first, each folder's entries in name order, so archives come out the same each time.
   std::function<void(const QByteArray&, const QString&)> walk = [&](const QByteArray& dirPath,
                                                                     const QString& relative) {
     DIR* dir = ::opendir(dirPath.constData());
     if (dir == nullptr)
-      fail(QStringLiteral("Kan ikke lese mappen \"%1\": %2.").arg(nativeDisplay(dirPath), systemText(errno)));
+      fail(QStringLiteral("Kan ikke lese mappen \"%1\": %2.")
+               .arg(nativeDisplay(dirPath), machine::systemErrorText(errno)));
     struct Entry {
       QString name;
       QByteArray raw;
       struct stat st;
     };
-    std::vector<Entry> files, folders;
+    std::vector<Entry> files, folders, links;
     errno = 0;
     while (dirent* ent = ::readdir(dir)) {
       const char* n = ent->d_name;
@@ -518,15 +331,23 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
         files.push_back(std::move(e));
       else if (S_ISDIR(e.st.st_mode))
         folders.push_back(std::move(e));
-      // links, devices, sockets and pipes are not archived
+      else if (S_ISLNK(e.st.st_mode) && matchesAny(e.name, masks) && !matchesAny(e.name, exclusions))
+        links.push_back(std::move(e));
+      // devices, sockets and pipes are not archived
     }
     ::closedir(dir);
     auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
     std::sort(files.begin(), files.end(), byName);
     std::sort(folders.begin(), folders.end(), byName);
+    std::sort(links.begin(), links.end(), byName);
+    // A link is not followed (it can lead anywhere), but counted, so that it is said.
+    for (const Entry& e : links)
+      if (leftOutLinks_++ == 0) firstLeftOutLink_ = base + QLatin1Char('/') + relative + e.name;
 
     for (const Entry& e : files) {
-      if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions) || isTemporary(e.name)) continue;
+      if (!matchesAny(e.name, masks) || matchesAny(e.name, exclusions) ||
+          temporaries.contains(e.st.st_dev, e.st.st_ino))
+        continue;
       const QByteArray path = dirPath + '/' + e.raw;
       const QString relName = relative + e.name;
       const QString absolute = base + QLatin1Char('/') + relName;
@@ -607,6 +428,7 @@ void ZipArchive::open() {
     m.member.fileName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     m.member.storedFolder = storedFolderOf(name);
     m.member.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+    m.member.crc = (st.valid & ZIP_STAT_CRC) ? quint32(st.crc) : 0;
     m.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
     m.member.modified = QDateTime::fromSecsSinceEpoch(m.mtime);
     state->members.push_back(std::move(m));
@@ -619,7 +441,7 @@ void ZipArchive::addFileAs(const QString& file, const QString& storedName) {
   const QByteArray path = QFile::encodeName(file);
   struct stat st {};
   if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-    fail(QStringLiteral("Kan ikke lese filen \"%1\": %2.").arg(file, systemText(errno)));
+    fail(QStringLiteral("Kan ikke lese filen \"%1\": %2.").arg(file, machine::systemErrorText(errno)));
   PendingFile pending{storedName, path, st.st_mtim, quint64(st.st_size), st.st_mode & 07777};
   State& state = *state_;
   const auto found = state.pendingIndex.constFind(storedName);
@@ -647,181 +469,25 @@ std::vector<Member> ZipArchive::linkMembers() const {
   return found;
 }
 
-int ZipArchive::extractFiles(const QString& mask, const QString& exclusionMask) {
-  return extractFiles(QStringList{mask}, exclusionMask.isEmpty() ? QStringList() : QStringList{exclusionMask});
-}
-
-int ZipArchive::extractFiles(const QStringList& masks, const QStringList& exclusions) {
-  return extract(masks, exclusions, false);
-}
-
-int ZipArchive::stageFiles(const QStringList& masks, const QStringList& exclusions) {
-  try {
-    return extract(masks, exclusions, true);
-  } catch (...) {
-    if (state_) state_->discardStaged();
-    throw;
-  }
-}
-
-QStringList ZipArchive::commitStaged() {
-  QStringList failed;
-  if (!state_) return failed;
-  State& state = *state_;
-  for (const State::Staged& s : state.staged) {
-    // A link put on the way since the files were staged is not followed either.
-    const bool placed = linkOnTheWay(state.stagedBase, QFile::decodeName(s.target)).isEmpty() &&
-                        ::rename(s.temp.constData(), s.target.constData()) == 0;
-    if (!placed) {
-      ::unlink(s.temp.constData());
-      failed << s.member;
-    }
-  }
-  state.staged.clear();
-  state.madeFolders.clear();
-  return failed;
-}
-
-void ZipArchive::discardStaged() {
-  if (state_) state_->discardStaged();
-}
-
-int ZipArchive::extract(const QStringList& masks, const QStringList& exclusions, bool stage) {
-  if (!state_ || state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for lesing."));
-  if (stage) {
-    state_->discardStaged();
-    state_->stagedBase =
-        baseDir_.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
-  }
-  const QString base = baseDir_.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(baseDir_).absoluteFilePath());
-  const QString linkRoot = base.isEmpty() ? QStringLiteral("/") : base;
-
-  // The plan: every chosen name is checked before anything is written, so a crafted archive
-  // writes nothing.
-  std::vector<ExtractJob> jobs;
-  std::vector<QString> folders;
-  quint64 total = 0;
-  for (const StoredMember& m : state_->members) {
-    if (m.isSymlink) continue;
-    if (!matchesAny(m.member.fileName, masks) || matchesAny(m.member.fileName, exclusions)) continue;
-    if (memberFilter && !memberFilter(m.member)) continue;
-    const names::Kind kind = names::classify(m.member.name);
-    const bool allowed = kind == (base.isEmpty() ? names::Kind::Absolute : names::Kind::Relative);
-    if (!allowed) {
-      if (kind == names::Kind::Relative)
-        fail(QStringLiteral("Mappen det skal pakkes ut til, er ikke angitt (\"%1\").").arg(m.member.name));
-      fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
-    }
-    const QString target = QDir::cleanPath(base.isEmpty() ? (memberTarget ? memberTarget(m.member) : m.member.name)
-                                                          : base + QLatin1Char('/') + m.member.name);
-    if (!QDir::isAbsolutePath(target))
-      fail(QStringLiteral("Arkivet \"%1\" inneholder et ulovlig filnavn: \"%2\".").arg(fileName_, m.member.name));
-    const QString link = linkOnTheWay(linkRoot, target);
-    if (!link.isEmpty()) fail(linkRefusal(m.member.name, link));
-    if (m.isFolder) {
-      folders.push_back(target);
-    } else {
-      jobs.push_back({&m, target});
-      total += quint64(m.member.size);
-    }
-  }
-  QStringList* made = stage ? &state_->madeFolders : nullptr;
-  for (const QString& folder : folders)
-    if (!makeFolder(folder, made)) fail(QStringLiteral("Kan ikke lage mappen \"%1\".").arg(folder));
-
-  Progress progress{onOverallProgress, total};
-  const mode_t umask = ::umask(0);
-  ::umask(umask);
-  const ExtractOptions options{linkRoot, overwriteMode_, made, umask};
-  int written = 0;
-  // Staged files are few (a product's documents) and recorded in order: written one by one.
-  const int workers = total < kParallelExtractBytes || stage
-                          ? 1
-                          : int(std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size()));
-  if (workers <= 1) {
-    for (const ExtractJob& job : jobs) {
-      const quint64 before = progress.done;
-      const auto advance = [&](quint64 bytes) { progress.advance(bytes); };
-      if (const auto temp =
-              writeMemberAtomically(state_->reader, job, options, advance, stage ? Placing::Stage : Placing::Rename)) {
-        if (stage) state_->staged.push_back({*temp, QFile::encodeName(job.target), job.member->member.name});
-        ++written;
-      }
-      progress.advance(quint64(job.member->member.size) - (progress.done - before));
-    }
-  } else {
-    // Members are written side by side, each worker through a reader of its own (a libzip archive
-    // is not shared between threads); this thread reports progress meanwhile. The first failure
-    // in archive order is the one reported; no new member is started after a failure.
-    std::atomic<std::size_t> nextJob{0};
-    std::atomic<quint64> bytesDone{0};
-    std::atomic<int> writtenCount{0};
-    std::atomic<bool> failed{false};
-    std::vector<std::optional<QString>> errors(jobs.size());
-    std::mutex mutex;
-    std::condition_variable finished;
-    int running = workers;
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-      threads.emplace_back([&] {
-        int code = 0;
-        zip_t* reader = zip_open(QFile::encodeName(fileName_).constData(), ZIP_RDONLY, &code);
-        for (std::size_t i; !failed && (i = nextJob++) < jobs.size();) {
-          try {
-            if (reader == nullptr || zip_get_num_entries(reader, 0) != zip_get_num_entries(state_->reader, 0))
-              fail(QStringLiteral("Arkivet \"%1\" er ufullstendig eller skadet.").arg(fileName_));
-            quint64 told = 0;
-            const Advance advance = [&](quint64 bytes) {
-              told += bytes;
-              bytesDone += bytes;
-            };
-            if (writeMemberAtomically(reader, jobs[i], options, advance)) ++writtenCount;
-            bytesDone += quint64(jobs[i].member->member.size) - told;
-          } catch (const ArchiveError& e) {
-            errors[i] = e.message();
-            failed = true;
-          }
-        }
-        if (reader != nullptr) zip_discard(reader);
-        std::lock_guard lock(mutex);
-        if (--running == 0) finished.notify_one();
-      });
-    {
-      std::unique_lock lock(mutex);
-      while (!finished.wait_for(lock, std::chrono::milliseconds(33), [&] { return running == 0; })) {
-        lock.unlock();
-        progress.advance(bytesDone - progress.done);
-        lock.lock();
-      }
-    }
-    for (std::thread& t : threads) t.join();
-    for (const auto& error : errors)
-      if (error) fail(*error);
-    written = writtenCount;
-    progress.advance(bytesDone - progress.done);
-  }
-  if (progress.total == 0) progress.advance(0);
-  return written;
-}
-
 void ZipArchive::close() {
   if (!state_) return;
   std::unique_ptr<State> state = std::move(state_);
   if (!state->writing) return;  // the reader is released with the state
 
   const QString& target = state->target;
-  // Written under a name that carries this process's id (libzip's own temporary beside it gets
-  // that name plus a suffix) and renamed over the target when complete, so a killed run's
-  // leftovers can be told from a running one's (sweepLeftovers).
-  const QString part = machine::ownedFileName(target, QStringLiteral("part"));
-  const QByteArray partPath = QFile::encodeName(part);
-  struct RemovePart {
-    const QByteArray& path;
-    ~RemovePart() { ::unlink(path.constData()); }
-  } removePart{partPath};
+  // Written into a temporary of this run beside the target (made exclusively, so never through a
+  // link someone put there; its mode follows the umask) and renamed over the target when complete.
+  machine::TemporaryFile part;
+  try {
+    if (const int error = part.create(QFileInfo(target).path(), QFileInfo(target).fileName() + ".part-"))
+      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, machine::systemErrorText(error)));
+  } catch (const machine::RecordError& e) {
+    fail(e.message());
+  }
   auto putInPlace = [&] {
-    if (::rename(partPath.constData(), QFile::encodeName(target).constData()) != 0)
-      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, systemText(errno)));
+    if (::rename(part.nativePath().constData(), QFile::encodeName(target).constData()) != 0)
+      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, machine::systemErrorText(errno)));
+    part.keep();
   };
   const QByteArray commentBytes = comment.toUtf8().left(0xFFFF);
   if (state->pending.empty()) {
@@ -830,22 +496,31 @@ void ZipArchive::close() {
     empty[20] = char(commentBytes.size() & 0xFF);
     empty[21] = char(commentBytes.size() >> 8);
     empty += commentBytes;
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(empty) != empty.size() || !file.flush())
-      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, file.errorString()));
-    file.close();
+    if (!writeAll(part.fd(), empty.constData(), std::size_t(empty.size()), [](quint64) {}) || part.close() != 0)
+      fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, machine::systemErrorText(errno)));
     putInPlace();
     if (onOverallProgress) onOverallProgress(100.0);
     return;
   }
 
-  int code = 0;
-  // libzip writes to a temporary file beside its file and renames it only when complete.
-  zip_t* za = zip_open(partPath.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  // libzip writes through a source of ours into that temporary, never into a file of its own.
+  ArchiveSink sink{part.fd(), {}};
+  zip_error_init(&sink.error);
+  struct FreeSinkError {
+    zip_error_t* error;
+    ~FreeSinkError() { zip_error_fini(error); }
+  } freeSinkError{&sink.error};
+  zip_error_t openError;
+  zip_error_init(&openError);
+  zip_source_t* out = zip_source_function_create(archiveSinkCallback, &sink, &openError);
+  zip_t* za = out == nullptr ? nullptr : zip_open_from_source(out, ZIP_CREATE | ZIP_TRUNCATE, &openError);
   if (za == nullptr) {
-    const QString detail = zipErrorText(code);
+    if (out != nullptr) zip_source_free(out);
+    const QString detail = zipErrorText(&openError);
+    zip_error_fini(&openError);
     fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, detail));
   }
+  zip_error_fini(&openError);
   std::vector<detail::ParallelDeflate::Input> inputs;
   for (const PendingFile& file : state->pending) inputs.push_back({file.path, file.size});
   detail::ParallelDeflate deflate(std::move(inputs));
@@ -893,7 +568,7 @@ void ZipArchive::close() {
     QString message;
     if (!context.failedPath.isEmpty())
       message = QStringLiteral("Kan ikke lese filen \"%1\": %2.")
-                    .arg(nativeDisplay(context.failedPath), systemText(context.failedErrno));
+                    .arg(nativeDisplay(context.failedPath), machine::systemErrorText(context.failedErrno));
     else
       message = QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za)));
     abandon(message);
@@ -902,9 +577,20 @@ void ZipArchive::close() {
   if (context.progress.lastTenth < 1000 && onOverallProgress) onOverallProgress(100.0);
 }
 
-int sweepLeftovers(const QString& archivePath) {
-  const QFileInfo target(QDir::cleanPath(QFileInfo(archivePath).absoluteFilePath()));
-  return machine::sweepOwnedFiles(target.absolutePath(), QStringLiteral("part"), target.fileName());
+bool holdsMember(const QString& path, const Member& member) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == member.size;
+  quint32 crc = 0;
+  std::vector<char> buffer(1 << 18);
+  for (ssize_t n; same && (n = ::read(fd, buffer.data(), buffer.size())) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) same = false;
+    if (n > 0) crc = libdeflate_crc32(crc, buffer.data(), std::size_t(n));
+  }
+  ::close(fd);
+  return same && crc == member.crc;
 }
 
 bool matchesMask(const QString& name, const QString& mask) {

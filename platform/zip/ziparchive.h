@@ -9,24 +9,26 @@
 // - Masks have Windows wildcard meaning ("*", "?"), compared without case against the file name;
 //   "*.*" matches every name, also one without a dot. Hidden files are included.
 // - Symbolic links are neither followed nor stored when adding (a linked folder could lead out of
-//   the tree or into a loop); members that are symbolic links are never created when extracting.
+//   the tree or into a loop), but counted, so that a caller can say what was left out; members
+//   that are symbolic links are never created when extracting, nor anything stored below them.
 // - Stored names use "/"; RelativePath stores names below baseDir, FullPathWithDrive stores the
 //   absolute path ("/home/..."; Linux has no drive). Names go in CP850 when every character fits,
 //   otherwise in UTF-8 with the UTF-8 flag.
 // - Writing happens at close(): the members are compressed then, progress runs then, and the
-//   archive appears under its name only when it is complete (it is written as
-//   "<name>.part-<pid>" first; see sweepLeftovers()). An archive without members is
-//   still written.
+//   archive appears under its name only when it is complete (it is written into a temporary beside
+//   it first). An archive without members is still written.
 // - Extraction never follows a symbolic link to a folder on the way to a member's file: such a
 //   member is refused, with nothing of the extraction written (checked before writing and again
 //   for each file). With a baseDir, no folder below it may be a link (baseDir itself may); with
 //   absolute names, no folder below the home folder or outside it may be one.
-// - Temporaries (".tlzip-<pid>-..." beside extracted files, "<archive>.part-<pid>...") carry
-//   their process's id, so a later run can sweep a killed one's; they are never added.
+// - Temporaries (".tlzip-..." beside extracted files, "<archive>.part-..." beside the archive, the
+//   folders made for staged files) are recorded in the run's record before they are made, and made
+//   exclusively, never through a link (platform/machine/run_record.h): a later run sweeps a killed
+//   one's by that record, never by name. They are never added to an archive.
 // - Extraction refuses ".." components and drive letters. With a baseDir, absolute member names
 //   are refused; with an empty baseDir, only absolute names are accepted and each goes back to
-//   its own path. Each file is written beside its target and renamed over it when complete, so
-//   a damaged member never replaces a good file.
+//   its own path. Every file is written beside its place before any is renamed over its place
+//   (extraction.h), so a damaged member never replaces a good file.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -60,9 +62,18 @@ struct Member {
   QString fileName;      // the last component, "TLTBase.mdf"
   QString storedFolder;  // the folder part without a trailing "/", "" at the root
   qint64 size = 0;       // uncompressed size
+  quint32 crc = 0;       // CRC-32 of the content
   QDateTime modified;
   bool executable = false;  // stored with execute bits: extracted runnable
 };
+
+// Whether the file at path holds exactly the member's content (its size and checksum).
+bool holdsMember(const QString& path, const Member& member);
+
+// The extraction's steps (extraction.h).
+struct PlannedMember;
+using Plan = std::vector<PlannedMember>;
+class Staging;
 
 class ZipArchive {
  public:
@@ -114,6 +125,10 @@ class ZipArchive {
   int addFiles(const QString& mask, const QString& exclusionMask = QString());
   int addFiles(const QStringList& masks, const QStringList& exclusionMasks);
   int addFiles() { return addFiles(fileMasks, exclusionMasks); }
+  // The symbolic links addFiles() met among the matching names since create(), left out, and the
+  // first of them (also after close()).
+  int leftOutLinks() const { return leftOutLinks_; }
+  QString firstLeftOutLink() const { return firstLeftOutLink_; }
 
   // Adds one file under the given stored name (replacing a member of that name added before), for a
   // file whose content is taken from elsewhere, such as a snapshot of a live database.
@@ -125,39 +140,32 @@ class ZipArchive {
   // The members that are symbolic links, in archive order: they are never extracted.
   std::vector<Member> linkMembers() const;
 
-  // Extracts the matching members as described above, recreating their folders.
-  // Gives how many files were written.
+  // The plan of extracting the members matching the masks (extraction.h): each with its place, or
+  // why it is left out. Throws ArchiveError, before anything is written, for a name that may not be
+  // written (".." components, drive letters, an absolute name with a baseDir or a relative one
+  // without) or a place reached through a linked folder.
+  Plan plan(const QStringList& masks, const QStringList& exclusionMasks) const;
+  // Writes the plan's files beside their places, replacing nothing; throws ArchiveError, with
+  // nothing left behind, when one cannot be written or its place cannot be replaced.
+  Staging stage(const Plan& plan);
+
+  // Plans, stages and puts in place the matching members, recreating their folders: a failure
+  // replaces nothing. Gives how many files were written.
   int extractFiles(const QString& mask, const QString& exclusionMask = QString());
   int extractFiles(const QStringList& masks, const QStringList& exclusionMasks);
   int extractFiles() { return extractFiles(fileMasks, exclusionMasks); }
 
-  // Extraction in two steps, for a caller that must know every file can be written before any is
-  // replaced: stageFiles() makes the same checks and writes each member to a temporary beside its
-  // target, replacing nothing (a failure removes what it wrote); commitStaged() then renames them
-  // over their targets and gives the names of the members it could not put in place. Staged files
-  // not committed are removed by discardStaged(), close() and the destructor.
-  int stageFiles(const QStringList& masks, const QStringList& exclusionMasks);
-  int stageFiles() { return stageFiles(fileMasks, exclusionMasks); }
-  QStringList commitStaged();
-  void discardStaged();
-
  private:
-  int extract(const QStringList& masks, const QStringList& exclusionMasks, bool stage);
-
   struct State;
   QString fileName_;
   QString baseDir_;
   StorePath storePath_ = StorePath::RelativePath;
   OverwriteMode overwriteMode_ = OverwriteMode::IfNewer;
   bool recurse_ = true;
+  int leftOutLinks_ = 0;
+  QString firstLeftOutLink_;
   std::unique_ptr<State> state_;
 };
-
-// Removes what killed runs left beside the archive at archivePath: the files
-// "<archive>.part-<pid>" and libzip's "<archive>.part-<pid>.XXXXXX" of processes that no longer
-// run (a running writer's are never touched). Call it before writing an archive there. Gives how
-// many files were removed.
-int sweepLeftovers(const QString& archivePath);
 
 // Windows wildcard match of one file name, without case.
 bool matchesMask(const QString& name, const QString& mask);

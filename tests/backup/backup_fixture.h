@@ -3,12 +3,17 @@
 // TAVLUND, Tavlund Total, Prisverk 1 and 2 with their INI files and databases, Devared's folder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -293,9 +298,66 @@ inline QStringList zipMembers(const QString& archive) {
   return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+// Sets or clears a file's or folder's immutable flag (chattr +i); false where that cannot be done
+// (another file system, or not root).
+inline bool setImmutable(const QString& path, bool on) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
+
 inline QByteArray readFile(const QString& file) {
   QFile f(file);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+#ifdef TLBACKUP
+// The real program, as a user or a scheduler runs it.
+struct Result {
+  int code;
+  QString err;
+};
+enum class DisplayMode { Offscreen, None };
+// The program as installed in a folder of its own: without Tavlund Total, detection takes the folder
+// above the program's as Total's and writes a missing "tavlund.ini" into its "Bin", which for the
+// build's program is the build's folder of programs, Devared's installation.
+inline QString installedTlbackup() {
+  static QTemporaryDir folder;
+  const QString program = folder.path() + "/Tavlund/Bin/tlbackup";
+  if (!QFileInfo::exists(program)) {
+    QDir().mkpath(QFileInfo(program).path());
+    QFile::copy(TLBACKUP, program);
+  }
+  return program;
+}
+
+inline Result runTlbackup(const QStringList& args, DisplayMode display = DisplayMode::Offscreen,
+                          int timeoutMs = 60000) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  if (display == DisplayMode::Offscreen)
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+  else
+    env.remove("QT_QPA_PLATFORM");
+  p.setProcessEnvironment(env);  // HOME, XDG_* and TAVLUND_MACHINE_ROOT of the fixture
+  p.setStandardInputFile(QProcess::nullDevice());
+  p.start(installedTlbackup(), args);
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, "timeout"};
+  }
+  return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+#endif
 
 }  // namespace backupfix

@@ -359,44 +359,6 @@ TEST(CommandLineTest, UsageTextNamesWhatIsMissing) {
 }
 
 // The real program, unattended, against the fixture computer.
-struct Result {
-  int code;
-  QString err;
-};
-enum class Display { Offscreen, None };
-// The program as installed in a folder of its own: without Tavlund Total, detection takes the folder
-// above the program's as Total's and writes a missing "tavlund.ini" into its "Bin", which for the
-// build's program is the build's folder of programs, Devared's installation.
-QString installedTlbackup() {
-  static QTemporaryDir folder;
-  const QString program = folder.path() + "/Tavlund/Bin/tlbackup";
-  if (!QFileInfo::exists(program)) {
-    QDir().mkpath(QFileInfo(program).path());
-    QFile::copy(TLBACKUP, program);
-  }
-  return program;
-}
-
-Result runTlbackup(const QStringList& args, Display display = Display::Offscreen, int timeoutMs = 60000) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
-  if (display == Display::Offscreen)
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-  else
-    env.remove("QT_QPA_PLATFORM");
-  p.setProcessEnvironment(env);  // HOME, XDG_* and TAVLUND_MACHINE_ROOT of the fixture
-  p.setStandardInputFile(QProcess::nullDevice());
-  p.start(installedTlbackup(), args);
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    return {-1, "timeout"};
-  }
-  return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
 TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   const QStringList buildFolder = QDir(QFileInfo(TLBACKUP).path()).entryList(QDir::Files, QDir::Name);
   Machine m;
@@ -430,11 +392,11 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   EXPECT_FALSE(QFileInfo::exists(m.path("Backup/x.tkb")));
 
   // A scheduled task: no display at all, and nobody to answer the overwrite question.
-  Result headless = runTlbackup({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"}, Display::None);
+  Result headless = runTlbackup({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"}, DisplayMode::None);
   EXPECT_EQ(headless.code, 0) << headless.err;
   EXPECT_EQ(zipMembers(m.path("Backup/natt.tkb")), QStringList{"TLKalkBase.mdf"});
   const QByteArray before = readFile(m.path("Backup/natt.tkb"));
-  Result declined = runTlbackup({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"}, Display::None, 30000);
+  Result declined = runTlbackup({"MAAL=" + m.path("Backup/natt.tkb"), "PROG=prisverk"}, DisplayMode::None, 30000);
   EXPECT_EQ(declined.code, 1) << declined.err;
   EXPECT_TRUE(declined.err.contains("Filen eksisterer allerede. Ønsker du å overskrive?")) << declined.err;
   // Nobody said No: the output says why the archive stays.
@@ -448,13 +410,13 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
   EXPECT_TRUE(failed.err.contains("Sikkerhetskopien er ikke laget.")) << failed.err;  // says why
   EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});                       // the earlier archive stays
 
-  Result noFolder = runTlbackup({"MAAL=" + m.path("finnes/ikke/f.tfb"), "PROG=devared"}, Display::None);
+  Result noFolder = runTlbackup({"MAAL=" + m.path("finnes/ikke/f.tfb"), "PROG=devared"}, DisplayMode::None);
   EXPECT_EQ(noFolder.code, 1) << noFolder.err;
   EXPECT_TRUE(noFolder.err.contains("finnes/ikke")) << noFolder.err;
   // A run that is not a whole unattended one opens the window: without a display it says how to
   // run a backup without one, instead of ending in Qt's abort.
   for (const QStringList& args : {QStringList{}, QStringList{"MAAL=" + m.path("Backup/g.tfb")}}) {
-    Result window = runTlbackup(args, Display::None);
+    Result window = runTlbackup(args, DisplayMode::None);
     EXPECT_EQ(window.code, 2) << window.err;
     EXPECT_TRUE(window.err.contains("Ingen skjerm")) << window.err;
     EXPECT_TRUE(window.err.contains("PROG=")) << window.err;
@@ -463,6 +425,45 @@ TEST(CommandLineTest, UnattendedRunsOfTheProgram) {
 
   // The runs leave the build's programs, Devared's installation there, as they were.
   EXPECT_EQ(QDir(QFileInfo(TLBACKUP).path()).entryList(QDir::Files, QDir::Name), buildFolder);
+}
+
+TEST(CommandLineTest, LinksAreNotFollowedButTheClosingMessageSaysWhatWasLeftOut) {
+  Machine m;
+  m.installTotal();
+  m.installDevared();
+  m.machine.writeFile("docs/brev.txt", "brev");
+  m.machine.writeFile("utenfor/mappe/tegning.dwg", "tegning");
+  m.machine.writeFile("utenfor/notat.txt", "notat");
+  QDir().mkpath(m.path("docs/prosjekt"));
+  ASSERT_TRUE(QFile::link(m.path("utenfor/mappe"), m.path("docs/prosjekt/lenket mappe")));
+  ASSERT_TRUE(QFile::link(m.path("utenfor/notat.txt"), m.path("docs/notat.txt")));
+  ASSERT_TRUE(QFile::link(m.path("utenfor/notat.txt"), m.path("devared/eksport/notat.txt")));
+  const QString total =
+      "2 symbolske lenker i dokumentmappen ble ikke fulgt, og det de peker på er ikke med i "
+      "sikkerhetskopien. Den første var \"" +
+      m.path("docs/notat.txt") + "\".";
+  const QString devared =
+      "1 symbolsk lenke i mappene til Tavlund Devared ble ikke fulgt, og det den peker på er ikke "
+      "med i sikkerhetskopien: \"" +
+      m.path("devared/eksport/notat.txt") + "\".";
+
+  // In the window: the closing message counts them and names the first.
+  {
+    Session s;
+    s.w->checkRadio(s.w->rdoTLT());
+    EXPECT_EQ(s.backup(m.path("kopi.ttb")), QStringList{tlbackup::kBackupDone + "\n\n" + total});
+    QStringList members = zipMembers(m.path("kopi.ttb"));
+    members.sort();
+    EXPECT_EQ(members, (QStringList{"TLTBase.mdf", "brev.txt"}));
+  }
+  // Unattended: one line on the error output, and the run still ends well.
+  const Result scheduled = runTlbackup({"MAAL=" + m.path("natt.ttb"), "PROG=TLT", "OVERSKRIV"});
+  EXPECT_EQ(scheduled.code, 0) << scheduled.err;
+  EXPECT_EQ(scheduled.err, total + "\n");
+  const Result faktura = runTlbackup({"MAAL=" + m.path("natt.tfb"), "PROG=Devared", "OVERSKRIV"});
+  EXPECT_EQ(faktura.code, 0) << faktura.err;
+  EXPECT_EQ(faktura.err, devared + "\n");
+  EXPECT_FALSE(zipMembers(m.path("natt.tfb")).contains(m.path("devared/eksport/notat.txt")));
 }
 
 // What cron gives a run: HOME and PATH, nothing else (the emulated computer's root aside).

@@ -14,6 +14,9 @@
 #include <optional>
 
 #include "backup_fixture.h"
+#include "platform/data/sqlite_connection.h"
+#include "platform/machine/run_record.h"
+#include "platform/zip/extraction.h"
 #include "platform/zip/ziparchive.h"
 #include "shared/Tavlundcommon.h"
 
@@ -577,6 +580,144 @@ QString backedUpTotalWithDocuments(Machine& m, std::optional<Windowless>& s) {
   return archive;
 }
 
+TEST(RestoreTest, ACraftedTotalArchiveSaysWhatItLeavesOutAtALink) {
+  Machine m;
+  m.installTotal();
+  Windowless s;
+  s.backedUp(Product::Total, m.path("kopi.ttb"));
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
+  QDir().mkpath(m.path("utenfor"));
+  // A link to a folder outside, then a member stored under the link's name.
+  QProcess python;
+  python.start("python3",
+               {"-c",
+                "import sys, zipfile\n"
+                "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                "z.write(sys.argv[2], 'TLTBase.mdf')\n"
+                "i = zipfile.ZipInfo('lenke'); i.create_system = 3; i.external_attr = 0o120777 << 16\n"
+                "z.writestr(i, sys.argv[3])\n"
+                "z.writestr('lenke/ut.txt', 'ut')\n"
+                "z.writestr('brev.txt', 'brev')\n",
+                m.path("laget.ttb"), mssql::instanceFolder(kInstance) + "/Backup/TLTBase.mdf", m.path("utenfor")});
+  ASSERT_TRUE(python.waitForFinished(20000));
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+  EXPECT_EQ(s.restore(Product::Total, m.path("laget.ttb")),
+            QStringList{tlbackup::kRestoreDone +
+                        "\n\nÉn fil i sikkerhetskopien er en symbolsk lenke og ble ikke lagt tilbake: \"lenke\"."
+                        "\n\nÉn fil i sikkerhetskopien ligger under en symbolsk lenke og ble ikke lagt tilbake: "
+                        "\"lenke/ut.txt\"."});
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
+  EXPECT_EQ(readFile(m.path("docs/brev.txt")), "brev");
+  EXPECT_FALSE(QFileInfo::exists(m.path("docs/lenke")) || QFileInfo(m.path("docs/lenke")).isSymLink());
+  EXPECT_TRUE(QDir(m.path("utenfor")).isEmpty());
+}
+
+// Devared with its invoices beside the program ("sikret"), backed up into "kopi.tfb"; gives the database.
+QString backedUpDevaredWithInvoices(Machine& m, std::optional<Windowless>& s) {
+  m.installDevared();
+  const QString database = m.sqliteDatabase("devared/Data2000.mdb", "sikret");
+  s.emplace();
+  s->backedUp(Product::Devared, m.path("kopi.tfb"));
+  return database;
+}
+
+TEST(RestoreTest, ADevaredRestoreThatStopsOnALaterMemberChangesNothing) {
+  Machine m;
+  std::optional<Windowless> windowless;
+  const QString database = backedUpDevaredWithInvoices(m, windowless);
+  Windowless& s = *windowless;
+  {
+    auto db = data::SqliteConnection::open(database);
+    db->exec("UPDATE t SET navn = 'nyere'");
+  }
+  m.machine.writeFile("devared/Postnummer.txt", "nyere");
+  // The archive's last member cannot go to its place: the invoice database comes first in it.
+  QFile::remove(m.path("devared/eksport/faktura 1.pdf"));
+  QDir().mkpath(m.path("devared/eksport/faktura 1.pdf/mappe"));
+
+  const QStringList texts = s.restore(Product::Devared, m.path("kopi.tfb"));
+  EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone));
+  EXPECT_TRUE(s.failure.contains(m.path("devared/eksport/faktura 1.pdf"))) << s.failure;
+  EXPECT_TRUE(s.failure.contains("Ingenting er lagt tilbake: filene til Tavlund Devared er som før.")) << s.failure;
+  EXPECT_EQ(Machine::sqliteValue(database), "nyere");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "nyere");
+  EXPECT_TRUE(filesStartingWith(m.path("devared"), ".tlzip-").isEmpty());
+}
+
+TEST(RestoreTest, ALogOfCommittedRowsLeftByADeadWriterIsBroughtIntoItsDatabaseNotDeleted) {
+  Machine m;
+  std::optional<Windowless> windowless;
+  const QString database = backedUpDevaredWithInvoices(m, windowless);
+  Windowless& s = *windowless;
+  // Another program switched the invoice database to a write-ahead log, committed a voucher and died.
+  QProcess python;
+  python.start("python3", {"-c",
+                           "import os, sqlite3, sys\n"
+                           "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                           "c.execute('PRAGMA journal_mode=WAL')\n"
+                           "c.execute('PRAGMA wal_autocheckpoint=0')\n"
+                           "c.execute(\"INSERT INTO t (navn) VALUES ('bilag 1001')\")\n"
+                           "os._exit(0)\n",
+                           database});
+  ASSERT_TRUE(python.waitForFinished(20000));
+  ASSERT_GT(QFileInfo(database + "-wal").size(), 0);
+  // The restore then stops before it puts anything in place.
+  QFile::remove(m.path("devared/Postnummer.txt"));
+  QDir().mkpath(m.path("devared/Postnummer.txt/mappe"));
+
+  EXPECT_FALSE(s.restore(Product::Devared, m.path("kopi.tfb")).contains(tlbackup::kRestoreDone));
+  EXPECT_TRUE(s.failure.contains("Ingenting er lagt tilbake")) << s.failure;
+  const auto count = [&] {
+    return data::SqliteConnection::open(database)
+        ->query("SELECT count(*) FROM t WHERE navn = 'bilag 1001'")
+        .rows.value(0)
+        .value(0)
+        .toInt();
+  };
+  EXPECT_EQ(count(), 1) << "the committed voucher is kept";
+  EXPECT_EQ(Machine::integrity(database), "ok");
+
+  // Once the restore can go through, the database is the backup's, with no log of the old one beside it.
+  QDir(m.path("devared/Postnummer.txt")).removeRecursively();
+  EXPECT_EQ(s.restore(Product::Devared, m.path("kopi.tfb")), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(Machine::sqliteValue(database), "sikret");
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) EXPECT_FALSE(QFileInfo::exists(database + suffix)) << suffix;
+}
+
+TEST(RestoreTest, InstallationFilesAsInTheBackupAreLeftAloneAndOneThatDiffersMustBeWritable) {
+  Machine m;
+  m.installDevared();
+  Machine::useLocalDatabase(false);  // the invoices in the user's data folder
+  const QString data = GetFakturaDataDir();
+  const QString database = m.sqliteDatabase(data.mid(m.machine.root().size() + 1) + "/Data2000.mdb", "sikret");
+  Windowless s;
+  s.backedUp(Product::Devared, m.path("kopi.tfb"));
+  const auto changeInvoices = [&] { data::SqliteConnection::open(database)->exec("UPDATE t SET navn = 'nyere'"); };
+  // The installation folder is not the user's to write (here: immutable, as root is refused too).
+  struct Unlock {
+    QString folder;
+    ~Unlock() { setImmutable(folder, false); }
+  } unlock{m.path("devared")};
+  changeInvoices();
+  if (!setImmutable(m.path("devared"), true)) GTEST_SKIP() << "a folder cannot be made immutable here";
+
+  EXPECT_EQ(s.restore(Product::Devared, m.path("kopi.tfb")), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(Machine::sqliteValue(database), "sikret");
+
+  // A file of the installation that differs from the backup's and cannot be written: nothing is replaced.
+  setImmutable(m.path("devared"), false);
+  m.machine.writeFile("devared/Postnummer.txt", "endret");
+  setImmutable(m.path("devared"), true);
+  changeInvoices();
+  EXPECT_FALSE(s.restore(Product::Devared, m.path("kopi.tfb")).contains(tlbackup::kRestoreDone));
+  EXPECT_TRUE(s.failure.contains(m.path("devared/Postnummer.txt"))) << s.failure;
+  EXPECT_TRUE(s.failure.contains("Ingenting er lagt tilbake")) << s.failure;
+  EXPECT_EQ(Machine::sqliteValue(database), "nyere");
+  EXPECT_EQ(readFile(m.path("devared/Postnummer.txt")), "endret");
+}
+
 TEST(RestoreTest, TotalRestoreWhoseDocumentsCannotGoBackChangesNothing) {
   Machine m;
   std::optional<Windowless> windowless;
@@ -586,25 +727,38 @@ TEST(RestoreTest, TotalRestoreWhoseDocumentsCannotGoBackChangesNothing) {
 
   const struct {
     const char* name;
-    std::function<void()> block;  // makes the documents folder unable to take one member
+    std::function<bool()> block;  // makes the documents folder unable to take one member; false: cannot here
     const char* member;           // what the message names
   } cases[] = {
       {"a subfolder that is a link",
        [&] {
          QDir(m.path("docs/arkiv")).removeRecursively();
          QDir().mkpath(m.path("utenfor"));
-         QFile::link(m.path("utenfor"), m.path("docs/arkiv"));
+         return QFile::link(m.path("utenfor"), m.path("docs/arkiv"));
        },
        "arkiv/notat.txt"},
-      {"a folder where the archive has a file", [&] { QDir().mkpath(m.path("docs/brev.txt/mappe")); }, "brev.txt"},
-      {"a file where the archive has a folder", [&] { m.machine.writeFile("docs/arkiv", "fil"); }, "arkiv"},
+      {"a folder where the archive has a file", [&] { return QDir().mkpath(m.path("docs/brev.txt/mappe")); },
+       "brev.txt"},
+      {"a file where the archive has a folder", [&] { return !m.machine.writeFile("docs/arkiv", "fil").isEmpty(); },
+       "arkiv"},
+      // The file could be written beside, but not replaced.
+      {"an immutable document",
+       [&] {
+         m.machine.writeFile("docs/brev.txt", "låst");
+         return setImmutable(m.path("docs/brev.txt"), true);
+       },
+       "brev.txt"},
   };
   for (const auto& c : cases) {
     QDir(m.path("docs")).removeRecursively();
     QDir(m.path("utenfor")).removeRecursively();
     m.machine.writeFile("docs/ny.txt", "ny");
-    c.block();
+    if (!c.block()) {
+      std::printf("%s: cannot be made here, left out\n", c.name);
+      continue;
+    }
     const QStringList texts = s.restore(Product::Total, archive);
+    setImmutable(m.path("docs/brev.txt"), false);
     EXPECT_FALSE(texts.contains(tlbackup::kRestoreDone)) << c.name;
     EXPECT_TRUE(s.failure.contains(c.member)) << c.name << ": " << s.failure;
     EXPECT_TRUE(s.failure.contains("Ingenting er lagt tilbake")) << c.name << ": " << s.failure;
@@ -683,16 +837,19 @@ TEST(RestoreTest, AKilledTotalRestoreDoesNotLockOutTheNextScheduledBackup) {
   EXPECT_TRUE(refused.contains("\"tl2002\"") && refused.contains("SINGLE_USER")) << refused;
   EXPECT_FALSE(refused.contains("ble ikke funnet")) << refused;
 
-  // The restore is killed; the next scheduled backup opens the database to everybody again.
+  // The restore is killed, and the computer restarted (which empties the temporary folder); the next
+  // scheduled backup opens the database to everybody again.
   restore.kill();
   restore.waitForFinished();
+  QDir(m.path("tmp")).removeRecursively();
+  QDir().mkpath(m.path("tmp"));
   testing::internal::CaptureStderr();
   EXPECT_EQ(detectedWindow(scheduled)->exitCode(), TfrmMain::kExitOk);
   const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
   EXPECT_TRUE(err.isEmpty()) << err;
   EXPECT_EQ(zipMembers(m.path("natt.ttb")).value(0), "TLTBase.mdf");
   EXPECT_NO_THROW(mssql::openConnection(total.connectionString)->query("SELECT navn FROM kontakt"));
-  EXPECT_TRUE(QDir(m.path("tmp")).entryList({"TLBackup.*"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(machine::recordsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   holder.write("exec UPDATE kontakt SET navn = N'Etter'\n");
   ASSERT_TRUE(holder.waitForReadyRead(10000));
   EXPECT_TRUE(holder.readLine().startsWith("ok"));
@@ -700,76 +857,109 @@ TEST(RestoreTest, AKilledTotalRestoreDoesNotLockOutTheNextScheduledBackup) {
   holder.waitForFinished(5000);
 }
 
-TEST(LeftoversTest, KilledRestoresTemporariesAreSweptAndNeverArchived) {
+TEST(LeftoversTest, TheUsersFilesNamedLikeTemporariesAreKeptAndArchived) {
   Machine m;
   m.installTotal();
   m.installDevared();
-  m.machine.writeFile("docs/brev.txt", "brev");
   Windowless s;
   QProcess gone;
   gone.start("true");
   ASSERT_TRUE(gone.waitForStarted());
   const QString dead = QString::number(gone.processId());
   ASSERT_TRUE(gone.waitForFinished());
-  QProcess running;  // a restore still at work
-  running.start("sleep", {"60"});
-  ASSERT_TRUE(running.waitForStarted());
-  const QString alive = QString::number(running.processId());
-  const QStringList swept{"docs/arkiv/.tlzip-" + dead + "-Ab12Cd", "docs/.tlzip-" + dead + "-Cd34Ef",
-                          "devared/eksport/.tlzip-" + dead + "-Ef56Gh", "Backup/i-går.ttb.part-" + dead,
-                          "Backup/i-går.ttb.part-" + dead + ".Gh78Ij"};
-  const QStringList kept{"docs/.tlzip-" + alive + "-Ij90Kl", "devared/.tlzip-" + alive + "-Kl12Mn",
-                         "Backup/i-dag.ttb.part-" + alive};
-  for (const QString& file : swept + kept) m.machine.writeFile(file, "midlertidig");
+  // Names a temporary of ours once had, with the number of a process that no longer runs.
+  const QStringList names{"Regnskap.part-2023", "Tilbud.part-41234.backup", "Kapittel.part-55555.pdf",
+                          ".tlzip-" + dead + "-Ab12Cd", "kopi.ttb.part-" + dead};
+  QStringList documents;
+  for (const QString& name : names) documents << name << "arkiv/2024/" + name;
+  for (const QString& name : documents) m.machine.writeFile("docs/" + name, "dokument");
+  for (const QString& name : names) {
+    m.machine.writeFile("devared/eksport/" + name, "dokument");
+    m.machine.writeFile("Backup/" + name, "dokument");
+  }
 
   s.backedUp(Product::Total, m.path("Backup/kopi.ttb"));
-  EXPECT_EQ(zipMembers(m.path("Backup/kopi.ttb")), (QStringList{"TLTBase.mdf", "brev.txt"}));
-  for (const QString& file : swept) EXPECT_FALSE(QFileInfo::exists(m.path(file))) << file;
-  for (const QString& file : kept) EXPECT_TRUE(QFileInfo::exists(m.path(file))) << file;
+  QStringList members = zipMembers(m.path("Backup/kopi.ttb"));
+  members.sort();
+  QStringList expected = documents + QStringList{"TLTBase.mdf"};
+  expected.sort();
+  EXPECT_EQ(members, expected);
   s.backedUp(Product::Devared, m.path("Backup/kopi.tfb"));
-  EXPECT_TRUE(zipMembers(m.path("Backup/kopi.tfb")).filter(".tlzip-").isEmpty());
-
-  // A restore sweeps them too.
-  for (const QString& file : swept) m.machine.writeFile(file, "midlertidig");
+  for (const QString& name : names)
+    EXPECT_TRUE(zipMembers(m.path("Backup/kopi.tfb")).contains(m.path("devared/eksport/" + name))) << name;
   EXPECT_EQ(s.restore(Product::Total, m.path("Backup/kopi.ttb")), QStringList{tlbackup::kRestoreDone});
-  for (const QString& file : swept.mid(0, 3)) EXPECT_FALSE(QFileInfo::exists(m.path(file))) << file;
-  running.kill();
-  running.waitForFinished();
+  EXPECT_EQ(s.restore(Product::Devared, m.path("Backup/kopi.tfb")), QStringList{tlbackup::kRestoreDone});
+
+  for (const QString& name : documents) EXPECT_EQ(readFile(m.path("docs/" + name)), "dokument") << name;
+  for (const QString& name : names) {
+    EXPECT_EQ(readFile(m.path("devared/eksport/" + name)), "dokument") << name;
+    EXPECT_EQ(readFile(m.path("Backup/" + name)), "dokument") << name;
+  }
 }
 
-TEST(LeftoversTest, KilledRunsLeftoversGoAtTheNextBackupOrRestore) {
-  Machine m;
-  m.installPrisverk(1);
-  Windowless s;
-  QProcess gone;
-  gone.start("true");
-  ASSERT_TRUE(gone.waitForFinished());
-  const QString dead = QString::number(gone.processId() ? gone.processId() : 999999);
-  QProcess running;  // another run still at work
-  running.start("sleep", {"60"});
-  ASSERT_TRUE(running.waitForStarted());
-  const QString alive = QString::number(running.processId());
-  const auto leftovers = [&] {
-    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000001}/.owner-" + dead, "");
-    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000001}/TLKalkBase.mdf", "stor");
-    m.machine.writeFile("tmp/{0C0FFEE0-0000-4000-8000-000000000002}/.owner-" + alive, "");
-    m.machine.writeFile("kopi.tkb.part-" + dead, "halv");
-    m.machine.writeFile("kopi.tkb.part-" + dead + ".Ab12Cd", "halv");
-    m.machine.writeFile("kopi.tkb.part-" + alive, "i arbeid");
-  };
-  leftovers();
-  s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
-  EXPECT_EQ(QDir(m.path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-            QStringList{"{0C0FFEE0-0000-4000-8000-000000000002}"});
-  EXPECT_EQ(QDir(m.machine.root()).entryList({"kopi.tkb*"}, QDir::Files),
-            (QStringList{"kopi.tkb", "kopi.tkb.part-" + alive}));
+// The child process of the test below: leaves what a killed backup and restore leave (a staging
+// folder in the temporary folder, documents staged beside their places), says so and waits.
+void stageAndWaitToBeKilled(const QString& archive, const QString& documents) {
+  const QString staging = tlbackup::makeTemporaryFolder();
+  QFile big(staging + "/TLKalkBase.mdf");
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  big.write("stor");
+  big.close();
+  archive::ZipArchive zip;
+  zip.setFileName(archive);
+  zip.open();
+  zip.setBaseDir(documents);
+  zip.setOverwriteMode(archive::OverwriteMode::Always);
+  zip.memberFilter = [](const archive::Member& m) { return m.name != "TLTBase.mdf"; };
+  const archive::Staging staged = zip.stage(zip.plan({"*.*"}, {}));
+  ASSERT_GT(staged.size(), 0);
+  std::puts("staged");
+  std::fflush(stdout);
+  QThread::sleep(60);
+}
 
-  leftovers();
+TEST(LeftoversTest, AKilledRunsTemporariesGoAtTheNextBackupOrRestoreAndNothingElse) {
+  if (qEnvironmentVariableIsSet("TLBACKUP_TEST_STAGE")) {
+    const QStringList paths = qEnvironmentVariable("TLBACKUP_TEST_STAGE").split('\n');
+    return stageAndWaitToBeKilled(paths.value(0), paths.value(1));
+  }
+  Machine m;
+  m.installTotal();
+  m.installPrisverk(1);
+  m.machine.writeFile("docs/brev.txt", "brev");
+  m.machine.writeFile("docs/arkiv/ny/notat.txt", "notat");
+  Windowless s;
+  s.backedUp(Product::Total, m.path("kopi.ttb"));
+  QDir(m.path("docs/arkiv")).removeRecursively();
+  const auto killedRun = [&] {
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TLBACKUP_TEST_STAGE", m.path("kopi.ttb") + '\n' + m.path("docs"));
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(),
+              {"--gtest_filter=LeftoversTest.AKilledRunsTemporariesGoAtTheNextBackupOrRestoreAndNothingElse"});
+    QByteArray said;
+    while (!said.contains("staged\n") && run.waitForReadyRead(20000)) said += run.readAllStandardOutput();
+    run.kill();
+    run.waitForFinished();
+    ASSERT_TRUE(said.contains("staged\n")) << said.toStdString();
+    ASSERT_EQ(QDir(m.path("tmp")).entryList({"{*}"}, QDir::Dirs).size(), 1);
+    ASSERT_EQ(filesStartingWith(m.path("docs"), ".tlzip-").size(), 2);
+  };
+  const auto onlyTheUsersFilesAreLeft = [&] {
+    EXPECT_TRUE(QDir(m.path("tmp")).entryList({"{*}"}, QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(filesStartingWith(m.path("docs"), ".tlzip-").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m.path("docs/arkiv"))) << "the folders made for staged files";
+    EXPECT_EQ(readFile(m.path("docs/brev.txt")), "brev");
+    EXPECT_TRUE(QDir(machine::recordsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  };
+
+  killedRun();
+  s.backedUp(Product::Prisverk, m.path("kopi.tkb"));
+  onlyTheUsersFilesAreLeft();
+  killedRun();
   EXPECT_EQ(s.restore(Product::Prisverk, m.path("kopi.tkb")), QStringList{tlbackup::kRestoreDone});
-  EXPECT_EQ(QDir(m.path("tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-            QStringList{"{0C0FFEE0-0000-4000-8000-000000000002}"});
-  running.kill();
-  running.waitForFinished();
+  onlyTheUsersFilesAreLeft();
 }
 
 }  // namespace

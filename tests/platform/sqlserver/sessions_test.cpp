@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include "platform/data/sqlite_connection.h"
+#include "platform/machine/run_record.h"
 #include "tests/platform/sqlserver/server_fixture.h"
 
 using sqlfix::Holder;
@@ -256,33 +257,35 @@ TEST(SqlServerSessions, AKilledSessionLetsGoAtOnceWhileItsProcessIsIdle) {
   }
 }
 
-TEST(SqlServerSessions, BackupAndRestoreSweepTheTemporariesOfKilledRunsOnly) {
+TEST(SqlServerSessions, BackupAndRestoreRemoveNoFileTheyDidNotMake) {
   sqlfix::Server s;
   QProcess ended;
   ended.start("true", {});
   ended.waitForStarted();
   const QString dead = QString::number(ended.processId());
   ended.waitForFinished();
-  const QString running = QString::number(::getppid());
   const QString data = mssql::instanceFolder("TAVLUND") + "/Data";
-  const QStringList swept{backupFolder() + "/TLTBase.mdf.part-" + dead,
+  // The user's files, named as the server's temporaries once were named, by a process that is gone.
+  const QStringList users{backupFolder() + "/Kapittel.part-55555.pdf", backupFolder() + "/TLTBase.mdf.part-" + dead,
                           backupFolder() + "/TLTBase.mdf.part-" + dead + ".image",
                           data + "/tl2002.sqlite.restore-" + dead};
-  const QStringList kept{backupFolder() + "/TLTBase.mdf.part-" + running, data + "/tl2002.sqlite.restore-" + running};
-  for (const QString& f : swept + kept) {
+  for (const QString& f : users) {
     QFile file(f);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f;
     file.write(QByteArray(4096, 'x'));
   }
+  const QStringList backupBefore = QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden);
+  const QStringList dataBefore = QDir(data).entryList(QDir::Files | QDir::Hidden);
   auto m = mssql::openConnection(kMaster);
   m->exec("BACKUP DATABASE tl2002 TO DISK = '" + backupFolder() + "/TLTBase.mdf'");
   m->exec("RESTORE DATABASE tl2002 FROM DISK = '" + backupFolder() + "/TLTBase.mdf' WITH REPLACE");
-  for (const QString& f : swept) EXPECT_FALSE(QFileInfo::exists(f)) << f;
-  for (const QString& f : kept) EXPECT_TRUE(QFileInfo::exists(f)) << f;
-  // Nothing of this run's own stays behind.
-  const QString self = QString::number(::getpid());
-  EXPECT_TRUE(QDir(backupFolder()).entryList({"*-" + self + "*"}).isEmpty());
-  EXPECT_TRUE(QDir(data).entryList({"*-" + self + "*"}).isEmpty());
+  for (const QString& f : users) EXPECT_TRUE(QFileInfo::exists(f)) << f;
+  // Nothing of the statements' own stays behind, neither beside the files nor in the run's record.
+  QStringList backupAfter = backupBefore + QStringList{"TLTBase.mdf"};
+  backupAfter.sort();
+  EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files | QDir::Hidden), backupAfter);
+  EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden), dataBefore);
+  EXPECT_TRUE(QDir(machine::recordsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(SqlServerSessions, BackupTakesCommittedRowsThatStillLieInAWriteAheadLog) {

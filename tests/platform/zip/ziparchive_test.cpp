@@ -16,96 +16,15 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include "platform/machine/run_record.h"
+#include "tests/platform/zip/zip_fixture.h"
+
 using archive::ArchiveError;
 using archive::OverwriteMode;
 using archive::StorePath;
 using archive::ZipArchive;
 
-namespace {
-
-struct Run {
-  int exitCode;
-  QByteArray out;
-};
-
-Run run(const QString& program, const QStringList& args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("LC_ALL", "C.UTF-8");
-  p.setProcessEnvironment(env);
-  p.start(program, args);
-  p.waitForFinished(60000);
-  return {p.exitCode(), p.readAllStandardOutput()};
-}
-
-// Stored names as zipinfo lists them (raw bytes), sorted.
-QList<QByteArray> zipinfoNames(const QString& zipPath) {
-  QList<QByteArray> names = run("zipinfo", {"-1", zipPath}).out.split('\n');
-  names.removeAll(QByteArray());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-QByteArray unzipContent(const QString& zipPath, const QString& member) {
-  return run("unzip", {"-p", zipPath, member}).out;
-}
-
-void writeFile(const QString& path, const QByteArray& content, qint64 mtime = 0) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(content);
-  f.close();
-  if (mtime != 0) {
-    utimbuf t{time_t(mtime), time_t(mtime)};
-    ::utime(QFile::encodeName(path).constData(), &t);
-  }
-}
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-qint64 mtimeOf(const QString& path) { return QFileInfo(path).lastModified().toSecsSinceEpoch(); }
-
-// Every file below base into a new archive at zipFile, names relative to base.
-void archiveFolder(const QString& zipFile, const QString& base) {
-  ZipArchive zip;
-  zip.setFileName(zipFile);
-  zip.create();
-  zip.setBaseDir(base);
-  zip.addFiles("*.*");
-  zip.close();
-}
-
-// An archive written with libzip directly, with raw names as a foreign program might store them.
-struct RawMember {
-  QByteArray name;
-  QByteArray content;
-  zip_flags_t encoding = ZIP_FL_ENC_CP437;
-  bool symlink = false;
-};
-
-void writeRawArchive(const QString& path, const std::vector<RawMember>& members) {
-  int err = 0;
-  zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  ASSERT_NE(za, nullptr);
-  for (const RawMember& m : members) {
-    zip_source_t* src = zip_source_buffer(za, m.content.constData(), zip_uint64_t(m.content.size()), 0);
-    const zip_int64_t i = zip_file_add(za, m.name.constData(), src, m.encoding);
-    ASSERT_GE(i, 0);
-    if (m.symlink)
-      zip_file_set_external_attributes(za, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
-  }
-  ASSERT_EQ(zip_close(za), 0);
-}
-
-class ZipArchiveTest : public ::testing::Test {
- protected:
-  QTemporaryDir tmp;
-  QString path(const QString& relative) const { return tmp.path() + "/" + relative; }
-};
+using namespace zipfix;
 
 TEST(MaskTest, WindowsWildcardsWithoutCase) {
   struct Case {
@@ -517,28 +436,35 @@ TEST_F(ZipArchiveTest, ExtractionNeverFollowsALinkedFolderInTheTargetPath) {
   EXPECT_EQ(readFile(path("outside/arkiv/sub/c.txt")), "evil");
 }
 
-TEST_F(ZipArchiveTest, LeftoversOfKilledWritersBesideTheArchiveAreSweptAndNoneOfARunningOne) {
-  QProcess ended;
-  ended.start("true", {});
-  ended.waitForStarted();
-  const QString dead = QString::number(ended.processId());
-  ended.waitForFinished();
-  QProcess live;
-  live.start("sleep", {"30"});
-  ASSERT_TRUE(live.waitForStarted());
-  const QString running = QString::number(live.processId());
-  const QStringList swept{"arkiv.ttb.part-" + dead, "arkiv.ttb.part-" + dead + ".aB3xYz"};
-  const QStringList kept{"arkiv.ttb.part-" + running + ".Qw12er", "annet.ttb.part-" + dead, "arkiv.ttb.aB3xYz"};
-  for (const QString& name : swept + kept) writeFile(path(name), "x");
-  EXPECT_EQ(archive::sweepLeftovers(path("arkiv.ttb")), 2);
-  for (const QString& name : swept) EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
-  for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
-  // A finished archive leaves no temporary of its own.
+TEST_F(ZipArchiveTest, ALinkPlantedBesideTheArchiveIsNeverWrittenThrough) {
+  // In a shared folder someone links the names an archive's temporary had to a file of theirs.
   writeFile(path("src/a.txt"), "a");
-  archiveFolder(path("arkiv.ttb"), path("src"));
-  EXPECT_TRUE(QDir(tmp.path()).entryList({"arkiv.ttb.part-" + QString::number(::getpid()) + "*"}).isEmpty());
-  live.kill();
-  live.waitForFinished();
+  writeFile(path("theirs.txt"), "theirs");
+  ::chmod(QFile::encodeName(path("theirs.txt")).constData(), 0666);
+  const QString self = QString::number(::getpid());
+  for (const QString& name : {"full.tkb.part-" + self, "empty.tkb.part-" + self})
+    ASSERT_EQ(::symlink(QFile::encodeName(path("theirs.txt")).constData(), QFile::encodeName(path(name)).constData()),
+              0);
+  writeFile(path("Regnskap.part-2023"), "the user's own");
+  const mode_t saved = ::umask(077);
+  archiveFolder(path("full.tkb"), path("src"));
+  archiveFolder(path("empty.tkb"), path("nothing"));  // an archive without members
+  ::umask(saved);
+
+  EXPECT_EQ(readFile(path("theirs.txt")), "theirs");
+  EXPECT_EQ(QFileInfo(path("theirs.txt")).permissions() & QFile::WriteOther, QFile::WriteOther);
+  for (const char* archive : {"full.tkb", "empty.tkb"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path(archive)).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << archive;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << archive << ": the archive's mode follows the umask";
+  }
+  EXPECT_EQ(zipinfoNames(path("full.tkb")), (QList<QByteArray>{"a.txt"}));
+  // What is not the archive's stays as it was, and nothing of its own is left beside it.
+  EXPECT_TRUE(QFileInfo(path("full.tkb.part-" + self)).isSymLink());
+  EXPECT_EQ(readFile(path("Regnskap.part-2023")), "the user's own");
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 6);
+  EXPECT_TRUE(QDir(machine::recordsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
@@ -669,34 +595,6 @@ TEST_F(ZipArchiveTest, ProgressRisesToOneHundredWhileWritingAndExtracting) {
   expectRisingTo100();
 }
 
-}  // namespace
-
-namespace {
-
-// Compressible, but with enough variety that the deflate blocks of a large file differ.
-QByteArray sampleContent(int size, int seed) {
-  QByteArray content(size, Qt::Uninitialized);
-  quint32 x = quint32(seed) * 2654435761u + 1;
-  for (int i = 0; i < size; ++i) {
-    if (i % 64 == 0) x = x * 1664525u + 1013904223u;
-    content[i] = char('a' + ((x >> ((i % 8) * 3)) & 15));
-  }
-  return content;
-}
-
-// Files in folder and below it whose names start with prefix.
-QStringList filesStartingWith(const QString& folder, const QString& prefix) {
-  QStringList found;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    it.next();
-    if (it.fileName().startsWith(prefix)) found << it.filePath();
-  }
-  return found;
-}
-
-}  // namespace
-
 TEST_F(ZipArchiveTest, LargeAndManyMembersMakeOneStandardArchiveAndComeBackWhole) {
   // Enough to cut a file into many deflate blocks and to extract members side by side.
   QMap<QString, QByteArray> files{{"stor.bin", sampleContent(9 << 20, 1)}, {"tom.txt", QByteArray()}};
@@ -738,93 +636,17 @@ TEST_F(ZipArchiveTest, LargeAndManyMembersMakeOneStandardArchiveAndComeBackWhole
   EXPECT_EQ(filesStartingWith(path("out2"), ".tlzip-"), QStringList());
 }
 
-TEST_F(ZipArchiveTest, StagedFilesReplaceNothingUntilCommitted) {
-  writeFile(path("src/a.txt"), "ny a");
-  writeFile(path("src/sub/b.txt"), "ny b");
-  writeFile(path("src/ny/c.txt"), "ny c");
-  archiveFolder(path("kopi.ttb"), path("src"));
-  const QString mine = ".tlzip-" + QString::number(::getpid()) + "-";
-  const auto reset = [&] {
-    QDir(path("docs")).removeRecursively();
-    writeFile(path("docs/a.txt"), "gammel a");
-    writeFile(path("docs/sub/b.txt"), "gammel b");
-  };
-  const auto open = [&](ZipArchive& zip) {
-    zip.setFileName(path("kopi.ttb"));
-    zip.open();
-    zip.setBaseDir(path("docs"));
-    zip.setOverwriteMode(OverwriteMode::Always);
-  };
-
-  // Staged: every file written beside its place under this process's name, nothing replaced.
-  reset();
-  {
-    ZipArchive zip;
-    open(zip);
-    EXPECT_EQ(zip.stageFiles({"*.*"}, {}), 3);
-    EXPECT_EQ(readFile(path("docs/a.txt")), "gammel a");
-    EXPECT_EQ(filesStartingWith(path("docs"), mine).size(), 3);
-    EXPECT_TRUE(zip.commitStaged().isEmpty());
-  }
-  EXPECT_EQ(readFile(path("docs/a.txt")), "ny a");
-  EXPECT_EQ(readFile(path("docs/sub/b.txt")), "ny b");
-  EXPECT_EQ(readFile(path("docs/ny/c.txt")), "ny c");
-  EXPECT_TRUE(filesStartingWith(path("docs"), ".tlzip-").isEmpty());
-
-  // Not committed: closed or destroyed, the staged files and the folders made for them go.
-  reset();
-  {
-    ZipArchive zip;
-    open(zip);
-    zip.stageFiles({"*.*"}, {});
-  }
-  EXPECT_EQ(readFile(path("docs/a.txt")), "gammel a");
-  EXPECT_FALSE(QFileInfo::exists(path("docs/ny")));
-  EXPECT_TRUE(filesStartingWith(path("docs"), ".tlzip-").isEmpty());
-
-  // A place that cannot take its file fails the staging, which leaves nothing behind.
-  reset();
-  QFile::remove(path("docs/sub/b.txt"));
-  QDir().mkpath(path("docs/sub/b.txt/mappe"));
-  {
-    ZipArchive zip;
-    open(zip);
-    EXPECT_THROW(zip.stageFiles({"*.*"}, {}), ArchiveError);
-    EXPECT_EQ(readFile(path("docs/a.txt")), "gammel a");
-    EXPECT_FALSE(QFileInfo::exists(path("docs/ny")));
-    EXPECT_TRUE(filesStartingWith(path("docs"), ".tlzip-").isEmpty());
-  }
-
-  // A place taken since staging: that member is named, the others are put in place.
-  reset();
-  {
-    ZipArchive zip;
-    open(zip);
-    zip.stageFiles({"*.*"}, {});
-    QFile::remove(path("docs/sub/b.txt"));
-    QDir().mkpath(path("docs/sub/b.txt/mappe"));
-    EXPECT_EQ(zip.commitStaged(), QStringList{"sub/b.txt"});
-  }
-  EXPECT_EQ(readFile(path("docs/a.txt")), "ny a");
-  EXPECT_EQ(readFile(path("docs/ny/c.txt")), "ny c");
-  EXPECT_TRUE(filesStartingWith(path("docs"), ".tlzip-").isEmpty());
-}
-
-TEST_F(ZipArchiveTest, TemporariesAreNeverArchived) {
-  QProcess live;
-  live.start("sleep", {"30"});
-  ASSERT_TRUE(live.waitForStarted());
-  const QString running = QString::number(live.processId());
-  for (const QString& name : QStringList{".tlzip-" + running + "-Ab12Cd", ".tlzip-Ab12Cd", "sub/.tlzip-1234567-Xy98Zw",
-                                         "kopi.ttb.part-" + running, "kopi.ttb.part-1234567.Ab12Cd"})
-    writeFile(path("src/" + name), "midlertidig");
-  for (const char* name : {"brev.txt", "Kapittel.part-2.pdf", "sub/tlzip-notat.txt"})
-    writeFile(path("src/") + name, "dokument");
+TEST_F(ZipArchiveTest, OnlyRecordedTemporariesAreLeftOutWhateverTheUsersFilesAreCalled) {
+  // A restore at work in the folder: its temporary is recorded, so it is not the user's.
+  machine::TemporaryFile restoring;
+  ASSERT_EQ(restoring.create(path("src/sub"), ".tlzip-"), ENOENT);
+  QDir().mkpath(path("src/sub"));
+  ASSERT_EQ(restoring.create(path("src/sub"), ".tlzip-"), 0);
+  const QList<QByteArray> users{".tlzip-4711-Ab12Cd", "Kapittel.part-2.pdf",          "Regnskap.part-2023",
+                                "brev.txt",           "kopi.ttb.part-1234567.Ab12Cd", "sub/tlzip-notat.txt"};
+  for (const QByteArray& name : users) writeFile(path("src/") + QString::fromUtf8(name), "dokument");
   archiveFolder(path("kopi.zip"), path("src"));
-  EXPECT_EQ(zipinfoNames(path("kopi.zip")),
-            (QList<QByteArray>{"Kapittel.part-2.pdf", "brev.txt", "sub/tlzip-notat.txt"}));
-  live.kill();
-  live.waitForFinished();
+  EXPECT_EQ(zipinfoNames(path("kopi.zip")), users);
 }
 
 TEST_F(ZipArchiveTest, AFileCutShortBeforeTheArchiveIsWrittenFailsInNorwegianAndKeepsTheOldArchive) {
