@@ -127,7 +127,7 @@ TEST(DetectionTest, StatusWindowShowsEachStepAndDetectionRunsOnce) {
   TfrmMain w;
   w.setArguments({"tlbackup"});
   w.show();  // detection starts from the first showing
-  QTRY_VERIFY(w.FormActivated);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.FormActivated; }));
   ASSERT_EQ(dialogs.seen.size(), 1);
   EXPECT_EQ(dialogs.seen[0],
             "Kobler til...: Prøver å koble seg mot Tavlund Prisverk versjon 1, vennligst vent... (øverst) (fast) "
@@ -378,9 +378,9 @@ TEST(MenuTest, MenusHelpAndExit) {
   EXPECT_TRUE(w.Hjelp1()->actions()[1]->isSeparator());
 
   w.show();
-  QTRY_VERIFY(w.FormActivated);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.FormActivated; }));
   w.activateWindow();
-  QTRY_VERIFY(w.isActiveWindow());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.isActiveWindow(); }));
   // Without the file the standard error dialog says so.
   QTest::keyClick(&w, Qt::Key_F1);
   ASSERT_EQ(dialogs.shown().size(), 1);
