@@ -101,6 +101,17 @@ void writeRawArchive(const QString& path, const std::vector<RawMember>& members)
   ASSERT_EQ(zip_close(za), 0);
 }
 
+// Compressible, but with enough variety that the deflate blocks of a large file differ.
+QByteArray sampleContent(int size, int seed) {
+  QByteArray content(size, Qt::Uninitialized);
+  quint32 x = quint32(seed) * 2654435761u + 1;
+  for (int i = 0; i < size; ++i) {
+    if (i % 64 == 0) x = x * 1664525u + 1013904223u;
+    content[i] = char('a' + ((x >> ((i % 8) * 3)) & 15));
+  }
+  return content;
+}
+
 class ZipArchiveTest : public ::testing::Test {
  protected:
   QTemporaryDir tmp;
@@ -643,8 +654,9 @@ TEST_F(ZipArchiveTest, AFailedWriteLeavesTheOldFileAndNoHalfArchive) {
 }
 
 TEST_F(ZipArchiveTest, ProgressRisesToOneHundredWhileWritingAndExtracting) {
-  writeFile(path("src/a.bin"), QByteArray(3 << 20, 'a'));
-  writeFile(path("src/b.bin"), QByteArray(1 << 20, 'b'));
+  // Data that compresses as files do: a run of one letter goes into a few bytes, read at once.
+  writeFile(path("src/a.bin"), sampleContent(3 << 20, 1));
+  writeFile(path("src/b.bin"), sampleContent(1 << 20, 2));
   std::vector<double> seen;
   ZipArchive zip;
   zip.onOverallProgress = [&](double p) { seen.push_back(p); };
@@ -672,17 +684,6 @@ TEST_F(ZipArchiveTest, ProgressRisesToOneHundredWhileWritingAndExtracting) {
 }  // namespace
 
 namespace {
-
-// Compressible, but with enough variety that the deflate blocks of a large file differ.
-QByteArray sampleContent(int size, int seed) {
-  QByteArray content(size, Qt::Uninitialized);
-  quint32 x = quint32(seed) * 2654435761u + 1;
-  for (int i = 0; i < size; ++i) {
-    if (i % 64 == 0) x = x * 1664525u + 1013904223u;
-    content[i] = char('a' + ((x >> ((i % 8) * 3)) & 15));
-  }
-  return content;
-}
 
 // Files in folder and below it whose names start with prefix.
 QStringList filesStartingWith(const QString& folder, const QString& prefix) {
