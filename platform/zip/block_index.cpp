@@ -12,7 +12,9 @@ namespace {
 constexpr std::uint8_t kVersion = 1;
 constexpr std::size_t kHeaderBytes = 9;
 
-std::uint32_t get16(const char* p) { return std::uint32_t(std::uint8_t(p[0])) | std::uint32_t(std::uint8_t(p[1])) << 8; }
+std::uint32_t get16(const char* p) {
+  return std::uint32_t(std::uint8_t(p[0])) | std::uint32_t(std::uint8_t(p[1])) << 8;
+}
 std::uint32_t get32(const char* p) { return get16(p) | get16(p + 2) << 16; }
 void put32(char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
@@ -89,7 +91,8 @@ bool writeBlockIndexes(const QByteArray& path, const std::vector<BlockIndex>& in
   for (std::size_t at = 0; at + 46 <= directory.size();) {
     const char* entry = directory.data() + at;
     if (get32(entry) != 0x02014b50) return false;
-    const std::size_t nameLength = get16(entry + 28), extraLength = get16(entry + 30), commentLength = get16(entry + 32);
+    const std::size_t nameLength = get16(entry + 28), extraLength = get16(entry + 30),
+                      commentLength = get16(entry + 32);
     std::size_t field = at + 46 + nameLength;
     const std::size_t extraEnd = field + extraLength;
     if (extraEnd > directory.size()) return false;

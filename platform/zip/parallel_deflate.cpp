@@ -35,6 +35,10 @@ class BitReader {
  public:
   BitReader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
 
+  // At least 48 bits buffered: enough for a length and a distance with their extra bits.
+  void refill() {
+    if (count_ < 48) fill();
+  }
   // At least 56 bits buffered.
   void fill() {
     if (next_ + 8 <= size_) {
@@ -95,9 +99,11 @@ class Huffman {
       if (left < 0) return false;  // over-subscribed
     }
     std::array<std::uint16_t, 17> offset{};
-    for (int len = 1; len <= 15; ++len) offset[std::size_t(len) + 1] = offset[std::size_t(len)] + count_[std::size_t(len)];
+    for (int len = 1; len <= 15; ++len)
+      offset[std::size_t(len) + 1] = offset[std::size_t(len)] + count_[std::size_t(len)];
     std::array<std::uint32_t, 16> code{};
-    for (int len = 1; len <= 15; ++len) code[std::size_t(len)] = (code[std::size_t(len) - 1] + count_[std::size_t(len) - 1]) << 1;
+    for (int len = 1; len <= 15; ++len)
+      code[std::size_t(len)] = (code[std::size_t(len) - 1] + count_[std::size_t(len) - 1]) << 1;
     table_.fill(0);
     for (int s = 0; s < symbols; ++s) {
       const unsigned len = lengths[s];
@@ -132,7 +138,7 @@ class Huffman {
   }
 
  private:
-  static constexpr unsigned kPrimary = 10;
+  static constexpr unsigned kPrimary = 12;             // longer codes are rare enough to walk bit by bit
   std::array<std::uint16_t, 1u << kPrimary> table_{};  // symbol << 4 | length; 0: a longer code
   std::array<std::uint16_t, 16> count_{};
   std::array<std::uint16_t, 288> sorted_{};
@@ -146,8 +152,8 @@ constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,
 // Reads a block's codes up to its end-of-block code.
 bool walkCodes(BitReader& bits, const Huffman& literals, const Huffman& distances) {
   for (;;) {
+    bits.refill();  // 15 + 5 + 15 + 13 bits at most below
     if (bits.overrun()) return false;
-    bits.fill();  // 15 + 5 + 15 + 13 bits at most below
     const int symbol = literals.decode(bits);
     if (symbol < 256) {
       if (symbol < 0) return false;
@@ -185,7 +191,8 @@ bool readDynamicCodes(BitReader& bits, Huffman& literals, Huffman& distances) {
   const int distanceCount = int(bits.take(5)) + 1;
   const int lengthCodeCount = int(bits.take(4)) + 4;
   if (literalCount > 286 || distanceCount > 30) return false;
-  static constexpr std::array<std::uint8_t, 19> kOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  static constexpr std::array<std::uint8_t, 19> kOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
   std::array<std::uint8_t, 19> lengthCodeLengths{};
   for (int i = 0; i < lengthCodeCount; ++i) {
     bits.fill();

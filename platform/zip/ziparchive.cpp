@@ -887,7 +887,8 @@ void ZipArchive::close() {
           QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
     // Room for the blocks' lengths, written in once they are known (after libzip's close).
     if (const std::size_t blocks = detail::BlockIndex::blocksOf(file.size); blocks > 1) {
-      const QByteArray room = detail::encodeBlockIndex({detail::kIndependentBlockSize, std::vector<std::uint32_t>(blocks)});
+      const QByteArray room =
+          detail::encodeBlockIndex({detail::kIndependentBlockSize, std::vector<std::uint32_t>(blocks)});
       if (zip_file_extra_field_set(za, i, detail::kBlockIndexFieldId, ZIP_EXTRA_FIELD_NEW,
                                    reinterpret_cast<const zip_uint8_t*>(room.constData()), zip_uint16_t(room.size()),
                                    ZIP_FL_CENTRAL) != 0)

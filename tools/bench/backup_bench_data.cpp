@@ -26,61 +26,79 @@ template <std::size_t N>
 using Words = std::array<const char*, N>;
 
 constexpr Words<64> kProducts = {
-    "Kobberrør",    "Rør",          "Bøy",         "Muffe",          "Overgang",    "Stoppekran",   "Blandebatteri",
-    "Servant",      "Toalett",      "Sluk",        "Membran",        "Flis",        "Fliselim",     "Fugemasse",
-    "Gipsplate",    "Sponplate",    "Lekt",        "Bjelke",         "Stender",     "Isolasjon",    "Dampsperre",
-    "Vindsperre",   "Takstein",     "Takrenne",    "Nedløp",         "Beslag",      "Skrue",        "Spiker",
-    "Vinkel",       "Hengsel",      "Dør",         "Vindu",          "Karm",        "List",         "Gerikt",
-    "Terskel",      "Parkett",      "Laminat",     "Maling",         "Sparkel",     "Grunning",     "Beis",
-    "Kabel",        "Stikkontakt",  "Bryter",      "Sikring",        "Koblingsboks", "Varmekabel",  "Termostat",
-    "Varmepumpe",   "Radiator",     "Ventil",      "Rørisolasjon",   "Pakning",     "Silikon",      "Avløpsrør",
-    "Grenrør",      "Stakeluke",    "Vannmåler",   "Trykkreduksjon", "Bereder",     "Ekspansjonskar", "Brannmur",
+    "Kobberrør",  "Rør",         "Bøy",       "Muffe",          "Overgang",     "Stoppekran",     "Blandebatteri",
+    "Servant",    "Toalett",     "Sluk",      "Membran",        "Flis",         "Fliselim",       "Fugemasse",
+    "Gipsplate",  "Sponplate",   "Lekt",      "Bjelke",         "Stender",      "Isolasjon",      "Dampsperre",
+    "Vindsperre", "Takstein",    "Takrenne",  "Nedløp",         "Beslag",       "Skrue",          "Spiker",
+    "Vinkel",     "Hengsel",     "Dør",       "Vindu",          "Karm",         "List",           "Gerikt",
+    "Terskel",    "Parkett",     "Laminat",   "Maling",         "Sparkel",      "Grunning",       "Beis",
+    "Kabel",      "Stikkontakt", "Bryter",    "Sikring",        "Koblingsboks", "Varmekabel",     "Termostat",
+    "Varmepumpe", "Radiator",    "Ventil",    "Rørisolasjon",   "Pakning",      "Silikon",        "Avløpsrør",
+    "Grenrør",    "Stakeluke",   "Vannmåler", "Trykkreduksjon", "Bereder",      "Ekspansjonskar", "Brannmur",
     "Arbeid"};
 constexpr Words<32> kQualities = {
-    "forsinket",  "rustfri",     "hvit",       "grå",       "sort",     "galvanisert", "impregnert", "høvlet",
-    "ubehandlet", "lakkert",     "kobber",     "PEX",       "PP",       "PVC",         "messing",    "eik",
-    "furu",       "gran",        "matt",       "blank",     "brannhemmende", "fuktbestandig", "lydisolerende",
-    "innvendig",  "utvendig",    "standard",   "forsterket", "fleksibel", "kompakt",    "dobbel",     "enkel",
-    "justerbar"};
-constexpr Words<24> kWork = {
-    "inkl. montering",   "levert byggeplass", "etter regning",      "demontering av gammel", "tilpasning på stedet",
-    "inkl. frakt",       "uten montering",    "ferdig tilkoblet",   "jfr. tegning",          "kjøring og rigg",
-    "etter avtale",      "med tetting",       "inkl. bortkjøring",  "bad 1. etasje",         "kjøkken",
-    "vaskerom",          "kjeller",           "loft",               "garasje",               "yttervegg",
-    "innervegg",         "tak",               "gulv på grunn",      "trapperom"};
+    "forsinket",     "rustfri",       "hvit",      "grå",      "sort",     "galvanisert", "impregnert",
+    "høvlet",        "ubehandlet",    "lakkert",   "kobber",   "PEX",      "PP",          "PVC",
+    "messing",       "eik",           "furu",      "gran",     "matt",     "blank",       "brannhemmende",
+    "fuktbestandig", "lydisolerende", "innvendig", "utvendig", "standard", "forsterket",  "fleksibel",
+    "kompakt",       "dobbel",        "enkel",     "justerbar"};
+constexpr Words<24> kWork = {"inkl. montering",
+                             "levert byggeplass",
+                             "etter regning",
+                             "demontering av gammel",
+                             "tilpasning på stedet",
+                             "inkl. frakt",
+                             "uten montering",
+                             "ferdig tilkoblet",
+                             "jfr. tegning",
+                             "kjøring og rigg",
+                             "etter avtale",
+                             "med tetting",
+                             "inkl. bortkjøring",
+                             "bad 1. etasje",
+                             "kjøkken",
+                             "vaskerom",
+                             "kjeller",
+                             "loft",
+                             "garasje",
+                             "yttervegg",
+                             "innervegg",
+                             "tak",
+                             "gulv på grunn",
+                             "trapperom"};
 constexpr Words<12> kUnits = {"stk", "m", "m2", "t", "pk", "rull", "l", "kg", "sett", "lm", "boks", "pall"};
-constexpr Words<40> kFirstNames = {
-    "Ole",   "Kari",  "Per",    "Anne",  "Lars",  "Ingrid", "Jon",   "Marit", "Knut",   "Liv",
-    "Arne",  "Randi", "Bjørn",  "Hilde", "Svein", "Tone",   "Geir",  "Grete", "Terje",  "Nina",
-    "Odd",   "Eva",   "Trond",  "Berit", "Rune",  "Silje",  "Stein", "Ida",   "Håkon",  "Solveig",
-    "Even",  "Åse",   "Magnus", "Nora",  "Sindre", "Ragnhild", "Øyvind", "Mari", "Eirik", "Kristin"};
+constexpr Words<40> kFirstNames = {"Ole",    "Kari",  "Per",    "Anne",     "Lars",   "Ingrid",  "Jon",   "Marit",
+                                   "Knut",   "Liv",   "Arne",   "Randi",    "Bjørn",  "Hilde",   "Svein", "Tone",
+                                   "Geir",   "Grete", "Terje",  "Nina",     "Odd",    "Eva",     "Trond", "Berit",
+                                   "Rune",   "Silje", "Stein",  "Ida",      "Håkon",  "Solveig", "Even",  "Åse",
+                                   "Magnus", "Nora",  "Sindre", "Ragnhild", "Øyvind", "Mari",    "Eirik", "Kristin"};
 constexpr Words<40> kLastNames = {
-    "Hansen",    "Johansen", "Olsen",    "Larsen",   "Andersen", "Pedersen", "Nilsen",   "Kristiansen",
-    "Jensen",    "Karlsen",  "Johnsen",  "Pettersen", "Eriksen", "Berg",     "Haugen",   "Hagen",
-    "Johannessen", "Andreassen", "Jacobsen", "Dahl", "Jørgensen", "Lund",   "Halvorsen", "Sørensen",
-    "Moen",      "Iversen",  "Strand",   "Solberg",  "Bakken",   "Kristoffersen", "Nygård", "Lie",
-    "Nordby",    "Holm",     "Aas",      "Fjeld",    "Sæther",   "Brekke",   "Bø",       "Ødegård"};
-constexpr Words<16> kTrades = {"Rør",      "Bygg",     "Elektro", "Maler",     "VVS",     "Tak",
-                               "Snekkeri", "Entreprenør", "Flis", "Ventilasjon", "Eiendom", "Blikk",
-                               "Murer",    "Service",  "Montasje", "Håndverk"};
-constexpr Words<32> kStreets = {
-    "Storgata",   "Kirkegata",   "Skolegata",   "Parkveien",  "Strandveien", "Industriveien", "Fjordveien",
-    "Bakkeveien", "Granveien",   "Bjørkeveien", "Furuveien",  "Elveveien",   "Sjøgata",       "Torggata",
-    "Nygata",     "Jernbanegata", "Havnegata",  "Løkkeveien", "Åsveien",     "Solbakken",     "Tunveien",
-    "Myrveien",   "Lindeveien",  "Eikeveien",   "Kongens gate", "Dronningens gate", "Rådhusgata", "Brugata",
-    "Vestre vei", "Østre vei",   "Gamle Drammensvei", "Ringveien"};
+    "Hansen",      "Johansen",   "Olsen",    "Larsen",    "Andersen",  "Pedersen",      "Nilsen",    "Kristiansen",
+    "Jensen",      "Karlsen",    "Johnsen",  "Pettersen", "Eriksen",   "Berg",          "Haugen",    "Hagen",
+    "Johannessen", "Andreassen", "Jacobsen", "Dahl",      "Jørgensen", "Lund",          "Halvorsen", "Sørensen",
+    "Moen",        "Iversen",    "Strand",   "Solberg",   "Bakken",    "Kristoffersen", "Nygård",    "Lie",
+    "Nordby",      "Holm",       "Aas",      "Fjeld",     "Sæther",    "Brekke",        "Bø",        "Ødegård"};
+constexpr Words<16> kTrades = {"Rør",  "Bygg",        "Elektro", "Maler", "VVS",   "Tak",     "Snekkeri", "Entreprenør",
+                               "Flis", "Ventilasjon", "Eiendom", "Blikk", "Murer", "Service", "Montasje", "Håndverk"};
+constexpr Words<32> kStreets = {"Storgata",          "Kirkegata",  "Skolegata",  "Parkveien",  "Strandveien",
+                                "Industriveien",     "Fjordveien", "Bakkeveien", "Granveien",  "Bjørkeveien",
+                                "Furuveien",         "Elveveien",  "Sjøgata",    "Torggata",   "Nygata",
+                                "Jernbanegata",      "Havnegata",  "Løkkeveien", "Åsveien",    "Solbakken",
+                                "Tunveien",          "Myrveien",   "Lindeveien", "Eikeveien",  "Kongens gate",
+                                "Dronningens gate",  "Rådhusgata", "Brugata",    "Vestre vei", "Østre vei",
+                                "Gamle Drammensvei", "Ringveien"};
 constexpr Words<32> kPlaces = {
-    "OSLO",       "BERGEN",   "TRONDHEIM", "STAVANGER", "DRAMMEN",   "FREDRIKSTAD", "KRISTIANSAND", "SANDNES",
-    "TROMSØ",     "SARPSBORG", "SKIEN",    "ÅLESUND",   "SANDEFJORD", "HAUGESUND",  "TØNSBERG",     "MOSS",
-    "PORSGRUNN",  "BODØ",     "ARENDAL",   "HAMAR",     "LARVIK",    "HALDEN",      "LILLEHAMMER",  "MOLDE",
-    "HORTEN",     "GJØVIK",   "KONGSBERG", "HARSTAD",   "STEINKJER", "NARVIK",      "ELVERUM",      "ASKER"};
+    "OSLO",      "BERGEN",    "TRONDHEIM", "STAVANGER", "DRAMMEN",    "FREDRIKSTAD", "KRISTIANSAND", "SANDNES",
+    "TROMSØ",    "SARPSBORG", "SKIEN",     "ÅLESUND",   "SANDEFJORD", "HAUGESUND",   "TØNSBERG",     "MOSS",
+    "PORSGRUNN", "BODØ",      "ARENDAL",   "HAMAR",     "LARVIK",     "HALDEN",      "LILLEHAMMER",  "MOLDE",
+    "HORTEN",    "GJØVIK",    "KONGSBERG", "HARSTAD",   "STEINKJER",  "NARVIK",      "ELVERUM",      "ASKER"};
 constexpr Words<48> kLetterWords = {
-    "vi",        "viser",    "til",       "avtale",    "om",        "arbeidet",  "på",         "eiendommen",
-    "og",        "sender",   "herved",    "tilbud",    "for",       "levering",  "montering",  "materialer",
-    "prisene",   "gjelder",  "i",         "30",        "dager",     "fra",       "dato",       "med",
-    "forbehold", "om",       "endringer", "tillegg",   "etter",     "regning",   "betaling",   "skjer",
-    "innen",     "forfall",  "ved",       "forsinket", "beregnes",  "rente",     "kunden",     "sørger",
-    "for",       "tilgang",  "strøm",     "vann",      "befaring",  "utført",    "uke",        "fakturaen"};
+    "vi",        "viser",   "til",       "avtale",    "om",       "arbeidet", "på",        "eiendommen",
+    "og",        "sender",  "herved",    "tilbud",    "for",      "levering", "montering", "materialer",
+    "prisene",   "gjelder", "i",         "30",        "dager",    "fra",      "dato",      "med",
+    "forbehold", "om",      "endringer", "tillegg",   "etter",    "regning",  "betaling",  "skjer",
+    "innen",     "forfall", "ved",       "forsinket", "beregnes", "rente",    "kunden",    "sørger",
+    "for",       "tilgang", "strøm",     "vann",      "befaring", "utført",   "uke",       "fakturaen"};
 
 }  // namespace
 
@@ -125,7 +143,8 @@ QString NorwegianText::companyName() {
 }
 
 QString NorwegianText::street() {
-  QString s = QString::fromUtf8(kStreets[std::size_t(pick(int(kStreets.size())))]) + u' ' + QString::number(number(1, 140));
+  QString s =
+      QString::fromUtf8(kStreets[std::size_t(pick(int(kStreets.size())))]) + u' ' + QString::number(number(1, 140));
   if (number(0, 5) == 0) s += u' ' + QChar(u'A' + number(0, 3));
   return s;
 }
@@ -165,9 +184,9 @@ void fillQuoteDatabase(const QString& file, int megabytes) {
       date = text.date();
     }
     insert->run({10000 + i / 12, line + 1, QString::number(text.number(100000, 999999)),
-                 QStringLiteral("70%1%2").arg(text.number(10000, 99999)).arg(text.number(100000, 999999)), text.quoteLine(),
-                 text.amount(1, 60), text.unit(), text.amount(5, 25000), text.number(0, 4) == 0 ? text.number(1, 30) : 0,
-                 customer, date.toString(Qt::ISODate)});
+                 QStringLiteral("70%1%2").arg(text.number(10000, 99999)).arg(text.number(100000, 999999)),
+                 text.quoteLine(), text.amount(1, 60), text.unit(), text.amount(5, 25000),
+                 text.number(0, 4) == 0 ? text.number(1, 30) : 0, customer, date.toString(Qt::ISODate)});
   }
   t.commit();
 }
@@ -179,15 +198,24 @@ void varyFunction(sqlite3_context* context, int, sqlite3_value** args) {
   static NorwegianText text(2);
   const std::string column = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
   QString value;
-  if (column == "beskrivelse") value = text.quoteLine();
-  else if (column == "kunde") value = text.number(0, 2) == 0 ? text.companyName() : text.personName();
-  else if (column == "adresse") value = text.street();
-  else if (column == "sted") value = text.place();
-  else if (column == "postnr") value = text.postalCode();
-  else if (column == "enhet") value = text.unit();
-  else if (column == "dato") value = text.date().toString(Qt::ISODate);
-  else if (column == "antall") return sqlite3_result_double(context, text.amount(1, 40));
-  else if (column == "pris") return sqlite3_result_double(context, text.amount(10, 12000));
+  if (column == "beskrivelse")
+    value = text.quoteLine();
+  else if (column == "kunde")
+    value = text.number(0, 2) == 0 ? text.companyName() : text.personName();
+  else if (column == "adresse")
+    value = text.street();
+  else if (column == "sted")
+    value = text.place();
+  else if (column == "postnr")
+    value = text.postalCode();
+  else if (column == "enhet")
+    value = text.unit();
+  else if (column == "dato")
+    value = text.date().toString(Qt::ISODate);
+  else if (column == "antall")
+    return sqlite3_result_double(context, text.amount(1, 40));
+  else if (column == "pris")
+    return sqlite3_result_double(context, text.amount(10, 12000));
   const QByteArray utf8 = value.toUtf8();
   sqlite3_result_text(context, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
@@ -208,8 +236,9 @@ void makeVariedInvoiceDatabase(const QString& file, int megabytes) {
   db->exec(
       "UPDATE Post SET Beskrivelse = varier('beskrivelse', PostID), Enhet = varier('enhet', PostID), "
       "Antall = varier('antall', PostID), Pris = varier('pris', PostID)");
-  db->exec("UPDATE Post SET SumUMva = round(Antall * Pris, 2), MvaSum = round(Antall * Pris * 0.25, 2), "
-           "VareSum = round(Antall * Pris * 1.25, 2)");
+  db->exec(
+      "UPDATE Post SET SumUMva = round(Antall * Pris, 2), MvaSum = round(Antall * Pris * 0.25, 2), "
+      "VareSum = round(Antall * Pris * 1.25, 2)");
   t.commit();
   db->exec("VACUUM");
 }
@@ -232,7 +261,8 @@ QByteArray letter(NorwegianText& text, qsizetype size) {
   while (out.size() < size) {
     out += text.sentence().toUtf8();
     out += text.number(0, 5) == 0 ? "\n\n" : " ";
-    if (text.number(0, 8) == 0) out += (text.quoteLine() + QStringLiteral("\t%1\n").arg(text.amount(10, 9000))).toUtf8();
+    if (text.number(0, 8) == 0)
+      out += (text.quoteLine() + QStringLiteral("\t%1\n").arg(text.amount(10, 9000))).toUtf8();
   }
   out.truncate(size);
   return out;
@@ -261,7 +291,8 @@ QByteArray officeFile(NorwegianText& text, qsizetype size) {
   QByteArray out = "PK\x03\x04mimetypeapplication/vnd.oasis.opendocument.text";
   while (out.size() < size) {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content><office:body>";
-    for (int p = text.number(20, 120); p > 0; --p) xml += "<text:p text:style-name=\"P1\">" + text.sentence().toUtf8() + "</text:p>";
+    for (int p = text.number(20, 120); p > 0; --p)
+      xml += "<text:p text:style-name=\"P1\">" + text.sentence().toUtf8() + "</text:p>";
     xml += "</office:body></office:document-content>";
     out += "PK\x03\x04content.xml" + deflated(xml);
   }

@@ -107,9 +107,10 @@ void BM_RestorePrisverk2(benchmark::State& state) {
   Computer& c = computer();
   backupPrisverk2(c.path("tilbake.tpvb"));
   bench::shell("pigz -1 -c '" + c.database + "' > " + c.quoted("tilbake.gz"));
-  bench::runPaired(state, [&] { c.window->RestorePrisverk2(c.path("tilbake.tpvb")); },
-                   {{"pigz_d", [&] { bench::shell("pigz -d -c " + c.quoted("tilbake.gz") + " > " + c.quoted("db")); }},
-                    {"unzip", [&] { bench::shell("unzip -o -q " + c.quoted("tilbake.tpvb") + " -d " + c.quoted("u")); }}});
+  bench::runPaired(
+      state, [&] { c.window->RestorePrisverk2(c.path("tilbake.tpvb")); },
+      {{"pigz_d", [&] { bench::shell("pigz -d -c " + c.quoted("tilbake.gz") + " > " + c.quoted("db")); }},
+       {"unzip", [&] { bench::shell("unzip -o -q " + c.quoted("tilbake.tpvb") + " -d " + c.quoted("u")); }}});
   state.SetBytesProcessed(QFileInfo(c.database).size());
 }
 BENCHMARK(BM_RestorePrisverk2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -134,8 +135,10 @@ void BM_RestoreDevared(benchmark::State& state) {
   // unzip warns (exit code 1) when it takes the leading "/" off the full paths a ".tfb" stores.
   bench::runPaired(
       state, [&] { c.window->RestoreFaktura(c.path("tilbake.tfb")); },
-      {{"unzip", [&] { bench::shell("unzip -o -q " + c.quoted("tilbake.tfb") + " -d " + c.quoted("u") + "; [ $? -le 1 ]"); }},
-       {"pigz_d_tar", [&] { bench::shell("pigz -d -c " + c.quoted("tilbake.tar.gz") + " | tar x -C " + c.quoted("tar")); }}});
+      {{"unzip",
+        [&] { bench::shell("unzip -o -q " + c.quoted("tilbake.tfb") + " -d " + c.quoted("u") + "; [ $? -le 1 ]"); }},
+       {"pigz_d_tar",
+        [&] { bench::shell("pigz -d -c " + c.quoted("tilbake.tar.gz") + " | tar x -C " + c.quoted("tar")); }}});
 }
 BENCHMARK(BM_RestoreDevared)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
