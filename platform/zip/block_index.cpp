@@ -63,6 +63,66 @@ std::optional<BlockIndex> decodeBlockIndex(const char* data, std::size_t length)
   return index;
 }
 
+namespace {
+
+// The central directory of the archive open as fd, as it lies in the file.
+struct CentralDirectory {
+  std::vector<char> bytes;
+  std::uint32_t offset = 0;
+};
+
+std::optional<CentralDirectory> readCentralDirectory(int fd) {
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  // The end record is the last 22 bytes but for a comment of up to 64 KiB.
+  const off_t tailStart = std::max<off_t>(0, size - 22 - 0xFFFF);
+  if (size < 22) return std::nullopt;
+  std::vector<char> tail(std::size_t(size - tailStart));
+  if (!readAll(fd, tail.data(), tail.size(), tailStart)) return std::nullopt;
+  std::size_t end = tail.size() - 22;
+  while (get32(tail.data() + end) != 0x06054b50 || end + 22 + get16(tail.data() + end + 20) != tail.size()) {
+    if (end == 0) return std::nullopt;
+    --end;
+  }
+  CentralDirectory directory;
+  directory.offset = get32(tail.data() + end + 16);
+  const std::uint32_t length = get32(tail.data() + end + 12);
+  if (off_t(directory.offset) + off_t(length) > size) return std::nullopt;
+  directory.bytes.resize(length);
+  if (!readAll(fd, directory.bytes.data(), length, off_t(directory.offset))) return std::nullopt;
+  return directory;
+}
+
+// Calls visit(entry start, extra field start, extra field end) for each entry in order; false when
+// the directory does not hold together or visit says stop.
+template <typename Visit>
+bool forEachEntry(const std::vector<char>& directory, Visit visit) {
+  for (std::size_t at = 0; at + 46 <= directory.size();) {
+    const char* entry = directory.data() + at;
+    if (get32(entry) != 0x02014b50) return false;
+    const std::size_t nameLength = get16(entry + 28), extraLength = get16(entry + 30),
+                      commentLength = get16(entry + 32);
+    const std::size_t extra = at + 46 + nameLength;
+    if (extra + extraLength > directory.size()) return false;
+    if (!visit(at, extra, extra + extraLength)) return false;
+    at = extra + extraLength + commentLength;
+  }
+  return true;
+}
+
+// Calls visit(data start, length) for each extra field between from and to.
+template <typename Visit>
+bool forEachField(const std::vector<char>& directory, std::size_t from, std::size_t to, Visit visit) {
+  while (from + 4 <= to) {
+    const std::uint32_t id = get16(directory.data() + from), length = get16(directory.data() + from + 2);
+    if (from + 4 + length > to) return false;
+    visit(id, from + 4, std::size_t(length));
+    from += 4 + length;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool writeBlockIndexes(const QByteArray& path, const std::vector<BlockIndex>& indexes) {
   if (indexes.empty()) return true;
   const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -71,51 +131,57 @@ bool writeBlockIndexes(const QByteArray& path, const std::vector<BlockIndex>& in
     int fd;
     ~Close() { ::close(fd); }
   } closeFd{fd};
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  // The end record is the last 22 bytes but for a comment of up to 64 KiB.
-  const off_t tailStart = std::max<off_t>(0, size - 22 - 0xFFFF);
-  std::vector<char> tail(std::size_t(size - tailStart));
-  if (size < 22 || !readAll(fd, tail.data(), tail.size(), tailStart)) return false;
-  std::size_t end = tail.size() - 22;
-  while (get32(tail.data() + end) != 0x06054b50 || end + 22 + get16(tail.data() + end + 20) != tail.size()) {
-    if (end == 0) return false;
-    --end;
-  }
-  const std::uint32_t directorySize = get32(tail.data() + end + 12);
-  const std::uint32_t directoryOffset = get32(tail.data() + end + 16);
-  if (off_t(directoryOffset) + off_t(directorySize) > size) return false;
-  std::vector<char> directory(directorySize);
-  if (!readAll(fd, directory.data(), directory.size(), off_t(directoryOffset))) return false;
-
+  auto directory = readCentralDirectory(fd);
+  if (!directory) return false;
+  std::vector<char>& bytes = directory->bytes;
   std::size_t next = 0;
-  for (std::size_t at = 0; at + 46 <= directory.size();) {
-    const char* entry = directory.data() + at;
-    if (get32(entry) != 0x02014b50) return false;
-    const std::size_t nameLength = get16(entry + 28), extraLength = get16(entry + 30),
-                      commentLength = get16(entry + 32);
-    std::size_t field = at + 46 + nameLength;
-    const std::size_t extraEnd = field + extraLength;
-    if (extraEnd > directory.size()) return false;
-    while (field + 4 <= extraEnd) {
-      const std::uint32_t id = get16(directory.data() + field), length = get16(directory.data() + field + 2);
-      if (field + 4 + length > extraEnd) return false;
-      if (id == kBlockIndexFieldId) {
-        if (next == indexes.size()) return false;
-        const QByteArray encoded = encodeBlockIndex(indexes[next++]);
-        if (std::size_t(encoded.size()) != length) return false;
-        std::memcpy(directory.data() + field + 4, encoded.constData(), length);
+  bool matched = true;
+  const bool whole = forEachEntry(bytes, [&](std::size_t, std::size_t from, std::size_t to) {
+    return forEachField(bytes, from, to, [&](std::uint32_t id, std::size_t data, std::size_t length) {
+      if (id != kBlockIndexFieldId) return;
+      const QByteArray encoded = next < indexes.size() ? encodeBlockIndex(indexes[next++]) : QByteArray();
+      if (std::size_t(encoded.size()) != length) {
+        matched = false;
+        return;
       }
-      field += 4 + length;
-    }
-    at = extraEnd + commentLength;
-  }
-  if (next != indexes.size()) return false;
-  for (std::size_t done = 0; done < directory.size();) {
-    const ssize_t n = ::pwrite(fd, directory.data() + done, directory.size() - done, off_t(directoryOffset + done));
+      std::memcpy(bytes.data() + data, encoded.constData(), length);
+    });
+  });
+  if (!whole || !matched || next != indexes.size()) return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(directory->offset + done));
     if (n <= 0) return false;
     done += std::size_t(n);
   }
   return true;
+}
+
+std::optional<MemberData> locateMemberData(int fd, std::uint64_t entry) {
+  const auto directory = readCentralDirectory(fd);
+  if (!directory) return std::nullopt;
+  const std::vector<char>& bytes = directory->bytes;
+  std::optional<MemberData> found;
+  std::uint64_t number = 0;
+  forEachEntry(bytes, [&](std::size_t at, std::size_t from, std::size_t to) {
+    if (number++ != entry) return true;
+    const char* e = bytes.data() + at;
+    MemberData m;
+    m.method = std::uint16_t(get16(e + 10));
+    m.crc = get32(e + 16);
+    m.compressedSize = get32(e + 20);
+    m.size = get32(e + 24);
+    const std::uint32_t localHeader = get32(e + 42);
+    forEachField(bytes, from, to, [&](std::uint32_t id, std::size_t data, std::size_t length) {
+      if (id == kBlockIndexFieldId) m.index = decodeBlockIndex(bytes.data() + data, length);
+    });
+    // The data follows the local header, whose name and extra field may differ from the central ones.
+    char local[30];
+    if (!readAll(fd, local, sizeof local, off_t(localHeader)) || get32(local) != 0x04034b50) return false;
+    m.offset = std::uint64_t(localHeader) + 30 + get16(local + 26) + get16(local + 28);
+    found = m;
+    return false;
+  });
+  return found;
 }
 
 }  // namespace archive::detail

@@ -39,4 +39,16 @@ std::optional<BlockIndex> decodeBlockIndex(const char* data, std::size_t length)
 // the archive left as it is, when the directory cannot be read or its fields do not match.
 bool writeBlockIndexes(const QByteArray& path, const std::vector<BlockIndex>& indexes);
 
+// A member's stored data as the archive open as fd lays it out: entry is its number in the
+// central directory (libzip's index). Nothing when the directory or the local header cannot be read.
+struct MemberData {
+  std::uint64_t offset = 0;  // of the compressed data in the archive file
+  std::uint64_t compressedSize = 0;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  std::uint16_t method = 0;  // 8: deflate
+  std::optional<BlockIndex> index;
+};
+std::optional<MemberData> locateMemberData(int fd, std::uint64_t entry);
+
 }  // namespace archive::detail
