@@ -1,5 +1,6 @@
 #include "platform/sqlserver/backup_file.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -229,7 +230,9 @@ bool writeImageFromFile(Db& source, const QString& databaseName, QFile& out) {
       if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
         throw data::DbError("BACKUP DATABASE failed: the database file could not be read.");
       sha.add(buffer.data(), std::size_t(n));
-      if (out.write(buffer.data(), n) != n) writeFailed(out.fileName(), out.errorString());
+      if (out.write(buffer.data(), n) != n || !out.flush()) writeFailed(out.fileName(), out.errorString());
+      // The disk starts on what is written at once, so the flush at the end has little left to wait for.
+      ::sync_file_range(out.handle(), placeholder.size() + offset, n, SYNC_FILE_RANGE_WRITE);
       offset += n;
     }
   }
