@@ -85,11 +85,33 @@ class BitReader {
   unsigned count_ = 0;
 };
 
-// A canonical Huffman code for walking: codes up to kPrimary bits are looked up at once, longer
-// (rare) ones are decoded bit by bit.
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// What a symbol of a block's codes means to a walk that only needs to find the block's end.
+enum Kind : std::uint8_t { kLiteral, kLength, kEnd, kInvalid };
+
+// The kind of a literal/length symbol and its extra bits.
+std::pair<Kind, unsigned> literalSymbol(int symbol) {
+  if (symbol < 256) return {kLiteral, 0};
+  if (symbol == 256) return {kEnd, 0};
+  if (symbol <= 285) return {kLength, kLengthExtra[std::size_t(symbol - 257)]};
+  return {kInvalid, 0};
+}
+std::pair<Kind, unsigned> distanceSymbol(int symbol) {
+  return symbol < 30 ? std::pair{kLiteral, unsigned(kDistanceExtra[std::size_t(symbol)])} : std::pair{kInvalid, 0u};
+}
+
+// A canonical Huffman code for walking: a code of up to kPrimary bits is looked up at once, with
+// its meaning and the bits it takes with its extra bits; longer (rare) ones are decoded bit by bit.
 class Huffman {
  public:
-  bool build(const std::uint8_t* lengths, int symbols) {
+  using Meaning = std::pair<Kind, unsigned> (*)(int symbol);
+
+  bool build(const std::uint8_t* lengths, int symbols, Meaning meaning) {
+    meaning_ = meaning;
     count_.fill(0);
     for (int s = 0; s < symbols; ++s) ++count_[lengths[s]];
     count_[0] = 0;
@@ -113,18 +135,27 @@ class Huffman {
       if (len > kPrimary) continue;
       std::uint32_t reversed = 0;
       for (unsigned i = 0; i < len; ++i) reversed |= ((c >> i) & 1) << (len - 1 - i);
-      for (std::uint32_t k = reversed; k < (1u << kPrimary); k += 1u << len)
-        table_[k] = std::uint16_t(std::uint32_t(s) << 4 | len);
+      const auto [kind, extra] = meaning(s);
+      const auto entry = std::uint16_t(kValid | kind << 5 | (len + extra));
+      for (std::uint32_t k = reversed; k < (1u << kPrimary); k += 1u << len) table_[k] = entry;
     }
     return true;
   }
-  // The next symbol, -1 for a code that is not in the table. Needs 15 bits buffered.
-  int decode(BitReader& bits) const {
+  // Takes the next code with its extra bits and gives its kind. Needs 28 bits buffered.
+  Kind skip(BitReader& bits) const {
     const std::uint16_t entry = table_[bits.peek() & ((1u << kPrimary) - 1)];
-    if (entry & 15) {
-      bits.drop(entry & 15);
-      return entry >> 4;
+    if (entry & kValid) {
+      bits.drop(entry & 31);
+      return Kind((entry >> 5) & 3);
     }
+    const int symbol = decodeLong(bits);
+    if (symbol < 0) return kInvalid;
+    const auto [kind, extra] = meaning_(symbol);
+    bits.drop(extra);
+    return kind;
+  }
+  // The next symbol, read bit by bit; -1 for a code that is not in the table. Needs 15 bits buffered.
+  int decodeLong(BitReader& bits) const {
     int code = 0, first = 0, index = 0;
     for (int len = 1; len <= 15; ++len) {
       code |= int(bits.take(1));
@@ -138,33 +169,26 @@ class Huffman {
   }
 
  private:
-  static constexpr unsigned kPrimary = 12;             // longer codes are rare enough to walk bit by bit
-  std::array<std::uint16_t, 1u << kPrimary> table_{};  // symbol << 4 | length; 0: a longer code
+  static constexpr unsigned kPrimary = 12;  // longer codes are rare enough to walk bit by bit
+  static constexpr std::uint16_t kValid = 0x80;
+  std::array<std::uint16_t, 1u << kPrimary> table_{};  // kValid | kind << 5 | bits taken; 0: a longer code
   std::array<std::uint16_t, 16> count_{};
   std::array<std::uint16_t, 288> sorted_{};
+  Meaning meaning_ = nullptr;
 };
-
-constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                         6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // Reads a block's codes up to its end-of-block code.
 bool walkCodes(BitReader& bits, const Huffman& literals, const Huffman& distances) {
   for (;;) {
     bits.refill();  // 15 + 5 + 15 + 13 bits at most below
     if (bits.overrun()) return false;
-    const int symbol = literals.decode(bits);
-    if (symbol < 256) {
-      if (symbol < 0) return false;
-      continue;
+    switch (literals.skip(bits)) {
+      case kLiteral: continue;
+      case kEnd: return true;
+      case kInvalid: return false;
+      case kLength: break;
     }
-    if (symbol == 256) return true;
-    if (symbol > 285) return false;
-    bits.drop(kLengthExtra[std::size_t(symbol - 257)]);
-    const int distance = distances.decode(bits);
-    if (distance < 0 || distance > 29) return false;
-    bits.drop(kDistanceExtra[std::size_t(distance)]);
+    if (distances.skip(bits) != kLiteral) return false;
   }
 }
 
@@ -178,8 +202,8 @@ const std::pair<Huffman, Huffman>& fixedCodes() {
     std::array<std::uint8_t, 30> distances;
     distances.fill(5);
     std::pair<Huffman, Huffman> built;
-    built.first.build(lengths.data(), 288);
-    built.second.build(distances.data(), 30);
+    built.first.build(lengths.data(), 288, literalSymbol);
+    built.second.build(distances.data(), 30, distanceSymbol);
     return built;
   }();
   return codes;
@@ -199,13 +223,13 @@ bool readDynamicCodes(BitReader& bits, Huffman& literals, Huffman& distances) {
     lengthCodeLengths[kOrder[std::size_t(i)]] = std::uint8_t(bits.take(3));
   }
   Huffman lengthCode;
-  if (!lengthCode.build(lengthCodeLengths.data(), 19)) return false;
+  if (!lengthCode.build(lengthCodeLengths.data(), 19, literalSymbol)) return false;
   std::array<std::uint8_t, 316> lengths{};
   const int total = literalCount + distanceCount;
   for (int i = 0; i < total;) {
     if (bits.overrun()) return false;
     bits.fill();
-    const int symbol = lengthCode.decode(bits);
+    const int symbol = lengthCode.decodeLong(bits);  // a few hundred a block
     if (symbol < 0) return false;
     if (symbol < 16) {
       lengths[std::size_t(i++)] = std::uint8_t(symbol);
@@ -225,7 +249,8 @@ bool readDynamicCodes(BitReader& bits, Huffman& literals, Huffman& distances) {
     i += repeat;
   }
   if (lengths[256] == 0) return false;  // no end-of-block code
-  return literals.build(lengths.data(), literalCount) && distances.build(lengths.data() + literalCount, distanceCount);
+  return literals.build(lengths.data(), literalCount, literalSymbol) &&
+         distances.build(lengths.data() + literalCount, distanceCount, distanceSymbol);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/zip/block_index.h"
+#include "platform/zip/parallel_deflate.h"
 #include "platform/zip/ziparchive.h"
 
 using archive::detail::BlockIndex;
@@ -230,6 +232,67 @@ TEST_F(ParallelInflateTest, ADamagedBlockOrAFailedReadIsReportedAndNothingIsTake
   EXPECT_EQ(cut.error, EIO);
   ::close(fd);
   ::close(in);
+}
+
+// zlib's raw stream of content in one block of the strategy's kind (stored at level 0).
+QByteArray oneBlock(const QByteArray& content, int level, int strategy) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
+  QByteArray out(int(deflateBound(&z, uLong(content.size()))) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
+  z.avail_in = uInt(content.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(int(z.total_out));
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(FinalBlockTest, TheLastBlockIsFoundInEachKindOfBlockAndDamageIsNoStream) {
+  const QByteArray content = text(20000, 11);
+  const struct {
+    const char* kind;
+    QByteArray stream;
+  } cases[] = {
+      {"stored", oneBlock(content, 0, Z_DEFAULT_STRATEGY)},
+      {"fixed", oneBlock(content, 6, Z_FIXED)},
+      {"dynamic", oneBlock(content, 9, Z_DEFAULT_STRATEGY)},
+      {"empty", oneBlock(QByteArray(), 6, Z_DEFAULT_STRATEGY)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.stream.constData());
+    const auto found = archive::detail::findFinalBlock(bytes, std::size_t(c.stream.size()));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->headerBit, 0u) << "one block";
+    EXPECT_GT(found->endBit + 8, std::uint64_t(c.stream.size()) * 8) << "the stream ends in its last byte";
+    EXPECT_LE(found->endBit, std::uint64_t(c.stream.size()) * 8);
+    // Cut short, or its codes garbled: no stream, and the walk ends.
+    EXPECT_FALSE(archive::detail::findFinalBlock(bytes, std::size_t(c.stream.size()) / 2).has_value());
+  }
+  // Two blocks: a full flush after the first half.
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  QByteArray two(int(deflateBound(&z, uLong(content.size()))) + 64, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(two.data());
+  z.avail_out = uInt(two.size());
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
+  z.avail_in = uInt(content.size() / 2);
+  deflate(&z, Z_FULL_FLUSH);
+  const std::uint64_t flushed = z.total_out;
+  z.avail_in = uInt(content.size() - content.size() / 2);
+  deflate(&z, Z_FINISH);
+  two.resize(int(z.total_out));
+  deflateEnd(&z);
+  const auto found =
+      archive::detail::findFinalBlock(reinterpret_cast<const unsigned char*>(two.constData()), std::size_t(two.size()));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->headerBit, flushed * 8) << "the second block starts on the flush's byte boundary";
+  QByteArray garbled = two;
+  for (qsizetype i = 10; i < garbled.size(); i += 7) garbled[i] = char(~garbled[i]);
+  archive::detail::findFinalBlock(reinterpret_cast<const unsigned char*>(garbled.constData()),
+                                  std::size_t(garbled.size()));
 }
 
 }  // namespace
