@@ -156,32 +156,34 @@ bool writeBlockIndexes(const QByteArray& path, const std::vector<BlockIndex>& in
   return true;
 }
 
-std::optional<MemberData> locateMemberData(int fd, std::uint64_t entry) {
+std::optional<std::vector<MemberData>> readMemberDirectory(int fd) {
   const auto directory = readCentralDirectory(fd);
   if (!directory) return std::nullopt;
   const std::vector<char>& bytes = directory->bytes;
-  std::optional<MemberData> found;
-  std::uint64_t number = 0;
-  forEachEntry(bytes, [&](std::size_t at, std::size_t from, std::size_t to) {
-    if (number++ != entry) return true;
+  std::vector<MemberData> members;
+  const bool whole = forEachEntry(bytes, [&](std::size_t at, std::size_t from, std::size_t to) {
     const char* e = bytes.data() + at;
     MemberData m;
     m.method = std::uint16_t(get16(e + 10));
     m.crc = get32(e + 16);
     m.compressedSize = get32(e + 20);
     m.size = get32(e + 24);
-    const std::uint32_t localHeader = get32(e + 42);
-    forEachField(bytes, from, to, [&](std::uint32_t id, std::size_t data, std::size_t length) {
+    m.localHeaderOffset = get32(e + 42);
+    const bool fields = forEachField(bytes, from, to, [&](std::uint32_t id, std::size_t data, std::size_t length) {
       if (id == kBlockIndexFieldId) m.index = decodeBlockIndex(bytes.data() + data, length);
     });
-    // The data follows the local header, whose name and extra field may differ from the central ones.
-    char local[30];
-    if (!readAll(fd, local, sizeof local, off_t(localHeader)) || get32(local) != 0x04034b50) return false;
-    m.offset = std::uint64_t(localHeader) + 30 + get16(local + 26) + get16(local + 28);
-    found = m;
-    return false;
+    members.push_back(std::move(m));
+    return fields;
   });
-  return found;
+  if (!whole) return std::nullopt;
+  return members;
+}
+
+std::optional<std::uint64_t> dataOffset(int fd, const MemberData& member) {
+  char local[30];
+  if (!readAll(fd, local, sizeof local, off_t(member.localHeaderOffset)) || get32(local) != 0x04034b50)
+    return std::nullopt;
+  return member.localHeaderOffset + sizeof local + get16(local + 26) + get16(local + 28);
 }
 
 }  // namespace archive::detail

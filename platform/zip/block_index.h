@@ -39,16 +39,20 @@ std::optional<BlockIndex> decodeBlockIndex(const char* data, std::size_t length)
 // the archive left as it is, when the directory cannot be read or its fields do not match.
 bool writeBlockIndexes(const QByteArray& path, const std::vector<BlockIndex>& indexes);
 
-// A member's stored data as the archive open as fd lays it out: entry is its number in the
-// central directory (libzip's index). Nothing when the directory or the local header cannot be read.
+// A member's stored data as the central directory of an archive lays it out.
 struct MemberData {
-  std::uint64_t offset = 0;  // of the compressed data in the archive file
+  std::uint64_t localHeaderOffset = 0;
   std::uint64_t compressedSize = 0;
   std::uint64_t size = 0;
   std::uint32_t crc = 0;
   std::uint16_t method = 0;  // 8: deflate
   std::optional<BlockIndex> index;
 };
-std::optional<MemberData> locateMemberData(int fd, std::uint64_t entry);
+// Every member of the archive open as fd, in directory order (libzip's index); nothing when the
+// directory cannot be read.
+std::optional<std::vector<MemberData>> readMemberDirectory(int fd);
+// Where the member's compressed data begins (after its local header, whose name and extra field
+// may differ from the directory's); nothing when the header cannot be read.
+std::optional<std::uint64_t> dataOffset(int fd, const MemberData& member);
 
 }  // namespace archive::detail

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include "platform/zip/block_index.h"
 #include "platform/zip/parallel_inflate.h"
@@ -81,17 +82,19 @@ void BM_InflateDatabaseMember(benchmark::State& state) {
   archiveTree(w.path("ours.zip"));
   bench::shell("pigz -1 -c '" + w.tree + "/Data2000.mdb' > " + w.quoted("db.gz"));
   const int archiveFd = ::open(QFile::encodeName(w.path("ours.zip")).constData(), O_RDONLY | O_CLOEXEC);
-  std::optional<archive::detail::MemberData> member;
-  for (std::uint64_t entry = 0; !member || member->size < (50u << 20); ++entry)
-    member = archive::detail::locateMemberData(archiveFd, entry);
+  // The one member of more than 50 MB: the invoices.
+  const auto directory = archive::detail::readMemberDirectory(archiveFd);
+  const auto member = std::find_if(directory->begin(), directory->end(),
+                                   [](const archive::detail::MemberData& m) { return m.size > (50u << 20); });
+  const std::uint64_t offset = *archive::detail::dataOffset(archiveFd, *member);
   bench::runPaired(
       state,
       [&] {
         const int out =
             ::open(QFile::encodeName(w.path("db")).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         archive::detail::InflateJob job;
-        job.read = [&](std::uint64_t offset, char* buffer, std::size_t length) {
-          return ::pread(archiveFd, buffer, length, off_t(member->offset + offset)) == ssize_t(length);
+        job.read = [&](std::uint64_t at, char* buffer, std::size_t length) {
+          return ::pread(archiveFd, buffer, length, off_t(offset + at)) == ssize_t(length);
         };
         job.compressedSize = member->compressedSize;
         job.size = member->size;

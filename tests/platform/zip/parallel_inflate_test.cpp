@@ -65,17 +65,24 @@ class ParallelInflateTest : public ::testing::Test {
   QTemporaryDir tmp;
   QString path(const QString& name) const { return tmp.path() + u'/' + name; }
 
-  // The member's data as the archive lays it out.
-  MemberData locate(const QString& archivePath, std::uint64_t entry) {
+  // The member's data as the archive's directory lays it out, and where its compressed bytes begin.
+  struct Stored : MemberData {
+    std::uint64_t offset = 0;
+  };
+  Stored locate(const QString& archivePath, std::uint64_t entry) {
     const int fd = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
-    const auto data = archive::detail::locateMemberData(fd, entry);
+    const auto directory = archive::detail::readMemberDirectory(fd);
+    Stored stored;
+    if (directory && entry < directory->size()) static_cast<MemberData&>(stored) = (*directory)[entry];
+    const auto offset = archive::detail::dataOffset(fd, stored);
     ::close(fd);
-    EXPECT_TRUE(data.has_value());
-    return data.value_or(MemberData{});
+    EXPECT_TRUE(directory && offset);
+    stored.offset = offset.value_or(0);
+    return stored;
   }
 
   // Inflates the member into out through our reader; the archive is read by position.
-  InflateOutcome inflate(const QString& archivePath, const MemberData& member, const QString& out,
+  InflateOutcome inflate(const QString& archivePath, const Stored& member, const QString& out,
                          std::size_t budget = std::size_t(64) << 20, const BlockIndex* index = nullptr,
                          std::uint64_t* told = nullptr) {
     const int in = ::open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
@@ -137,7 +144,7 @@ TEST_F(ParallelInflateTest, BlocksTheWriterMakesAreStandardAndComeBackOnSeveralC
     SCOPED_TRACE(c.name);
     const zip_int64_t entry = zip_name_locate(za, c.name, 0);
     ASSERT_GE(entry, 0);
-    const MemberData member = locate(path("a.zip"), std::uint64_t(entry));
+    const Stored member = locate(path("a.zip"), std::uint64_t(entry));
     EXPECT_EQ(member.size, std::uint64_t(c.content.size()));
     const bool blocks = c.content.size() > kBlock;
     EXPECT_EQ(member.index.has_value(), blocks) << "an index only where there is more than one block";
@@ -170,7 +177,7 @@ TEST_F(ParallelInflateTest, AMemberWithoutAFittingIndexIsInflatedAsOneStream) {
     ASSERT_EQ(zip_file_add(za, "TLKalk2Base.mdf", source, 0), 0);
     ASSERT_EQ(zip_close(za), 0);
   }
-  const MemberData member = locate(path("a.zip"), 0);
+  const Stored member = locate(path("a.zip"), 0);
   EXPECT_FALSE(member.index.has_value());
   InflateOutcome outcome = inflate(path("a.zip"), member, path("ut"));
   EXPECT_EQ(outcome.status, InflateOutcome::Done);
@@ -192,7 +199,7 @@ TEST_F(ParallelInflateTest, ADamagedBlockOrAFailedReadIsReportedAndNothingIsTake
   const QByteArray content = text(6 * kBlock, 10);
   writeFile(path("src/TLKalk2Base.mdf"), content);
   archive(path("src"));
-  const MemberData member = locate(path("a.zip"), 0);
+  const Stored member = locate(path("a.zip"), 0);
   ASSERT_TRUE(member.index.has_value());
 
   // Bytes changed in the middle of the fourth block.
@@ -207,7 +214,7 @@ TEST_F(ParallelInflateTest, ADamagedBlockOrAFailedReadIsReportedAndNothingIsTake
       << damaged.status;
 
   // Blocks that inflate, but not to the bytes whose checksum the directory holds.
-  MemberData otherChecksum = member;
+  Stored otherChecksum = member;
   otherChecksum.crc ^= 1;
   EXPECT_EQ(inflate(path("a.zip"), otherChecksum, path("ut")).status, InflateOutcome::WrongChecksum);
 
