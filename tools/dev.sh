@@ -15,7 +15,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config git
   libzip-dev zlib1g-dev libdeflate-dev libssl-dev libjpeg-dev mdbtools-dev libmdb3 libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-translations-l10n
-  xvfb xauth fonts-liberation poppler-utils zip unzip
+  xvfb xauth fonts-liberation poppler-utils zip unzip pigz
   xdg-utils)
 
 install_packages() {

@@ -1,5 +1,6 @@
 #include "platform/sqlserver/backup_file.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -9,9 +10,12 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/machine/run_record.h"
@@ -39,15 +43,41 @@ namespace {
                           .toStdString());
 }
 
-// SHA-256 through OpenSSL, which uses the processor's SHA instructions where it has them.
+// SHA-256 through OpenSSL (the processor's SHA instructions where it has them), computed on a
+// thread of its own while the caller reads and writes: a copy takes about as long as the slower
+// of the two instead of both. add() hands over bytes that must stay as they are until settled().
 class Sha256 {
  public:
-  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(ctx_); }
+  Sha256() : ctx_(EVP_MD_CTX_new()) {
+    EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Sha256() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+    EVP_MD_CTX_free(ctx_);
+  }
   Sha256(const Sha256&) = delete;
   Sha256& operator=(const Sha256&) = delete;
-  void add(const char* data, std::size_t length) { EVP_DigestUpdate(ctx_, data, length); }
+  void add(const char* data, std::size_t length) {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return data_ == nullptr; });
+    data_ = data;
+    length_ = length;
+    lock.unlock();
+    work_.notify_one();
+  }
+  // Waits until the bytes handed over are hashed.
+  void settled() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return data_ == nullptr; });
+  }
   QByteArray result() {
+    settled();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(ctx_, digest, &length);
@@ -55,20 +85,55 @@ class Sha256 {
   }
 
  private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return data_ != nullptr || stopping_; });
+      if (data_ == nullptr) return;
+      lock.unlock();
+      EVP_DigestUpdate(ctx_, data_, length_);
+      lock.lock();
+      data_ = nullptr;
+      idle_.notify_one();
+    }
+  }
+
   EVP_MD_CTX* ctx_;
+  const char* data_ = nullptr;
+  std::size_t length_ = 0;
+  bool stopping_ = false;
+  std::mutex mutex_;
+  std::condition_variable work_, idle_;
+  std::thread thread_;
+};
+
+// Two buffers taken in turn: one is read into while the hash thread still reads the other.
+struct CopyBuffers {
+  std::vector<char> buffers[2] = {std::vector<char>(1 << 20), std::vector<char>(1 << 20)};
+  int turn = 0;
+  std::vector<char>& next() { return buffers[turn++ % 2]; }
 };
 
 // Copies from offset to the end; gives the bytes copied, or -1 on a read or write error.
 qint64 copyRange(QFile& from, QIODevice& to, qint64 offset, Sha256* hash) {
   if (!from.seek(offset)) return -1;
+  CopyBuffers buffers;
+  struct Settle {
+    Sha256* hash;
+    ~Settle() {
+      if (hash) hash->settled();  // before the buffers go
+    }
+  } settle{hash};
   qint64 copied = 0;
-  QByteArray buffer;
-  while (!(buffer = from.read(1 << 20)).isEmpty()) {
-    if (to.write(buffer) != buffer.size()) return -1;
-    if (hash) hash->add(buffer.constData(), std::size_t(buffer.size()));
-    copied += buffer.size();
+  for (;;) {
+    std::vector<char>& buffer = buffers.next();
+    const qint64 n = from.read(buffer.data(), qint64(buffer.size()));
+    if (n < 0) return -1;
+    if (n == 0) return copied;
+    if (hash) hash->add(buffer.data(), std::size_t(n));
+    if (to.write(buffer.data(), n) != n) return -1;
+    copied += n;
   }
-  return from.error() == QFile::NoError ? copied : -1;
 }
 
 QByteArray headerText(const QString& databaseName, qint64 length, const QByteArray& sha256) {
@@ -164,14 +229,23 @@ bool writeImageFromFile(Db& source, const QString& databaseName, QFile& out) {
   const QByteArray placeholder = headerText(databaseName, length, QByteArray(32, '\0'));
   if (out.write(placeholder) != placeholder.size()) writeFailed(out.fileName(), out.errorString());
   Sha256 sha;
-  std::vector<char> buffer(1 << 20);
-  for (qint64 offset = 0; offset < length;) {
-    const int n = int(std::min<qint64>(qint64(buffer.size()), length - offset));
-    if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
-      throw data::DbError("BACKUP DATABASE failed: the database file could not be read.");
-    sha.add(buffer.data(), std::size_t(n));
-    if (out.write(buffer.data(), n) != n) writeFailed(out.fileName(), out.errorString());
-    offset += n;
+  {
+    CopyBuffers buffers;
+    struct Settle {
+      Sha256& hash;
+      ~Settle() { hash.settled(); }  // before the buffers go
+    } settle{sha};
+    for (qint64 offset = 0; offset < length;) {
+      std::vector<char>& buffer = buffers.next();
+      const int n = int(std::min<qint64>(qint64(buffer.size()), length - offset));
+      if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
+        throw data::DbError("BACKUP DATABASE failed: the database file could not be read.");
+      sha.add(buffer.data(), std::size_t(n));
+      if (out.write(buffer.data(), n) != n || !out.flush()) writeFailed(out.fileName(), out.errorString());
+      // The disk starts on what is written at once, so the flush at the end has little left to wait for.
+      ::sync_file_range(out.handle(), placeholder.size() + offset, n, SYNC_FILE_RANGE_WRITE);
+      offset += n;
+    }
   }
   const QByteArray header = headerText(databaseName, length, sha.result());
   if (header.size() != placeholder.size() || !out.seek(0) || out.write(header) != header.size())

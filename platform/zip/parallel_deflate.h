@@ -1,7 +1,9 @@
 #pragma once
-// Raw deflate (level 1) of a list of files on every core, as pigz does: each file is cut into
-// blocks that are compressed at the same time, each primed with the 32 KiB before it, and the
-// blocks are handed out in order, so the result is one ordinary deflate stream per file.
+// Raw deflate (the fastest level) of a list of files on every core: each file is cut into blocks
+// of kIndependentBlockSize (block_index.h) that are compressed at the same time, each on its own
+// (libdeflate), and handed out in order. Every block but a file's last ends on a byte boundary
+// after an empty stored block, so together they are one ordinary deflate stream per file, and a
+// reader that knows the blocks' compressed lengths (blockIndex()) can inflate them apart.
 // The caller's thread only collects blocks (and can report progress meanwhile); at most a few
 // blocks per core are held in memory.
 #include <QByteArray>
@@ -10,8 +12,13 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "platform/zip/block_index.h"
+
+struct libdeflate_compressor;
 
 namespace archive::detail {
 
@@ -21,7 +28,7 @@ class ParallelDeflate {
     QByteArray path;
     std::uint64_t size = 0;  // bytes to compress (a file that grew is read to this size)
   };
-  // The next piece of a file's stream.
+  // The next piece of a file's stream: one block.
   struct Piece {
     QByteArray data;               // compressed bytes
     std::uint64_t inputBytes = 0;  // the file's bytes they stand for
@@ -38,6 +45,8 @@ class ParallelDeflate {
   Piece next();
   // CRC-32 of the file whose last piece next() has handed out.
   std::uint32_t crc(std::size_t file) const { return crcs_[file]; }
+  // The compressed lengths of the blocks of a file whose last piece next() has handed out.
+  const BlockIndex& blockIndex(std::size_t file) const { return indexes_[file]; }
 
  private:
   struct Block {
@@ -52,11 +61,12 @@ class ParallelDeflate {
     std::uint32_t crc = 0;
   };
   void work();
-  Result compress(const Block& block);
+  Result compress(const Block& block, libdeflate_compressor* compressor);
 
   std::vector<Input> files_;
   std::vector<Block> blocks_;
   std::vector<std::uint32_t> crcs_;
+  std::vector<BlockIndex> indexes_;
   std::deque<Result> window_;  // results of blocks_[consumed_ ...]
   std::size_t consumed_ = 0;   // blocks handed out by next()
   std::size_t claimed_ = 0;    // blocks taken by a worker
@@ -68,5 +78,14 @@ class ParallelDeflate {
   std::condition_variable room_;   // the window moved on
   std::vector<std::thread> workers_;
 };
+
+// Where a whole raw deflate stream's last block begins and where the stream ends, in bits from
+// its start; found by reading the blocks' headers and codes (nothing is inflated). Nothing when
+// the data does not hold a whole, sound stream.
+struct FinalBlock {
+  std::uint64_t headerBit = 0;
+  std::uint64_t endBit = 0;
+};
+std::optional<FinalBlock> findFinalBlock(const unsigned char* data, std::size_t size);
 
 }  // namespace archive::detail

@@ -560,6 +560,16 @@ void ZipArchive::close() {
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | file.mode) << 16) != 0)
       abandon(
           QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.").arg(file.storedName, zipErrorText(zip_get_error(za))));
+    // Room for the blocks' lengths, written in once they are known (after libzip's close).
+    if (const std::size_t blocks = detail::BlockIndex::blocksOf(file.size); blocks > 1) {
+      const QByteArray room =
+          detail::encodeBlockIndex({detail::kIndependentBlockSize, std::vector<std::uint32_t>(blocks)});
+      if (zip_file_extra_field_set(za, i, detail::kBlockIndexFieldId, ZIP_EXTRA_FIELD_NEW,
+                                   reinterpret_cast<const zip_uint8_t*>(room.constData()), zip_uint16_t(room.size()),
+                                   ZIP_FL_CENTRAL) != 0)
+        abandon(QStringLiteral("Kan ikke legge \"%1\" i arkivet: %2.")
+                    .arg(file.storedName, zipErrorText(zip_get_error(za))));
+    }
   }
   if (!commentBytes.isEmpty() &&
       zip_set_archive_comment(za, commentBytes.constData(), zip_uint16_t(commentBytes.size())) != 0)
@@ -573,6 +583,11 @@ void ZipArchive::close() {
       message = QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za)));
     abandon(message);
   }
+  std::vector<detail::BlockIndex> indexes;
+  for (std::size_t f = 0; f < state->pending.size(); ++f)
+    if (detail::BlockIndex::blocksOf(state->pending[f].size) > 1) indexes.push_back(deflate.blockIndex(f));
+  // Without its index a member is still whole; it is only inflated as one stream.
+  detail::writeBlockIndexes(partPath, indexes);
   putInPlace();
   if (context.progress.lastTenth < 1000 && onOverallProgress) onOverallProgress(100.0);
 }

@@ -1,34 +1,36 @@
-// TLBackup's backups and restores on data of a real size: a Prisverk 2 database of about 100 MB
-// and a Devared folder of a few hundred files.
+// TLBackup's backups and restores through the window's code (questions answered Yes), each beside
+// its yardsticks in the same run, alternately (paired_runs.h): a Prisverk 2 database of 100 MB of
+// quote lines, and Devared's tree of 190 MB (2,000 documents and a 94 MB invoice database).
+// The whole unattended program is timed by tlbackup_unattended.sh.
+//   tlbackup_bench [--benchmark_filter=...]   environment PAIRS=9 for more rounds
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "backup/Main_frm.h"
 #include "backup/backups.h"
-#include "platform/data/sqlite_connection.h"
 #include "platform/machine/registry.h"
 #include "platform/sqlserver/client.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "shared/Tavlundcommon.h"
+#include "tools/bench/backup_bench_data.h"
+#include "tools/bench/paired_runs.h"
 
 namespace {
-
-constexpr int kRows = 400000;  // about 100 MB of quote lines
-constexpr int kFiles = 300;    // Devared's folder
-constexpr int kFileKb = 300;
 
 struct Computer {
   QTemporaryDir root;
   ui::ScriptedDialogService dialogs;
   std::unique_ptr<TfrmMain> window;
+  QString database;  // Prisverk 2's, as the stand-in keeps it
+  QString devared;   // Devared's installation folder, with its invoices and documents
 
   Computer() {
+    const QString quotes = bench::quoteDatabase(100);
+    const QString tree = bench::devaredTree();
     const QString r = root.path();
     for (const auto& [name, value] : {std::pair{"HOME", "/home"},
                                       {"XDG_DATA_HOME", "/home/.local/share"},
@@ -43,50 +45,24 @@ struct Computer {
 
     mssql::createInstance("TAVLUND", "Lur4pis!");
     mssql::createDatabase("TAVLUND", "TLKalk2");
-    {
-      auto db = data::SqliteConnection::open(mssql::databaseFile("TAVLUND", "TLKalk2"));
-      db->exec("CREATE TABLE pristilbud_detaljer (id INTEGER PRIMARY KEY, tekst TEXT, pris REAL)");
-      db->beginTransaction();
-      const QString filler(200, u'x');
-      for (int i = 0; i < kRows; ++i)
-        db->exec("INSERT INTO pristilbud_detaljer (tekst, pris) VALUES (:t, :p)",
-                 {{"t", QString::number(i) + filler}, {"p", i * 1.25}});
-      db->commit();
-    }
+    database = mssql::databaseFile("TAVLUND", "TLKalk2");
+    bench::shell("cp '" + quotes + "' '" + database + "'");
     QDir().mkpath(r + "/pv2");
     QFile ini(r + "/pv2/tlkalk.ini");
     ini.open(QIODevice::WriteOnly);
     ini.write("[db]\r\ndatasrc=(local)\\TAVLUND\r\ndatabase=TLKalk2\r\nuid=sa\r\npwd=Lur4pis!\r\n");
     ini.close();
 
-    QByteArray block(kFileKb * 1024, 0);
-    for (int i = 0; i < kFiles; ++i) {
-      // Half compressible text, half random bytes, as invoices' PDFs and databases mix.
-      for (int b = 0; b < block.size(); ++b)
-        block[b] = b < block.size() / 2 ? char('a' + (b + i) % 23) : char(QRandomGenerator::global()->generate());
-      const QString file = r + QString("/devared/data%1/fil%2.dat").arg(i % 10).arg(i);
-      QDir().mkpath(QFileInfo(file).absolutePath());
-      QFile f(file);
-      f.open(QIODevice::WriteOnly);
-      f.write(block);
-    }
-    {
-      // The invoices, kept beside the program.
-      QDir().mkpath(r + "/devared");
-      auto invoices = data::SqliteConnection::create(r + "/devared/Data2000.mdb");
-      invoices->exec("CREATE TABLE Devared (FakturaID INTEGER PRIMARY KEY, Kunde TEXT)");
-      machine::RegistryKey user(machine::RootKey::CurrentUser);
-      user.openKey("Software\\Tavlund\\Devared\\Settings", true);
-      user.writeInteger("UseLocalDbPath", 1);
-    }
-    QFile program(r + "/devared/devared");  // what makes the folder Devared's installation
-    program.open(QIODevice::WriteOnly);
-    program.write("program");
-    program.close();
+    // Devared's folder: its program, the invoices beside it and the documents below it.
+    devared = r + "/devared";
+    bench::shell("cp -a '" + tree + "' '" + devared + "' && echo program > '" + devared + "/devared'");
+    machine::RegistryKey user(machine::RootKey::CurrentUser);
+    user.openKey("Software\\Tavlund\\Devared\\Settings", true);
+    user.writeInteger("UseLocalDbPath", 1);
     machine::RegistryKey reg(machine::RootKey::LocalMachine);
     reg.openKey(kTavlundFamilyKey, true);
     reg.writeString("TLPrisverk2_InstallDir", r + "/pv2");
-    reg.writeString("TLFaktura_InstallDir", r + "/devared");
+    reg.writeString("TLFaktura_InstallDir", devared);
 
     window = std::make_unique<TfrmMain>();
     window->setArguments({"tlbackup"});
@@ -96,6 +72,10 @@ struct Computer {
     window->OverwriteTarget = true;
   }
   ~Computer() { ui::setDialogs(nullptr); }
+
+  QString path(const QString& name) const { return root.path() + u'/' + name; }
+  // Quoted for the shell.
+  QString quoted(const QString& name) const { return u'\'' + path(name) + u'\''; }
 };
 
 Computer& computer() {
@@ -103,97 +83,64 @@ Computer& computer() {
   return c;
 }
 
-qint64 fileSize(const QString& f) { return QFileInfo(f).size(); }
+void backupPrisverk2(const QString& target) {
+  if (computer().window->BackupPrisverk2(target) != tlbackup::kBackupDone) qFatal("the backup failed");
+}
 
+void backupDevared(const QString& target) {
+  const QString result = computer().window->BackupFaktura(target);
+  if (result != tlbackup::kBackupDone) qFatal("the backup failed: %s", qPrintable(result));
+}
+
+// The server's backup and the archive, beside pigz -1 of the database file.
 void BM_BackupPrisverk2(benchmark::State& state) {
   Computer& c = computer();
-  const QString target = c.root.path() + "/kopi.tpvb";
-  for (auto _ : state)
-    if (c.window->BackupPrisverk2(target) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
-  state.SetBytesProcessed(state.iterations() * fileSize(mssql::databaseFile("TAVLUND", "TLKalk2")));
+  bench::runPaired(state, [&] { backupPrisverk2(c.path("kopi.tpvb")); },
+                   {{"pigz1", [&] { bench::shell("pigz -1 -c '" + c.database + "' > " + c.quoted("db.gz")); }}});
+  state.SetBytesProcessed(QFileInfo(c.database).size());
 }
-BENCHMARK(BM_BackupPrisverk2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupPrisverk2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Archive to restored database, beside pigz -d of a pigz -1 file of the database and unzip of our
+// archive.
 void BM_RestorePrisverk2(benchmark::State& state) {
   Computer& c = computer();
-  const QString archive = c.root.path() + "/kopi-restore.tpvb";
-  if (c.window->BackupPrisverk2(archive) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
-  for (auto _ : state) c.window->RestorePrisverk2(archive);
-  state.SetBytesProcessed(state.iterations() * fileSize(mssql::databaseFile("TAVLUND", "TLKalk2")));
+  backupPrisverk2(c.path("tilbake.tpvb"));
+  bench::shell("pigz -1 -c '" + c.database + "' > " + c.quoted("tilbake.gz"));
+  bench::runPaired(
+      state, [&] { c.window->RestorePrisverk2(c.path("tilbake.tpvb")); },
+      {{"pigz_d", [&] { bench::shell("pigz -d -c " + c.quoted("tilbake.gz") + " > " + c.quoted("db")); }},
+       {"unzip", [&] { bench::shell("unzip -o -q " + c.quoted("tilbake.tpvb") + " -d " + c.quoted("u")); }}});
+  state.SetBytesProcessed(QFileInfo(c.database).size());
 }
-BENCHMARK(BM_RestorePrisverk2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestorePrisverk2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Devared's folder (a snapshot of the invoices and every document), beside tar c | pigz -1.
 void BM_BackupDevared(benchmark::State& state) {
   Computer& c = computer();
-  const QString target = c.root.path() + "/kopi.tfb";
-  for (auto _ : state) {
-    const QString result = c.window->BackupFaktura(target);
-    if (result != tlbackup::kBackupDone) state.SkipWithError(result.toStdString().c_str());
-  }
-  state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileKb * 1024);
+  bench::runPaired(state, [&] { backupDevared(c.path("kopi.tfb")); },
+                   {{"tar_pigz1", [&] {
+                       bench::shell("tar c -C " + c.quoted("") + " devared | pigz -1 > " + c.quoted("tre.tar.gz"));
+                     }}});
 }
-BENCHMARK(BM_BackupDevared)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackupDevared)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Every file back to its place, beside unzip of the same archive (into a folder of its own, the
+// files there replaced from the second round on) and pigz -d | tar x of a tar c | pigz -1 file.
 void BM_RestoreDevared(benchmark::State& state) {
   Computer& c = computer();
-  const QString archive = c.root.path() + "/kopi-restore.tfb";
-  if (c.window->BackupFaktura(archive) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
-  for (auto _ : state) c.window->RestoreFaktura(archive);
-  state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileKb * 1024);
+  backupDevared(c.path("tilbake.tfb"));
+  bench::shell("tar c -C " + c.quoted("") + " devared | pigz -1 > " + c.quoted("tilbake.tar.gz"));
+  QDir().mkpath(c.path("tar"));
+  // unzip warns (exit code 1) when it takes the leading "/" off the full paths a ".tfb" stores.
+  bench::runPaired(
+      state, [&] { c.window->RestoreFaktura(c.path("tilbake.tfb")); },
+      {{"unzip",
+        [&] { bench::shell("unzip -o -q " + c.quoted("tilbake.tfb") + " -d " + c.quoted("u") + "; [ $? -le 1 ]"); }},
+       {"pigz_d_tar",
+        [&] { bench::shell("pigz -d -c " + c.quoted("tilbake.tar.gz") + " | tar x -C " + c.quoted("tar")); }}});
 }
-BENCHMARK(BM_RestoreDevared)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The yardsticks, on the same data in the same run: Info-ZIP's "zip -1" and "unzip".
-void runTool(benchmark::State& state, const QString& program, const QStringList& arguments, const QString& folder) {
-  QProcess p;
-  p.setWorkingDirectory(folder);
-  p.start(program, arguments);
-  // unzip warns (exit code 1) when it strips the leading "/" of the absolute names a ".tfb" stores.
-  if (!p.waitForFinished(600000) || p.exitCode() > (program == "unzip" ? 1 : 0))
-    state.SkipWithError(qPrintable(program + " failed"));
-}
-
-void BM_ZipDatabaseYardstick(benchmark::State& state) {
-  Computer& c = computer();
-  const QString database = mssql::databaseFile("TAVLUND", "TLKalk2");
-  const QString zip = c.root.path() + "/zip-1.zip";
-  for (auto _ : state) {
-    QFile::remove(zip);
-    runTool(state, "zip", {"-1", "-j", "-q", zip, database}, c.root.path());
-  }
-  state.SetBytesProcessed(state.iterations() * fileSize(database));
-}
-BENCHMARK(BM_ZipDatabaseYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_UnzipDatabaseYardstick(benchmark::State& state) {
-  Computer& c = computer();
-  const QString archive = c.root.path() + "/kopi-restore.tpvb";
-  if (c.window->BackupPrisverk2(archive) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
-  for (auto _ : state) runTool(state, "unzip", {"-o", "-q", archive, "-d", c.root.path() + "/unzip-db"}, c.root.path());
-  state.SetBytesProcessed(state.iterations() * fileSize(mssql::databaseFile("TAVLUND", "TLKalk2")));
-}
-BENCHMARK(BM_UnzipDatabaseYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ZipFolderYardstick(benchmark::State& state) {
-  Computer& c = computer();
-  const QString zip = c.root.path() + "/zip-r.zip";
-  for (auto _ : state) {
-    QFile::remove(zip);
-    runTool(state, "zip", {"-1", "-r", "-q", zip, "devared"}, c.root.path());
-  }
-  state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileKb * 1024);
-}
-BENCHMARK(BM_ZipFolderYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_UnzipFolderYardstick(benchmark::State& state) {
-  Computer& c = computer();
-  const QString archive = c.root.path() + "/kopi-restore.tfb";
-  if (c.window->BackupFaktura(archive) != tlbackup::kBackupDone) state.SkipWithError("backup failed");
-  for (auto _ : state)
-    runTool(state, "unzip", {"-o", "-q", archive, "-d", c.root.path() + "/unzip-tree"}, c.root.path());
-  state.SetBytesProcessed(state.iterations() * qint64(kFiles) * kFileKb * 1024);
-}
-BENCHMARK(BM_UnzipFolderYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreDevared)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,158 +1,123 @@
-// Archiving and extracting a generated tree with ZipArchive beside Info-ZIP's "zip -1 -r" and "unzip".
-// The tree (about TREE_MB megabytes, default 200: half compressible text, half random bytes, plus many
-// small files) is generated once into a temporary folder. At the end the ratios ours / theirs are printed.
-//   zip_bench [--benchmark_...]   environment TREE_MB=500 for a bigger tree
-#include "platform/zip/ziparchive.h"
-
+// The archive component on Devared's tree of 190 MB (2,000 documents and a 94 MB invoice database,
+// made once by backup_bench_data), each case beside its yardsticks in the same run, alternately
+// (paired_runs.h): archiving beside tar c | pigz -1 and zip -1 -r, extracting beside pigz -d | tar x
+// and unzip, and the database member inflated on its own beside pigz -d.
+//   zip_bench [--benchmark_filter=...]   environment PAIRS=9 for more rounds
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <map>
-#include <string>
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
+
+#include "platform/zip/block_index.h"
+#include "platform/zip/parallel_inflate.h"
+#include "platform/zip/ziparchive.h"
+#include "tools/bench/backup_bench_data.h"
+#include "tools/bench/paired_runs.h"
 
 namespace {
 
-QTemporaryDir& workDir() {
-  static QTemporaryDir dir;
-  return dir;
-}
-QString tree() { return workDir().path() + "/tree"; }
+struct Work {
+  QTemporaryDir dir;
+  QString tree = bench::devaredTree();
+  QString path(const QString& name) const { return dir.path() + u'/' + name; }
+  QString quoted(const QString& name) const { return u'\'' + path(name) + u'\''; }
+};
 
-void writeFile(const QString& path, const QByteArray& content) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) std::abort();
-}
-
-void generateTree() {
-  const qint64 megabytes = qEnvironmentVariableIntValue("TREE_MB") > 0 ? qEnvironmentVariableIntValue("TREE_MB") : 200;
-  QRandomGenerator rng(42);
-  QDir().mkpath(tree() + "/dokumenter/smaa");
-  const qint64 bigFile = 8 << 20;
-  const int bigFiles = int(megabytes * (1 << 20) * 9 / 10 / bigFile);
-  for (int i = 0; i < bigFiles; ++i) {
-    QByteArray data(bigFile, Qt::Uninitialized);
-    if (i % 2 == 0) {  // text-like: repeated lines with changing numbers
-      qsizetype at = 0;
-      for (int line = 0; at < data.size(); ++line) {
-        const QByteArray text = "Faktura " + QByteArray::number(line * 7 + i) + ";Kunde " +
-                                QByteArray::number(rng.bounded(5000)) + ";Beløp " +
-                                QByteArray::number(rng.bounded(100000)) + "\n";
-        const qsizetype n = std::min<qsizetype>(text.size(), data.size() - at);
-        memcpy(data.data() + at, text.constData(), size_t(n));
-        at += n;
-      }
-    } else {
-      rng.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
-    }
-    writeFile(tree() + QString("/data%1.bin").arg(i), data);
-  }
-  const int smallFiles = int(megabytes * (1 << 20) / 10 / 16384);
-  for (int i = 0; i < smallFiles; ++i) {
-    QByteArray data(16384, Qt::Uninitialized);
-    rng.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 8);  // half random, half zero
-    memset(data.data() + data.size() / 2, 0, size_t(data.size() / 2));
-    writeFile(tree() + QString("/dokumenter/smaa/brev%1.doc").arg(i), data);
-  }
+Work& work() {
+  static Work w;
+  return w;
 }
 
-std::map<std::string, double> seconds;
-
-void tool(const QString& program, const QStringList& args, const QString& workingDir) {
-  QProcess p;
-  p.setWorkingDirectory(workingDir);
-  p.start(program, args);
-  if (!p.waitForFinished(-1) || p.exitCode() != 0) std::abort();
+void archiveTree(const QString& zipFile) {
+  archive::ZipArchive zip;
+  zip.setFileName(zipFile);
+  zip.create();
+  zip.setBaseDir(work().tree);
+  zip.addFiles("*.*");
+  zip.close();
 }
 
-void record(benchmark::State& state, const char* name, double total) {
-  seconds[name] = total / double(state.iterations());
+void BM_Archive(benchmark::State& state) {
+  Work& w = work();
+  const QString tree = u'\'' + w.tree + u'\'';
+  bench::runPaired(state, [&] { archiveTree(w.path("ours.zip")); },
+                   {{"tar_pigz1", [&] { bench::shell("tar c -C " + tree + " . | pigz -1 > " + w.quoted("t.tar.gz")); }},
+                    {"zip1", [&] {
+                       bench::shell("rm -f " + w.quoted("z.zip") + " && cd " + tree + " && zip -1 -r -q " +
+                                    w.quoted("z.zip") + " .");
+                     }}});
 }
+BENCHMARK(BM_Archive)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ZipArchive_Create(benchmark::State& state) {
-  double total = 0;
-  for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    archive::ZipArchive zip;
-    zip.setFileName(workDir().path() + "/ours.zip");
-    zip.create();
-    zip.setBaseDir(tree());
-    zip.addFiles("*.*");
-    zip.close();
-    total += t.nsecsElapsed() / 1e9;
-  }
-  record(state, "create", total);
+void BM_Extract(benchmark::State& state) {
+  Work& w = work();
+  archiveTree(w.path("ours.zip"));
+  bench::shell("tar c -C '" + w.tree + "' . | pigz -1 > " + w.quoted("t.tar.gz") + " && mkdir -p " + w.quoted("tar"));
+  bench::runPaired(
+      state,
+      [&] {
+        archive::ZipArchive zip;
+        zip.setFileName(w.path("ours.zip"));
+        zip.open();
+        zip.setBaseDir(w.path("ut"));
+        zip.setOverwriteMode(archive::OverwriteMode::Always);
+        zip.extractFiles("*.*");
+        zip.close();
+      },
+      {{"pigz_d_tar", [&] { bench::shell("pigz -d -c " + w.quoted("t.tar.gz") + " | tar x -C " + w.quoted("tar")); }},
+       {"unzip", [&] { bench::shell("unzip -o -q " + w.quoted("ours.zip") + " -d " + w.quoted("unzip")); }}});
 }
+BENCHMARK(BM_Extract)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_InfoZip_Create(benchmark::State& state) {
-  double total = 0;
-  for (auto _ : state) {
-    QFile::remove(workDir().path() + "/theirs.zip");
-    QElapsedTimer t;
-    t.start();
-    tool("zip", {"-1", "-r", "-q", workDir().path() + "/theirs.zip", "."}, tree());
-    total += t.nsecsElapsed() / 1e9;
-  }
-  record(state, "zip -1 -r", total);
+// The invoice database's member inflated into a file by parallel_inflate, beside pigz -d of a
+// pigz -1 file of the same database.
+void BM_InflateDatabaseMember(benchmark::State& state) {
+  Work& w = work();
+  archiveTree(w.path("ours.zip"));
+  bench::shell("pigz -1 -c '" + w.tree + "/Data2000.mdb' > " + w.quoted("db.gz"));
+  const int archiveFd = ::open(QFile::encodeName(w.path("ours.zip")).constData(), O_RDONLY | O_CLOEXEC);
+  // The one member of more than 50 MB: the invoices.
+  const auto directory = archive::detail::readMemberDirectory(archiveFd);
+  const auto member = std::find_if(directory->begin(), directory->end(),
+                                   [](const archive::detail::MemberData& m) { return m.size > (50u << 20); });
+  const std::uint64_t offset = *archive::detail::dataOffset(archiveFd, *member);
+  bench::runPaired(
+      state,
+      [&] {
+        const int out =
+            ::open(QFile::encodeName(w.path("db")).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        archive::detail::InflateJob job;
+        job.read = [&](std::uint64_t at, char* buffer, std::size_t length) {
+          return ::pread(archiveFd, buffer, length, off_t(offset + at)) == ssize_t(length);
+        };
+        job.compressedSize = member->compressedSize;
+        job.size = member->size;
+        job.crc = member->crc;
+        job.index = member->index ? &*member->index : nullptr;
+        job.fd = out;
+        if (archive::detail::inflateMember(job).status != archive::detail::InflateOutcome::Done)
+          qFatal("inflate failed");
+        ::close(out);
+      },
+      {{"pigz_d", [&] { bench::shell("pigz -d -c " + w.quoted("db.gz") + " > " + w.quoted("db-pigz")); }}});
+  ::close(archiveFd);
+  state.SetBytesProcessed(qint64(member->size));
 }
-
-void BM_ZipArchive_Extract(benchmark::State& state) {
-  double total = 0;
-  for (auto _ : state) {
-    QDir(workDir().path() + "/out").removeRecursively();
-    QElapsedTimer t;
-    t.start();
-    archive::ZipArchive zip;
-    zip.setFileName(workDir().path() + "/ours.zip");
-    zip.open();
-    zip.setBaseDir(workDir().path() + "/out");
-    zip.setOverwriteMode(archive::OverwriteMode::Always);
-    zip.extractFiles("*.*");
-    zip.close();
-    total += t.nsecsElapsed() / 1e9;
-  }
-  record(state, "extract", total);
-}
-
-void BM_InfoZip_Extract(benchmark::State& state) {
-  double total = 0;
-  for (auto _ : state) {
-    QDir(workDir().path() + "/out").removeRecursively();
-    QElapsedTimer t;
-    t.start();
-    tool("unzip", {"-q", "-o", workDir().path() + "/theirs.zip", "-d", workDir().path() + "/out"}, workDir().path());
-    total += t.nsecsElapsed() / 1e9;
-  }
-  record(state, "unzip", total);
-}
-
-BENCHMARK(BM_ZipArchive_Create)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_InfoZip_Create)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_ZipArchive_Extract)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_InfoZip_Extract)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_InflateDatabaseMember)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);  // the tree's photos are drawn the first time
   benchmark::Initialize(&argc, argv);
-  generateTree();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  auto ratio = [](const char* ours, const char* theirs) {
-    if (seconds.count(ours) && seconds.count(theirs))
-      std::printf("%-8s / %-10s = %.2f\n", ours, theirs, seconds[ours] / seconds[theirs]);
-  };
-  ratio("create", "zip -1 -r");
-  ratio("extract", "unzip");
-  const auto size = [](const char* name) { return QFileInfo(workDir().path() + "/" + name).size(); };
-  std::printf("archive size ours %lld, zip -1 %lld bytes\n", size("ours.zip"), size("theirs.zip"));
   return 0;
 }

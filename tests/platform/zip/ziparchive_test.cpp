@@ -569,8 +569,9 @@ TEST_F(ZipArchiveTest, AFailedWriteLeavesTheOldFileAndNoHalfArchive) {
 }
 
 TEST_F(ZipArchiveTest, ProgressRisesToOneHundredWhileWritingAndExtracting) {
-  writeFile(path("src/a.bin"), QByteArray(3 << 20, 'a'));
-  writeFile(path("src/b.bin"), QByteArray(1 << 20, 'b'));
+  // Data that compresses as files do: a run of one letter goes into a few bytes, read at once.
+  writeFile(path("src/a.bin"), sampleContent(3 << 20, 1));
+  writeFile(path("src/b.bin"), sampleContent(1 << 20, 2));
   std::vector<double> seen;
   ZipArchive zip;
   zip.onOverallProgress = [&](double p) { seen.push_back(p); };
