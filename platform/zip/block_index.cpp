@@ -123,14 +123,8 @@ bool forEachField(const std::vector<char>& directory, std::size_t from, std::siz
 
 }  // namespace
 
-bool writeBlockIndexes(const QByteArray& path, const std::vector<BlockIndex>& indexes) {
+bool writeBlockIndexes(int fd, const std::vector<BlockIndex>& indexes) {
   if (indexes.empty()) return true;
-  const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct Close {
-    int fd;
-    ~Close() { ::close(fd); }
-  } closeFd{fd};
   auto directory = readCentralDirectory(fd);
   if (!directory) return false;
   std::vector<char>& bytes = directory->bytes;

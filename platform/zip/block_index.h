@@ -34,10 +34,10 @@ QByteArray encodeBlockIndex(const BlockIndex& index);
 std::optional<BlockIndex> decodeBlockIndex(const char* data, std::size_t length);
 
 // Writes the indexes into the extra fields that were set aside for them (encodeBlockIndex of an
-// index of the right count of zero lengths) in the central directory of the archive at path:
+// index of the right count of zero lengths) in the central directory of the archive open on fd:
 // indexes[i] goes to the i-th entry, in directory order, that carries such a field. False, with
 // the archive left as it is, when the directory cannot be read or its fields do not match.
-bool writeBlockIndexes(const QByteArray& path, const std::vector<BlockIndex>& indexes);
+bool writeBlockIndexes(int fd, const std::vector<BlockIndex>& indexes);
 
 // A member's stored data as the central directory of an archive lays it out.
 struct MemberData {

@@ -587,7 +587,7 @@ void ZipArchive::close() {
   for (std::size_t f = 0; f < state->pending.size(); ++f)
     if (detail::BlockIndex::blocksOf(state->pending[f].size) > 1) indexes.push_back(deflate.blockIndex(f));
   // Without its index a member is still whole; it is only inflated as one stream.
-  detail::writeBlockIndexes(partPath, indexes);
+  detail::writeBlockIndexes(part.fd(), indexes);
   putInPlace();
   if (context.progress.lastTenth < 1000 && onOverallProgress) onOverallProgress(100.0);
 }
