@@ -48,6 +48,11 @@ struct Vindu {
     if (!b) throw std::runtime_error(navn);
     return b;
   }
+  // An empty text in Kunde with Inneholder: every voucher of the company, the grid's rows not read.
+  void sokAlle() {
+    barn<QLineEdit>("edtSokeord")->clear();
+    barn<QPushButton>("btnSok")->click();
+  }
   // The invoice numbers of the hits, in the grid's order.
   QStringList sok(const char* felt, const QString& modus, const QString& tekst) {
     barn<QRadioButton>(felt)->setChecked(true);
@@ -178,8 +183,7 @@ TEST(Sok, TreffSomAndreSletterFlytterIngenAndreTreff) {
   Lister t;
   mangeBilag(t, 5400);
   Vindu v(t);
-  v.barn<QLineEdit>("edtSokeord")->clear();
-  v.barn<QPushButton>("btnSok")->click();
+  v.sokAlle();
   auto* grid = v.barn<QTableView>("DBGrid1");
   auto* rader = grid->model();
   auto annen = data::SqliteConnection::open(t.db->fileName());
@@ -221,15 +225,14 @@ TEST(Sok, CtrlEndViserSisteTreffOgRullefeltetSpennerOverAlle) {
     rullefelt->setValue(rullefelt->maximum());
     return grid->model()->index(grid->rowAt(grid->viewport()->height() - 2), 0).data().toString();
   };
-  v.barn<QLineEdit>("edtSokeord")->clear();
 
-  v.barn<QPushButton>("btnSok")->click();
+  v.sokAlle();
   QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(grid->currentIndex().row(), 24999);
   EXPECT_EQ(v.w.adoqSok()->fieldByName("FakturaNr").asString(), "25000");
   EXPECT_EQ(sisteVist(), "25000");
 
-  v.barn<QPushButton>("btnSok")->click();
+  v.sokAlle();
   EXPECT_EQ(grid->currentIndex().row(), 0);
   for (int i = 0; i < 100 && grid->model()->rowCount() < 25000; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(grid->model()->rowCount(), 25000);
@@ -267,8 +270,7 @@ TEST(Sok, SettBetaltLangtNedeBlirPaaTreffetUtenAaLeseSideneForan) {
   Lister t;
   mangeBilag(t, 5000);
   Vindu v(t);
-  v.barn<QLineEdit>("edtSokeord")->clear();
-  v.barn<QPushButton>("btnSok")->click();
+  v.sokAlle();
   auto* grid = v.barn<QTableView>("DBGrid1");
   v.w.adoqSok()->setRecNo(4989);
   ASSERT_EQ(v.w.adoqSok()->fieldByName("FakturaNr").asString(), "4990");

@@ -86,18 +86,12 @@ void BM_TilForsteRader(benchmark::State& state) {
   }
   state.counters["rader"] = rader;
 }
-BENCHMARK_TEMPLATE(BM_TilForsteRader, TfrmUtestaende)
-    ->ArgNames({"bilag", "ubetalt_alle_aar"})
-    ->Args({500000, 0})
-    ->Args({500000, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TilForsteRader, TfrmIkkeBetalt)
-    ->ArgNames({"bilag", "ubetalt_alle_aar"})
-    ->Args({500000, 0})
-    ->Args({500000, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+void paa500000Bilag(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bilag", "ubetalt_alle_aar"})->Args({500000, 0})->Args({500000, 1});
+  b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_TEMPLATE(BM_TilForsteRader, TfrmUtestaende)->Apply(paa500000Bilag);
+BENCHMARK_TEMPLATE(BM_TilForsteRader, TfrmIkkeBetalt)->Apply(paa500000Bilag);
 
 }  // namespace
 
