@@ -37,11 +37,11 @@ void RowPages::startKeys(const QString& keysSql, const QString& fromWithoutOrder
 }
 
 void RowPages::startSnapshot(const QString& keysSql, const QString& pageSql, const Params& params) {
+  cursor_ = layout_.connection->openCursor(keysSql, params);
   snapshot_ = true;
   pageSql_ = pageSql;
   keysParams_ = params;
   keysComplete_ = false;
-  cursor_ = layout_.connection->openCursor(keysSql, params);
   appendKeys(kKeySlice);
 }
 

@@ -78,7 +78,7 @@ class RowPages {
 
  private:
   void loadPage(int row) const;
-  // The next keys of the snapshot, without telling (a start, or a failure, ends the snapshot).
+  // The snapshot's next keys, the grids not told; a failure ends the snapshot at the keys read.
   bool appendKeys(int count) const;
 
   std::function<void(int)> rowRead_;

@@ -151,7 +151,7 @@ void BM_SokSettBetaltPaaSisteTreff(benchmark::State& state) {
   QFile::copy(bench::invoiceDatabaseWith(int(state.range(0))), fil);
   TomtSok sok(fil);
   sok.w->btnSokClick();
-  sok.ctrlEnd();
+  sok.w->adoqSok()->last();
   const QString sisteNr = sok.w->adoqSok()->fieldByName("FakturaNr").asString();
   std::vector<double> maalestokk, forhold;
   for (auto _ : state) {
