@@ -108,6 +108,7 @@ TEST(Sok, FeltModusOgTekst) {
       {"rdoFakturaNr", "Begynner med", "1", {"1", "10", "12"}},
       {"rdoFakturaNr", "Lik", "1", {"1"}},
       {"rdoFakturaNr", "Inneholder", "x", {}},
+      {"rdoFakturaNr", "Inneholder", "", {"1", "2", "3", "4", "10", "12"}},
   };
   for (const auto& c : tilfeller)
     EXPECT_EQ(v.sok(c.felt, QString::fromUtf8(c.modus), QString::fromUtf8(c.tekst)), c.treff)
