@@ -49,10 +49,16 @@ void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, i
 
 namespace {
 
-// The kept file, when it was made from the template as it is now.
+QStringList schema(const QString& file) {
+  QStringList out;
+  for (const auto& row : data::SqliteConnection::open(file)->query("SELECT sql FROM sqlite_master ORDER BY name").rows)
+    out << row.value(0).toString();
+  return out;
+}
+
+// The kept file, when it was made from the template's schema as it is now.
 bool kept(const QString& file) {
-  const QFileInfo made(file), from(QStringLiteral(TAVLUND_BIN_DIR "/Data2000.mdb"));
-  return made.exists() && made.lastModified() >= from.lastModified();
+  return QFileInfo::exists(file) && schema(file) == schema(QStringLiteral(TAVLUND_BIN_DIR "/Data2000.mdb"));
 }
 
 // Stores the file made under a temporary name as `file`, replacing an older one.

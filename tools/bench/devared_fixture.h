@@ -14,7 +14,7 @@ void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, i
 
 // A database of `vouchers` vouchers with 5 lines each and a named company, made once in the build's
 // tools/bench/data and kept there for later runs (the caller must not change it); made again when
-// the template is newer. A third of the vouchers of every year are unpaid.
+// the template's schema changed. A third of the vouchers of every year are unpaid.
 QString invoiceDatabaseWith(int vouchers);
 // The same vouchers as a business that is paid has them: unpaid only among the last 90 days.
 QString paidInvoiceDatabaseWith(int vouchers);
