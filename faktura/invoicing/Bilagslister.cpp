@@ -49,6 +49,10 @@ namespace {
 
 const QString kHarLinjer = QStringLiteral("EXISTS (SELECT 1 FROM Post WHERE Post.FakturaID = Devared.FakturaID)");
 
+// Not paid, in any case (the column compares without regard to case), written as the indexes of
+// the unpaid vouchers have it: the database then reads those vouchers alone.
+const QString kUbetalt = QStringLiteral("Devared.Betalt <> 'Ja'");
+
 QString linjesum(const char* kolonne, const char* navn) {
   return QStringLiteral("(SELECT Sum(Post.%1) FROM Post WHERE Post.FakturaID = Devared.FakturaID) AS %2")
       .arg(QLatin1String(kolonne), QLatin1String(navn));
@@ -64,19 +68,21 @@ const QString kUtestaendeSql =
     QStringLiteral(
         ", Devared.Purret, Devared.Kreditert, Devared.Kreditnota "
         "FROM Devared "
-        "WHERE Devared.Betalt <> 'Ja' AND ") +
-    kApent + QStringLiteral(" AND ") + kHarLinjer + QStringLiteral(" ORDER BY Devared.FakturaNr");
+        "WHERE ") +
+    kUbetalt + QStringLiteral(" AND ") + kApent + QStringLiteral(" AND ") + kHarLinjer +
+    QStringLiteral(" ORDER BY Devared.FakturaNr");
 
+// "Nei" is never "Ja": the first condition changes no row and lets the unpaid vouchers' index serve.
 const QString kUtestaendeTotalSql =
     QStringLiteral(
         "SELECT Sum(Post.VareSum) AS Total FROM Devared CROSS JOIN Post ON Post.FakturaID = Devared.FakturaID "
         "WHERE ") +
-    kApent + QStringLiteral(" AND Devared.Betalt = 'Nei'");
+    kUbetalt + QStringLiteral(" AND Devared.Betalt = 'Nei' AND ") + kApent;
 
 namespace {
 
 QString forfaltVilkar(bool medBedrift) {
-  return QStringLiteral("Devared.Forfall < :idag AND Devared.Betalt <> 'ja' AND ") +
+  return QStringLiteral("Devared.Forfall < :idag AND ") + kUbetalt + QStringLiteral(" AND ") +
          (medBedrift ? QStringLiteral("Devared.BedriftID = :bedrift AND ") : QString()) + kApent;
 }
 

@@ -198,8 +198,11 @@ void OppdaterDatabase(data::Connection& db, int dbVersjon, const QDate& today) {
   if (today > QDate(2007, 1, 1)) convertVat2007(db);
 
   OppdaterMvaProsent(db, dbVersjon, today);
-  // The invoice list reads one year of vouchers by date.
+  // The invoice list reads one year of vouchers by date; the outstanding and overdue lists the
+  // unpaid ones alone.
   db.exec("CREATE INDEX IF NOT EXISTS Devared_Dato ON Devared (Dato)");
+  db.exec("CREATE INDEX IF NOT EXISTS Devared_Ubetalt ON Devared (FakturaNr) WHERE Betalt <> 'Ja'");
+  db.exec("CREATE INDEX IF NOT EXISTS Devared_UbetaltForfall ON Devared (BedriftID, Forfall) WHERE Betalt <> 'Ja'");
   transaction.commit();
 }
 

@@ -60,9 +60,24 @@ QString textArg(sqlite3_value* v) {
   return t ? QString::fromUtf8(reinterpret_cast<const char*>(t), sqlite3_value_bytes(v)) : QString();
 }
 
+// A pattern of "%" alone, as a search with no text has it.
+bool matchesAll(sqlite3_value* pattern) {
+  const auto* p = sqlite3_value_text(pattern);
+  const int n = sqlite3_value_bytes(pattern);
+  if (!p || n == 0) return false;
+  for (int i = 0; i < n; ++i)
+    if (p[i] != '%') return false;
+  return true;
+}
+
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
     sqlite3_result_null(ctx);
+    return;
+  }
+  // Every text matches: no row's text needs reading.
+  if (argc == 2 && matchesAll(argv[0])) {
+    sqlite3_result_int(ctx, 1);
     return;
   }
   char16_t escape = 0;

@@ -44,7 +44,29 @@ class ExecStatement : public PreparedStatement {
   QStringList names_;
 };
 
+class ReadCursor : public Cursor {
+ public:
+  explicit ReadCursor(const ResultSet& rs) {
+    values_.reserve(rs.rows.size());
+    for (const auto& row : rs.rows) values_.append(row.value(0));
+  }
+  bool fetch(int count, QVector<QVariant>* out) override {
+    const qsizetype n = count < 0 ? values_.size() - next_ : qMin<qsizetype>(count, values_.size() - next_);
+    out->append(values_.mid(next_, n));
+    next_ += n;
+    return next_ < values_.size();
+  }
+
+ private:
+  QVector<QVariant> values_;
+  qsizetype next_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const Params& params) {
+  return std::make_unique<ReadCursor>(query(sql, params));
+}
 
 std::unique_ptr<PreparedStatement> Connection::prepare(const QString& sql) {
   return std::make_unique<ExecStatement>(*this, sql);

@@ -38,6 +38,15 @@ class PreparedStatement {
   virtual void run(const QVector<QVariant>& values) = 0;
 };
 
+// The first column of a statement's rows, read a slice at a time as they stood when it started (a
+// search's keys). SQLite holds the file's read lock until every row is read: read the rest soon.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  // Appends up to `count` more values (every one left when count < 0); false once none remain.
+  virtual bool fetch(int count, QVector<QVariant>* out) = 0;
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -59,6 +68,8 @@ class Connection {
   // A statement with ":name" parameters for run(); each distinct name once. The default runs it
   // through exec() with the values named in their order.
   virtual std::unique_ptr<PreparedStatement> prepare(const QString& sql);
+  // A query read through a cursor. The default reads every row at once.
+  virtual std::unique_ptr<Cursor> openCursor(const QString& sql, const Params& params = {});
 };
 
 }  // namespace data

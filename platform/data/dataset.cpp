@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTimer>
 #include <cmath>
 
 namespace data {
@@ -449,8 +450,14 @@ Field* Dataset::keyField() const {
 
 void Dataset::load(const QVariant& keepKey) {
   if (!conn_) fail(QStringLiteral("Datasettet har ingen databaseforbindelse."));
-  if (table_.isEmpty() && filtered_ && !filterField_.isEmpty() && fieldList_.isEmpty()) {
-    // Whether the filter can go into the statement depends on the columns: read them first.
+  loading_ = true;
+  struct Loading {
+    bool& on;
+    ~Loading() { on = false; }
+  } loading{loading_};
+  if (table_.isEmpty() && fieldList_.isEmpty() && (fetchOnDemand_ || (filtered_ && !filterField_.isEmpty()))) {
+    // Whether the filter can go into the statement, and a snapshot's key, depend on the columns:
+    // read them first.
     Params p = params_;
     if (master_) p.insert(masterField_, masterValue());
     buildFields(conn_->query("SELECT * FROM (" + sql_ + ") AS probe LIMIT 0", p));
@@ -473,10 +480,13 @@ void Dataset::load(const QVariant& keepKey) {
       for (DatasetRow& r : pages_.rows()) r.values.resize(fieldList_.size());
       for (int i = 0; i < pages_.rows().size(); ++i) calculate(i);
     }
+  } else if (const Field* k = snapshotKey()) {
+    // The hits' keys as they are now; their rows follow page by page by key as they are reached.
+    const QString key = quoted(k->column_);
+    pages_.startSnapshot("SELECT " + key + " FROM (" + sql + ") AS hits",
+                         "SELECT * FROM (" + sql + ") AS page WHERE " + key + " IN", params);
   } else {
-    // On demand, each page must hold the rows it counts: a filter outside the statement reads them all.
-    const bool fetching = fetchOnDemand_ && (!filtered_ || filterField_.isEmpty() || filterInSql());
-    const ResultSet rs = fetching ? pages_.startFetch(sql, params) : conn_->query(sql, params);
+    const ResultSet rs = conn_->query(sql, params);
     buildFields(rs);
     pages_.rows().reserve(rs.rows.size());
     const int filterIndex = [&] {
@@ -512,28 +522,45 @@ void Dataset::load(const QVariant& keepKey) {
         at = pages_.indexOfKey(keepKey);
       }
     }
-    while (at < 0 && pages_.moreRows()) {
-      const int from = int(pages_.rows().size());
-      fetchMore();
-      for (int i = from; i < pages_.rows().size() && at < 0; ++i)
-        if (sameValue(pages_.keyOfRow(i), keepKey)) at = i;
-    }
     cur_ = at >= 0 ? at : (pages_.rows().isEmpty() ? -1 : 0);
   }
   bof_ = true;
   eof_ = pages_.rows().isEmpty();
   modified_ = false;
   emit rowsChanged();
+  readKeysSoon();
+}
+
+const Field* Dataset::snapshotKey() const {
+  // Each page must hold the rows it counts: a filter outside the statement reads them all.
+  if (!table_.isEmpty() || !fetchOnDemand_ || (filtered_ && !filterField_.isEmpty() && !filterInSql())) return nullptr;
+  return keyField();
+}
+
+void Dataset::readKeysSoon() {
+  if (keysPending_ || !pages_.moreKeys()) return;
+  keysPending_ = true;
+  // A slice at a time from the event loop: the first rows are shown meanwhile, and the file's read
+  // lock is held no longer than reading every key at once would.
+  QTimer::singleShot(0, this, [this] {
+    keysPending_ = false;
+    try {
+      pages_.readMoreKeys(RowPages::kKeySlice);
+    } catch (const DbError&) {
+      return;  // the hits read so far stay
+    }
+    readKeysSoon();
+  });
 }
 
 void Dataset::setFetchOnDemand(bool on) {
   fetchOnDemand_ = on;
-  if (!on && pages_.moreRows()) pages_.fetchAll();
+  if (!on) readAllKeys();
 }
 
-int Dataset::fetchedRowCount() const { return pages_.fetching() ? int(pages_.rows().size()) : recordCount(); }
+int Dataset::fetchedRowCount() const { return pages_.snapshot() ? int(pages_.rows().size()) : recordCount(); }
 
-void Dataset::fetchMore() const { pages_.fetchMore(); }
+void Dataset::fetchMore() const { pages_.readMoreKeys(-1); }
 
 void Dataset::readAllKeys() const { pages_.readAllKeys(const_cast<int*>(&cur_)); }
 
@@ -631,7 +658,6 @@ void Dataset::scrollTo(int row) {
   }
   // Past the keys read: the rest of them (the last rows read on their own are the end already).
   if (row >= pages_.rows().size() && !pages_.tail()) readAllKeys();
-  while (row >= pages_.rows().size() && pages_.moreRows()) fetchMore();
   row = qBound(0, row, int(pages_.rows().size()) - 1);
   if (row == cur_) return;
   if (beforeScroll) beforeScroll(*this);
@@ -661,7 +687,6 @@ void Dataset::last() {
     }
     readAllKeys();
   }
-  pages_.fetchAll();
   scrollTo(int(pages_.rows().size()) - 1);
   eof_ = true;
   bof_ = pages_.rows().isEmpty();
@@ -696,7 +721,7 @@ int Dataset::recNo() const {
 
 int Dataset::recordCount() const {
   anchor();
-  pages_.fetchAll();
+  if (pages_.snapshot()) readAllKeys();
   if (pages_.keysComplete()) return int(pages_.rows().size());
   return qMax(pages_.countRows(), int(pages_.rows().size()));
 }
@@ -715,7 +740,6 @@ bool Dataset::locate(const QString& field, const QVariant& value) {
     if (i == pages_.rows().size() - 1) {
       // Positions stay: the rows read come first.
       readAllKeys();
-      fetchMore();
     }
     // The key needs no row read: finding one voucher among years of them stays cheap.
     const QVariant v = f.key_ ? pages_.keyOfRow(i) : pages_.rowAt(i).values[f.index_];
@@ -739,7 +763,6 @@ void Dataset::append() {
   if (!isActive()) fail(QStringLiteral("Datasettet er lukket."));
   checkBrowseMode();
   readAllKeys();  // positions must match the keys before rows come or go
-  pages_.fetchAll();
   if (!canModify()) fail(QStringLiteral("Datasettet kan ikke endres."));
   if (beforeScroll) beforeScroll(*this);
   DatasetRow r;
@@ -917,7 +940,6 @@ Field& Dataset::fieldByName(const QString& name) const {
 QVariant Dataset::valueAt(int row, const Field& f) const {
   anchor();
   if (row >= pages_.rows().size() && !pages_.keysComplete()) readAllKeys();
-  while (row >= pages_.rows().size() && pages_.moreRows()) fetchMore();
   if (row < 0 || row >= pages_.rows().size()) return {};
   return pages_.rowAt(row).values.value(f.index_);
 }

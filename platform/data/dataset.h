@@ -128,13 +128,16 @@ class Dataset : public QObject {
   const QString& sortField() const { return sortField_; }
   Qt::SortOrder sortOrder() const { return sortOrder_; }
 
-  // A query's rows read a page at a time as they are reached (a grid fetches more as it scrolls),
-  // so memory and the time to the first rows do not grow with the result. Set before open; a
-  // filter the statement cannot hold reads every row as before.
+  // A query with a key read as a static cursor: the keys of its rows in their order are taken when
+  // it opens or refreshes (the first slice at once, the rest from the event loop soon after), and
+  // each row is read by its key when reached, so the time to the first rows and the memory do not
+  // grow with the result. A row deleted since shows empty. Set before open; without a key, or with
+  // a filter the statement cannot hold, every row is read at open as before.
   void setFetchOnDemand(bool on);
-  // Rows read so far (recordCount() unless fetching on demand), whether more follow, the next page.
+  // Rows known so far (recordCount() unless fetching on demand), whether more keys follow; every
+  // key left read now.
   int fetchedRowCount() const;
-  bool canFetchMore() const { return pages_.moreRows(); }
+  bool canFetchMore() const { return pages_.moreKeys(); }
   void fetchMore() const;
 
   void open();
@@ -200,7 +203,7 @@ class Dataset : public QObject {
   // The rows themselves changed (read again, one appended or removed, closed): grids rebuild.
   // Comes before the dataChanged of the same change.
   void rowsChanged();
-  // More rows of a query fetched on demand were read, after those there: grids add them.
+  // More keys of a query fetched on demand were read, after those there: grids add their rows.
   void moreRowsFetched();
 
  private:
@@ -228,6 +231,10 @@ class Dataset : public QObject {
   QString selectSql(Params* params) const;
   QString sortClause() const;
   bool filterInSql() const;
+  // The key a query fetched on demand is read by; nullptr when it reads every row at open.
+  const Field* snapshotKey() const;
+  // The keys of the snapshot not read yet come from the event loop, a slice at a time.
+  void readKeysSoon();
   void calculate(int row);
   void scrollTo(int row);
   void masterMoved();
@@ -266,9 +273,14 @@ class Dataset : public QObject {
   QVector<Field*> fieldList_;
   QStringList tableColumns_;  // columns of the update table
   // The rows read so far; each row read gets its calculated fields.
-  RowPages pages_{[this](int row) { calculate(row); }, [this] { emit moreRowsFetched(); }};
+  RowPages pages_{[this](int row) { calculate(row); },
+                  [this] {
+                    if (!loading_) emit moreRowsFetched();
+                  }};
+  bool loading_ = false;  // the rows are read again: rowsChanged tells at the end
   bool fetchOnDemand_ = false;
-  DatasetRow original_;  // the row before Edit
+  bool keysPending_ = false;  // a slice of keys is due from the event loop
+  DatasetRow original_;       // the row before Edit
   int cur_ = -1;
   bool eof_ = true, bof_ = true;
   DatasetState state_ = DatasetState::Inactive;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <exception>
 
 namespace data {
 namespace {
@@ -20,7 +21,9 @@ void RowPages::clear() {
   keysComplete_ = true;
   tail_ = false;
   count_ = -1;
-  fetching_ = moreRows_ = false;
+  snapshot_ = false;
+  cursor_.reset();
+  pageSql_.clear();
 }
 
 void RowPages::startKeys(const QString& keysSql, const QString& fromWithoutOrder, const Params& params) {
@@ -33,33 +36,47 @@ void RowPages::startKeys(const QString& keysSql, const QString& fromWithoutOrder
   keysComplete_ = rs.rows.size() <= kPageSize;
 }
 
-ResultSet RowPages::startFetch(const QString& sql, const Params& params) {
-  fetching_ = true;
-  fetchSql_ = "SELECT * FROM (" + sql + ") AS page LIMIT :page_size OFFSET :page_start";
-  fetchParams_ = params;
-  return fetchPage(0);
+void RowPages::startSnapshot(const QString& keysSql, const QString& pageSql, const Params& params) {
+  cursor_ = layout_.connection->openCursor(keysSql, params);
+  snapshot_ = true;
+  pageSql_ = pageSql;
+  keysParams_ = params;
+  keysComplete_ = false;
+  appendKeys(kKeySlice);
 }
 
-ResultSet RowPages::fetchPage(int start) const {
-  Params params = fetchParams_;
-  params.insert(QStringLiteral("page_size"), kPageSize + 1);
-  params.insert(QStringLiteral("page_start"), start);
-  ResultSet rs = layout_.connection->query(fetchSql_, params);
-  moreRows_ = rs.rows.size() > kPageSize;
-  if (moreRows_) rs.rows.removeLast();
-  return rs;
-}
-
-void RowPages::fetchMore() const {
-  if (!moreRows_) return;
-  const ResultSet rs = fetchPage(int(rows_.size()));
-  for (const auto& values : rs.rows) {
-    DatasetRow r{values, {}};
-    r.values.resize(layout_.width);
-    rows_.append(std::move(r));
-    rowRead_(int(rows_.size()) - 1);
+bool RowPages::appendKeys(int count) const {
+  if (!cursor_) return false;
+  QVector<QVariant> keys;
+  bool more = false;
+  std::exception_ptr failure;
+  try {
+    more = cursor_->fetch(count, &keys);
+  } catch (...) {
+    // The keys read stay; the snapshot ends there and the failure is told once.
+    failure = std::current_exception();
   }
-  moreFetched_();
+  const qsizetype known = rows_.size();
+  rows_.resize(known + keys.size());
+  for (qsizetype i = 0; i < keys.size(); ++i) rows_[known + i].lazyKey = keys[i];
+  if (!more) {
+    cursor_.reset();
+    keysComplete_ = true;
+  }
+  if (failure) std::rethrow_exception(failure);
+  return more;
+}
+
+bool RowPages::readMoreKeys(int count) const {
+  const qsizetype known = rows_.size();
+  try {
+    const bool more = appendKeys(count);
+    if (rows_.size() > known) moreFetched_();
+    return more;
+  } catch (...) {
+    if (rows_.size() > known) moreFetched_();
+    throw;
+  }
 }
 
 int RowPages::countRows() const {
@@ -71,6 +88,10 @@ int RowPages::countRows() const {
 
 void RowPages::readAllKeys(int* cur) const {
   if (keysComplete_) return;
+  if (snapshot_) {
+    readMoreKeys(-1);  // the snapshot's keys follow those read: positions stay
+    return;
+  }
   keysComplete_ = true;
   const bool tail = tail_;
   tail_ = false;
@@ -135,25 +156,27 @@ void RowPages::loadPage(int row) const {
   const int first = row - row % kPageSize;
   const int last = qMin(int(rows_.size()), first + kPageSize);
   QStringList marks;
-  Params params;
+  // A snapshot's page is its statement's rows of these keys; a table's, the table's.
+  Params params = snapshot_ ? keysParams_ : Params();
   QHash<QString, QList<int>> wanted;  // key text -> rows (a key is one row, but be safe)
   for (int i = first; i < last; ++i) {
     if (!rows_[i].values.isEmpty()) continue;
-    const QString mark = "k" + QString::number(i - first);
+    const QString mark = "page_key" + QString::number(i - first);
     marks << ':' + mark;
     params.insert(mark, rows_[i].lazyKey);
     wanted[rows_[i].lazyKey.toString()].append(i);
   }
-  const ResultSet rs = layout_.connection->query("SELECT * FROM " + quoted(layout_.table) + " WHERE " +
-                                                     quoted(layout_.keyColumn) + " IN (" + marks.join(", ") + ")",
-                                                 params);
+  const QString sql =
+      snapshot_ ? pageSql_ : "SELECT * FROM " + quoted(layout_.table) + " WHERE " + quoted(layout_.keyColumn) + " IN";
+  const ResultSet rs = layout_.connection->query(sql + " (" + marks.join(", ") + ")", params);
   for (const auto& values : rs.rows) {
     for (int i : wanted.value(values.value(k).toString())) {
       rows_[i].values = values;
       rows_[i].values.resize(layout_.width);
     }
   }
-  // A row deleted by someone else since the keys were read shows as empty, with its key.
+  // A row deleted by someone else since the keys were read (or, in a snapshot, no longer one of its
+  // rows) shows as empty, with its key: the positions of the others stay.
   for (int i = first; i < last; ++i) {
     if (!rows_[i].values.isEmpty()) continue;
     rows_[i].values.resize(layout_.width);

@@ -53,6 +53,72 @@ bool onlyBlanks(const char* s) {
 
 }  // namespace
 
+class SqliteCursor : public Cursor {
+ public:
+  SqliteCursor(SqliteConnection* db, sqlite3_stmt* st, QString sql) : db_(db), st_(st), sql_(std::move(sql)) {
+    db_->cursors_.append(this);
+  }
+  ~SqliteCursor() override { stop(); }
+
+  bool fetch(int count, QVector<QVariant>* out) override {
+    if (!error_.isEmpty()) throw DbError(error_.toStdString());
+    // Rows read ahead for a write come first.
+    const qsizetype ahead = buffered_.size() - next_;
+    const qsizetype n = count < 0 ? ahead : qMin<qsizetype>(count, ahead);
+    out->append(buffered_.mid(next_, n));
+    next_ += n;
+    if (next_ == buffered_.size()) {
+      buffered_.clear();
+      next_ = 0;
+    }
+    step(count < 0 ? -1 : count - int(n), out);
+    return st_ || next_ < buffered_.size();
+  }
+
+  // Reads every row left ahead, which ends the statement and its read lock.
+  void finish() {
+    try {
+      step(-1, &buffered_);
+    } catch (const DbError&) {
+      // The cursor keeps its failure for its reader.
+    }
+  }
+
+  // The connection closes: a cursor not at its end fails from now on.
+  void detach() {
+    if (st_) error_ = QStringLiteral("Databaseforbindelsen er lukket.");
+    stop();
+  }
+
+ private:
+  void step(int count, QVector<QVariant>* out) {
+    for (int i = 0; st_ && (count < 0 || i < count); ++i) {
+      const int rc = sqlite3_step(st_);
+      if (rc == SQLITE_ROW) {
+        out->append(sqliteColumnValue(st_, 0));
+        continue;
+      }
+      if (rc != SQLITE_DONE) error_ = sql_ + ": " + text(sqlite3_errmsg(db_->db_));
+      stop();
+      if (!error_.isEmpty()) throw DbError(error_.toStdString());
+    }
+  }
+
+  void stop() {
+    sqlite3_finalize(st_);
+    st_ = nullptr;
+    if (db_) db_->cursors_.removeOne(this);
+    db_ = nullptr;
+  }
+
+  SqliteConnection* db_;
+  sqlite3_stmt* st_;
+  QString sql_;
+  QString error_;
+  QVector<QVariant> buffered_;
+  qsizetype next_ = 0;
+};
+
 std::unique_ptr<SqliteConnection> SqliteConnection::openWith(const QString& fileName, int flags) {
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -83,6 +149,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::create(const QString& fileNa
 SqliteConnection::~SqliteConnection() { close(); }
 
 void SqliteConnection::close() {
+  while (!cursors_.isEmpty()) cursors_.first()->detach();
   clearCache();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -147,6 +214,7 @@ ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
   sqlite3_stmt* st = cached(sql);
   if (!st && onlyBlanks(sql.toUtf8().constData())) throw DbError(("Tom spørring: " + sql).toStdString());
   if (!st) throw DbError(("Spørringen har mer enn én setning: " + sql).toStdString());
+  if (!cursors_.isEmpty() && !sqlite3_stmt_readonly(st)) finishCursors();
   InUse use{st};
   bindAll(st, params, sql);
   ResultSet rs;
@@ -171,6 +239,7 @@ ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
 
 qint64 SqliteConnection::exec(const QString& sql, const Params& params) {
   requireOpen();
+  finishCursors();
   if (sqlite3_stmt* st = cached(sql)) {
     InUse use{st};
     bindAll(st, params, sql);
@@ -216,6 +285,7 @@ class SqliteStatement : public PreparedStatement {
   ~SqliteStatement() override { sqlite3_finalize(st_); }
   void run(const QVector<QVariant>& values) override {
     if (!db_.isOpen()) throw DbError("Databaseforbindelsen er lukket.");
+    db_.finishCursors();
     InUse use{st_};
     const int n = sqlite3_bind_parameter_count(st_);
     if (values.size() != n)
@@ -251,6 +321,25 @@ std::unique_ptr<PreparedStatement> SqliteConnection::prepare(const QString& sql)
   return std::make_unique<SqliteStatement>(*this, st, sql);
 }
 
+std::unique_ptr<Cursor> SqliteConnection::openCursor(const QString& sql, const Params& params) {
+  requireOpen();
+  const QByteArray utf8 = sql.toUtf8();
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &st, &tail) != SQLITE_OK) fail(sql);
+  if (!st || (tail && !onlyBlanks(tail)) || !sqlite3_stmt_readonly(st)) {
+    sqlite3_finalize(st);
+    throw DbError(("Setningen må være én spørring som bare leser: " + sql).toStdString());
+  }
+  auto cursor = std::make_unique<SqliteCursor>(this, st, sql);
+  bindAll(st, params, sql);
+  return cursor;
+}
+
+void SqliteConnection::finishCursors() {
+  while (!cursors_.isEmpty()) cursors_.first()->finish();
+}
+
 qint64 SqliteConnection::lastInsertId() {
   requireOpen();
   return sqlite3_last_insert_rowid(db_);
@@ -258,6 +347,7 @@ qint64 SqliteConnection::lastInsertId() {
 
 void SqliteConnection::beginTransaction() {
   requireOpen();
+  finishCursors();
   // Nested commands use savepoints inside the outer transaction.
   const QByteArray sql =
       transactionDepth_ == 0 ? QByteArray("BEGIN IMMEDIATE") : "SAVEPOINT sp" + QByteArray::number(transactionDepth_);
@@ -267,6 +357,7 @@ void SqliteConnection::beginTransaction() {
 
 void SqliteConnection::commit() {
   requireOpen();
+  finishCursors();
   if (transactionDepth_ == 0) throw DbError("Ingen transaksjon er åpen.");
   const QByteArray sql =
       transactionDepth_ == 1 ? QByteArray("COMMIT") : "RELEASE sp" + QByteArray::number(transactionDepth_ - 1);
@@ -276,6 +367,7 @@ void SqliteConnection::commit() {
 
 void SqliteConnection::rollback() {
   requireOpen();
+  finishCursors();
   if (transactionDepth_ == 0) throw DbError("Ingen transaksjon er åpen.");
   --transactionDepth_;
   const QByteArray sp = "sp" + QByteArray::number(transactionDepth_);

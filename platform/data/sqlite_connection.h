@@ -1,6 +1,7 @@
 #pragma once
 // The invoice database's connection: one SQLite file, Norwegian collation, rollback journal.
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -10,6 +11,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace data {
+
+class SqliteCursor;
 
 class SqliteConnection : public Connection {
  public:
@@ -30,6 +33,11 @@ class SqliteConnection : public Connection {
   void commit() override;
   void rollback() override;
   std::unique_ptr<PreparedStatement> prepare(const QString& sql) override;
+  // Steps its statement as rows are asked for, so the first come at once.
+  std::unique_ptr<Cursor> openCursor(const QString& sql, const Params& params = {}) override;
+  // Reads every open cursor to its end, as each write does first: a cursor keeps the rows of its
+  // start, and no write waits on this connection's own read lock.
+  void finishCursors();
 
   // Gives a file that still declares its text columns NOCASE the Norwegian collation's own name.
   bool adoptNorwegianCollation();
@@ -49,6 +57,8 @@ class SqliteConnection : public Connection {
   void bindAll(sqlite3_stmt* st, const Params& params, const QString& sql);
   void clearCache();
 
+  friend class SqliteCursor;
+  QList<SqliteCursor*> cursors_;  // those still reading
   sqlite3* db_ = nullptr;
   QString fileName_;
   int transactionDepth_ = 0;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QTableView>
@@ -109,7 +110,7 @@ bool DatasetTableModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void DatasetTableModel::fetchMore(const QModelIndex& parent) {
-  if (!parent.isValid() && dataset_) dataset_->fetchMore();
+  if (!parent.isValid() && dataset_) ui::guardStandard([&] { dataset_->fetchMore(); });
 }
 
 int DatasetTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -263,6 +264,7 @@ class GridBinder : public QObject {
         if (options_.popupMenu) options_.popupMenu->popup(view_->viewport()->mapToGlobal(pos));
       });
     }
+    view_->installEventFilter(this);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyRows(); });
     connect(model_, &DatasetTableModel::columnsChanged, this, [this] {
       applyColumns();
@@ -274,6 +276,15 @@ class GridBinder : public QObject {
     });
     applyColumns();
     applyRows();
+  }
+
+ protected:
+  // Ctrl+End goes to the last row of all, not of those known so far.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::MoveToEndOfDocument) && model_->canFetchMore({}))
+      model_->fetchMore({});
+    return false;
   }
 
  private:

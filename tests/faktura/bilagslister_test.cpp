@@ -187,3 +187,26 @@ TEST(Bilagslister, KreditnotalistensSettBetaltEndrerBareSinRad) {
   }
   EXPECT_EQ(betalt(faktura), "Nei");
 }
+
+// The outstanding and overdue windows' lists and totals read the unpaid vouchers through their
+// indexes, not every voucher of the file: how the database plans each statement.
+TEST(Bilagslister, UtestaendeOgForfalteLeserBareDeUbetalteBilagene) {
+  Lister t;
+  const data::Params vindu = bilagslister::ForfaltParametre(QDate(2025, 3, 10), 1);
+  const struct {
+    const char* navn;
+    QString sql;
+  } setninger[] = {
+      {"utestående", bilagslister::kUtestaendeSql},
+      {"utestående total", bilagslister::kUtestaendeTotalSql},
+      {"forfalte", bilagslister::ForfaltSql(true)},
+      {"forfalte totaler", bilagslister::ForfaltTotalSql(true)},
+  };
+  for (const auto& s : setninger) {
+    QStringList bilag;
+    for (const auto& row : t.db->query("EXPLAIN QUERY PLAN " + s.sql, vindu).rows)
+      if (row.value(3).toString().contains(" Devared")) bilag << row.value(3).toString();
+    ASSERT_EQ(bilag.size(), 1) << s.navn << ": " << bilag.join(" / ").toStdString();
+    EXPECT_TRUE(bilag[0].contains("USING INDEX Devared_Ubetalt")) << s.navn << ": " << bilag[0].toStdString();
+  }
+}

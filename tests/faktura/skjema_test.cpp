@@ -284,3 +284,22 @@ TEST(Migrations, OldFilesGetTheCollationsOwnNameAndStayWhole) {
     sqlite3_close(raw);
   }
 }
+
+// A file of an earlier build gets the indexes of the unpaid vouchers, as the template has them.
+TEST(Migrations, AnOlderFileGetsTheIndexesOfTheUnpaidVouchers) {
+  const QString indekser =
+      "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND name LIKE 'Devared_Ubetalt%' ORDER BY name";
+  Fixture mal("");
+  const auto ventet = mal.db->query(indekser).rows;
+  ASSERT_EQ(ventet.size(), 2);
+  Fixture f("DROP INDEX Devared_Ubetalt; DROP INDEX Devared_UbetaltForfall;");
+  f.db->exec("INSERT INTO Devared (BedriftID, FakturaNr, Betalt) VALUES (1, 7, 'Nei'), (1, 8, 'Ja')");
+  f.migrate();
+  const auto laget = f.db->query(indekser).rows;
+  ASSERT_EQ(laget.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(laget[i][0], ventet[i][0]);
+    EXPECT_EQ(QString(laget[i][1].toString()).remove(" IF NOT EXISTS"), ventet[i][1].toString());
+  }
+  EXPECT_EQ(scalar(*f.db, "SELECT FakturaNr FROM Devared INDEXED BY Devared_Ubetalt WHERE Betalt <> 'Ja'"), 7);
+}

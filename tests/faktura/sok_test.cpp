@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -7,12 +8,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 
 #include "faktura/invoicing/Kundereskontro.h"
 #include "faktura/invoicing/Reskontro.h"
 #include "faktura/invoicing/Sok.h"
 #include "platform/data/dataset.h"
+#include "platform/data/sqlite_connection.h"
 #include "platform/machine/numberformat.h"
 #include "tests/faktura/lister_fixture.h"
 #include "tests/fixtures/qt_printers.h"
@@ -44,6 +48,11 @@ struct Vindu {
     auto* b = w.findChild<T*>(navn);
     if (!b) throw std::runtime_error(navn);
     return b;
+  }
+  // An empty text in Kunde with Inneholder: every voucher of the company, the grid's rows not read.
+  void sokAlle() {
+    barn<QLineEdit>("edtSokeord")->clear();
+    barn<QPushButton>("btnSok")->click();
   }
   // The invoice numbers of the hits, in the grid's order.
   QStringList sok(const char* felt, const QString& modus, const QString& tekst) {
@@ -100,6 +109,7 @@ TEST(Sok, FeltModusOgTekst) {
       {"rdoFakturaNr", "Begynner med", "1", {"1", "10", "12"}},
       {"rdoFakturaNr", "Lik", "1", {"1"}},
       {"rdoFakturaNr", "Inneholder", "x", {}},
+      {"rdoFakturaNr", "Inneholder", "", {"1", "2", "3", "4", "10", "12"}},
   };
   for (const auto& c : tilfeller)
     EXPECT_EQ(v.sok(c.felt, QString::fromUtf8(c.modus), QString::fromUtf8(c.tekst)), c.treff)
@@ -131,22 +141,20 @@ TEST(Sok, VisOverleverer) {
   EXPECT_FALSE(v.w.isVisible());
 }
 
-// An empty text finds every voucher of the company: the grid gets them a page at a time as it is
-// scrolled, in invoice-number order, and a hit far down is handed over as one near the top is.
-TEST(Sok, EtTomtSokLeserTreffeneEtterHvertSomRutenettetViserDem) {
+// An empty text finds every voucher of the company, in invoice-number order, all of them in the
+// grid at once; a hit far down is handed over as one near the top is.
+TEST(Sok, EtTomtSokGirAlleTreffeneIRutenettet) {
   Lister t;
   t.db->exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
       "INSERT INTO Devared (BedriftID, FakturaNr, Kunde) SELECT 1 + (i % 4 = 0), 2000 - i, 'Kunde ' || i FROM n");
   Vindu v(t);
-  const QStringList forste = v.sok("rdoKunde", "Inneholder", "");
+  const QStringList treff = v.sok("rdoKunde", "Inneholder", "");
   auto* grid = v.barn<QTableView>("DBGrid1");
-  ASSERT_EQ(forste.size(), 200);
-  EXPECT_EQ(forste.first(), "1001");
-  EXPECT_EQ(forste.last(), "1266");  // every fourth number is another company's
-  while (grid->model()->canFetchMore({})) grid->scrollToBottom();
-  ASSERT_EQ(grid->model()->rowCount(), 750);
-  EXPECT_EQ(grid->model()->index(749, 0).data().toString(), "1999");
+  ASSERT_EQ(treff.size(), 750);
+  EXPECT_EQ(treff.first(), "1001");
+  EXPECT_EQ(treff[199], "1266");  // every fourth number is another company's
+  EXPECT_EQ(treff.last(), "1999");
   grid->setCurrentIndex(grid->model()->index(700, 0));
   const QString nr = grid->model()->index(700, 0).data().toString();
   v.barn<QPushButton>("BitBtn1")->click();
@@ -154,6 +162,132 @@ TEST(Sok, EtTomtSokLeserTreffeneEtterHvertSomRutenettetViserDem) {
   EXPECT_EQ(
       t.db->query("SELECT FakturaNr FROM Devared WHERE FakturaID = :id", {{"id", t.vist[0]}}).rows[0][0].toString(),
       nr);
+}
+
+namespace {
+
+// `antall` vouchers of company 1 numbered 1.. and named after their number, one of company 2
+// after every tenth.
+void mangeBilag(Lister& t, int antall) {
+  t.db->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :antall) "
+      "INSERT INTO Devared (BedriftID, FakturaNr, Kunde, Betalt) "
+      "SELECT 1, i, 'Kunde ' || i, 'Nei' FROM n UNION ALL SELECT 2, i, 'Annen ' || i, 'Nei' FROM n WHERE i % 10 = 0",
+      {{"antall", antall}});
+}
+
+}  // namespace
+
+// The hits are a snapshot of the search: while the grid is scrolled 200 rows at a time, another
+// program deletes ten of the hits already shown and ten not yet reached. Every hit still there is
+// shown exactly once, in its order, and no row moves.
+TEST(Sok, TreffSomAndreSletterFlytterIngenAndreTreff) {
+  Lister t;
+  mangeBilag(t, 5400);
+  Vindu v(t);
+  v.sokAlle();
+  auto* grid = v.barn<QTableView>("DBGrid1");
+  auto* rader = grid->model();
+  auto annen = data::SqliteConnection::open(t.db->fileName());
+
+  QStringList vist;
+  for (int side = 0; vist.size() < rader->rowCount() || rader->canFetchMore({}); ++side) {
+    if (vist.size() == rader->rowCount()) rader->fetchMore({});  // the grid's bottom reached
+    const int slutt = qMin(int(vist.size()) + 200, rader->rowCount());
+    grid->scrollTo(rader->index(slutt - 1, 0));
+    for (int r = int(vist.size()); r < slutt; ++r) vist << rader->index(r, 0).data().toString();
+    if (side == 1)
+      annen->exec(
+          "DELETE FROM Devared WHERE BedriftID = 1 AND (FakturaNr BETWEEN 41 AND 50 OR "
+          "FakturaNr BETWEEN 3001 AND 3010)");
+  }
+  ASSERT_EQ(vist.size(), 5400) << "the rows keep their places";
+  QStringList igjen;
+  for (const auto& r : t.db->query("SELECT FakturaNr FROM Devared WHERE BedriftID = 1 ORDER BY FakturaNr").rows)
+    igjen << r[0].toString();
+  ASSERT_EQ(igjen.size(), 5380);
+  QStringList vistOgIgjen;
+  for (const QString& nr : vist)
+    if (igjen.contains(nr)) vistOgIgjen << nr;
+  EXPECT_EQ(vistOgIgjen, igjen);
+  EXPECT_EQ(vist.mid(40, 10), QStringList({"41", "42", "43", "44", "45", "46", "47", "48", "49", "50"}))
+      << "shown before they were deleted, they stay as read";
+  EXPECT_EQ(vist.mid(3000, 10), QStringList(10, QString())) << "deleted before they were reached, they are empty";
+}
+
+// One Ctrl+End shows the last hit, and the scroll bar spans every hit, also with more hits than are
+// read before the first rows are shown: pressed at once, or after a moment without a key.
+TEST(Sok, CtrlEndViserSisteTreffOgRullefeltetSpennerOverAlle) {
+  Lister t;
+  mangeBilag(t, 25000);
+  Vindu v(t);
+  auto* grid = v.barn<QTableView>("DBGrid1");
+  auto* rullefelt = grid->verticalScrollBar();
+  auto sisteVist = [&] {
+    rullefelt->setValue(rullefelt->maximum());
+    return grid->model()->index(grid->rowAt(grid->viewport()->height() - 2), 0).data().toString();
+  };
+
+  v.sokAlle();
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(grid->currentIndex().row(), 24999);
+  EXPECT_EQ(v.w.adoqSok()->fieldByName("FakturaNr").asString(), "25000");
+  EXPECT_EQ(sisteVist(), "25000");
+
+  v.sokAlle();
+  EXPECT_EQ(grid->currentIndex().row(), 0);
+  for (int i = 0; i < 100 && grid->model()->rowCount() < 25000; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(grid->model()->rowCount(), 25000);
+  EXPECT_EQ(sisteVist(), "25000");
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(grid->currentIndex().row(), 24999);
+  QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(v.w.adoqSok()->fieldByName("FakturaNr").asString(), "1");
+}
+
+namespace {
+
+// Rows of more than one column that the connection's statements give, while it lives: the
+// hits' values, not their keys.
+struct RaderLest {
+  sqlite3* db;
+  int rader = 0;
+  explicit RaderLest(sqlite3* db) : db(db) {
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_ROW,
+        [](unsigned, void* self, void* st, void*) {
+          if (sqlite3_column_count(static_cast<sqlite3_stmt*>(st)) > 1) ++static_cast<RaderLest*>(self)->rader;
+          return 0;
+        },
+        this);
+  }
+  ~RaderLest() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
+};
+
+}  // namespace
+
+// "Sett betalt" on a hit far down gives every voucher of its number the new value and stays on
+// that hit, reading the hits again without the pages before it.
+TEST(Sok, SettBetaltLangtNedeBlirPaaTreffetUtenAaLeseSideneForan) {
+  Lister t;
+  mangeBilag(t, 5000);
+  Vindu v(t);
+  v.sokAlle();
+  auto* grid = v.barn<QTableView>("DBGrid1");
+  v.w.adoqSok()->setRecNo(4989);
+  ASSERT_EQ(v.w.adoqSok()->fieldByName("FakturaNr").asString(), "4990");
+
+  RaderLest lest(t.db->handle());
+  v.barn<QPushButton>("btnBetalt")->click();
+  EXPECT_LE(lest.rader, data::RowPages::kPageSize);
+  EXPECT_EQ(t.db->query("SELECT BedriftID, Betalt FROM Devared WHERE Betalt = 'Ja' ORDER BY BedriftID").rows,
+            (QVector<QVector<QVariant>>{{1, "Ja"}, {2, "Ja"}}));
+  EXPECT_EQ(t.db->query("SELECT count(*) FROM Devared WHERE FakturaNr = 4990 AND Betalt = 'Ja'").rows[0][0], 2);
+  EXPECT_EQ(v.w.adoqSok()->recNo(), 4989);
+  EXPECT_EQ(grid->currentIndex().row(), 4989);
+  EXPECT_EQ(v.w.adoqSok()->fieldByName("Betalt").asString(), "Ja");
+  EXPECT_EQ(t.oppfrisket, 1);
+  EXPECT_TRUE(t.dialogs.shown().isEmpty()) << t.dialogs.lastText().toStdString();
 }
 
 // "Sett betalt" gives every voucher of the number, in every company, the value the current hit

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <optional>
 
@@ -46,15 +47,50 @@ void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, i
   t.commit();
 }
 
+namespace {
+
+QStringList schema(const QString& file) {
+  QStringList out;
+  for (const auto& row : data::SqliteConnection::open(file)->query("SELECT sql FROM sqlite_master ORDER BY name").rows)
+    out << row.value(0).toString();
+  return out;
+}
+
+// The kept file, when it was made from the template's schema as it is now.
+bool kept(const QString& file) {
+  return QFileInfo::exists(file) && schema(file) == schema(QStringLiteral(TAVLUND_BIN_DIR "/Data2000.mdb"));
+}
+
+// Stores the file made under a temporary name as `file`, replacing an older one.
+void keep(const QString& partial, const QString& file) {
+  QFile::remove(file);
+  if (!QFile::rename(partial, file)) throw data::DbError("cannot store the benchmark database");
+}
+
+}  // namespace
+
 QString invoiceDatabaseWith(int vouchers) {
   const QString file = QStringLiteral(TAVLUND_BENCH_DATA "/Data2000-%1.mdb").arg(vouchers);
-  if (QFile::exists(file)) return file;
+  if (kept(file)) return file;
   QDir().mkpath(QStringLiteral(TAVLUND_BENCH_DATA));
   const QString partial = file + QStringLiteral(".part");
   makeInvoiceDatabase(TAVLUND_BIN_DIR "/Data2000.mdb", partial, vouchers, 5);
   // A company with a name: a start on it asks for none.
   data::SqliteConnection::open(partial)->exec("UPDATE Bedrift SET Navn = 'Benk AS' WHERE BedriftID = 1");
-  if (!QFile::rename(partial, file)) throw data::DbError("cannot store the benchmark database");
+  keep(partial, file);
+  return file;
+}
+
+QString paidInvoiceDatabaseWith(int vouchers) {
+  const QString file = QStringLiteral(TAVLUND_BENCH_DATA "/Data2000-%1-betalt.mdb").arg(vouchers);
+  const QString all = invoiceDatabaseWith(vouchers);
+  if (kept(file)) return file;
+  const QString partial = file + QStringLiteral(".part");
+  QFile::remove(partial);
+  if (!QFile::copy(all, partial)) throw data::DbError("cannot copy the benchmark database");
+  data::SqliteConnection::open(partial)->exec(
+      "UPDATE Devared SET Betalt = 'Ja' WHERE Dato < date((SELECT max(Dato) FROM Devared), '-90 days')");
+  keep(partial, file);
   return file;
 }
 

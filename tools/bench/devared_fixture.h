@@ -13,8 +13,11 @@ namespace bench {
 void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, int vouchers, int linesPerVoucher);
 
 // A database of `vouchers` vouchers with 5 lines each and a named company, made once in the build's
-// tools/bench/data and kept there for later runs (the caller must not change it).
+// tools/bench/data and kept there for later runs (the caller must not change it); made again when
+// the template's schema changed. A third of the vouchers of every year are unpaid.
 QString invoiceDatabaseWith(int vouchers);
+// The same vouchers as a business that is paid has them: unpaid only among the last 90 days.
+QString paidInvoiceDatabaseWith(int vouchers);
 
 // Ten years of 5,000 vouchers a year (from 2014, 700 customers, 5 lines each) due two weeks after
 // their date, made into fileName; open for what the caller adds.

@@ -1,7 +1,9 @@
 // The voucher lists on 50,000 vouchers over ten years with 250,000 lines: the invoice list of a
-// year, the outstanding list and the overdue list must each fill at once.
+// year, the outstanding list and the overdue list must each fill at once; the outstanding and
+// overdue windows from the menu to their first rows painted on 500,000 vouchers.
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "faktura/invoicing/FakturaListe.h"
@@ -63,6 +65,33 @@ void BM_IkkeBetalt(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IkkeBetalt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// From the menu command to the first rows painted: the window made and shown (which fills its list
+// and totals) and painted, on 500,000 vouchers of a business that is paid (unpaid only among the
+// last 90 days: 3,000 of them) or, the worst case, with a third of every year unpaid.
+template <class Vindu>
+void BM_TilForsteRader(benchmark::State& state) {
+  const int bilag = int(state.range(0));
+  auto db =
+      OpenInvoiceDatabase(state.range(1) ? bench::invoiceDatabaseWith(bilag) : bench::paidInvoiceDatabaseWith(bilag));
+  int rader = 0;
+  for (auto _ : state) {
+    QElapsedTimer tid;
+    tid.start();
+    Vindu w(nullptr, hoved(db.get()));
+    w.show();
+    benchmark::DoNotOptimize(w.grab());
+    state.SetIterationTime(double(tid.nsecsElapsed()) / 1e9);
+    rader = w.adoqIkkeBetalt()->recordCount();
+  }
+  state.counters["rader"] = rader;
+}
+void paa500000Bilag(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bilag", "ubetalt_alle_aar"})->Args({500000, 0})->Args({500000, 1});
+  b->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_TEMPLATE(BM_TilForsteRader, TfrmUtestaende)->Apply(paa500000Bilag);
+BENCHMARK_TEMPLATE(BM_TilForsteRader, TfrmIkkeBetalt)->Apply(paa500000Bilag);
 
 }  // namespace
 

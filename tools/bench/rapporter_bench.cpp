@@ -1,15 +1,23 @@
 // The search and the journal on 50,000 vouchers over ten years with 250,000 lines: a search must
-// answer at once, and a year's journal of 5,000 vouchers print to PDF in about a second.
+// answer at once, and a year's journal of 5,000 vouchers print to PDF in about a second. The search
+// with an empty text up to 500,000 vouchers: its first rows, one Ctrl+End to its last hit, and
+// "Sett betalt" on the last hit beside reading every hit at once.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
+#include "faktura/invoicing/Bilagssok.h"
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/Perioderapporter.h"
 #include "faktura/invoicing/Sok.h"
@@ -89,6 +97,95 @@ void BM_SokTomTekstTilForsteRader(benchmark::State& state) {
   state.counters["topp_MB"] = double(peakMb());
 }
 BENCHMARK(BM_SokTomTekstTilForsteRader)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// The search window on a database, with an empty text in Kunde and Inneholder: every voucher.
+struct TomtSok {
+  std::unique_ptr<data::SqliteConnection> db;
+  std::unique_ptr<TfrmSok> w;
+  QTableView* grid;
+  explicit TomtSok(const QString& file) : db(OpenInvoiceDatabase(file)) {
+    bilagslister::Hoved hoved;
+    hoved.db = db.get();
+    w = std::make_unique<TfrmSok>(nullptr, hoved);
+    w->show();
+    w->findChild<QComboBox*>("cboType")->setCurrentText("Inneholder");
+    grid = w->findChild<QTableView*>("DBGrid1");
+  }
+  void ctrlEnd() {
+    QKeyEvent trykk(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::sendEvent(grid, &trykk);
+  }
+};
+
+// Right after the search (its keys after the first slice not read yet): one Ctrl+End until the
+// last hit is painted in the grid.
+void BM_SokCtrlEndTilSisteTreff(benchmark::State& state) {
+  TomtSok sok(bench::invoiceDatabaseWith(int(state.range(0))));
+  for (auto _ : state) {
+    sok.w->btnSokClick();
+    QElapsedTimer tid;
+    tid.start();
+    sok.ctrlEnd();
+    benchmark::DoNotOptimize(sok.grid->grab());
+    state.SetIterationTime(double(tid.nsecsElapsed()) / 1e9);
+    if (sok.grid->currentIndex().row() != sok.grid->model()->rowCount() - 1 ||
+        sok.w->adoqSok()->recNo() != sok.w->adoqSok()->recordCount() - 1)
+      state.SkipWithError("Ctrl+End did not reach the last hit");
+  }
+  state.counters["treff"] = sok.grid->model()->rowCount();
+  state.counters["topp_MB"] = double(peakMb());
+}
+BENCHMARK(BM_SokCtrlEndTilSisteTreff)->Arg(50000)->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// "Sett betalt" on the last hit, from the click to the grid painted, beside its yardstick in the
+// same run, alternately: reading every hit at once (the same statement, every row and column). On a
+// copy, as the command changes it. Counters: the yardstick's median and the median of the ratios.
+void BM_SokSettBetaltPaaSisteTreff(benchmark::State& state) {
+  const QString fil = mappe().path() + QStringLiteral("/Sett-betalt-%1.mdb").arg(state.range(0));
+  QFile::remove(fil);
+  QFile::copy(bench::invoiceDatabaseWith(int(state.range(0))), fil);
+  TomtSok sok(fil);
+  sok.w->btnSokClick();
+  sok.w->adoqSok()->last();
+  const QString sisteNr = sok.w->adoqSok()->fieldByName("FakturaNr").asString();
+  std::vector<double> maalestokk, forhold;
+  for (auto _ : state) {
+    QElapsedTimer tid;
+    tid.start();
+    sok.w->btnBetaltClick();
+    benchmark::DoNotOptimize(sok.grid->grab());
+    const double sett = double(tid.nsecsElapsed());
+    state.SetIterationTime(sett / 1e9);
+
+    tid.restart();
+    data::Dataset alle(sok.db.get());
+    alle.setSql(bilagssok::SokSql(bilagssok::Felt::Kunde));
+    alle.setParam("monster", bilagssok::Monster("Inneholder", ""));
+    alle.setFilter("BedriftID = 1");
+    alle.setFiltered(true);
+    alle.open();
+    benchmark::DoNotOptimize(alle.recordCount());
+    const double les = double(tid.nsecsElapsed());
+    maalestokk.push_back(les / 1e6);
+    forhold.push_back(sett / les);
+    if (sok.w->adoqSok()->fieldByName("FakturaNr").asString() != sisteNr)
+      state.SkipWithError("the last hit is no longer current");
+  }
+  state.counters["les_alle_ms"] = median(maalestokk);
+  state.counters["forhold"] = median(forhold);
+  state.counters["treff"] = sok.grid->model()->rowCount();
+}
+BENCHMARK(BM_SokSettBetaltPaaSisteTreff)
+    ->Arg(50000)
+    ->Arg(500000)
+    ->Iterations(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A year's journal: both queries, the layout of 5,000 lines and the PDF file.
 void BM_JournalTilPdf(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <functional>
 #include <limits>
@@ -834,9 +835,11 @@ TEST_F(DatasetTest, BulkAppendStoresWhatAppendAndPostWouldWithOnePreparedStateme
   EXPECT_THROW(data::BulkAppend{join}, DbError);
 }
 
-// The search's rows come a page at a time as the grid reaches them; what the dataset answers
-// does not change.
-TEST_F(DatasetTest, AQueryFetchedOnDemandReadsItsRowsAsTheyAreReached) {
+// The search's hits are a snapshot of their keys in the statement's order, taken at open: the grid
+// has every hit at once and each page of rows is read by its keys when reached. Rows another
+// connection deletes or adds meanwhile move no other row; a refresh takes the snapshot again and
+// stays on its row, reading only that row's page. What the dataset answers does not change.
+TEST_F(DatasetTest, AQueryFetchedOnDemandIsASnapshotReadPageByPage) {
   db->exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
       "INSERT INTO Devared (BedriftID, FakturaNr, Kunde) SELECT 1 + (i % 2 = 0) * 1, 1000 + i, 'Kunde ' || i FROM n");
@@ -848,30 +851,69 @@ TEST_F(DatasetTest, AQueryFetchedOnDemandReadsItsRowsAsTheyAreReached) {
   sok.setFilter("BedriftID = 1");
   sok.setFiltered(true);
   sok.open();
-  EXPECT_LE(counting.rowsRead, 201);
-  EXPECT_EQ(sok.fetchedRowCount(), 200);
-  EXPECT_TRUE(sok.canFetchMore());
+  EXPECT_LE(counting.rowsRead, 502 + data::RowPages::kPageSize);  // the keys and the first page
+  EXPECT_EQ(sok.fetchedRowCount(), 502);                          // the fixture's two and 500
+  EXPECT_FALSE(sok.canFetchMore());
   EXPECT_EQ(sok.fieldByName("FakturaNr").asInteger(), 100);
 
   data::DatasetTableModel model(&sok);
   model.setColumns({{"FakturaNr"}, {"Kunde"}});
-  EXPECT_EQ(model.rowCount(), 200);
-  ASSERT_TRUE(model.canFetchMore({}));
-  model.fetchMore({});
-  EXPECT_EQ(model.rowCount(), 400);
+  EXPECT_EQ(model.rowCount(), 502);
   EXPECT_EQ(model.data(model.index(399, 1)).toString(), "Kunde 795");
 
-  sok.setRecNo(450);  // past the rows read: the grid gets them too
+  auto other = data::SqliteConnection::open(dir.path() + "/d.mdb");
+  other->exec("DELETE FROM Devared WHERE FakturaNr IN (1017, 1901)");  // rows 10 (read) and 452 (not yet)
+  other->exec("INSERT INTO Devared (BedriftID, FakturaNr, Kunde) VALUES (1, 1500, 'Ny')");
+  EXPECT_EQ(model.data(model.index(10, 0)).toString(), "1017");
+  EXPECT_EQ(model.data(model.index(452, 0)).toString(), "");
+  EXPECT_EQ(model.data(model.index(453, 0)).toString(), "1903");
+  EXPECT_EQ(sok.recordCount(), 502);
+
+  sok.setRecNo(450);
   EXPECT_EQ(sok.fieldByName("Kunde").asString(), "Kunde 897");
-  EXPECT_EQ(model.rowCount(), sok.fetchedRowCount());
   db->exec("UPDATE Devared SET Kunde = 'Endret' WHERE FakturaNr = 1897");
-  sok.refresh();  // stays on its row, read again
+  counting.rowsRead = 0;
+  sok.refresh();
+  EXPECT_LE(counting.rowsRead, 501 + data::RowPages::kPageSize);
   EXPECT_EQ(sok.fieldByName("Kunde").asString(), "Endret");
-  EXPECT_EQ(sok.recNo(), 450);
+  EXPECT_EQ(sok.recNo(), 450);  // one row gone before it, one come
+  EXPECT_EQ(sok.recordCount(), 501);
+  EXPECT_EQ(model.rowCount(), 501);
+  EXPECT_EQ(model.data(model.index(251, 1)).toString(), "Ny");
   EXPECT_TRUE(sok.locate("FakturaNr", 1999));
-  EXPECT_EQ(sok.recordCount(), 502);  // the fixture's two and 500
-  EXPECT_FALSE(sok.canFetchMore());
-  EXPECT_EQ(model.rowCount(), 502);
+  sok.first();
+  EXPECT_EQ(sok.fieldByName("FakturaNr").asInteger(), 100);
   sok.last();
   EXPECT_EQ(sok.fieldByName("FakturaNr").asInteger(), 1999);
+}
+
+// More hits than one slice of keys: the first slice is there at once and the rest follow from the
+// event loop, the grid growing with them. A write on the connection before then reads the rest
+// first, so the hits stay those the statement had when it ran.
+TEST_F(DatasetTest, ASnapshotsKeysBeyondTheFirstSliceFollowFromTheEventLoop) {
+  const int hits = data::RowPages::kKeySlice + 500;
+  db->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :hits) "
+      "INSERT INTO Devared (BedriftID, FakturaNr, Kunde) SELECT 1, 1000 + i, 'Kunde ' || i FROM n",
+      {{"hits", hits}});
+  Dataset sok(db.get());
+  sok.setSql("SELECT * FROM Devared WHERE FakturaNr > 1000 ORDER BY FakturaNr");
+  sok.setFetchOnDemand(true);
+  sok.open();
+  data::DatasetTableModel model(&sok);
+  model.setColumns({{"FakturaNr"}, {"Kunde"}});
+  EXPECT_EQ(model.rowCount(), data::RowPages::kKeySlice);
+  EXPECT_TRUE(model.canFetchMore({}));
+
+  db->exec("DELETE FROM Devared WHERE FakturaNr > 1000 + :hits - 10", {{"hits", hits}});
+  db->exec("INSERT INTO Devared (BedriftID, FakturaNr, Kunde) VALUES (1, 999999, 'Ny')");
+  for (int i = 0; i < 10 && model.canFetchMore({}); ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(model.canFetchMore({}));
+  ASSERT_EQ(model.rowCount(), hits);
+  EXPECT_EQ(model.data(model.index(hits - 11, 0)).toString(), QString::number(1000 + hits - 10));
+  EXPECT_EQ(model.data(model.index(hits - 1, 0)).toString(), "") << "deleted after the search";
+  sok.refresh();
+  EXPECT_EQ(sok.recordCount(), hits - 9);
+  sok.last();
+  EXPECT_EQ(sok.fieldByName("Kunde").asString(), "Ny");
 }

@@ -134,3 +134,40 @@ TEST(SqliteConnection, StatementsArePreparedOnceAndHoldNoLockBetweenUses) {
   EXPECT_THROW(t.db->exec("DELETE FROM t; INSERT INTO t (dato) VALUES ('x')"), DbError);
   EXPECT_EQ(t.count(), 200);
 }
+
+// A cursor gives its rows a slice at a time as they stood when it started, holding the file's read
+// lock while rows remain: a write on its own connection reads the rest first and goes ahead, after
+// which another connection can take the file. Closing the connection ends a cursor with rows left.
+TEST(SqliteConnection, ACursorReadsItsRowsAsTheyStoodWhenItStarted) {
+  TempDb t;
+  t.db->exec(
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1000) INSERT INTO t (n) SELECT i FROM "
+      "k");
+  EXPECT_THROW(t.db->openCursor("DELETE FROM t"), DbError);
+  EXPECT_THROW(t.db->openCursor("SELECT n FROM t; SELECT 1"), DbError);
+  EXPECT_THROW(t.db->openCursor("SELECT n FROM t WHERE n > :fra"), DbError);
+
+  auto cursor = t.db->openCursor("SELECT n FROM t WHERE n > :fra ORDER BY n", {{"fra", 0}});
+  QVector<QVariant> n;
+  EXPECT_TRUE(cursor->fetch(300, &n));
+  ASSERT_EQ(n.size(), 300);
+  EXPECT_EQ(n.last().toInt(), 300);
+  auto other = SqliteConnection::open(t.file);
+  sqlite3_busy_timeout(other->handle(), 0);
+  EXPECT_THROW(other->exec("BEGIN EXCLUSIVE"), DbError);
+
+  t.db->exec("DELETE FROM t WHERE n > 500");
+  EXPECT_NO_THROW(other->exec("BEGIN EXCLUSIVE"));
+  other->exec("ROLLBACK");
+  EXPECT_TRUE(cursor->fetch(200, &n));
+  EXPECT_FALSE(cursor->fetch(-1, &n));
+  ASSERT_EQ(n.size(), 1000);
+  EXPECT_EQ(n.last().toInt(), 1000);
+  EXPECT_FALSE(cursor->fetch(10, &n));
+  EXPECT_EQ(n.size(), 1000);
+
+  auto left = t.db->openCursor("SELECT n FROM t ORDER BY n");
+  EXPECT_TRUE(left->fetch(1, &n));
+  t.db->close();
+  EXPECT_THROW(left->fetch(1, &n), DbError);
+}
