@@ -58,8 +58,8 @@ const GiroFelt kGiro[] = {
     {"QRDBText51", GiroFelt::Bedrift, "PostNr", 103.72, 68.00, 10.85, 4.50, 10, Align::Left, true, -1, 67.47},
     {"QRDBText52", GiroFelt::Bedrift, "Sted", 114.30, 68.00, 7.41, 4.50, 10, Align::Left, true, -1, 67.47},
     {"QRDBText42", GiroFelt::Bilag, "KID", 0.00, 97.90, 61.64, 5.03, 12, Align::Right, false, 4.24},
-    // From where the summary form's KID ends.
-    {"lblKroner", GiroFelt::Ingen, "", 65.88, 97.90, 27.52, 5.03, 12, Align::Right, false},
+    // From a millimetre right of where the summary form's KID ends.
+    {"lblKroner", GiroFelt::Ingen, "", 66.88, 97.90, 26.52, 5.03, 12, Align::Right, false},
     {"lblOre", GiroFelt::Ingen, "", 97.37, 97.90, 8.73, 5.03, 12, Align::Left, false},
     {"QRDBText43", GiroFelt::Bedrift, "Kontonummer", 122.77, 97.90, 36.25, 5.03, 12, Align::Left, false},
 };
@@ -114,7 +114,8 @@ struct Kolonne {
 const Kolonne kKolonner[] = {
     {"Vare nr", 0.00, -1, "VareNr", 0.00, 19.31, 0.00, 19.31, Align::Left},
     {"Beskrivelse", 20.11, -1, "Beskrivelse", 20.11, 60.59, 20.11, 65.88, Align::Left},
-    {"Pris", 93.13, 106.89, "Pris", 87.05, 20.37, 86.78, 20.11, Align::Right},
+    // On the one-page form the price's box reaches left to near the description's end at 80.70.
+    {"Pris", 93.13, 106.89, "Pris", 81.50, 25.92, 86.78, 20.11, Align::Right},
     {"Antall", 108.21, 120.65, "Antall", 108.21, 12.44, 108.21, 12.44, Align::Right},
     {"Enhet", 121.97, -1, "Enhet", 121.97, 12.44, 121.97, 12.44, Align::Left},
     {"Rabatt", 136.26, 149.22, "VisRabatt", 136.00, 16.67, 136.00, 16.67, Align::Right},
