@@ -26,7 +26,10 @@ double hoydeFor(double punkt) {
   return 5.03;
 }
 
-// The giro footer's fields; the summary form's differ where given.
+// The giro footer's fields; the summary form's differ where given. The fields of the printed form
+// that are not sized to their text (the amounts, the KID, the account) have a box of their own on
+// the paper, and a text longer than its box shrinks to fit it: the receipt's amount keeps its
+// centre, the KID and the kroner their right edge.
 struct GiroFelt {
   const char* navn;
   enum Kilde { Bilag, Bedrift, Ingen } kilde;
@@ -39,7 +42,7 @@ struct GiroFelt {
 
 const GiroFelt kGiro[] = {
     {"qrdbKontonr", GiroFelt::Bedrift, "Kontonummer", 6.35, 14.02, 21.70, 4.50, 10, Align::Left, true},
-    {"lblBelop", GiroFelt::Ingen, "", 86.78, 13.49, 8.47, 5.03, 12, Align::Center, true},
+    {"lblBelop", GiroFelt::Ingen, "", 71.015, 13.49, 40.00, 5.03, 12, Align::Center, false},
     {"QRDBText41", GiroFelt::Bilag, "Forfall", 156.63, 24.61, 27.78, 4.50, 10, Align::Center, false},
     {"QRLabel18", GiroFelt::Ingen, "Fakturanummer:", 6.35, 28.84, 25.40, 4.50, 10, Align::Left, true},
     {"QRDBText28", GiroFelt::Bilag, "FakturaNr", 32.81, 28.84, 15.35, 4.50, 10, Align::Left, true},
@@ -54,8 +57,9 @@ const GiroFelt kGiro[] = {
     {"QRDBText50", GiroFelt::Bedrift, "PostAdresse", 103.72, 63.76, 20.11, 4.50, 10, Align::Left, true},
     {"QRDBText51", GiroFelt::Bedrift, "PostNr", 103.72, 68.00, 10.85, 4.50, 10, Align::Left, true, -1, 67.47},
     {"QRDBText52", GiroFelt::Bedrift, "Sted", 114.30, 68.00, 7.41, 4.50, 10, Align::Left, true, -1, 67.47},
-    {"QRDBText42", GiroFelt::Bilag, "KID", 54.50, 97.90, 7.14, 5.03, 12, Align::Right, true, 58.74},
-    {"lblKroner", GiroFelt::Ingen, "", 90.75, 97.90, 2.65, 5.03, 12, Align::Right, true},
+    {"QRDBText42", GiroFelt::Bilag, "KID", 0.00, 97.90, 61.64, 5.03, 12, Align::Right, false, 4.24},
+    // From a millimetre right of where the summary form's KID ends.
+    {"lblKroner", GiroFelt::Ingen, "", 66.88, 97.90, 26.52, 5.03, 12, Align::Right, false},
     {"lblOre", GiroFelt::Ingen, "", 97.37, 97.90, 8.73, 5.03, 12, Align::Left, false},
     {"QRDBText43", GiroFelt::Bedrift, "Kontonummer", 122.77, 97.90, 36.25, 5.03, 12, Align::Left, false},
 };
@@ -95,6 +99,8 @@ const Hoderad kHode[] = {
 constexpr double kTittelX = 121.97;
 constexpr double kFeltX = 150.28;
 constexpr double kBelopHoyre = 189.71;
+// The sum area's amounts stand right of its labels (the widest, "+ mva" at 143.93, ends at 153.66).
+constexpr double kBelopVenstre = 154.50;
 
 // Column titles and the line fields; the detail form's differ where given.
 struct Kolonne {
@@ -108,11 +114,13 @@ struct Kolonne {
 const Kolonne kKolonner[] = {
     {"Vare nr", 0.00, -1, "VareNr", 0.00, 19.31, 0.00, 19.31, Align::Left},
     {"Beskrivelse", 20.11, -1, "Beskrivelse", 20.11, 60.59, 20.11, 65.88, Align::Left},
-    {"Pris", 93.13, 106.89, "Pris", 87.05, 20.37, 86.78, 20.11, Align::Right},
+    // On the one-page form the price's box reaches left to near the description's end at 80.70.
+    {"Pris", 93.13, 106.89, "Pris", 81.50, 25.92, 86.78, 20.11, Align::Right},
     {"Antall", 108.21, 120.65, "Antall", 108.21, 12.44, 108.21, 12.44, Align::Right},
     {"Enhet", 121.97, -1, "Enhet", 121.97, 12.44, 121.97, 12.44, Align::Left},
     {"Rabatt", 136.26, 149.22, "VisRabatt", 136.00, 16.67, 136.00, 16.67, Align::Right},
-    {"Mva%", 151.87, 164.83, "MvaProsent", 152.40, 11.91, 153.99, 9.79, Align::Right},
+    // Starts where the discount's box ends, so that the two never share paper.
+    {"Mva%", 151.87, 164.83, "MvaProsent", 152.67, 11.64, 153.99, 9.79, Align::Right},
     {"Sum", 182.03, -1, "SumUMva", 165.10, 24.34, 165.10, 24.34, Align::Right},
 };
 
@@ -288,6 +296,8 @@ report::Band& TGiroSkjema::lagLinjer(double hoyde) {
         linjeFelt(k.felt), mmRect(detalj ? k.xDetalj : k.x, 0, detalj ? k.breddeDetalj : k.bredde, 4.50), &poster_,
         QString::fromLatin1(k.felt));
     d.align = k.align;
+    // The right-aligned columns are numbers: cut at the box's left edge, one would print as another.
+    d.shrinkToFit = k.align == Align::Right;
     if (qstrcmp(k.felt, "Beskrivelse") == 0) d.wordWrap = d.stretch = true;
   }
   return linjer;
@@ -309,6 +319,7 @@ void TGiroSkjema::lagGiro() {
     t->font.size = f.punkt;
     t->align = f.align;
     t->autoSize = f.auto_;
+    t->shrinkToFit = !f.auto_;
     giroDesign_.append({navn, r});
   }
 }
@@ -323,9 +334,10 @@ report::Label& TGiroSkjema::hoyreLabel(report::Band& band, const QString& navn, 
 
 report::DataText& TGiroSkjema::sumBelop(report::Band& band, const QString& navn, double y, report::RowSource* kilde,
                                         const QString& felt) {
-  report::DataText& d = band.addDataText(navn, mmRect(kBelopHoyre - 25, y, 25, 4.50), kilde, felt);
+  report::DataText& d =
+      band.addDataText(navn, mmRect(kBelopVenstre, y, kBelopHoyre - kBelopVenstre, 4.50), kilde, felt);
   d.align = Align::Right;
-  d.autoSize = true;
+  d.shrinkToFit = true;
   return d;
 }
 

@@ -42,7 +42,7 @@ class TGiroSkjema {
 
   // A label right-aligned to its text ending at `hoyre`.
   report::Label& hoyreLabel(report::Band& band, const QString& navn, double hoyre, double y, const QString& tekst);
-  // An amount of the sum area: right-aligned, sized to its text, ending at x 189.71.
+  // An amount of the sum area: right-aligned, ending at x 189.71, in a box right of the labels.
   report::DataText& sumBelop(report::Band& band, const QString& navn, double y, report::RowSource* kilde,
                              const QString& felt);
   report::Shape& strek(report::Band& band, const QString& navn, double x, double y, double bredde);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/machine/numberformat.h"
 #include "platform/report/printers.h"
@@ -115,6 +116,7 @@ struct Placed {
   const Item* item = nullptr;
   Rect rect;          // in the band
   QStringList lines;  // text items
+  Font font;          // text items: the item's, or smaller to fit its box
   FontMetrics metrics;
   bool stretches = false;
   QImage image;
@@ -150,6 +152,30 @@ bool isHairline(const Item& item) {
   return false;
 }
 
+int widestLine(const Font& font, const QStringList& lines) {
+  const TextWidths widths(font);
+  int widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, widths.of(line));
+  return widest;
+}
+
+// The font in the largest size, in hundredths of a point, in which every line fits the width.
+Font fittingFont(const Font& font, const QStringList& lines, int width) {
+  const int widest = widestLine(font, lines);
+  if (widest <= width || width <= 0) return font;
+  const auto in = [&font](int hundredths) {
+    Font f = font;
+    f.size = hundredths / 100.0;
+    return f;
+  };
+  const auto fits = [&](int hundredths) { return widestLine(in(hundredths), lines) <= width; };
+  // Widths grow with the size (no hinting, no kerning): the guess is off by rounding only.
+  int size = static_cast<int>(std::lround(font.size * 100.0 * width / widest));
+  while (size > 1 && !fits(size)) --size;
+  while (size + 1 < std::lround(font.size * 100.0) && fits(size + 1)) ++size;
+  return in(size);
+}
+
 Measured measure(const Band& band, const LayoutContext& context) {
   Measured m{&band, band.height, {}};
   int growth = 0;
@@ -162,9 +188,7 @@ Measured measure(const Band& band, const LayoutContext& context) {
     if (const auto* t = dynamic_cast<const TextItem*>(&item)) {
       const QString text = t->text(context);
       if (t->autoSize && !t->wordWrap) {
-        const QStringList lines = layoutLines(t->font, text, false, 0);
-        int width = 0;
-        for (const QString& line : lines) width = std::max(width, textWidth(t->font, line));
+        const int width = widestLine(t->font, layoutLines(t->font, text, false, 0));
         if (t->align == Align::Right)
           p.rect.x = item.rect.right() - width;
         else if (t->align == Align::Center)
@@ -176,6 +200,7 @@ Measured measure(const Band& band, const LayoutContext& context) {
       p.metrics = fontMetrics(t->font);
       p.lines = layoutLines(t->font, text, t->wordWrap, p.rect.w);
       if (t->maxLines > 0 && p.lines.size() > t->maxLines) p.lines.resize(t->maxLines);
+      p.font = t->shrinkToFit && !t->wordWrap ? fittingFont(t->font, p.lines, p.rect.w) : t->font;
       if (t->stretch) {
         p.stretches = true;
         p.rect.h = std::max(item.rect.h, static_cast<int>(p.lines.size()) * p.metrics.lineHeight);
@@ -220,7 +245,7 @@ void drawItem(Page& page, const Placed& p, int left, int top, int height, qsizet
     op.kind = DrawOp::Kind::Text;
     op.rect = r;
     op.lines = p.lines.mid(from, to - from);
-    op.font = t->font;
+    op.font = p.font;
     op.align = t->align;
     op.lineHeight = p.metrics.lineHeight;
     op.ascent = p.metrics.ascent;

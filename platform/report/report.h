@@ -57,6 +57,9 @@ class TextItem : public Item {
   bool wordWrap = false;
   bool stretch = false;  // grows downwards to hold all its lines (the band grows with it)
   int maxLines = 0;      // prints at most this many of its lines; 0 all
+  // A line wider than the box prints in the largest smaller size that fits it, on the baseline of
+  // the design size (a number cut at its box would print as another number). Not with wordWrap.
+  bool shrinkToFit = false;
 };
 
 class Label : public TextItem {

@@ -1,7 +1,9 @@
 #include "platform/report/textlayout.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QThread>
 #include <cmath>
 
 namespace report {
@@ -21,7 +23,30 @@ const QPaintDevice* measuringDevice() {
 
 int toHundredths(qreal pixels) { return static_cast<int>(std::ceil(pixels * 2540.0 / kLayoutDpi - 1e-9)); }
 
-QFontMetricsF metricsFor(const Font& font) { return QFontMetricsF(qtFont(font), measuringDevice()); }
+QFontMetricsF setUp(const Font& font) { return QFontMetricsF(qtFont(font), measuringDevice()); }
+
+// Setting a font up costs about as much as measuring a text in it, and a report measures every
+// item of every row in one of a few fonts: the program's thread keeps the fonts it used last set
+// up (Qt's fonts belong to the thread that sets them up). Never freed, so that nothing of Qt's
+// font setup is torn down after the application at exit.
+QFontMetricsF metricsFor(const Font& font) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return setUp(font);
+  struct Kept {
+    Font font;
+    QFontMetricsF metrics;
+  };
+  static auto* kept = new QList<Kept>;
+  for (qsizetype i = kept->size() - 1; i >= 0; --i) {
+    if ((*kept)[i].font == font) {
+      kept->move(i, kept->size() - 1);
+      return kept->back().metrics;
+    }
+  }
+  if (kept->size() >= 32) kept->removeFirst();
+  kept->append({font, setUp(font)});
+  return kept->back().metrics;
+}
 
 }  // namespace
 

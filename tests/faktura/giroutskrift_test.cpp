@@ -17,6 +17,7 @@
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/okFakturaData.h"
 #include "platform/data/dataset.h"
+#include "platform/machine/numberformat.h"
 #include "platform/machine/registry.h"
 #include "platform/report/cups.h"
 #include "platform/report/pdfprinter.h"
@@ -25,6 +26,7 @@
 #include "tests/faktura/okfaktura_fixture.h"
 #include "tests/fixtures/pdf_words.h"
 #include "tests/fixtures/qt_printers.h"
+#include "tests/fixtures/report_boxes.h"
 
 using namespace devared_test;
 using report::mm;
@@ -363,6 +365,77 @@ TEST(Giroutskrift, PdfPutsTheGiroFieldsWhereTheFormSaysMovedByTheOffsets) {
       ASSERT_NE(funnet, nullptr);
       EXPECT_NEAR(f.hoyre ? funnet->xMax : funnet->xMin, x, 0.5);
       EXPECT_NEAR(funnet->yMin, y, 0.5);
+    }
+  }
+}
+
+// A voucher whose line, VAT and totals are the longest amount a voucher holds (a credit note's
+// -999 999 999 999,99), printed as an invoice, a credit note, a reminder and a collection notice
+// on each of the three forms: every amount, and the giro's KID of its full 25 digits and account,
+// prints whole inside its box, and no other text's box shares paper with theirs. (The rows of the
+// letterhead and of the giro's addresses stand closer than their boxes are high; those boxes
+// overlap without their texts doing so.)
+TEST(Giroutskrift, TheLongestAmountsPrintWholeInTheirBoxes) {
+  const double lengst = -999999999999.99;
+  Giro g(QString::fromUtf8(kBilag) +
+         QStringLiteral("UPDATE Devared SET KID = '1234567890123456789012345', KreditnotaNr = 7, PurreNummer = 3,"
+                        " Purredato = '2024-03-31' WHERE FakturaID = 4;"
+                        "INSERT INTO Post (FakturaID, VareNr, Beskrivelse, Pris, Antall, Enhet, Rabatt, RabattType,"
+                        " MvaProsent, SumUMva, MvaSum, VareSum) VALUES (4, 'V1', 'Vare', :s, 1, 'stk', :s, 'kr', 25,"
+                        " :s, :s, :s);")
+             .replace(":s", QString::number(lengst, 'f', 2)));
+  const QString linje = machine::formatFloat("#,##0.00", lengst);
+  const QString sum = machine::formatFloat(machine::kCurrencyFormat, lengst);
+  ASSERT_EQ(linje, "-999 999 999 999,99");
+  const struct {
+    const char* skjema;
+    std::function<std::unique_ptr<TGiroSkjema>(const GiroKilde&)> lag;
+    QMap<QString, QString> felter;  // item: text
+  } skjemaer[] = {
+      {"one page",
+       [](const GiroKilde& k) { return std::make_unique<TfrmGiroUtskrift1side>(k); },
+       {{"qrdbPostPris", linje},
+        {"qrdbPostVisRabatt", "-999999999999,99"},
+        {"qrdbPostSumUMva", linje},
+        {"qrdbSumUMva", sum},
+        {"qrdbSumMva", sum},
+        {"qrdbTotal", sum},
+        {"lblBelop", "-999999999999,99"},
+        {"lblKroner", "-999999999999"},
+        {"lblOre", "99"},
+        {"QRDBText42", "1234567890123456789012345"},
+        {"QRDBText43", "1234.56.78903"}}},
+      {"summary",
+       [](const GiroKilde& k) { return std::make_unique<TfrmSammendragGiroUtskrift>(k); },
+       {{"qrdbSumUMva", sum},
+        {"qrdbSumMva", sum},
+        {"qrdbTotal", sum},
+        {"lblBelop", "-999999999999,99"},
+        {"lblKroner", "-999999999999"},
+        {"lblOre", "99"},
+        {"QRDBText42", "1234567890123456789012345"},
+        {"QRDBText43", "1234.56.78903"}}},
+      {"detail",
+       [](const GiroKilde& k) { return std::make_unique<TfrmGiroUtskrift>(k); },
+       {{"qrdbPostPris", linje},
+        {"qrdbPostVisRabatt", "-999999999999,99"},
+        {"qrdbPostSumUMva", linje},
+        {"qrdbSumUMva", sum},
+        {"qrdbSumMva", sum},
+        {"qrdbTotal", sum}}},
+  };
+  for (const char* type : {"Devared", "Kreditnota", "1. purring", "Inkassovarsel"}) {
+    g.db.db->exec("UPDATE Devared SET Type = :t WHERE FakturaID = 4", {{"t", type}});
+    g.faktura.VisBilag(4);
+    for (const auto& s : skjemaer) {
+      SCOPED_TRACE(QStringLiteral("%1 on the %2 form").arg(type, s.skjema).toStdString());
+      const std::unique_ptr<TGiroSkjema> skjema = s.lag(g.kilde());
+      const QList<report::Page> sider = utskrift(*skjema);
+      ASSERT_EQ(sider.size(), 1);
+      const report::Page& side = sider[0];
+      for (const auto& [felt, t] : s.felter.asKeyValueRange()) EXPECT_EQ(tekst(side, felt), t) << felt.toStdString();
+      EXPECT_EQ(fixtures::textsWiderThanTheirBox(side), QStringList());
+      EXPECT_EQ(fixtures::overlappingTextBoxes(side, s.felter.keys()), QStringList());
     }
   }
 }

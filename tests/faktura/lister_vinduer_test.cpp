@@ -12,6 +12,7 @@
 #include "faktura/invoicing/Purringer.h"
 #include "faktura/invoicing/formKreditnotaliste.h"
 #include "faktura/invoicing/formUtestaende.h"
+#include "faktura/invoicing/formUtskriftAvVareliste.h"
 #include "platform/data/dataset.h"
 #include "platform/machine/numberformat.h"
 #include "tests/faktura/lister_fixture.h"
@@ -159,7 +160,8 @@ TEST(IkkeBetalt, ForfalteForBedriftenTotalerOgUtskriftForAlle) {
 
 // The longest amount of the lists' formats, with a credit note's minus, prints whole in every list
 // printout of the unpaid and of all invoices, beside a customer name of the column's full 40
-// characters; only such a name may be cut, and no two texts of the page print into each other.
+// characters, and in the product list's prices; only such a name may be cut, and no two texts of
+// the page print into each other.
 TEST(Listeutskrift, LengsteBelopSkrivesHelt) {
   const double lengst = -999999999999.99;
   const auto skrivUt = [](auto& vindu, const char* knapp) {
@@ -189,6 +191,14 @@ TEST(Listeutskrift, LengsteBelopSkrivesHelt) {
          skrivUt(w, "BitBtn1");
        },
        {machine::formatFloat("### ### ### ##0.00", lengst)}},
+      {"Vareregister",
+       [&](Lister& t) {
+         t.db->exec("INSERT INTO Vare (VareNr, Beskrivelse, Enhet, Pris) VALUES ('K1', 'Kreditert', 'stk', :p)",
+                    {{"p", lengst}});
+         TfrmUtskriftAvVareliste w(nullptr, t.db.get());
+         skrivUt(w, "btnOK");
+       },
+       {machine::formatFloat("0.00", lengst)}},
   };
   const QString navn = QStringLiteral("Wium Mikkelsen Maskinentreprenør Bygg AS");
   for (const auto& l : lister) {

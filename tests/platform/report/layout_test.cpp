@@ -163,6 +163,57 @@ TEST(ReportLayout, AutoSizeKeepsTheEdgeOfItsAlignment) {
   EXPECT_EQ(page.byItem("hoyre").front()->rect.w, w);
 }
 
+// A line wider than its box prints whole in the largest smaller size that fits, in its box, on the
+// baseline the design size has; a line that fits keeps its size, and wrapping text never shrinks.
+TEST(ReportLayout, ShrinkToFitPrintsALongLineWholeOnTheDesignBaseline) {
+  const QString lang = QStringLiteral("kr -999 999 999 999,99"), kort = QStringLiteral("kr 1 234,50");
+  const Font design;
+  ASSERT_GT(textWidth(design, lang), mm(30));
+  ASSERT_LT(textWidth(design, kort), mm(30));
+  const struct {
+    const char* name;
+    QString text;
+    Align align;
+    bool wordWrap;
+    bool shrinks;
+  } cases[] = {
+      {"long, right", lang, Align::Right, false, true},
+      {"long, left", lang, Align::Left, false, true},
+      {"long, centred", lang, Align::Center, false, true},
+      {"two long lines", lang + "\n" + lang, Align::Right, false, true},
+      {"short", kort, Align::Right, false, false},
+      {"wrapping", lang, Align::Left, true, false},
+  };
+  Report rep;
+  Band& b = rep.addBand(BandType::Detail, "DetailBand1", mm(20));
+  for (const auto& c : cases) {
+    Label& l = b.addLabel(c.name, mmRect(50, 0, 30, 5), c.text);
+    l.align = c.align;
+    l.wordWrap = c.wordWrap;
+    l.shrinkToFit = true;
+  }
+  rep.prepare();
+  const Page& page = rep.document().pages.front();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto ops = page.byItem(c.name);
+    ASSERT_EQ(ops.size(), 1);
+    const DrawOp& op = *ops.front();
+    EXPECT_EQ(op.rect, (Rect{mm(60), mm(10), mm(30), mm(5)}));
+    EXPECT_EQ(op.align, c.align);
+    EXPECT_EQ(op.ascent, fontMetrics(design).ascent);
+    if (!c.shrinks) {
+      EXPECT_EQ(op.font, design);
+      continue;
+    }
+    EXPECT_LT(op.font.size, design.size);
+    Font storre = op.font;
+    storre.size += 0.01;
+    for (const QString& line : op.lines) EXPECT_LE(textWidth(op.font, line), op.rect.w);
+    EXPECT_GT(textWidth(storre, op.lines.front()), op.rect.w);
+  }
+}
+
 TEST(ReportLayout, ItemsAreFoundByNameAndChangedAtRunTime) {
   MemoryRowSource voucher({"FakturaNr", "KreditnotaNr", "PurreNummer", "Total"});
   voucher.addRow({1001, 17, 3, 1234.5});
