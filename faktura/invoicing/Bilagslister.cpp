@@ -49,9 +49,10 @@ namespace {
 
 const QString kHarLinjer = QStringLiteral("EXISTS (SELECT 1 FROM Post WHERE Post.FakturaID = Devared.FakturaID)");
 
-// Not paid, in any case (the column compares without regard to case), written as the indexes of
-// the unpaid vouchers have it: the database then reads those vouchers alone.
-const QString kUbetalt = QStringLiteral("Devared.Betalt <> 'Ja'");
+// Not paid, in any case, written as the indexes of the unpaid vouchers have it: the database then
+// reads those vouchers alone. lower() rather than the column's own comparison keeps the indexes
+// free of our collation, so a stock SQLite tool can still write the vouchers.
+const QString kUbetalt = QStringLiteral("lower(Devared.Betalt) <> 'ja'");
 
 QString linjesum(const char* kolonne, const char* navn) {
   return QStringLiteral("(SELECT Sum(Post.%1) FROM Post WHERE Post.FakturaID = Devared.FakturaID) AS %2")

@@ -201,8 +201,9 @@ void OppdaterDatabase(data::Connection& db, int dbVersjon, const QDate& today) {
   // The invoice list reads one year of vouchers by date; the outstanding and overdue lists the
   // unpaid ones alone.
   db.exec("CREATE INDEX IF NOT EXISTS Devared_Dato ON Devared (Dato)");
-  db.exec("CREATE INDEX IF NOT EXISTS Devared_Ubetalt ON Devared (FakturaNr) WHERE Betalt <> 'Ja'");
-  db.exec("CREATE INDEX IF NOT EXISTS Devared_UbetaltForfall ON Devared (BedriftID, Forfall) WHERE Betalt <> 'Ja'");
+  db.exec("CREATE INDEX IF NOT EXISTS Devared_Ubetalt ON Devared (FakturaNr) WHERE lower(Betalt) <> 'ja'");
+  db.exec(
+      "CREATE INDEX IF NOT EXISTS Devared_UbetaltForfall ON Devared (BedriftID, Forfall) WHERE lower(Betalt) <> 'ja'");
   transaction.commit();
 }
 

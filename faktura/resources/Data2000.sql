@@ -41,8 +41,8 @@ CREATE INDEX Devared_BedriftID ON Devared (BedriftID, FakturaID);
 CREATE INDEX Devared_Dato ON Devared (Dato);
 -- The outstanding and overdue lists read the unpaid vouchers alone, in the order of the first and
 -- by company and due date in the second.
-CREATE INDEX Devared_Ubetalt ON Devared (FakturaNr) WHERE Betalt <> 'Ja';
-CREATE INDEX Devared_UbetaltForfall ON Devared (BedriftID, Forfall) WHERE Betalt <> 'Ja';
+CREATE INDEX Devared_Ubetalt ON Devared (FakturaNr) WHERE lower(Betalt) <> 'ja';
+CREATE INDEX Devared_UbetaltForfall ON Devared (BedriftID, Forfall) WHERE lower(Betalt) <> 'ja';
 
 CREATE TABLE Post (
   PostID INTEGER PRIMARY KEY AUTOINCREMENT,

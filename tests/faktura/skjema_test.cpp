@@ -285,6 +285,31 @@ TEST(Migrations, OldFilesGetTheCollationsOwnNameAndStayWhole) {
   }
 }
 
+// No index of the vouchers and their lines needs our collation: a stock SQLite tool (a script of
+// the user's, an import of another program) writes them as before.
+TEST(Migrations, AStockToolStillWritesVouchersAndLines) {
+  Fixture f("");
+  f.migrate();
+  const QString file = f.db->fileName();
+  f.db.reset();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &raw), SQLITE_OK);
+  for (const char* sql : {
+           "INSERT INTO Devared (FakturaID, BedriftID, FakturaNr, Kunde, Betalt, Forfall) "
+           "VALUES (900, 1, 9000, 'Åse', 'Nei', '2024-01-01')",
+           "INSERT INTO Post (FakturaID, FakturaNr, Beskrivelse, VareSum) VALUES (900, 9000, 'Rør', 100)",
+           "UPDATE Devared SET Betalt = 'Ja', Kreditert = 1, Kunde = 'Øystein' WHERE FakturaID = 900",
+           "UPDATE Devared SET Betalt = 'Nei' WHERE FakturaID = 900",
+           "DELETE FROM Post WHERE FakturaID = 900",
+           "DELETE FROM Devared WHERE FakturaID = 900",
+       }) {
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, &err), SQLITE_OK) << sql << ": " << (err ? err : "");
+    sqlite3_free(err);
+  }
+  sqlite3_close(raw);
+}
+
 // A file of an earlier build gets the indexes of the unpaid vouchers, as the template has them.
 TEST(Migrations, AnOlderFileGetsTheIndexesOfTheUnpaidVouchers) {
   const QString indekser =
@@ -301,5 +326,5 @@ TEST(Migrations, AnOlderFileGetsTheIndexesOfTheUnpaidVouchers) {
     EXPECT_EQ(laget[i][0], ventet[i][0]);
     EXPECT_EQ(QString(laget[i][1].toString()).remove(" IF NOT EXISTS"), ventet[i][1].toString());
   }
-  EXPECT_EQ(scalar(*f.db, "SELECT FakturaNr FROM Devared INDEXED BY Devared_Ubetalt WHERE Betalt <> 'Ja'"), 7);
+  EXPECT_EQ(scalar(*f.db, "SELECT FakturaNr FROM Devared INDEXED BY Devared_Ubetalt WHERE lower(Betalt) <> 'ja'"), 7);
 }
