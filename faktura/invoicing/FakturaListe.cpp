@@ -46,6 +46,7 @@ TfrmFakturaListe::TfrmFakturaListe(QWidget* owner, bilagslister::Hoved hoved)
       {"FakturaID", "ID", 0, kHoyre, {}, false, true},
   });
   data::GridOptions options;
+  options.fitNumberColumns = true;
   options.sortOnTitleClick = true;
   options.onDoubleClick = [this] { guarded("btnOKClick", [this] { btnOKClick(); }); };
   data::setUpGrid(ui->grdFakturaliste, model_, options);

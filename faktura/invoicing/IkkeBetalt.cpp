@@ -38,6 +38,7 @@ TfrmIkkeBetalt::TfrmIkkeBetalt(QWidget* owner, bilagslister::Hoved hoved)
       {"SumOfVaresum", "Sum ink. mva.", 110, hoyre, "### ### ##0.00"},
   });
   data::GridOptions options;
+  options.fitNumberColumns = true;
   options.onDoubleClick = [this] { guarded("btnVisFakturaClick", [this] { btnVisFakturaClick(); }); };
   data::setUpGrid(ui->DBGrid1, model_, options);
 

@@ -34,6 +34,7 @@ TfrmKreditnotaListe::TfrmKreditnotaListe(QWidget* owner, bilagslister::Hoved hov
       {"SumOfVareSum", "Sum", 110, hoyre, "### ### ### ##0.00"},
   });
   data::GridOptions options;
+  options.fitNumberColumns = true;
   options.sortOnTitleClick = true;
   options.onDoubleClick = [this] { guarded("btnOKClick", [this] { btnOKClick(); }); };
   data::setUpGrid(ui->DBAdvStringGrid1, model_, options);

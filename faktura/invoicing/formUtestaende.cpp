@@ -38,6 +38,7 @@ TfrmUtestaende::TfrmUtestaende(QWidget* owner, bilagslister::Hoved hoved)
       {"SumOfVareSum", "Sum", 110, Qt::AlignRight | Qt::AlignVCenter, machine::kCurrencyFormat},
   });
   data::GridOptions options;
+  options.fitNumberColumns = true;
   options.onDoubleClick = [this] { guarded("btnVisFakturaClick", [this] { btnVisFakturaClick(); }); };
   data::setUpGrid(ui->DBGrid1, model_, options);
 

@@ -24,6 +24,7 @@
 #include "platform/machine/numberformat.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/fitted_label.h"
 #include "ui_okFaktura.h"
 
 namespace {
@@ -248,9 +249,10 @@ void TfrmFaktura::VisOppsett() {
 void TfrmFaktura::adoqSumAfterScroll() {
   const data::Field* total = adoqSum->findField(QStringLiteral("Total"));
   const faktura::GiroBelop g = faktura::giroBelop(total ? total->value() : QVariant());
-  ui->lblBelop->setText(g.belop);
-  ui->lblKroner->setText(g.kroner);
-  ui->lblOre->setText(g.ore);
+  // The giro's boxes are as on paper; a long amount shrinks instead of being cut.
+  ui::setTextShrunkToFit(ui->lblBelop, g.belop);
+  ui::setTextShrunkToFit(ui->lblKroner, g.kroner);
+  ui::setTextShrunkToFit(ui->lblOre, g.ore);
 }
 
 int TfrmFaktura::ValueOf(const QString& text) {

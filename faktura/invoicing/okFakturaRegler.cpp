@@ -1,6 +1,5 @@
 #include "faktura/invoicing/okFakturaRegler.h"
 
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -33,13 +32,14 @@ QDate forfallsdato(const QDate& dato, int days) { return dato.isValid() ? dato.a
 
 GiroBelop giroBelop(const QVariant& total) {
   const double value = total.isNull() ? 0.0 : total.toDouble();
-  // Whole øre first: splitting the double itself shows "100" øre for 2.9999999999999996.
-  const long long c = std::llround(value * 100.0);
-  const long long a = c < 0 ? -c : c;
+  // Rounded as the voucher's sum shows it, in text: no integer holds the largest totals, and
+  // splitting the double itself shows "100" øre for 2.9999999999999996.
+  const QString belop = machine::formatFloat(QStringLiteral("0.00"), value);
+  const qsizetype komma = belop.indexOf(u',');
   GiroBelop g;
-  g.kroner = (c < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 100);
-  g.ore = QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
-  g.belop = g.kroner + QLatin1Char(',') + g.ore;
+  g.belop = belop;
+  g.kroner = komma < 0 ? belop : belop.left(komma);
+  g.ore = komma < 0 ? QString() : belop.mid(komma + 1);
   return g;
 }
 

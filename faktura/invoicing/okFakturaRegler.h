@@ -28,8 +28,8 @@ struct GiroBelop {
   QString kroner;  // "125", "-0" for a total between -1 and 0
   QString ore;     // "50", always two digits
 };
-// From the voucher total (null when it has no lines: 0), taken to whole øre first, so the kroner
-// and øre always add up to the amount shown.
+// From the voucher total (null when it has no lines: 0), any finite one, taken to whole øre as the
+// voucher's sum shows it, so the kroner and øre always add up to the amount shown.
 GiroBelop giroBelop(const QVariant& total);
 
 // Calculated fields of the company row.

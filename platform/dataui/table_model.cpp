@@ -6,6 +6,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 
@@ -265,17 +267,27 @@ class GridBinder : public QObject {
       });
     }
     view_->installEventFilter(this);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyRows(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+      applyRows();
+      fitNumberColumns(true);
+    });
     connect(model_, &DatasetTableModel::columnsChanged, this, [this] {
       applyColumns();
       applyRows();
+      fitNumberColumns(true);
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
       if (options_.fitRowHeights)
         for (int r = from.row(); r <= to.row(); ++r) fitRow(r);
+      fitNumberColumns(false);
     });
+    if (options_.fitNumberColumns) {
+      connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { fitNumberColumns(false); });
+      connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitNumberColumns(false); });
+    }
     applyColumns();
     applyRows();
+    fitNumberColumns(true);
   }
 
  protected:
@@ -302,6 +314,8 @@ class GridBinder : public QObject {
       const int wanted = cols[i].width > 0 ? cols[i].width : view_->columnWidth(i);
       view_->setColumnWidth(i, qMax(wanted, header->sectionSizeHint(i)));
     }
+    laidOut_.clear();
+    for (int i = 0; i < cols.size(); ++i) laidOut_ << view_->columnWidth(i);
   }
 
   // The joined cells of a text row start at the first column shown.
@@ -323,16 +337,43 @@ class GridBinder : public QObject {
       for (int r = 0; r < rows; ++r) fitRow(r);
   }
 
+  // The room a cell's line needs beside its text.
+  int lineMargin() const {
+    return 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 2;
+  }
+
   // Whether every cell shown in the row holds one line that fits its column.
   bool onOneLine(int row) const {
     const QFontMetrics fm(view_->font());
-    const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 2;
+    const int margin = lineMargin();
     for (int c = 0; c < model_->columnCount(); ++c) {
       if (view_->isColumnHidden(c)) continue;
       const QString text = model_->data(model_->index(row, c)).toString();
       if (text.contains(u'\n') || fm.horizontalAdvance(text) > view_->columnWidth(c) - margin) return false;
     }
     return true;
+  }
+
+  // Only the rows in sight are measured, so a long list costs no more than a screenful; before
+  // the view has its size, the first rows stand for them.
+  void fitNumberColumns(bool fromLaidOut) {
+    // Reading the rows in sight may read their page, which reports them changed.
+    if (!options_.fitNumberColumns || fitting_) return;
+    const QScopedValueRollback<bool> busy(fitting_, true);
+    const int rows = model_->rowCount();
+    const int first = qMax(0, view_->rowAt(0));
+    int last = view_->isVisible() ? view_->rowAt(view_->viewport()->height() - 1) : -1;
+    if (last < 0) last = qMin(rows, first + kRowsBeforeShown) - 1;
+    const QFontMetrics fm(view_->font());
+    const int margin = lineMargin();
+    const auto& cols = model_->columns();
+    for (int c = 0; c < cols.size(); ++c) {
+      if (cols[c].displayFormat.isEmpty() || view_->isColumnHidden(c) || laidOut_.value(c) <= 1) continue;
+      int width = fromLaidOut ? laidOut_.value(c) : view_->columnWidth(c);
+      for (int r = first; r <= last; ++r)
+        width = qMax(width, fm.horizontalAdvance(model_->data(model_->index(r, c)).toString()) + margin);
+      if (width != view_->columnWidth(c)) view_->setColumnWidth(c, width);
+    }
   }
 
   void fitRow(int row) {
@@ -365,6 +406,9 @@ class GridBinder : public QObject {
   DatasetTableModel* model_;
   GridOptions options_;
   int oneLineRow_ = -1;  // the height of a row of single lines, -1 before one is measured
+  QList<int> laidOut_;   // each column's width as applyColumns set it
+  bool fitting_ = false;
+  static constexpr int kRowsBeforeShown = 50;
 };
 
 }  // namespace

@@ -107,6 +107,9 @@ struct GridOptions {
   bool sortOnTitleClick = false;
   // Row heights follow the wrapped text (only for short grids: every row is measured).
   bool fitRowHeights = false;
+  // Columns with a display format (the amounts) widen to show the texts of the rows in sight
+  // whole; each refill starts again from the width it was laid out with.
+  bool fitNumberColumns = false;
   std::function<void()> onDoubleClick;
   QMenu* popupMenu = nullptr;  // shown at the cursor on a right click
 };

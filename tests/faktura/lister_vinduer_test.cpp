@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <functional>
+#include <memory>
 
 #include "faktura/invoicing/FakturaListe.h"
 #include "faktura/invoicing/IkkeBetalt.h"
@@ -14,6 +15,7 @@
 #include "faktura/invoicing/formUtestaende.h"
 #include "faktura/invoicing/formUtskriftAvVareliste.h"
 #include "platform/data/dataset.h"
+#include "platform/dataui/table_model.h"
 #include "platform/machine/numberformat.h"
 #include "tests/faktura/lister_fixture.h"
 #include "tests/fixtures/qt_printers.h"
@@ -221,6 +223,63 @@ TEST(Listeutskrift, LengsteBelopSkrivesHelt) {
     for (const QString& kuttet : fixtures::textsWiderThanTheirBox(side))
       EXPECT_TRUE(kuttet.endsWith(": " + navn)) << kuttet.toStdString();
     EXPECT_EQ(fixtures::overlappingTextBoxes(side), QStringList());
+  }
+}
+
+// The longest amount of a list's format stands whole in its grid: every amount column is as wide
+// as the amounts in sight, while a list of ordinary amounts keeps the widths it was laid out with.
+TEST(Listevinduer, LengsteBelopVisesHeltIRutenettet) {
+  const struct {
+    const char* liste;
+    const char* rutenett;
+    std::function<std::unique_ptr<QWidget>(Lister&)> lag;
+  } lister[] = {
+      {"Ikke betalt", "DBGrid1", [](Lister& t) { return std::make_unique<TfrmIkkeBetalt>(nullptr, t.hoved()); }},
+      {"Utestående", "DBGrid1", [](Lister& t) { return std::make_unique<TfrmUtestaende>(nullptr, t.hoved()); }},
+      {"Fakturaliste", "grdFakturaliste",
+       [](Lister& t) { return std::make_unique<TfrmFakturaListe>(nullptr, t.hoved()); }},
+      {"Kreditnotaliste", "DBAdvStringGrid1",
+       [](Lister& t) { return std::make_unique<TfrmKreditnotaListe>(nullptr, t.hoved()); }},
+  };
+  for (const auto& l : lister) {
+    for (const double sum : {-999999999999.99, 125.0}) {
+      SCOPED_TRACE(std::string(l.liste) + " " + std::to_string(sum));
+      Lister t;
+      const QDate idag = QDate::currentDate();
+      const bool kreditnota = QByteArray(l.liste) == "Kreditnotaliste";
+      const qint64 id = t.bilag({{"FakturaNr", 10001},
+                                 {"Devared", kreditnota ? 0 : 1},
+                                 {"Kreditnota", kreditnota ? 1 : 0},
+                                 {"KreditnotaNr", 1},
+                                 {"Betalt", "Nei"},
+                                 {"Dato", idag.addDays(-20)},
+                                 {"Forfall", idag.addDays(-6)},
+                                 {"Kunde", "Stor AS"},
+                                 {"KundeNr", "4711"}});
+      t.db->exec("UPDATE Post SET SumUMva = :s, VareSum = :s WHERE FakturaID = :id", {{"s", sum}, {"id", id}});
+      const std::unique_ptr<QWidget> w = l.lag(t);
+      w->show();
+      auto* grid = w->findChild<QTableView*>(l.rutenett);
+      ASSERT_NE(grid, nullptr);
+      auto* model = qobject_cast<data::DatasetTableModel*>(grid->model());
+      ASSERT_NE(model, nullptr);
+      ASSERT_EQ(model->rowCount(), 1);
+      int belop = 0;
+      for (int c = 0; c < model->columnCount(); ++c) {
+        const data::GridColumn& k = model->columns()[c];
+        if (k.displayFormat.isEmpty() || grid->isColumnHidden(c)) continue;
+        ++belop;
+        EXPECT_EQ(model->index(0, c).data().toString(), machine::formatFloat(k.displayFormat, sum))
+            << k.field.toStdString();
+        if (sum < 0)
+          EXPECT_GE(grid->columnWidth(c), static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c))
+              << k.field.toStdString();
+        else
+          EXPECT_EQ(grid->columnWidth(c), qMax(k.width, grid->horizontalHeader()->sectionSizeHint(c)))
+              << k.field.toStdString();
+      }
+      EXPECT_GT(belop, 0);
+    }
   }
 }
 

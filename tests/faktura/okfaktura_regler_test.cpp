@@ -46,7 +46,7 @@ TEST(OkFakturaRegler, DueDate) {
 TEST(OkFakturaRegler, GiroAmountSplit) {
   const struct {
     QVariant total;
-    const char *belop, *kroner, *ore;
+    QString belop, kroner, ore;
   } cases[] = {
       {125.5, "125,50", "125", "50"},
       {-99.99, "-99,99", "-99", "99"},
@@ -59,6 +59,14 @@ TEST(OkFakturaRegler, GiroAmountSplit) {
       {-0.5, "-0,50", "-0", "50"},
       {-0.001, "0,00", "0", "00"},
       {0.07, "0,07", "0", "07"},
+      {1.005, "1,01", "1", "01"},  // rounded as the voucher's sum shows it
+      {-999999999999.99, "-999999999999,99", "-999999999999", "99"},
+      // Beyond whole øre in 64 bits, up to the largest total a column holds.
+      {1e17, "100000000000000000,00", "100000000000000000", "00"},
+      {-9.3e18, "-9300000000000000000,00", "-9300000000000000000", "00"},
+      {1e300, "1" + QString(300, u'0') + ",00", "1" + QString(300, u'0'), "00"},
+      {-1.7976931348623157e308, "-179769313486232" + QString(294, u'0') + ",00",
+       "-179769313486232" + QString(294, u'0'), "00"},
   };
   for (const auto& c : cases) {
     const GiroBelop g = giroBelop(c.total);

@@ -5,6 +5,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -436,6 +437,32 @@ TEST(OkFaktura, ThePageRendersWithAVoucherAndItsLines) {
   for (const char* text : {"GIRO", "2237", "16", "1234.56.78903", "0010010"}) EXPECT_TRUE(shown.contains(text)) << text;
   // Nothing of a credit note or a reminder on an invoice.
   for (const char* text : {"Kreditnotanr.:", "Purredato:", "Kreditdato:"}) EXPECT_FALSE(shown.contains(text)) << text;
+}
+
+// The longest amounts a voucher can show stand whole in the page's sum boxes and the giro's boxes.
+TEST(OkFaktura, TheLongestAmountsShowWholeInTheirBoxes) {
+  Vindu v(QString::fromUtf8(kBilag) +
+          "UPDATE Post SET SumUMva = 0, MvaSum = 0, VareSum = 0 WHERE FakturaID = 1;"
+          "UPDATE Post SET SumUMva = -999999999999.99, MvaSum = -999999999999.99, VareSum = -999999999999.99"
+          " WHERE PostID = 10;");
+  v.w->VisBilag(1);
+  const struct {
+    const char *label, *text;
+  } cases[] = {
+      {"DBText8", "kr -999 999 999 999,99"},  {"DBText9", "kr -999 999 999 999,99"},
+      {"DBText10", "kr -999 999 999 999,99"}, {"lblBelop", "-999999999999,99"},
+      {"lblKroner", "-999999999999"},         {"lblOre", "99"},
+  };
+  for (const auto& c : cases) {
+    const QLabel* box = v.child<QLabel>(c.label);
+    EXPECT_EQ(box->text(), c.text) << c.label;
+    EXPECT_LE(QFontMetricsF(box->font()).horizontalAdvance(box->text()), box->contentsRect().width()) << c.label;
+  }
+  // A short amount after it keeps the giro's own size.
+  const QFont stor = v.child<QLabel>("lblOre")->font();
+  v.w->VisBilag(2);
+  for (const char* label : {"lblBelop", "lblKroner"})
+    EXPECT_EQ(v.child<QLabel>(label)->font().pointSizeF(), stor.pointSizeF()) << label;
 }
 
 TEST(OkFaktura, TheMainWindowKeepsItAsItsChildAndSwitchesItsState) {

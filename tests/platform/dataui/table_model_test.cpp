@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -175,6 +176,45 @@ TEST_F(TableModelTest, TextRowsSpanTheirColumnsAndRowsFitTheText) {
   faktura.next();
   EXPECT_EQ(view.columnSpan(0, 1), 1);
   EXPECT_EQ(lines.value(0, "Beskrivelse").toString(), "Arbeid");
+}
+
+// An amount column widens to the amounts in sight, as the user scrolls to them; a text column
+// keeps its width, and a refill starts again from the width the column was laid out with.
+TEST_F(TableModelTest, NumberColumnsWidenToTheAmountsInSight) {
+  db->execScript(R"(
+    CREATE TABLE Tall (ID INTEGER PRIMARY KEY, Navn VARCHAR(80), Belop DOUBLE);
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+      INSERT INTO Tall SELECT i, 'Rad ' || i, i FROM n;
+    UPDATE Tall SET Belop = -999999999999.99, Navn = 'Et navn mye lengre enn kolonnen sin' WHERE ID = 250;
+  )");
+  Dataset tall(db.get());
+  tall.setSql("SELECT * FROM Tall ORDER BY ID");
+  DatasetTableModel model(&tall);
+  model.setColumns({{"Navn", "Navn", 60}, {"Belop", "Beløp", 60, Qt::AlignRight, "### ### ### ##0.00"}});
+  QTableView view;
+  view.resize(300, 200);
+  data::GridOptions options;
+  options.fitNumberColumns = true;
+  data::setUpGrid(&view, &model, options);
+  view.show();
+  tall.open();
+  const int laidOut = view.columnWidth(1);
+  EXPECT_EQ(laidOut, qMax(60, view.horizontalHeader()->sectionSizeHint(1)));
+
+  auto fits = [&](int row) {
+    const QString text = model.index(row, 1).data().toString();
+    return QFontMetrics(view.font()).horizontalAdvance(text) < view.columnWidth(1);
+  };
+  view.scrollTo(model.index(249, 0));
+  ASSERT_EQ(model.index(249, 1).data().toString(), "-999 999 999 999,99");
+  EXPECT_TRUE(fits(249));
+  EXPECT_GE(view.columnWidth(1), static_cast<QAbstractItemView&>(view).sizeHintForColumn(1));
+  EXPECT_EQ(view.columnWidth(0), 60);
+
+  tall.close();
+  tall.setSql("SELECT * FROM Tall WHERE Belop > 0 ORDER BY ID");
+  tall.open();
+  EXPECT_EQ(view.columnWidth(1), laidOut);
 }
 
 TEST_F(TableModelTest, EditingOnlyWhileSwitchedOn) {
