@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/machine/numberformat.h"
 #include "platform/machine/textcodec.h"
 
@@ -43,18 +44,18 @@ Vare LesVare(const QString& line) {
 }
 
 int ImporterVarer(data::Dataset& poster, qint64 fakturaId, const QStringList& lines) {
-  int antall = 0;
-  for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
-    Vare v;
-    try {
-      v = LesVare(lines[i]);
-    } catch (const Linjefeil& e) {
-      throw Linjefeil(QStringLiteral("Linje %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())).toStdString());
-    }
-    poster.append();
-    try {
-      auto set = [&poster](const char* name, const QVariant& value) {
-        poster.fieldByName(QString::fromLatin1(name)).setValue(value);
+  data::BulkAppend linje(poster);
+  return data::keepingWhatWasStored(*poster.connection(), [&] {
+    int antall = 0;
+    for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
+      Vare v;
+      try {
+        v = LesVare(lines[i]);
+      } catch (const Linjefeil& e) {
+        throw Linjefeil(QStringLiteral("Linje %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())).toStdString());
+      }
+      auto set = [&linje](const char* name, const QVariant& value) {
+        linje.setValue(QString::fromLatin1(name), value);
       };
       set("FakturaID", fakturaId);
       set("Beskrivelse", v.beskrivelse);
@@ -67,14 +68,11 @@ int ImporterVarer(data::Dataset& poster, qint64 fakturaId, const QStringList& li
       set("SumUMva", v.sumUMva);
       set("MvaSum", v.mvaSum);
       set("VareSum", v.vareSum);
-      poster.post();
-    } catch (...) {
-      poster.cancel();
-      throw;
+      linje.post();
+      ++antall;
     }
-    ++antall;
-  }
-  return antall;
+    return antall;
+  });
 }
 
 }  // namespace kalkyle

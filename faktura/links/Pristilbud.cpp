@@ -2,6 +2,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 
 namespace pristilbud {
 namespace {
@@ -36,13 +37,13 @@ Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, dat
 
   const data::ResultSet linjer =
       prisverk.query(QStringLiteral("SELECT * FROM pristilbud_detaljer WHERE id_pristilbud = :q"), {{"q", tilbudId}});
-  for (int r = 0; r < linjer.rows.size(); ++r) {
-    const double pris = felt(linjer, r, "pris").toDouble();
-    const double mva = pris * sats * 0.01;
-    poster.append();
-    try {
-      auto set = [&poster](const char* name, const QVariant& value) {
-        poster.fieldByName(QString::fromLatin1(name)).setValue(value);
+  data::BulkAppend linje(poster);
+  data::keepingWhatWasStored(*poster.connection(), [&] {
+    for (int r = 0; r < linjer.rows.size(); ++r) {
+      const double pris = felt(linjer, r, "pris").toDouble();
+      const double mva = pris * sats * 0.01;
+      auto set = [&linje](const char* name, const QVariant& value) {
+        linje.setValue(QString::fromLatin1(name), value);
       };
       set("Beskrivelse", felt(linjer, r, "varetekst").toString());
       set("Pris", pris);
@@ -54,12 +55,9 @@ Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, dat
       set("SumUMva", pris);
       set("MvaSum", mva);
       set("VareSum", pris + mva);
-      poster.post();
-    } catch (...) {
-      poster.cancel();
-      throw;
+      linje.post();
     }
-  }
+  });
   return Utfall::Importert;
 }
 
