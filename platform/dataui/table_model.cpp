@@ -347,11 +347,12 @@ class GridBinder : public QObject {
     if (!options_.fitRowHeights) return;
     // A header that repaints finds each row's place anew at every height set: all rows at once
     // would grow with the square of their number.
+    // (Its own switch only: updates its parent turned off come back with the parent's.)
     QHeaderView* header = view_->verticalHeader();
-    const bool updates = header->updatesEnabled();
-    header->setUpdatesEnabled(false);
+    const bool offAlready = header->testAttribute(Qt::WA_ForceUpdatesDisabled);
+    if (!offAlready) header->setUpdatesEnabled(false);
     for (int r = 0; r < rows; ++r) fitRow(r);
-    header->setUpdatesEnabled(updates);
+    if (!offAlready) header->setUpdatesEnabled(true);
   }
 
   // A text's width in the view's font. The lines of a voucher repeat their units, rates and
