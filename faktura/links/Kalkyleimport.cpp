@@ -54,20 +54,18 @@ int ImporterVarer(data::Dataset& poster, qint64 fakturaId, const QStringList& li
       } catch (const Linjefeil& e) {
         throw Linjefeil(QStringLiteral("Linje %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())).toStdString());
       }
-      auto set = [&linje](const char* name, const QVariant& value) {
-        linje.setValue(QString::fromLatin1(name), value);
-      };
-      set("FakturaID", fakturaId);
-      set("Beskrivelse", v.beskrivelse);
-      set("Antall", v.antall);
-      set("Enhet", v.enhet);
-      set("Pris", v.pris);
-      set("MvaType", QStringLiteral("3"));
-      set("Mva", kMvaSats);
-      set("MvaProsent", kMvaSats);  // the rate the invoice window and the printout show for the line
-      set("SumUMva", v.sumUMva);
-      set("MvaSum", v.mvaSum);
-      set("VareSum", v.vareSum);
+      linje.setValue(QStringLiteral("FakturaID"), fakturaId);
+      linje.setValue(QStringLiteral("Beskrivelse"), v.beskrivelse);
+      linje.setValue(QStringLiteral("Antall"), v.antall);
+      linje.setValue(QStringLiteral("Enhet"), v.enhet);
+      linje.setValue(QStringLiteral("Pris"), v.pris);
+      linje.setValue(QStringLiteral("MvaType"), QStringLiteral("3"));
+      linje.setValue(QStringLiteral("Mva"), kMvaSats);
+      // The rate the invoice window and the printout show for the line.
+      linje.setValue(QStringLiteral("MvaProsent"), kMvaSats);
+      linje.setValue(QStringLiteral("SumUMva"), v.sumUMva);
+      linje.setValue(QStringLiteral("MvaSum"), v.mvaSum);
+      linje.setValue(QStringLiteral("VareSum"), v.vareSum);
       linje.post();
       ++antall;
     }

@@ -42,19 +42,17 @@ Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, dat
     for (int r = 0; r < linjer.rows.size(); ++r) {
       const double pris = felt(linjer, r, "pris").toDouble();
       const double mva = pris * sats * 0.01;
-      auto set = [&linje](const char* name, const QVariant& value) {
-        linje.setValue(QString::fromLatin1(name), value);
-      };
-      set("Beskrivelse", felt(linjer, r, "varetekst").toString());
-      set("Pris", pris);
-      set("Antall", 1);
-      set("Mva", sats);
-      set("MvaProsent", sats);  // the rate the invoice window and the printout show for the line
-      set("MvaType", QStringLiteral("3"));
+      linje.setValue(QStringLiteral("Beskrivelse"), felt(linjer, r, "varetekst").toString());
+      linje.setValue(QStringLiteral("Pris"), pris);
+      linje.setValue(QStringLiteral("Antall"), 1);
+      linje.setValue(QStringLiteral("Mva"), sats);
+      // The rate the invoice window and the printout show for the line.
+      linje.setValue(QStringLiteral("MvaProsent"), sats);
+      linje.setValue(QStringLiteral("MvaType"), QStringLiteral("3"));
       // Kept as computed, not brought to øre as the line editor does.
-      set("SumUMva", pris);
-      set("MvaSum", mva);
-      set("VareSum", pris + mva);
+      linje.setValue(QStringLiteral("SumUMva"), pris);
+      linje.setValue(QStringLiteral("MvaSum"), mva);
+      linje.setValue(QStringLiteral("VareSum"), pris + mva);
       linje.post();
     }
   });
