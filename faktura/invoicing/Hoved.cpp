@@ -51,6 +51,7 @@
 #include "faktura/links/formUpdateProgram.h"
 #include "faktura/links/kontaktreg.h"
 #include "platform/data/dataset.h"
+#include "platform/dataui/table_model.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/roots.h"
 #include "platform/machine/system.h"
@@ -779,6 +780,8 @@ void visPristilbud(TfrmHoved* hoved) {
   TfrmFaktura* f = hoved->fakturaVindu();
   const bool aktiv = f && f->adotFaktura->isActive();
   if (aktiv) f->adotFaktura->checkBrowseMode();
+  // The grid takes the quote's lines in once, after the refresh.
+  const data::DatasetTableModel::Hold samlet(aktiv ? f->linjer() : nullptr);
   ui::execFreed<W>(hoved, typename W::Faktura{aktiv ? f->adotFaktura : nullptr, aktiv ? f->adoqPoster : nullptr});
   if (aktiv) f->adotFaktura->refresh();
 }
@@ -796,6 +799,8 @@ void TfrmHoved::mnuMateriallistempriserClick() { importerKalkyle(kalkyle::kMater
 void TfrmHoved::mnuPriserClick() { importerKalkyle(kalkyle::kPrislisteFilter); }
 
 void TfrmHoved::importerKalkyle(const QString& filter) {
+  // The grid takes the list's lines in once, after the refreshes.
+  const data::DatasetTableModel::Hold samlet(fakturaVindu_ ? fakturaVindu_->linjer() : nullptr);
   try {
     ui::FileDialogSpec request;
     request.filter = filter;
@@ -810,10 +815,8 @@ void TfrmHoved::importerKalkyle(const QString& filter) {
   } catch (...) {
     // The list import has always ended quietly at the first line it cannot take.
   }
-  if (fakturaVindu_ && fakturaVindu_->adotFaktura->isActive()) {
-    fakturaVindu_->adotFaktura->refresh();
-    if (fakturaVindu_->adoqPoster->isActive()) fakturaVindu_->adoqPoster->refresh();
-  }
+  // The voucher's refresh reads its lines and sums again too.
+  if (fakturaVindu_ && fakturaVindu_->adotFaktura->isActive()) fakturaVindu_->adotFaktura->refresh();
 }
 
 // ---- The voucher commands: routed to their unit ----

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 #include "platform/machine/numberformat.h"
 #include "platform/machine/textcodec.h"
 
@@ -43,38 +44,33 @@ Vare LesVare(const QString& line) {
 }
 
 int ImporterVarer(data::Dataset& poster, qint64 fakturaId, const QStringList& lines) {
-  int antall = 0;
-  for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
-    Vare v;
-    try {
-      v = LesVare(lines[i]);
-    } catch (const Linjefeil& e) {
-      throw Linjefeil(QStringLiteral("Linje %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())).toStdString());
+  data::BulkAppend linje(poster);
+  return data::keepingWhatWasStored(*poster.connection(), [&] {
+    int antall = 0;
+    for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
+      Vare v;
+      try {
+        v = LesVare(lines[i]);
+      } catch (const Linjefeil& e) {
+        throw Linjefeil(QStringLiteral("Linje %1: %2").arg(i + 1).arg(QString::fromUtf8(e.what())).toStdString());
+      }
+      linje.setValue(QStringLiteral("FakturaID"), fakturaId);
+      linje.setValue(QStringLiteral("Beskrivelse"), v.beskrivelse);
+      linje.setValue(QStringLiteral("Antall"), v.antall);
+      linje.setValue(QStringLiteral("Enhet"), v.enhet);
+      linje.setValue(QStringLiteral("Pris"), v.pris);
+      linje.setValue(QStringLiteral("MvaType"), QStringLiteral("3"));
+      linje.setValue(QStringLiteral("Mva"), kMvaSats);
+      // The rate the invoice window and the printout show for the line.
+      linje.setValue(QStringLiteral("MvaProsent"), kMvaSats);
+      linje.setValue(QStringLiteral("SumUMva"), v.sumUMva);
+      linje.setValue(QStringLiteral("MvaSum"), v.mvaSum);
+      linje.setValue(QStringLiteral("VareSum"), v.vareSum);
+      linje.post();
+      ++antall;
     }
-    poster.append();
-    try {
-      auto set = [&poster](const char* name, const QVariant& value) {
-        poster.fieldByName(QString::fromLatin1(name)).setValue(value);
-      };
-      set("FakturaID", fakturaId);
-      set("Beskrivelse", v.beskrivelse);
-      set("Antall", v.antall);
-      set("Enhet", v.enhet);
-      set("Pris", v.pris);
-      set("MvaType", QStringLiteral("3"));
-      set("Mva", kMvaSats);
-      set("MvaProsent", kMvaSats);  // the rate the invoice window and the printout show for the line
-      set("SumUMva", v.sumUMva);
-      set("MvaSum", v.mvaSum);
-      set("VareSum", v.vareSum);
-      poster.post();
-    } catch (...) {
-      poster.cancel();
-      throw;
-    }
-    ++antall;
-  }
-  return antall;
+    return antall;
+  });
 }
 
 }  // namespace kalkyle

@@ -39,9 +39,9 @@ struct Vare {
 // field loses its last six characters. Whatever follows the fourth ";" is ignored.
 Vare LesVare(const QString& line);
 
-// Appends the items (the third to the second-to-last line) to the voucher's lines, each posted on
-// its own, with the voucher's `FakturaID`. Stops at the first line that is no item; the lines
-// before stay. Answers the number of lines stored.
+// Appends the items (the third to the second-to-last line) to the voucher's lines with the
+// voucher's `FakturaID`, stored in one transaction and shown once at the end. Stops at the first
+// line that is no item; the lines before stay. Answers the number of lines stored.
 int ImporterVarer(data::Dataset& poster, qint64 fakturaId, const QStringList& lines);
 
 }  // namespace kalkyle

@@ -2,6 +2,7 @@
 
 #include "platform/data/connection.h"
 #include "platform/data/dataset.h"
+#include "platform/data/transaction.h"
 
 namespace pristilbud {
 namespace {
@@ -36,30 +37,25 @@ Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, dat
 
   const data::ResultSet linjer =
       prisverk.query(QStringLiteral("SELECT * FROM pristilbud_detaljer WHERE id_pristilbud = :q"), {{"q", tilbudId}});
-  for (int r = 0; r < linjer.rows.size(); ++r) {
-    const double pris = felt(linjer, r, "pris").toDouble();
-    const double mva = pris * sats * 0.01;
-    poster.append();
-    try {
-      auto set = [&poster](const char* name, const QVariant& value) {
-        poster.fieldByName(QString::fromLatin1(name)).setValue(value);
-      };
-      set("Beskrivelse", felt(linjer, r, "varetekst").toString());
-      set("Pris", pris);
-      set("Antall", 1);
-      set("Mva", sats);
-      set("MvaProsent", sats);  // the rate the invoice window and the printout show for the line
-      set("MvaType", QStringLiteral("3"));
+  data::BulkAppend linje(poster);
+  data::keepingWhatWasStored(*poster.connection(), [&] {
+    for (int r = 0; r < linjer.rows.size(); ++r) {
+      const double pris = felt(linjer, r, "pris").toDouble();
+      const double mva = pris * sats * 0.01;
+      linje.setValue(QStringLiteral("Beskrivelse"), felt(linjer, r, "varetekst").toString());
+      linje.setValue(QStringLiteral("Pris"), pris);
+      linje.setValue(QStringLiteral("Antall"), 1);
+      linje.setValue(QStringLiteral("Mva"), sats);
+      // The rate the invoice window and the printout show for the line.
+      linje.setValue(QStringLiteral("MvaProsent"), sats);
+      linje.setValue(QStringLiteral("MvaType"), QStringLiteral("3"));
       // Kept as computed, not brought to øre as the line editor does.
-      set("SumUMva", pris);
-      set("MvaSum", mva);
-      set("VareSum", pris + mva);
-      poster.post();
-    } catch (...) {
-      poster.cancel();
-      throw;
+      linje.setValue(QStringLiteral("SumUMva"), pris);
+      linje.setValue(QStringLiteral("MvaSum"), mva);
+      linje.setValue(QStringLiteral("VareSum"), pris + mva);
+      linje.post();
     }
-  }
+  });
   return Utfall::Importert;
 }
 

@@ -25,8 +25,8 @@ enum class Utfall {
 
 // Writes the project's first quote (in the server's order) into the current row of `faktura`,
 // left in edit for the caller's refresh to store, and appends its lines to `poster` (the voucher's
-// lines, a detail of `faktura`), each posted on its own. A failure stops it where it happened:
-// the lines posted before stay.
+// lines, a detail of `faktura`), stored in one transaction and shown once at the end. A failure
+// stops it at its line: the lines before stay.
 Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, data::Dataset& faktura,
                       data::Dataset& poster);
 

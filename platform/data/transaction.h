@@ -1,5 +1,7 @@
 #pragma once
 // A scope that runs its statements whole or not at all: rolled back unless committed.
+#include <type_traits>
+
 #include "platform/data/connection.h"
 
 namespace data {
@@ -27,5 +29,30 @@ class Transaction {
   Connection& db_;
   bool open_ = true;
 };
+
+// Runs `work` in one transaction whose statements stay even when `work` throws: an import stopped
+// at a line it cannot take keeps the lines before, as storing each on its own did, without a
+// commit a line.
+template <class Work>
+auto keepingWhatWasStored(Connection& db, Work&& work) -> decltype(work()) {
+  Transaction t(db);
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      t.commit();
+    } else {
+      auto result = work();
+      t.commit();
+      return result;
+    }
+  } catch (...) {
+    try {
+      t.commit();
+    } catch (...) {
+      // The database gave up the transaction itself: nothing of it is stored.
+    }
+    throw;
+  }
+}
 
 }  // namespace data

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -24,16 +25,39 @@ void DatasetTableModel::setDataset(Dataset* dataset) {
   links_.clear();
   dataset_ = dataset;
   if (dataset_) {
-    links_ << connect(dataset_, &Dataset::rowsChanged, this, [this] { reset(); });
-    links_ << connect(dataset_, &Dataset::dataChanged, this, [this] { currentMoved(); });
-    links_ << connect(dataset_, &Dataset::fieldChanged, this, [this] {
+    // A held grid takes every change in at its release.
+    const auto held = [this] {
+      if (holds_ == 0) return false;
+      changedWhileHeld_ = true;
+      return true;
+    };
+    links_ << connect(dataset_, &Dataset::rowsChanged, this, [this, held] {
+      if (!held()) reset();
+    });
+    links_ << connect(dataset_, &Dataset::dataChanged, this, [this, held] {
+      if (!held()) currentMoved();
+    });
+    links_ << connect(dataset_, &Dataset::fieldChanged, this, [this, held] {
+      if (held()) return;
       const int row = dataset_->recNo();
       if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
-    links_ << connect(dataset_, &Dataset::moreRowsFetched, this, [this] { addFetchedRows(); });
+    links_ << connect(dataset_, &Dataset::moreRowsFetched, this, [this, held] {
+      if (!held()) addFetchedRows();
+    });
     links_ << connect(dataset_, &QObject::destroyed, this, [this] { reset(); });
   }
   reset();
+}
+
+DatasetTableModel::Hold::Hold(DatasetTableModel* model) : model_(model) {
+  if (model_) ++model_->holds_;
+}
+
+DatasetTableModel::Hold::~Hold() {
+  if (!model_ || --model_->holds_ > 0 || !model_->changedWhileHeld_) return;
+  model_->changedWhileHeld_ = false;
+  ui::guardStandard([this] { model_->reset(); });
 }
 
 void DatasetTableModel::setColumns(const QVector<GridColumn>& columns) {
@@ -333,8 +357,31 @@ class GridBinder : public QObject {
       for (int r = 0; r < rows; ++r)
         if (model_->isTextRow(r)) view_->setSpan(r, first, 1, last - first + 1);
     oneLineRow_ = -1;
-    if (options_.fitRowHeights)
-      for (int r = 0; r < rows; ++r) fitRow(r);
+    widths_.clear();
+    if (!options_.fitRowHeights) return;
+    // A header that repaints finds each row's place anew at every height set: all rows at once
+    // would grow with the square of their number.
+    // (Its own switch only: updates its parent turned off come back with the parent's.)
+    QHeaderView* header = view_->verticalHeader();
+    const bool offAlready = header->testAttribute(Qt::WA_ForceUpdatesDisabled);
+    if (!offAlready) header->setUpdatesEnabled(false);
+    for (int r = 0; r < rows; ++r) fitRow(r);
+    if (!offAlready) header->setUpdatesEnabled(true);
+  }
+
+  // A text's width in the view's font. The lines of a voucher repeat their units, rates and
+  // amounts: each text is measured once a fit of the rows.
+  int textWidth(const QString& text) {
+    if (text.isEmpty()) return 0;
+    if (view_->font() != widthsFont_) {
+      widths_.clear();
+      widthsFont_ = view_->font();
+    }
+    const auto known = widths_.constFind(text);
+    if (known != widths_.cend()) return *known;
+    const int width = QFontMetrics(widthsFont_).horizontalAdvance(text);
+    widths_.insert(text, width);
+    return width;
   }
 
   // The room a cell's line needs beside its text.
@@ -343,13 +390,12 @@ class GridBinder : public QObject {
   }
 
   // Whether every cell shown in the row holds one line that fits its column.
-  bool onOneLine(int row) const {
-    const QFontMetrics fm(view_->font());
+  bool onOneLine(int row) {
     const int margin = lineMargin();
     for (int c = 0; c < model_->columnCount(); ++c) {
       if (view_->isColumnHidden(c)) continue;
       const QString text = model_->data(model_->index(row, c)).toString();
-      if (text.contains(u'\n') || fm.horizontalAdvance(text) > view_->columnWidth(c) - margin) return false;
+      if (text.contains(u'\n') || textWidth(text) > view_->columnWidth(c) - margin) return false;
     }
     return true;
   }
@@ -405,8 +451,10 @@ class GridBinder : public QObject {
   QTableView* view_;
   DatasetTableModel* model_;
   GridOptions options_;
-  int oneLineRow_ = -1;  // the height of a row of single lines, -1 before one is measured
-  QList<int> laidOut_;   // each column's width as applyColumns set it
+  int oneLineRow_ = -1;         // the height of a row of single lines, -1 before one is measured
+  QHash<QString, int> widths_;  // texts measured since the rows were last fitted, in widthsFont_
+  QFont widthsFont_;
+  QList<int> laidOut_;  // each column's width as applyColumns set it
   bool fitting_ = false;
   static constexpr int kRowsBeforeShown = 50;
 };

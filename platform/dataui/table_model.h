@@ -67,6 +67,19 @@ class DatasetTableModel : public QAbstractTableModel {
   // Follows the selection model's current row into the dataset and the dataset's into it.
   void bindSelectionModel(QItemSelectionModel* selection);
 
+  // While held, the grid keeps showing what it shows and the dataset's changes wait; the release
+  // takes them in at once. An import of many lines is then measured once, not at every line.
+  class Hold {
+   public:
+    explicit Hold(DatasetTableModel* model);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    QPointer<DatasetTableModel> model_;
+  };
+
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -100,6 +113,8 @@ class DatasetTableModel : public QAbstractTableModel {
   int spanFirst_ = 0, spanLast_ = -1, textColumn_ = 0;
   QPointer<QItemSelectionModel> selection_;
   bool syncing_ = false;
+  int holds_ = 0;
+  bool changedWhileHeld_ = false;
 };
 
 struct GridOptions {

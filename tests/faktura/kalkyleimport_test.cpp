@@ -154,3 +154,25 @@ TEST(Kalkyleimport, AnAmountThatIsNotAFiniteNumberEndsTheImportSilently) {
     EXPECT_EQ(sum->text(), shown) << label;
   }
 }
+
+// A list of many lines: the grid shows every line, a long text on several lines and the others on
+// one, and the sums below are those of the lines.
+TEST(Kalkyleimport, ManyLinesShowInTheGridWithTheirHeightsAndSums) {
+  DevaredWindow w;
+  ASSERT_TRUE(w.start());
+  w.frmHoved->connection()->exec(
+      "INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr) VALUES (40, 1, 'Devared', 1, 40)");
+  TfrmFaktura* f = w.frmHoved->fakturaVindu();
+  f->VisBilag(40);
+  QByteArray file = "TL\r\nKalk\r\n";
+  for (int i = 0; i < 30; ++i)
+    file += (i % 10 == 3 ? QByteArray("Vare ") + QByteArray::number(i) + QByteArray(", ").repeated(60)
+                         : QByteArray("Vare ") + QByteArray::number(i)) +
+            ";2;stk      ;12,50;\r\n";
+  w.dialogs.queueFile(w.machine.writeFile("liste.tlm", file + "slutt\r\n"));
+  w.action("mnuMateriallistempriser")->trigger();
+
+  const VisteLinjer vist = visteLinjer(*f);
+  EXPECT_EQ(vist.hoyder, QString("===+======").repeated(3));
+  EXPECT_EQ(vist.summer, (QStringList{"kr 750,00", "kr 180,00", "kr 930,00"}));
+}

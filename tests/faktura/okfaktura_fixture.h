@@ -1,8 +1,12 @@
 #pragma once
 // An invoice database with a company, customers, postal codes and a few vouchers with lines,
 // for the invoice window's tests.
+#include <QLabel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <memory>
+
+#include "faktura/invoicing/okFaktura.h"
 
 #include "platform/data/sqlite_connection.h"
 #include "tests/faktura/devared_fixture.h"
@@ -55,5 +59,22 @@ struct FakturaDb {
     db = data::SqliteConnection::open(file);
   }
 };
+
+// The invoice window's lines as its grid shows them: a character a row, '=' as high as the first
+// row, '+' higher, '-' lower; and the sums below (without VAT, the VAT, the total).
+struct VisteLinjer {
+  QString hoyder;
+  QStringList summer;
+};
+inline VisteLinjer visteLinjer(const TfrmFaktura& f) {
+  VisteLinjer v;
+  const auto* grid = f.findChild<QTableView*>("DBAdvStringGrid1");
+  for (int r = 0; r < grid->model()->rowCount(); ++r) {
+    const int d = grid->rowHeight(r) - grid->rowHeight(0);
+    v.hoyder += d == 0 ? u'=' : d > 0 ? u'+' : u'-';
+  }
+  for (const char* label : {"DBText8", "DBText9", "DBText10"}) v.summer << f.findChild<QLabel*>(label)->text();
+  return v;
+}
 
 }  // namespace devared_test

@@ -185,3 +185,25 @@ TEST(Pristilbud, ChosenProjectsQuoteShowsInTheInvoiceAfterTheWindowCloses) {
   ASSERT_EQ(f->adoqPoster->recordCount(), 1);
   EXPECT_DOUBLE_EQ(f->adoqPoster->fieldByName("VareSum").asFloat(), 125);
 }
+
+// A quote of many lines: once its window closes, the grid shows every line, a long text on
+// several lines and the others on one, and the sums below are those of the lines.
+TEST(Pristilbud, ManyLinesShowInTheGridWithTheirHeightsAndSums) {
+  DevaredWindow w;
+  ASSERT_TRUE(w.start());
+  w.frmHoved->connection()->exec(
+      "INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr) VALUES (40, 1, 'Devared', 1, 40)");
+  TfrmFaktura* f = w.frmHoved->fakturaVindu();
+  f->VisBilag(40);
+  fixtures::PrisverkDb prisverk;
+  prisverk.install(w.machine);
+  const int tilbud = prisverk.addTilbud(prisverk.addProsjekt("P-1", "Bad", "Firma"), {"Kunde", "", "", "", "", "", 24});
+  for (int i = 0; i < 30; ++i)
+    prisverk.addLinje(tilbud, "Vare " + QString::number(i) + (i % 10 == 3 ? QString(", ").repeated(60) : ""), 25);
+
+  onModal([&] { w.action("mnuPristilbudFraPrisverk2")->trigger(); },
+          [](QDialog* dialog) { dialog->findChild<QPushButton*>("btOk")->click(); });
+  const VisteLinjer vist = visteLinjer(*f);
+  EXPECT_EQ(vist.hoyder, QString("===+======").repeated(3));
+  EXPECT_EQ(vist.summer, (QStringList{"kr 750,00", "kr 180,00", "kr 930,00"}));
+}

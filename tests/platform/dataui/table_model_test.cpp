@@ -272,3 +272,51 @@ TEST_F(TableModelTest, DoubleClickAndPopupMenuReachTheWindow) {
   EXPECT_EQ(faktura.recNo(), 1);
   menu.close();
 }
+
+// An import appends many rows: a held grid shows what it showed until the release, then takes
+// every change in with one reset, its rows fitted as any reset fits them.
+TEST_F(TableModelTest, AHeldGridTakesTheChangesInOnceAtItsRelease) {
+  DatasetTableModel lines(&poster);
+  lines.setColumns({{"VareNr", "Varenr.", 50}, {"Beskrivelse", {}, 60}, {"SumUMva", "Sum", 60, Qt::AlignRight}});
+  QTableView view;
+  view.resize(400, 300);
+  data::GridOptions options;
+  options.fitRowHeights = true;
+  data::setUpGrid(&view, &lines, options);
+  faktura.open();
+  poster.open();
+  ASSERT_EQ(lines.rowCount(), 3);
+  int resets = 0;
+  QObject::connect(&lines, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+  { const DatasetTableModel::Hold unchanged(&lines); }
+  EXPECT_EQ(resets, 0);  // nothing changed: nothing to take in
+
+  {
+    const DatasetTableModel::Hold outer(&lines);
+    {
+      const DatasetTableModel::Hold inner(&lines);
+      data::BulkAppend row(poster);
+      for (const char* text : {"Skruer", "En beskrivelse for lang for sin kolonne", "Lister"}) {
+        row.setValue("VareNr", "V");
+        row.setValue("Beskrivelse", QString::fromUtf8(text));
+        row.setValue("SumUMva", 10);
+        row.post();
+      }
+    }
+    poster.append();
+    poster.fieldByName("Beskrivelse").setAsString("Lim");
+    poster.post();
+    EXPECT_EQ(poster.recordCount(), 7);
+    EXPECT_EQ(lines.rowCount(), 3);  // still what it showed
+    EXPECT_EQ(resets, 0);
+  }
+  EXPECT_EQ(resets, 1);
+  ASSERT_EQ(lines.rowCount(), 7);
+  EXPECT_EQ(lines.index(4, 1).data().toString(), "En beskrivelse for lang for sin kolonne");
+  EXPECT_EQ(lines.index(6, 1).data().toString(), "Lim");
+  // The long text wraps: its row is higher than the rows of one line, which are all alike.
+  const int one = view.rowHeight(0);
+  for (const int r : {2, 3, 5, 6}) EXPECT_EQ(view.rowHeight(r), one) << r;
+  EXPECT_GT(view.rowHeight(4), one);
+}
