@@ -114,8 +114,15 @@ std::optional<CentralDirectory> centralDirectoryOf(const QString& path) {
   };
   const auto u32 = [&](const QByteArray& b, qsizetype at) { return u16(b, at) | u16(b, at + 2) << 16; };
   const auto u64 = [&](const QByteArray& b, qsizetype at) { return u32(b, at) | u32(b, at + 4) << 32; };
-  const qsizetype end = tail.lastIndexOf(QByteArrayView("PK\x05\x06", 4), tail.size() - kEndRecord);
+  // The end record whose comment ends the file; bytes like its signature in a comment are no record.
+  const QByteArrayView signature("PK\x05\x06", 4);
+  qsizetype end = tail.lastIndexOf(signature, tail.size() - kEndRecord);
   if (end < 0) return std::nullopt;
+  for (qsizetype at = end; at >= 0; at = at > 0 ? tail.lastIndexOf(signature, at - 1) : -1)
+    if (at + kEndRecord + qsizetype(u16(tail, at + 20)) == tail.size()) {
+      end = at;
+      break;
+    }
   CentralDirectory directory{u16(tail, end + 10), u32(tail, end + 12)};
   if (directory.entries != 0xffff && directory.size != 0xffffffff && u32(tail, end + 16) != 0xffffffff)
     return directory;

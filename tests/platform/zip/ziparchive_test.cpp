@@ -497,7 +497,7 @@ TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
 
 // A ZIP file of count empty members with long names, as anyone can write one: its central directory
 // grows with the number of members, whatever the size of the file's content.
-void writeManyMembers(const QString& file, int count) {
+void writeManyMembers(const QString& file, int count, const QByteArray& comment = {}) {
   QByteArray local, central;
   const auto u16 = [](QByteArray& out, quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
   const auto u32 = [&](QByteArray& out, quint32 v) { u16(out, quint16(v & 0xffff)), u16(out, quint16(v >> 16)); };
@@ -515,8 +515,8 @@ void writeManyMembers(const QString& file, int count) {
   }
   QByteArray end;
   u32(end, 0x06054b50), u16(end, 0), u16(end, 0), u16(end, quint16(count)), u16(end, quint16(count));
-  u32(end, quint32(central.size())), u32(end, quint32(local.size())), u16(end, 0);
-  writeFile(file, local + central + end);
+  u32(end, quint32(central.size())), u32(end, quint32(local.size())), u16(end, quint16(comment.size()));
+  writeFile(file, local + central + end + comment);
 }
 
 TEST_F(ZipArchiveTest, AnArchiveWhoseListOfMembersExceedsTheBudgetIsRefusedBeforeItIsRead) {
@@ -542,6 +542,14 @@ TEST_F(ZipArchiveTest, AnArchiveWhoseListOfMembersExceedsTheBudgetIsRefusedBefor
                                  "minne enn de 4 MB som kan brukes til den.");
     }
   }
+
+  // What a comment holds is no end record, even where it looks like one (another program wrote it).
+  writeManyMembers(path("kommentar.ttb"), 3, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\x7f'));
+  ZipArchive zip;
+  zip.setFileName(path("kommentar.ttb"));
+  zip.setMemberListBudget(quint64(4) << 20);
+  EXPECT_NO_THROW(zip.open());
+  EXPECT_EQ(zip.findMembers("*.*").size(), 3u);
 }
 
 TEST_F(ZipArchiveTest, ADamagedMemberLeavesTheExistingFileAlone) {
