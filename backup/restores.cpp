@@ -316,7 +316,6 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
     requireDatabaseMember(zip, fileName, member);
 
     QString folder = totalDocumentFolder(total.connectionString);
-    if (!folder.isEmpty()) QFile::remove(machine::joinPath(folder, member));
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
       ui::dialogs().message(
           QStringLiteral("Standard plassering for tilleggsdokumenter ikke funnet!\nVennligst velg plassering selv."));
