@@ -132,6 +132,7 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
   if (stagingBeforeCatch) stage();
   guard.begin();
   BackupResult result{kBackupDone, false, {}};
+  QString sameNameLeftOut;
   try {
     if (!stagingBeforeCatch) stage();
     const QString backupFile = machine::joinPath(staging, product.member());
@@ -157,10 +158,21 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
         zip.setStorePath(archive::StorePath::RelativePath);
         zip.setOverwriteMode(archive::OverwriteMode::IfNewer);
         zip.addFiles(QStringLiteral("*.*"));
+        // The database file lies at the archive's root under its own name, where a restore takes it
+        // for the database: a document of that name there never takes its place.
+        const QString sameName = machine::joinPath(documents, product.member());
+        if (const QFileInfo info(sameName); info.isFile() && !info.isSymLink()) {
+          zip.addFileAs(backupFile, product.member());
+          sameNameLeftOut = "Dokumentet \"" + sameName +
+                            "\" har samme navn som databasefilen og er ikke med i sikkerhetskopien: gi det et "
+                            "annet navn for å ta det med.";
+        }
       }
     }
     zip.close();
-    succeeded(result, linksLeftOut(zip, QStringLiteral("i dokumentmappen")));
+    QStringList leftOut{linksLeftOut(zip, QStringLiteral("i dokumentmappen")), sameNameLeftOut};
+    leftOut.removeAll(QString());
+    succeeded(result, leftOut.join(u' '));
   } catch (...) {
     result.text = ui::exceptionMessage(std::current_exception());
   }

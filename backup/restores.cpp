@@ -38,6 +38,13 @@ void endServerProcesses(data::Connection& master, const QString& database) {
   for (const auto& row : processes.rows) master.exec("KILL " + QString::number(row.value(0).toInt()));
 }
 
+// When the server last created or restored the database; "" when it has no such database.
+QString databaseDate(data::Connection& master, const QString& database) {
+  const data::ResultSet db =
+      master.query("SELECT crdate from master.dbo.sysdatabases where name =" + sqlText(database));
+  return db.rows.isEmpty() ? QString() : db.rows.front().value(0).toString();
+}
+
 QString restoreStatement(const QString& database, const QString& file) {
   return "RESTORE DATABASE " + database + " FROM DISK = " + sqlText(file) + " WITH REPLACE";
 }
@@ -158,6 +165,9 @@ struct RestoreCommit {
   QString serverFile;        // the backup file the server restores the database from
   QString documents;         // where the documents go
   bool restored = false;     // the database is the backup's
+  // The database's date before the RESTORE: a later one means the RESTORE ran, also when the run
+  // died before it could write that down.
+  QString databaseDate;
 
   QByteArray text() const {
     QStringList lines{"restore=" + restore,
@@ -166,7 +176,8 @@ struct RestoreCommit {
                       "database=" + database,
                       "serverFile=" + serverFile,
                       "documents=" + documents,
-                      "restored=" + QString::number(int(restored))};
+                      "restored=" + QString::number(int(restored)),
+                      "databaseDate=" + databaseDate};
     return lines.join(u'\n').toUtf8();
   }
   static std::optional<RestoreCommit> parse(const QByteArray& text) {
@@ -181,6 +192,7 @@ struct RestoreCommit {
       if (key == u"serverFile") commit.serverFile = value;
       if (key == u"documents") commit.documents = value;
       if (key == u"restored") commit.restored = value == u"1";
+      if (key == u"databaseDate") commit.databaseDate = value;
     }
     for (const ProductInfo& row : kProducts)
       if (product == QLatin1String(row.extension)) {
@@ -304,7 +316,6 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
     requireDatabaseMember(zip, fileName, member);
 
     QString folder = totalDocumentFolder(total.connectionString);
-    if (!folder.isEmpty()) QFile::remove(machine::joinPath(folder, member));
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
       ui::dialogs().message(
           QStringLiteral("Standard plassering for tilleggsdokumenter ikke funnet!\nVennligst velg plassering selv."));
@@ -324,6 +335,8 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
     // (a later run may need it to complete the restore).
     QString serverFile;
     LinksLeftOut linksLeftOut;
+    auto master = mssql::openConnection(masterConnectionString(total));
+    const QString dateBefore = databaseDate(*master, total.database);
     try {
       if (const QString serverFolder = serverBackupFolder(total); !serverFolder.isEmpty()) {
         serverFile = extractDatabaseMember(zip, fileName, member, serverFolder);
@@ -343,18 +356,19 @@ void restoreTotal(Busy& busy, const DatabaseProduct& total, const QString& fileN
       staged = zip.stage(plan);
       zip.close();
       staged.recordCommit(
-          RestoreCommit{fileName, Product::Total, total.server, total.database, serverFile, folder, false}.text());
+          RestoreCommit{fileName, Product::Total, total.server, total.database, serverFile, folder, false, dateBefore}
+              .text());
     } catch (const archive::ArchiveError& e) {
       throw Failure(e.message() + u'\n' + kNothingOfTotalChanged);
     }
 
-    auto master = mssql::openConnection(masterConnectionString(total));
     {
       SingleUserSwitch singleUser(*master, total);  // switched back however this block ends
       master->exec(restoreStatement(total.database, serverFile));
       documents = folder;
       staged.updateCommitDetails(
-          RestoreCommit{fileName, Product::Total, total.server, total.database, serverFile, folder, true}.text());
+          RestoreCommit{fileName, Product::Total, total.server, total.database, serverFile, folder, true, dateBefore}
+              .text());
       endServerProcesses(*master, total.database);
       singleUser.end();
     }
@@ -464,7 +478,7 @@ void restoreFaktura(Busy& busy, const QString& fileName) {
     for (const auto& [name, target] : accepted)
       if (data::isSqliteDatabase(target) || data::isSqliteDatabase(staged.stagedFile(target)))
         staged.removeBesideWhenPlaced(target, data::journalSuffixes());
-    staged.recordCommit(RestoreCommit{fileName, Product::Devared, {}, {}, {}, {}, false}.text());
+    staged.recordCommit(RestoreCommit{fileName, Product::Devared, {}, {}, {}, {}, false, {}}.text());
   } catch (const archive::ArchiveError& e) {
     throw Failure(e.message() + u'\n' + kNothingOfFakturaChanged);
   }
@@ -492,8 +506,12 @@ void completeInterruptedRestores(Product product, const DatabaseProduct* databas
       // The database first: it is the backup's once its RESTORE has run, whichever run ran it.
       if (product == Product::Total && !commit->restored) {
         auto master = mssql::openConnection(masterConnectionString(*database));
-        endServerProcesses(*master, database->database);
-        master->exec(restoreStatement(database->database, commit->serverFile));
+        // Restored again only when it was not: what others wrote since the dead run's RESTORE stays.
+        const QString date = databaseDate(*master, database->database);
+        if (commit->databaseDate.isEmpty() || date.isEmpty() || date == commit->databaseDate) {
+          endServerProcesses(*master, database->database);
+          master->exec(restoreStatement(database->database, commit->serverFile));
+        }
         master->close();
         commit->restored = true;
         dead.updateDetails(commit->text());

@@ -1,5 +1,6 @@
 #include "platform/sqlserver/instance.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -72,9 +73,20 @@ int addDatabase(Db& master, const QString& folder, const QString& name, const QS
   const int dbid = qMax(kFirstUserDbid, master.scalar("SELECT COALESCE(MAX(dbid), 0) + 1 FROM databases").toInt());
   QString stored = QDir(folder).relativeFilePath(file);
   if (stored.startsWith("..")) stored = QFileInfo(file).absoluteFilePath();
-  master.exec("INSERT INTO databases(dbid, name, file, crdate) VALUES(:d, :n, :f, datetime('now','localtime'))",
-              {{"d", dbid}, {"n", name}, {"f", stored}});
+  master.exec("INSERT INTO databases(dbid, name, file) VALUES(:d, :n, :f)", {{"d", dbid}, {"n", name}, {"f", stored}});
+  dateDatabase(master, dbid);
   return dbid;
+}
+
+void dateDatabase(Db& master, int dbid) {
+  static const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+  QDateTime date = QDateTime::currentDateTime();
+  const QString before = master.scalar("SELECT crdate FROM databases WHERE dbid = :d", {{"d", dbid}}).toString();
+  // Two restores in one millisecond, or a clock set back, still give a new date.
+  QDateTime last = QDateTime::fromString(before, format);
+  if (!last.isValid()) last = QDateTime::fromString(before, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (last.isValid() && date <= last) date = last.addMSecs(1);
+  master.exec("UPDATE databases SET crdate = :c WHERE dbid = :d", {{"c", date.toString(format)}, {"d", dbid}});
 }
 
 void pruneSessions(Db& master) {

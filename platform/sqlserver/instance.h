@@ -29,6 +29,9 @@ DatabaseRow requireDatabase(Db& master, const QString& folder, const QString& na
 void checkDatabaseName(const QString& name);
 // Inserts a database row with the next free id; file relative to the folder where possible.
 int addDatabase(Db& master, const QString& folder, const QString& name, const QString& file);
+// Dates the database (crdate) as created or restored now: always later than its date before, so
+// that a program can tell that a restore ran.
+void dateDatabase(Db& master, int dbid);
 
 // Registers an existing SQLite file as database name (sp_attach_db).
 void attachDatabaseFile(Db& master, const QString& folder, const QString& name, const QString& file);

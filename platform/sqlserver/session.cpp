@@ -372,10 +372,12 @@ class Session : public data::Connection {
     }
     replaceDatabaseFile(temp.path(), file);
     temp.keep();
-    if (exists)
+    if (exists) {
       master_.exec("UPDATE databases SET single_user = 0 WHERE dbid = :d", {{"d", existing.dbid}});
-    else
+      dateDatabase(master_, existing.dbid);
+    } else {
       addDatabase(master_, folder_, name, file);
+    }
     tx.commit();
   }
 

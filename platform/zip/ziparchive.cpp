@@ -96,6 +96,44 @@ void Progress::advance(quint64 bytes) {
   callback(percent);
 }
 
+// The number of members and the size of the central directory an archive's end record gives;
+// nothing when the file has none (zip_open then says what is wrong with it).
+struct CentralDirectory {
+  quint64 entries = 0;
+  quint64 size = 0;
+};
+std::optional<CentralDirectory> centralDirectoryOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  constexpr qint64 kEndRecord = 22, kLongestComment = 0xffff;
+  const qint64 start = std::max<qint64>(0, file.size() - kEndRecord - kLongestComment);
+  if (!file.seek(start)) return std::nullopt;
+  const QByteArray tail = file.readAll();
+  const auto u16 = [](const QByteArray& b, qsizetype at) {
+    return quint64(quint8(b[at])) | quint64(quint8(b[at + 1])) << 8;
+  };
+  const auto u32 = [&](const QByteArray& b, qsizetype at) { return u16(b, at) | u16(b, at + 2) << 16; };
+  const auto u64 = [&](const QByteArray& b, qsizetype at) { return u32(b, at) | u32(b, at + 4) << 32; };
+  // The end record whose comment ends the file; bytes like its signature in a comment are no record.
+  const QByteArrayView signature("PK\x05\x06", 4);
+  qsizetype end = tail.lastIndexOf(signature, tail.size() - kEndRecord);
+  if (end < 0) return std::nullopt;
+  for (qsizetype at = end; at >= 0; at = at > 0 ? tail.lastIndexOf(signature, at - 1) : -1)
+    if (at + kEndRecord + qsizetype(u16(tail, at + 20)) == tail.size()) {
+      end = at;
+      break;
+    }
+  CentralDirectory directory{u16(tail, end + 10), u32(tail, end + 12)};
+  if (directory.entries != 0xffff && directory.size != 0xffffffff && u32(tail, end + 16) != 0xffffffff)
+    return directory;
+  // ZIP64: the locator before the end record gives where the larger end record lies.
+  if (end < 20 || tail.mid(end - 20, 4) != QByteArrayView("PK\x06\x07", 4)) return directory;
+  if (!file.seek(qint64(u64(tail, end - 20 + 8)))) return directory;
+  const QByteArray zip64 = file.read(56);
+  if (zip64.size() < 56 || !zip64.startsWith(QByteArrayView("PK\x06\x06", 4))) return directory;
+  return CentralDirectory{u64(zip64, 32), u64(zip64, 40)};
+}
+
 }  // namespace detail
 
 namespace {
@@ -382,6 +420,19 @@ void ZipArchive::open() {
   const QFileInfo info(path);
   if (!info.exists()) fail(QStringLiteral("Finner ikke arkivet \"%1\".").arg(path));
   if (info.isDir()) fail(QStringLiteral("\"%1\" er en mappe, ikke et arkiv.").arg(path));
+
+  // Each member listed takes its name several times over and some hundred bytes besides.
+  if (const auto directory = centralDirectoryOf(path)) {
+    constexpr quint64 kPerNameByte = 16, kPerMember = 512;
+    const quint64 budget = memberListBudget_;
+    if (directory->size > budget / kPerNameByte || directory->entries > budget / kPerMember ||
+        directory->size * kPerNameByte + directory->entries * kPerMember > budget)
+      fail(QStringLiteral("Arkivet \"%1\" har for mange filer (%2) til å kunne leses: listen over dem ville tatt mer "
+                          "minne enn de %3 MB som kan brukes til den.")
+               .arg(path)
+               .arg(directory->entries)
+               .arg(budget >> 20));
+  }
 
   int code = 0;
   zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);

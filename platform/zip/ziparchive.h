@@ -75,6 +75,11 @@ struct PlannedMember;
 using Plan = std::vector<PlannedMember>;
 class Staging;
 
+// What the list of an archive's members may take in memory when it is opened for reading. It is
+// estimated from the archive's end record, before the list is read: an archive of more members
+// than that (a crafted one of millions) is refused instead of exhausting the memory.
+constexpr quint64 kMemberListBudget = quint64(2) << 30;
+
 class ZipArchive {
  public:
   ZipArchive();
@@ -114,6 +119,8 @@ class ZipArchive {
   void create();
   // An existing archive for reading.
   void open();
+  // What the list of members of an archive opened for reading may take in memory.
+  void setMemberListBudget(quint64 bytes) { memberListBudget_ = bytes; }
   // Writes a created archive; releases an opened one. Does nothing when nothing is open.
   void close();
   bool isOpen() const;
@@ -157,6 +164,7 @@ class ZipArchive {
 
  private:
   struct State;
+  quint64 memberListBudget_ = kMemberListBudget;
   QString fileName_;
   QString baseDir_;
   StorePath storePath_ = StorePath::RelativePath;

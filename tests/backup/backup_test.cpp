@@ -1,4 +1,5 @@
 // Product backups (without a window), the archive format, the backup button and the unattended command line.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,6 +55,37 @@ TEST(BackupTest, ArchivesHoldTheProductsMembers) {
   const QString root = m.path("devared");
   EXPECT_EQ(faktura, (QStringList{root + "/Data2000.mdb", root + "/Devared.INI", root + "/Postnummer.txt",
                                   root + "/eksport/faktura 1.pdf"}));
+}
+
+TEST(BackupTest, ADocumentNamedAsTheDatabaseFileNeverTakesItsPlace) {
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/brev.txt", "brev");
+  m.machine.writeFile("docs/mappe/TLTBase.mdf", "i en undermappe");
+  // Newer than any backup file the server writes: a clock set wrong, or a file from elsewhere.
+  const QString sameName = m.machine.writeFile("docs/TLTBase.mdf", "brukerens egen fil");
+  QFile file(sameName);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addYears(5), QFileDevice::FileModificationTime));
+  file.close();
+  Windowless s;
+  const tlbackup::BackupResult result = s.backup(Product::Total, m.path("kopi.ttb"));
+  ASSERT_TRUE(result.succeeded) << result.text;
+  const QString leftOut = "Dokumentet \"" + sameName +
+                          "\" har samme navn som databasefilen og er ikke med i sikkerhetskopien: gi det et annet "
+                          "navn for å ta det med.";
+  EXPECT_EQ(result.leftOut, leftOut);
+  EXPECT_EQ(result.text, tlbackup::kBackupDone + "\n\n" + leftOut);
+  QStringList members = zipMembers(m.path("kopi.ttb"));
+  EXPECT_EQ(members.takeFirst(), "TLTBase.mdf");
+  members.sort();
+  EXPECT_EQ(members, (QStringList{"brev.txt", "mappe/TLTBase.mdf"}));
+
+  // The archive holds the database: a restore brings it back.
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Endret'");
+  EXPECT_EQ(s.restore(Product::Total, m.path("kopi.ttb")), QStringList{tlbackup::kRestoreDone});
+  EXPECT_EQ(m.scalar("tl2002", "SELECT navn FROM kontakt"), "Åse Ødegård");
+  EXPECT_EQ(readFile(m.path("docs/mappe/TLTBase.mdf")), "i en undermappe");
 }
 
 TEST(BackupTest, TargetExtensionAndShortTargets) {

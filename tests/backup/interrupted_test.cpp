@@ -161,3 +161,49 @@ TEST(InterruptedRestore, AKilledDevaredRestoreIsCompletedByTheNextRun) {
   EXPECT_EQ(filesBelow(m.path("devared/eksport")), files);
   EXPECT_TRUE(QDir(machine::recordsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
+
+// The details a dead run's commit carries, as key=value lines.
+QString commitDetail(const QString& key) {
+  const QString note = recordedCommit();
+  QFile file(note);
+  if (note.isEmpty() || !file.open(QIODevice::ReadOnly)) return {};
+  for (const QByteArray& line : file.readAll().split('\n'))
+    if (line.startsWith("details "))
+      for (const QString& detail : QString::fromUtf8(QByteArray::fromPercentEncoding(line.mid(8))).split('\n'))
+        if (detail.startsWith(key + '=')) return detail.mid(key.size() + 1);
+  return {};
+}
+
+TEST(InterruptedRestore, ARestoreKilledRightAfterItsRestoreKeepsWhatWasWrittenSince) {
+  if (childRun()) return;
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/dok.txt", "før");
+  {
+    Windowless s;
+    s.backedUp(tlbackup::Product::Total, m.path("kopi.ttb"));
+  }
+  mssql::execScript(kInstance, "tl2002", "UPDATE kontakt SET navn = N'Etter'");
+  m.machine.writeFile("docs/dok.txt", "etter");
+  {
+    auto lock = data::SqliteConnection::open(mssql::databaseFile(kInstance, "tl2002"));
+    lock->exec("BEGIN IMMEDIATE");
+    ASSERT_TRUE(
+        killedDuringCommit("ARestoreKilledRightAfterItsRestoreKeepsWhatWasWrittenSince", m.path("kopi.ttb"), m));
+    lock->exec("ROLLBACK");
+  }
+  // As if the run had died just after its RESTORE, before it wrote that down: the database is the
+  // backup's, and somebody has already entered a contact in it.
+  const QString serverFile = commitDetail("serverFile");
+  ASSERT_FALSE(serverFile.isEmpty());
+  mssql::execScript(kInstance, "master", "RESTORE DATABASE tl2002 FROM DISK = '" + serverFile + "' WITH REPLACE");
+  mssql::execScript(kInstance, "tl2002", "INSERT INTO kontakt (navn) VALUES (N'Ny etter tilbakeleggingen')");
+
+  const Result next = runTlbackup({"MAAL=" + m.path("natt.ttb"), "PROG=TLT", "OVERSKRIV"});
+  EXPECT_EQ(next.code, 0) << next.err;
+  EXPECT_EQ(next.err, completed(m.path("kopi.ttb"), "databasen og dokumentene"));
+  EXPECT_EQ(m.scalar("tl2002", "SELECT COUNT(*) FROM kontakt WHERE navn = N'Ny etter tilbakeleggingen'"), "1");
+  EXPECT_EQ(m.scalar("tl2002", "SELECT COUNT(*) FROM kontakt WHERE navn = N'Åse Ødegård'"), "1");
+  EXPECT_EQ(readFile(m.path("docs/dok.txt")), "før");
+  EXPECT_EQ(m.scalar("master", "SELECT status FROM sysdatabases WHERE name = 'tl2002'"), "0");
+}

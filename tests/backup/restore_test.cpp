@@ -302,6 +302,28 @@ TEST(RestoreTest, OnlyTheRootMemberTheBackupWroteIsTheDatabase) {
   EXPECT_EQ(m.scalar("TLKalk", "SELECT navn FROM vare"), "Sikret");
 }
 
+TEST(RestoreTest, AUsersDocumentNamedAsTheDatabaseFileStaysWhetherTheRestoreWorksOrNot) {
+  Machine m;
+  m.installTotal();
+  m.machine.writeFile("docs/brev.txt", "brev");
+  Windowless s;
+  s.backedUp(Product::Total, m.path("kopi.ttb"));
+  m.machine.writeFile("falsk/TLTBase.mdf", "ikke en sikkerhetskopi");
+  writeArchive(m.path("falsk.ttb"), {{m.path("falsk"), "*.*"}});
+  struct Case {
+    const char* archive;
+    bool withServerFolder;
+    bool restores;
+  } cases[] = {{"falsk.ttb", true, false}, {"kopi.ttb", true, true}, {"kopi.ttb", false, true}};
+  for (const Case& c : cases) {
+    if (!c.withServerFolder) Machine::dropSqlPath();
+    m.machine.writeFile("docs/TLTBase.mdf", "brukerens egen fil");
+    const QStringList texts = s.restore(Product::Total, m.path(c.archive));
+    EXPECT_EQ(texts.contains(tlbackup::kRestoreDone), c.restores) << c.archive << ": " << texts.join('|');
+    EXPECT_EQ(readFile(m.path("docs/TLTBase.mdf")), "brukerens egen fil") << c.archive;
+  }
+}
+
 TEST(RestoreTest, FailedTotalRestoreLeavesDocumentsAndTheirFolderRow) {
   Machine m;
   m.installTotal();

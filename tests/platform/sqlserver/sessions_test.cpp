@@ -65,15 +65,24 @@ TEST(SqlServerSessions, RestoreIsRefusedWhileAnotherProcessUsesTheDatabaseAndWor
   m->exec("BACKUP DATABASE tl2002 TO DISK = '" + file + "'");
   mssql::execScript("TAVLUND", "tl2002", "UPDATE kontakt SET navn = 'Endret'");
 
+  // The database's date is when it was last created or restored: a program tells by it whether a
+  // restore it was killed around has run.
+  const auto created = [&] { return scalar(*m, "SELECT crdate FROM master.dbo.sysdatabases WHERE name = 'tl2002'"); };
+  const QVariant before = created();
   Holder h(kTotal);
   ASSERT_EQ(h.first(), "ready");
   const QString restore = "RESTORE DATABASE tl2002 FROM DISK = '" + file + "' WITH REPLACE";
   EXPECT_TRUE(
       failure(*m, restore).startsWith("Exclusive access could not be obtained because the database is in use."));
   EXPECT_EQ(h.command("exec SELECT 1"), "ok 0");  // untouched by the refusal
+  EXPECT_EQ(created(), before);
 
   h.crash();  // its session row stays behind, but its process is gone
   EXPECT_EQ(failure(*m, restore), "ok");
+  const QVariant restored = created();
+  EXPECT_NE(restored, before);
+  EXPECT_EQ(failure(*m, restore), "ok");
+  EXPECT_NE(created(), restored);  // each restore anew, however soon after the last
   auto c = mssql::openConnection(kTotal);
   EXPECT_EQ(scalar(*c, "SELECT navn FROM kontakt").toString(), "Åse Ødegård");
 }

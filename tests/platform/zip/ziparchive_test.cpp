@@ -495,6 +495,63 @@ TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
   }
 }
 
+// A ZIP file of count empty members with long names, as anyone can write one: its central directory
+// grows with the number of members, whatever the size of the file's content.
+void writeManyMembers(const QString& file, int count, const QByteArray& comment = {}) {
+  QByteArray local, central;
+  const auto u16 = [](QByteArray& out, quint16 v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
+  const auto u32 = [&](QByteArray& out, quint32 v) { u16(out, quint16(v & 0xffff)), u16(out, quint16(v >> 16)); };
+  for (int i = 0; i < count; ++i) {
+    const QByteArray name = "mappe/" + QByteArray(180, 'm') + QByteArray::number(i) + ".txt";
+    const quint32 offset = quint32(local.size());
+    u32(local, 0x04034b50), u16(local, 20), u16(local, 0), u16(local, 0), u32(local, 0x21 << 16);
+    u32(local, 0), u32(local, 0), u32(local, 0), u16(local, quint16(name.size())), u16(local, 0);
+    local += name;
+    u32(central, 0x02014b50), u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 0);
+    u32(central, 0x21 << 16), u32(central, 0), u32(central, 0), u32(central, 0);
+    u16(central, quint16(name.size())), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
+    u32(central, 0), u32(central, offset);
+    central += name;
+  }
+  QByteArray end;
+  u32(end, 0x06054b50), u16(end, 0), u16(end, 0), u16(end, quint16(count)), u16(end, quint16(count));
+  u32(end, quint32(central.size())), u32(end, quint32(local.size())), u16(end, quint16(comment.size()));
+  writeFile(file, local + central + end + comment);
+}
+
+TEST_F(ZipArchiveTest, AnArchiveWhoseListOfMembersExceedsTheBudgetIsRefusedBeforeItIsRead) {
+  // A crafted archive of millions of members would take gigabytes only to be listed: how much its
+  // list takes is known from its end before it is read.
+  writeManyMembers(path("mange.ttb"), 3000);
+  struct Case {
+    quint64 budget;
+    bool opens;
+  } cases[] = {{quint64(4) << 20, false}, {quint64(64) << 20, true}};
+  for (const Case& c : cases) {
+    ZipArchive zip;
+    zip.setFileName(path("mange.ttb"));
+    zip.setMemberListBudget(c.budget);
+    try {
+      zip.open();
+      EXPECT_TRUE(c.opens) << c.budget;
+      EXPECT_EQ(zip.findMembers("*.*").size(), 3000u);
+    } catch (const ArchiveError& e) {
+      EXPECT_FALSE(c.opens) << e.what();
+      EXPECT_EQ(e.message(), "Arkivet \"" + path("mange.ttb") +
+                                 "\" har for mange filer (3000) til å kunne leses: listen over dem ville tatt mer "
+                                 "minne enn de 4 MB som kan brukes til den.");
+    }
+  }
+
+  // What a comment holds is no end record, even where it looks like one (another program wrote it).
+  writeManyMembers(path("kommentar.ttb"), 3, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\x7f'));
+  ZipArchive zip;
+  zip.setFileName(path("kommentar.ttb"));
+  zip.setMemberListBudget(quint64(4) << 20);
+  EXPECT_NO_THROW(zip.open());
+  EXPECT_EQ(zip.findMembers("*.*").size(), 3u);
+}
+
 TEST_F(ZipArchiveTest, ADamagedMemberLeavesTheExistingFileAlone) {
   writeFile(path("src/doc.txt"), QByteArray(50000, 'z'));
   archiveFolder(path("d.zip"), path("src"));
