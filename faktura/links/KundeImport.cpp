@@ -19,26 +19,38 @@ bool erBlank(const QString& line) { return machine::trimControls(line).isEmpty()
 QStringList DelFelt(const QString& line) {
   QStringList fields;
   const qsizetype n = line.size();
+  const QChar* text = line.constData();
   qsizetype i = 0;
   while (i < n) {
     QString field;
-    if (line[i] == u'"') {
+    bool quoted = false;
+    if (text[i] == u'"') {
+      quoted = true;
       ++i;
       while (i < n) {
-        if (line[i] == u'"') {
-          if (i + 1 < n && line[i + 1] == u'"') {
-            field += u'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
+        const qsizetype quote = line.indexOf(u'"', i);
+        const qsizetype end = quote < 0 ? n : quote;
+        field += QStringView(text + i, end - i);
+        i = end;
+        if (quote < 0) break;
+        if (quote + 1 < n && text[quote + 1] == u'"') {
+          field += u'"';
+          i = quote + 2;
+          continue;
         }
-        field += line[i++];
+        i = quote + 1;
+        break;
       }
     }
-    while (i < n && line[i] != u';') field += line[i++];
+    qsizetype end = line.indexOf(u';', i);
+    if (end < 0) end = n;
+    // An unquoted field is a part of the line, taken whole.
+    if (quoted)
+      field += QStringView(text + i, end - i);
+    else
+      field = line.mid(i, end - i);
     fields << field;
+    i = end;
     if (i < n) {  // at a ";"
       ++i;
       if (i == n) fields << QString();
@@ -51,6 +63,9 @@ namespace {
 
 std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
   data::BulkAppend kunde(tblKunder);
+  // The columns are found once, at the first customer.
+  int bedrift = -1;
+  int kolonne[kAntallFelt];
   int antall = 0;
   for (qsizetype index = 0; index < lines.size(); ++index) {
     const QString& line = lines[index];
@@ -64,9 +79,12 @@ std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, 
                            .arg(kAntallFelt)
                            .toStdString());
     try {
-      kunde.setValue(QStringLiteral("BedriftID"), bedriftId);
-      for (qsizetype f = 0; f < fields.size(); ++f)
-        kunde.setAsString(QString::fromLatin1(kKolonner[f]), machine::trimControls(fields[f]));
+      if (bedrift < 0) {
+        bedrift = kunde.field(QStringLiteral("BedriftID"));
+        for (int f = 0; f < kAntallFelt; ++f) kolonne[f] = kunde.field(QString::fromLatin1(kKolonner[f]));
+      }
+      kunde.setValue(bedrift, bedriftId);
+      for (qsizetype f = 0; f < fields.size(); ++f) kunde.setAsString(kolonne[f], machine::trimControls(fields[f]));
       kunde.post();
     } catch (...) {
       // A row the file could not fill is not left for the next post to store.

@@ -1040,35 +1040,42 @@ Field& BulkAppend::writable(const QString& name) {
   return f;
 }
 
-void BulkAppend::setValue(const QString& field, const QVariant& v) {
-  const Field& f = writable(field);
-  row_[f.index_] = ds_.storedValue(f, v);
-}
+void BulkAppend::setValue(const QString& field, const QVariant& v) { setValue(writable(field).index_, v); }
 
-void BulkAppend::setAsString(const QString& field, const QString& text) {
-  const Field& f = writable(field);
-  row_[f.index_] = ds_.storedValue(f, f.valueOfText(text));
+void BulkAppend::setAsString(const QString& field, const QString& text) { setAsString(writable(field).index_, text); }
+
+int BulkAppend::field(const QString& name) { return writable(name).index_; }
+
+void BulkAppend::setValue(int field, const QVariant& v) { row_[field] = ds_.storedValue(*ds_.fieldList_[field], v); }
+
+void BulkAppend::setAsString(int field, const QString& text) {
+  const Field& f = *ds_.fieldList_[field];
+  row_[field] = ds_.storedValue(f, f.valueOfText(text));
 }
 
 void BulkAppend::post() {
   // The statement of this set of columns, written once: the columns left null are left out, as
   // an append and post leaves them to the table's defaults.
-  QByteArray columns(row_.size(), '0');
+  columns_.fill('0', row_.size());
   values_.clear();
   for (qsizetype i = 0; i < row_.size(); ++i)
     if (insertable_[i] && !row_[i].isNull()) {
-      columns[i] = '1';
+      columns_[i] = '1';
       values_.append(row_[i]);
     }
-  auto& statement = statements_[columns];
-  if (!statement) {
-    QStringList names;
-    QVector<QVariant> same;
-    ds_.insertColumns(row_, &names, &same);
-    statement = ds_.writer_.prepareInsert(*ds_.conn_, names);
+  if (!last_ || columns_ != lastColumns_) {
+    auto& statement = statements_[columns_];
+    if (!statement) {
+      QStringList names;
+      QVector<QVariant> same;
+      ds_.insertColumns(row_, &names, &same);
+      statement = ds_.writer_.prepareInsert(*ds_.conn_, names);
+    }
+    last_ = statement.get();
+    lastColumns_ = columns_;
   }
   cancel();
-  statement->run(values_);
+  last_->run(values_);
 }
 
 void BulkAppend::cancel() {

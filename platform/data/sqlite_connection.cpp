@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <QByteArray>
 #include <QFileInfo>
+#include <QStringEncoder>
+#include <vector>
 
 #include "platform/data/collation.h"
 #include "platform/data/sqlite_values.h"
@@ -291,8 +293,26 @@ class SqliteStatement : public PreparedStatement {
     if (values.size() != n)
       throw DbError(
           QStringLiteral("Setningen har %1 parametre, ikke %2: %3").arg(n).arg(values.size()).arg(sql_).toStdString());
-    for (int i = 0; i < n; ++i)
-      if (bindSqliteValue(st_, i + 1, values[i]) != SQLITE_OK) fail();
+    // Texts are bound where they were converted, kept until the step: SQLite copies each into
+    // the row without a copy of its own first (imports bind many).
+    qsizetype room = 1;
+    for (const QVariant& v : values)
+      if (v.typeId() == QMetaType::QString)
+        room += utf8_.requiredSpace(static_cast<const QString*>(v.constData())->size());
+    if (qsizetype(buffer_.size()) < room) buffer_.resize(room);
+    char* out = buffer_.data();
+    for (int i = 0; i < n; ++i) {
+      const QVariant& v = values[i];
+      int bound;
+      if (v.typeId() == QMetaType::QString) {
+        char* const start = out;
+        out = utf8_.appendToBuffer(out, *static_cast<const QString*>(v.constData()));
+        bound = sqlite3_bind_text(st_, i + 1, start, int(out - start), SQLITE_STATIC);
+      } else {
+        bound = bindSqliteValue(st_, i + 1, v);
+      }
+      if (bound != SQLITE_OK) fail();
+    }
     int rc;
     while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
     }
@@ -304,6 +324,8 @@ class SqliteStatement : public PreparedStatement {
   SqliteConnection& db_;
   sqlite3_stmt* st_;
   QString sql_;
+  QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+  std::vector<char> buffer_;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "platform/machine/textcodec.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <stdexcept>
 
@@ -17,16 +16,12 @@ constexpr char16_t kHigh1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x20
 }  // namespace
 
 QString fromWindows1252(const QByteArray& bytes) {
-  QString out;
-  out.reserve(bytes.size());
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* to = out.data();
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 && b < 0xA0) {
-      const char16_t u = kHigh1252[b - 0x80];
-      out.append(QChar(u ? u : b));
-    } else {
-      out.append(QChar(b));
-    }
+    const char16_t u = b >= 0x80 && b < 0xA0 ? kHigh1252[b - 0x80] : 0;
+    *to++ = QChar(u ? u : b);
   }
   return out;
 }
@@ -54,9 +49,17 @@ QString fromUtf8OrWindows1252PerLine(const QByteArray& bytes) {
 }
 
 QStringList splitTextLines(const QString& text) {
-  static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = text.split(lineBreak);
-  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  QStringList lines;
+  const qsizetype n = text.size();
+  const QChar* chars = text.constData();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (chars[i] != u'\r' && chars[i] != u'\n') continue;
+    lines << text.mid(start, i - start);
+    if (chars[i] == u'\r' && i + 1 < n && chars[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines << text.mid(start);
   return lines;
 }
 
