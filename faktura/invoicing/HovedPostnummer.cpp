@@ -12,7 +12,7 @@ const QString kVersionKey = QStringLiteral("PostNrTabell");
 // The width of the table's place-name column.
 constexpr qsizetype kPoststedBredde = 50;
 
-bool allDigits(const QString& text) {
+bool allDigits(QStringView text) {
   if (text.isEmpty() || text.size() > 9) return false;
   for (QChar c : text)
     if (c < u'0' || c > u'9') return false;
@@ -43,13 +43,27 @@ std::optional<QString> FinnPoststed(data::Dataset& adoqPoststed, const QString& 
   return adoqPoststed.fieldByName(QStringLiteral("Poststed")).asString();
 }
 
-PostnummerLinje DelPostnummerLinje(const QString& line) {
+namespace {
+
+// DelPostnummerLinje's parts of the line itself.
+struct Deler {
+  QStringView postnr, poststed;
+};
+
+Deler del(QStringView line) {
   const qsizetype first = line.indexOf(u'\t');
-  if (first < 0) return {{}, {}};
-  PostnummerLinje out{line.left(first), {}};
+  if (first < 0) return {};
+  Deler out{line.left(first), {}};
   const qsizetype second = line.left(line.size() - 1).indexOf(u'\t', first + 1);
   if (second > first) out.poststed = line.mid(first + 1, second - first - 1);
   return out;
+}
+
+}  // namespace
+
+PostnummerLinje DelPostnummerLinje(const QString& line) {
+  const Deler deler = del(line);
+  return {deler.postnr.toString(), deler.poststed.toString()};
 }
 
 bool ErVersjonslinje(const QString& line) { return line.startsWith(QStringLiteral("#Postnummer")); }
@@ -88,10 +102,12 @@ void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
     start = 1;
   }
   const auto insert = db.prepare(QStringLiteral("INSERT INTO Poststed (Postnr, Poststed) VALUES (:postnr, :poststed)"));
+  // The line is read in place: only the place is copied, into the row.
+  QVector<QVariant> values(2);
   for (qsizetype i = start; i < lines.size(); ++i) {
     const QString& line = lines[i];
-    if (!line.trimmed().isEmpty()) {
-      const PostnummerLinje row = DelPostnummerLinje(line);
+    if (!QStringView(line).trimmed().isEmpty()) {
+      const Deler row = del(line);
       if (!allDigits(row.postnr))
         throw PostnummerFeil(QStringLiteral("Linje %1 har ikke et gyldig postnummer: «%2».")
                                  .arg(i + 1)
@@ -102,7 +118,9 @@ void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
                                  .arg(i + 1)
                                  .arg(kPoststedBredde)
                                  .toStdString());
-      insert->run({row.postnr.toInt(), row.poststed});
+      values[0] = row.postnr.toInt();
+      values[1] = row.poststed.toString();
+      insert->run(values);
     }
     if (progress) progress(int(i + 1));
   }

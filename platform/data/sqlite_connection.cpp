@@ -288,7 +288,11 @@ class SqliteStatement : public PreparedStatement {
   void run(const QVector<QVariant>& values) override {
     if (!db_.isOpen()) throw DbError("Databaseforbindelsen er lukket.");
     db_.finishCursors();
-    InUse use{st_};
+    // Reset, holding no lock; every parameter is bound again by the next run.
+    struct Reset {
+      sqlite3_stmt* st;
+      ~Reset() { sqlite3_reset(st); }
+    } reset{st_};
     const int n = sqlite3_bind_parameter_count(st_);
     if (values.size() != n)
       throw DbError(

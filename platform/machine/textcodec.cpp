@@ -51,6 +51,7 @@ QString fromUtf8OrWindows1252PerLine(const QByteArray& bytes) {
 QStringList splitTextLines(const QString& text) {
   QStringList lines;
   const qsizetype n = text.size();
+  lines.reserve(text.count(u'\n') + 1);
   const QChar* chars = text.constData();
   qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
