@@ -12,11 +12,15 @@ const QString kVersionKey = QStringLiteral("PostNrTabell");
 // The width of the table's place-name column.
 constexpr qsizetype kPoststedBredde = 50;
 
-bool allDigits(QStringView text) {
-  if (text.isEmpty() || text.size() > 9) return false;
-  for (QChar c : text)
-    if (c < u'0' || c > u'9') return false;
-  return true;
+// The code of a line as its number: one to nine ASCII digits, none for anything else.
+std::optional<int> somTall(QStringView text) {
+  if (text.isEmpty() || text.size() > 9) return std::nullopt;
+  int number = 0;
+  for (QChar c : text) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    number = number * 10 + (c.unicode() - u'0');
+  }
+  return number;
 }
 
 }  // namespace
@@ -51,11 +55,15 @@ struct Deler {
 };
 
 Deler del(QStringView line) {
-  const qsizetype first = line.indexOf(u'\t');
-  if (first < 0) return {};
+  const QChar* c = line.data();
+  const qsizetype n = line.size();
+  qsizetype first = 0;
+  while (first < n && c[first] != u'\t') ++first;
+  if (first == n) return {};
   Deler out{line.left(first), {}};
-  const qsizetype second = line.left(line.size() - 1).indexOf(u'\t', first + 1);
-  if (second > first) out.poststed = line.mid(first + 1, second - first - 1);
+  qsizetype second = first + 1;
+  while (second < n - 1 && c[second] != u'\t') ++second;
+  if (second < n - 1) out.poststed = line.mid(first + 1, second - first - 1);
   return out;
 }
 
@@ -102,13 +110,14 @@ void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
     start = 1;
   }
   const auto insert = db.prepare(QStringLiteral("INSERT INTO Poststed (Postnr, Poststed) VALUES (:postnr, :poststed)"));
-  // The line is read in place: only the place is copied, into the row.
+  // The line is read in place: only the place is copied, into the row's values, which are reused.
   QVector<QVariant> values(2);
   for (qsizetype i = start; i < lines.size(); ++i) {
     const QString& line = lines[i];
     if (!QStringView(line).trimmed().isEmpty()) {
       const Deler row = del(line);
-      if (!allDigits(row.postnr))
+      const std::optional<int> postnr = somTall(row.postnr);
+      if (!postnr)
         throw PostnummerFeil(QStringLiteral("Linje %1 har ikke et gyldig postnummer: «%2».")
                                  .arg(i + 1)
                                  .arg(line.left(40).replace(u'\t', u' '))
@@ -118,8 +127,8 @@ void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
                                  .arg(i + 1)
                                  .arg(kPoststedBredde)
                                  .toStdString());
-      values[0] = row.postnr.toInt();
-      values[1] = row.poststed.toString();
+      values[0].setValue(*postnr);
+      values[1].setValue(row.poststed.toString());
       insert->run(values);
     }
     if (progress) progress(int(i + 1));
