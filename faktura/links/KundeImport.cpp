@@ -12,70 +12,72 @@ constexpr int kAntallFelt = 11;
 const char* const kKolonner[kAntallFelt] = {"KundeNr", "Kunde", "Adresse1", "Adresse2",  "PostNr", "Sted",
                                             "Telefon", "Faks",  "Email",    "OrgNummer", "Mobil"};
 
-bool erBlank(const QString& line) { return machine::trimControls(line).isEmpty(); }
+bool erBlank(const QString& line) { return machine::trimControls(QStringView(line)).isEmpty(); }
 
-}  // namespace
-
-QStringList DelFelt(const QString& line) {
-  QStringList fields;
+// Calls `field` with each field of the line in turn, as DelFelt splits them: a part of the line,
+// or a quoted field's text unquoted into `scratch` (valid until the next field).
+template <class OnField>
+void forEachField(QStringView line, QString& scratch, OnField&& field) {
   const qsizetype n = line.size();
-  const QChar* text = line.constData();
   qsizetype i = 0;
   while (i < n) {
-    QString field;
-    bool quoted = false;
-    if (text[i] == u'"') {
-      quoted = true;
+    qsizetype end = 0;
+    if (line[i] == u'"') {
+      scratch.resize(0);
       ++i;
       while (i < n) {
         const qsizetype quote = line.indexOf(u'"', i);
-        const qsizetype end = quote < 0 ? n : quote;
-        field += QStringView(text + i, end - i);
-        i = end;
+        const qsizetype stop = quote < 0 ? n : quote;
+        scratch += line.sliced(i, stop - i);
+        i = stop;
         if (quote < 0) break;
-        if (quote + 1 < n && text[quote + 1] == u'"') {
-          field += u'"';
+        if (quote + 1 < n && line[quote + 1] == u'"') {
+          scratch += u'"';
           i = quote + 2;
           continue;
         }
         i = quote + 1;
         break;
       }
+      end = line.indexOf(u';', i);
+      if (end < 0) end = n;
+      scratch += line.sliced(i, end - i);
+      field(QStringView(scratch));
+    } else {
+      end = line.indexOf(u';', i);
+      if (end < 0) end = n;
+      field(line.sliced(i, end - i));
     }
-    qsizetype end = line.indexOf(u';', i);
-    if (end < 0) end = n;
-    // An unquoted field is a part of the line, taken whole.
-    if (quoted)
-      field += QStringView(text + i, end - i);
-    else
-      field = line.mid(i, end - i);
-    fields << field;
     i = end;
     if (i < n) {  // at a ";"
       ++i;
-      if (i == n) fields << QString();
+      if (i == n) field(QStringView());
     }
   }
-  return fields;
 }
-
-namespace {
 
 std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
   data::BulkAppend kunde(tblKunder);
   // The columns are found once, at the first customer.
   int bedrift = -1;
   int kolonne[kAntallFelt];
+  // A line's fields, trimmed: read in place, copied once, into the row.
+  QString felt[kAntallFelt];
+  QString scratch;
   int antall = 0;
   for (qsizetype index = 0; index < lines.size(); ++index) {
     const QString& line = lines[index];
     if (erBlank(line)) continue;
-    const QStringList fields = DelFelt(line);
-    if (index == 0 && fields.size() != kAntallFelt) return std::nullopt;
-    if (fields.size() > kAntallFelt)
+    int antallFelt = 0;
+    forEachField(line, scratch, [&](QStringView field) {
+      if (antallFelt < kAntallFelt) felt[antallFelt] = machine::trimControls(field).toString();
+      ++antallFelt;
+    });
+    if (index == 0 && antallFelt != kAntallFelt) return std::nullopt;
+    if (antallFelt > kAntallFelt)
       throw Importfeil(QStringLiteral("Linje %1 i importfilen har %2 felt. En kunde har høyst %3 felt.")
                            .arg(index + 1)
-                           .arg(fields.size())
+                           .arg(antallFelt)
                            .arg(kAntallFelt)
                            .toStdString());
     try {
@@ -84,7 +86,7 @@ std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, 
         for (int f = 0; f < kAntallFelt; ++f) kolonne[f] = kunde.field(QString::fromLatin1(kKolonner[f]));
       }
       kunde.setValue(bedrift, bedriftId);
-      for (qsizetype f = 0; f < fields.size(); ++f) kunde.setAsString(kolonne[f], machine::trimControls(fields[f]));
+      for (int f = 0; f < antallFelt; ++f) kunde.setAsString(kolonne[f], felt[f]);
       kunde.post();
     } catch (...) {
       // A row the file could not fill is not left for the next post to store.
@@ -97,6 +99,13 @@ std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, 
 }
 
 }  // namespace
+
+QStringList DelFelt(const QString& line) {
+  QStringList fields;
+  QString scratch;
+  forEachField(line, scratch, [&](QStringView field) { fields << field.toString(); });
+  return fields;
+}
 
 std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
   // One transaction for the file instead of one a customer: a large file is stored in a moment.

@@ -1057,12 +1057,8 @@ void BulkAppend::post() {
   // The statement of this set of columns, written once: the columns left null are left out, as
   // an append and post leaves them to the table's defaults.
   columns_.fill('0', row_.size());
-  values_.clear();
   for (qsizetype i = 0; i < row_.size(); ++i)
-    if (insertable_[i] && !row_[i].isNull()) {
-      columns_[i] = '1';
-      values_.append(row_[i]);
-    }
+    if (insertable_[i] && !row_[i].isNull()) columns_[i] = '1';
   if (!last_ || columns_ != lastColumns_) {
     auto& statement = statements_[columns_];
     if (!statement) {
@@ -1074,6 +1070,10 @@ void BulkAppend::post() {
     last_ = statement.get();
     lastColumns_ = columns_;
   }
+  // The values go to the statement; the row is left empty for the next.
+  values_.clear();
+  for (qsizetype i = 0; i < row_.size(); ++i)
+    if (columns_[i] == '1') values_.append(std::move(row_[i]));
   cancel();
   last_->run(values_);
 }

@@ -75,10 +75,15 @@ QStringList readTextLines(const QString& path) {
 }
 
 QString trimControls(const QString& text) {
+  const QStringView trimmed = trimControls(QStringView(text));
+  return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QStringView trimControls(QStringView text) {
   qsizetype first = 0, last = text.size();
   while (first < last && text[first].unicode() <= 0x20) ++first;
   while (last > first && text[last - 1].unicode() <= 0x20) --last;
-  return text.mid(first, last - first);
+  return text.sliced(first, last - first);
 }
 
 }  // namespace machine

@@ -21,5 +21,6 @@ QStringList splitTextLines(const QString& text);
 
 // The text without leading and trailing blanks and control characters (everything up to U+0020).
 QString trimControls(const QString& text);
+QStringView trimControls(QStringView text);
 
 }  // namespace machine
