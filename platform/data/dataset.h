@@ -220,7 +220,7 @@ class Dataset : public QObject {
   void anchor() const;
   void setFieldValue(Field& f, const QVariant& v);
   // A value as the field stores it (dates ISO, yes/no 1/0), its width checked, a number finite.
-  QVariant storedValue(const Field& f, const QVariant& v) const;
+  QVariant storedValue(const Field& f, QVariant stored) const;
   void requireWritable(const Field& f) const;
   // A row's non-null table columns and their values, as an insert stores them.
   void insertColumns(const QVector<QVariant>& row, QStringList* columns, QVector<QVariant>* values) const;
