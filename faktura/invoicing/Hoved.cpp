@@ -637,9 +637,12 @@ void TfrmHoved::ImporterPostnummer(const QString& fileName, bool atStartUp) {
     ui::dialogs().message(QStringLiteral("Finner ikke fil for oppdatering av postnummertabell."));
     return;
   }
-  QStringList lines;
+  // The file's lines are parts of its text: a file of thousands of lines is read in a moment.
+  QString text;
+  QList<QStringView> lines;
   try {
-    lines = hoved::LesPostnummerFil(fileName);
+    text = hoved::LesPostnummerTekst(fileName);
+    lines = machine::textLines(text);
     TfrmProgress frmProgress(this);
     frmProgress.lblTekst()->setText(QStringLiteral("Fremdrift for import av postnummer og poststed."));
     frmProgress.ProgressBar1()->setMaximum(int(lines.size()));
@@ -650,7 +653,7 @@ void TfrmHoved::ImporterPostnummer(const QString& fileName, bool atStartUp) {
     bar.flush();
   } catch (const std::exception& e) {
     // The start-up says it once for this file, not at every start.
-    if (atStartUp) hoved::MerkPostnummerVersjon(*ADOConnection1, lines);
+    if (atStartUp) hoved::MerkPostnummerVersjon(*ADOConnection1, {lines.value(0).toString()});
     ui::dialogs().message(
         QStringLiteral("Postnummertabellen ble ikke oppdatert. %1\nDen tidligere tabellen er beholdt.")
             .arg(QString::fromUtf8(e.what())));

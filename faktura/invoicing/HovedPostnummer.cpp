@@ -92,35 +92,44 @@ bool SkalImportere(const QString& storedLine, const QString& fileFirstLine) {
   return !stored || *stored < *fileVersion;
 }
 
-QStringList LesPostnummerFil(const QString& path) {
+QString LesPostnummerTekst(const QString& path) {
   try {
-    return machine::readTextLines(path);
+    return machine::readText(path);
   } catch (const std::runtime_error& e) {
     throw PostnummerFeil(e.what());
   }
 }
 
+QStringList LesPostnummerFil(const QString& path) { return machine::splitTextLines(LesPostnummerTekst(path)); }
+
 void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
+                              const std::function<void(int)>& progress) {
+  ImporterPostnummerLinjer(db, QList<QStringView>(lines.begin(), lines.end()), progress);
+}
+
+void ImporterPostnummerLinjer(data::Connection& db, const QList<QStringView>& lines,
                               const std::function<void(int)>& progress) {
   data::Transaction transaction(db);
   db.exec("DELETE FROM Poststed");
   qsizetype start = 0;
-  if (!lines.isEmpty() && ErVersjonslinje(lines.front())) {
-    SetSystemValue(db, kVersionKey, lines.front());
+  if (!lines.isEmpty() && ErVersjonslinje(lines.front().toString())) {
+    SetSystemValue(db, kVersionKey, lines.front().toString());
     start = 1;
   }
   const auto insert = db.prepare(QStringLiteral("INSERT INTO Poststed (Postnr, Poststed) VALUES (:postnr, :poststed)"));
   // The line is read in place: only the place is copied, into the row's values, which are reused.
+  // Neighbouring codes mostly share their place: it is copied once for them.
   QVector<QVariant> values(2);
+  QString sted;
   for (qsizetype i = start; i < lines.size(); ++i) {
-    const QString& line = lines[i];
-    if (!QStringView(line).trimmed().isEmpty()) {
+    const QStringView line = lines[i];
+    if (!line.trimmed().isEmpty()) {
       const Deler row = del(line);
       const std::optional<int> postnr = somTall(row.postnr);
       if (!postnr)
         throw PostnummerFeil(QStringLiteral("Linje %1 har ikke et gyldig postnummer: «%2».")
                                  .arg(i + 1)
-                                 .arg(line.left(40).replace(u'\t', u' '))
+                                 .arg(line.left(40).toString().replace(u'\t', u' '))
                                  .toStdString());
       if (row.poststed.size() > kPoststedBredde)
         throw PostnummerFeil(QStringLiteral("Linje %1 har et poststed lengre enn %2 tegn.")
@@ -128,7 +137,8 @@ void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
                                  .arg(kPoststedBredde)
                                  .toStdString());
       values[0].setValue(*postnr);
-      values[1].setValue(row.poststed.toString());
+      if (row.poststed != sted) sted = row.poststed.toString();
+      values[1].setValue(sted);
       insert->run(values);
     }
     if (progress) progress(int(i + 1));

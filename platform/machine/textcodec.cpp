@@ -48,31 +48,40 @@ QString fromUtf8OrWindows1252PerLine(const QByteArray& bytes) {
   return text;
 }
 
-QStringList splitTextLines(const QString& text) {
-  QStringList lines;
+QList<QStringView> textLines(QStringView text) {
+  QList<QStringView> lines;
   const qsizetype n = text.size();
   lines.reserve(text.count(u'\n') + 1);
-  const QChar* chars = text.constData();
   qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    if (chars[i] != u'\r' && chars[i] != u'\n') continue;
-    lines << text.mid(start, i - start);
-    if (chars[i] == u'\r' && i + 1 < n && chars[i + 1] == u'\n') ++i;
+    if (text[i] != u'\r' && text[i] != u'\n') continue;
+    lines << text.sliced(start, i - start);
+    if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
     start = i + 1;
   }
-  if (start < n) lines << text.mid(start);
+  if (start < n) lines << text.sliced(start);
   return lines;
 }
 
-QStringList readTextLines(const QString& path) {
+QStringList splitTextLines(const QString& text) {
+  const QList<QStringView> views = textLines(text);
+  QStringList lines;
+  lines.reserve(views.size());
+  for (const QStringView line : views) lines << line.toString();
+  return lines;
+}
+
+QString readText(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw std::runtime_error(QStringLiteral("Kan ikke lese filen %1: %2").arg(path, f.errorString()).toStdString());
   QByteArray bytes = f.readAll();
   // The end mark of a DOS text file is no line.
   while (bytes.endsWith('\x1a')) bytes.chop(1);
-  return splitTextLines(bytes.startsWith("\xef\xbb\xbf") ? QString::fromUtf8(bytes.mid(3)) : fromWindows1252(bytes));
+  return bytes.startsWith("\xef\xbb\xbf") ? QString::fromUtf8(bytes.mid(3)) : fromWindows1252(bytes);
 }
+
+QStringList readTextLines(const QString& path) { return splitTextLines(readText(path)); }
 
 QString trimControls(const QString& text) {
   const QStringView trimmed = trimControls(QStringView(text));
