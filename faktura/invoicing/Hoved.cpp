@@ -769,8 +769,9 @@ void TfrmHoved::mnuKundeImportClick() {
     tblKunder->setTableName(QStringLiteral("Kunde"));
   }
   if (!tblKunder->isActive()) tblKunder->open();
-  const QStringList lines = machine::readTextLines(choice->fileName);
-  const auto antall = kundeimport::ImporterKunder(*tblKunder, lines, AktivBedriftID);
+  // The lines are parts of the file's text: thousands of customers are read in a moment.
+  const QString text = machine::readText(choice->fileName);
+  const auto antall = kundeimport::ImporterKunder(*tblKunder, machine::textLines(text), AktivBedriftID);
   ui::dialogs().message(antall ? kundeimport::Oppsummering(*antall) : kundeimport::kUgyldigFil);
 }
 

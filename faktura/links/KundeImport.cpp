@@ -12,7 +12,7 @@ constexpr int kAntallFelt = 11;
 const char* const kKolonner[kAntallFelt] = {"KundeNr", "Kunde", "Adresse1", "Adresse2",  "PostNr", "Sted",
                                             "Telefon", "Faks",  "Email",    "OrgNummer", "Mobil"};
 
-bool erBlank(const QString& line) { return machine::trimControls(QStringView(line)).isEmpty(); }
+bool erBlank(QStringView line) { return machine::trimControls(line).isEmpty(); }
 
 // Calls `field` with each field of the line in turn, as DelFelt splits them: a part of the line,
 // or a quoted field's text unquoted into `scratch` (valid until the next field).
@@ -56,7 +56,7 @@ void forEachField(QStringView line, QString& scratch, OnField&& field) {
   }
 }
 
-std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
+std::optional<int> importer(data::Dataset& tblKunder, const QList<QStringView>& lines, int bedriftId) {
   data::BulkAppend kunde(tblKunder);
   // The columns are found once, at the first customer.
   int bedrift = -1;
@@ -66,7 +66,7 @@ std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, 
   QString scratch;
   int antall = 0;
   for (qsizetype index = 0; index < lines.size(); ++index) {
-    const QString& line = lines[index];
+    const QStringView line = lines[index];
     if (erBlank(line)) continue;
     int antallFelt = 0;
     forEachField(line, scratch, [&](QStringView field) {
@@ -108,6 +108,10 @@ QStringList DelFelt(const QString& line) {
 }
 
 std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
+  return ImporterKunder(tblKunder, QList<QStringView>(lines.begin(), lines.end()), bedriftId);
+}
+
+std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QList<QStringView>& lines, int bedriftId) {
   // One transaction for the file instead of one a customer: a large file is stored in a moment.
   data::Transaction transaction(*tblKunder.connection());
   try {
