@@ -178,8 +178,14 @@ struct PlainDatabase {
   void exec(const char* sql) const { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 };
 
+// The stored customers as one text (null apart from empty), to see that both stored the same.
+constexpr const char* kKunderSomTekst =
+    "SELECT group_concat(r, char(10)) FROM (SELECT BedriftID || '|' || quote(KundeNr) || quote(Kunde) || "
+    "quote(Adresse1) || quote(Adresse2) || quote(PostNr) || quote(Sted) || quote(Telefon) || quote(Faks) || "
+    "quote(Email) || quote(OrgNummer) || quote(Mobil) AS r FROM Kunde ORDER BY KundeID)";
+
 void pairedWithPlainC(benchmark::State& state, const QString& dir, const QString& fil, const std::function<int()>& ours,
-                      const std::function<void()>& emptyOurs) {
+                      data::Connection& oursDb) {
   PlainDatabase plain(dir);
   const QByteArray path = fil.toLocal8Bit();
   bool allStored = true;
@@ -187,8 +193,16 @@ void pairedWithPlainC(benchmark::State& state, const QString& dir, const QString
       state, [&] { allStored = ours() == kKunder && allStored; },
       {{"plainC", [&] { allStored = plain_kundeimport(plain.db, path.constData(), 1) == kKunder && allStored; },
         [&] { plain.exec("DELETE FROM Kunde"); }}},
-      emptyOurs);
-  if (!allStored) state.SkipWithError("not every customer was stored");
+      [&] { oursDb.exec(QStringLiteral("DELETE FROM Kunde")); });
+  if (!allStored) return state.SkipWithError("not every customer was stored");
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(plain.db, kKunderSomTekst, -1, &st, nullptr);
+  const QString theirs = sqlite3_step(st) == SQLITE_ROW
+                             ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                             : QString();
+  sqlite3_finalize(st);
+  if (oursDb.query(QString::fromLatin1(kKunderSomTekst)).rows.value(0).value(0).toString() != theirs)
+    state.SkipWithError("plain C stored other rows");
   state.SetItemsProcessed(kKunder);
 }
 
@@ -210,7 +224,7 @@ static void BM_KundeImportMenu(benchmark::State& state) {
         import->trigger();
         return dialogs.lastText() == ferdig ? kKunder : 0;
       },
-      [&] { hoved.connection()->exec("DELETE FROM Kunde"); });
+      *hoved.connection());
 }
 BENCHMARK(BM_KundeImportMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -227,8 +241,7 @@ static void BM_KundeImport(benchmark::State& state) {
   tblKunder.open();
   pairedWithPlainC(
       state, dir.path(), fil,
-      [&] { return kundeimport::ImporterKunder(tblKunder, machine::readTextLines(fil), 1).value_or(0); },
-      [&] { connection->exec("DELETE FROM Kunde"); });
+      [&] { return kundeimport::ImporterKunder(tblKunder, machine::readTextLines(fil), 1).value_or(0); }, *connection);
 }
 BENCHMARK(BM_KundeImport)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

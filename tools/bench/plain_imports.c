@@ -152,7 +152,9 @@ int plain_kundeimport(sqlite3* db, const char* path, int bedrift_id) {
 
 static void store_version(sqlite3* db, const char* line, size_t len) {
   sqlite3_stmt* st = NULL;
-  sqlite3_prepare_v2(db, "SELECT id FROM [system] WHERE [key] = 'PostNrTabell' ORDER BY id LIMIT 1", -1, &st, NULL);
+  /* The key column's collation is the program's own: an ASCII key compares alike without it. */
+  sqlite3_prepare_v2(db, "SELECT id FROM [system] WHERE [key] = 'PostNrTabell' COLLATE BINARY ORDER BY id LIMIT 1", -1,
+                     &st, NULL);
   const int found = sqlite3_step(st) == SQLITE_ROW;
   const sqlite3_int64 id = found ? sqlite3_column_int64(st, 0) : 0;
   sqlite3_finalize(st);

@@ -36,9 +36,21 @@ void pairedWithPlainC(benchmark::State& state, const std::function<void()>& ours
                    [&] {
                      for (const QString& sql : QString::fromLatin1(kTom).split(u';')) oursDb.exec(sql);
                    });
+  // Both stored the same rows and version line.
+  const char* const somTekst =
+      "SELECT (SELECT group_concat(Postnr || '|' || quote(Poststed), char(10)) FROM Poststed) || "
+      "(SELECT group_concat([value]) FROM [system] WHERE [key] = 'PostNrTabell' COLLATE BINARY)";
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(plain, somTekst, -1, &st, nullptr);
+  const QString theirs = sqlite3_step(st) == SQLITE_ROW
+                             ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                             : QString();
+  sqlite3_finalize(st);
   sqlite3_close(plain);
   allStored = oursDb.query("SELECT count(*) FROM Poststed").rows[0][0].toInt() == kRader && allStored;
-  if (!allStored) state.SkipWithError("not every postal code was stored");
+  if (!allStored) return state.SkipWithError("not every postal code was stored");
+  if (oursDb.query(QString::fromLatin1(somTekst)).rows.value(0).value(0).toString() != theirs)
+    state.SkipWithError("plain C stored other rows");
   state.SetItemsProcessed(kRader);
 }
 
