@@ -19,6 +19,11 @@ bool erBlank(QStringView line) { return machine::trimControls(line).isEmpty(); }
 template <class OnField>
 void forEachField(QStringView line, QString& scratch, OnField&& field) {
   const qsizetype n = line.size();
+  // Fields are short: a plain loop finds their ends sooner than a search call.
+  const auto next = [&](qsizetype from, char16_t c) {
+    while (from < n && line[from] != c) ++from;
+    return from;
+  };
   qsizetype i = 0;
   while (i < n) {
     qsizetype end = 0;
@@ -26,11 +31,10 @@ void forEachField(QStringView line, QString& scratch, OnField&& field) {
       scratch.resize(0);
       ++i;
       while (i < n) {
-        const qsizetype quote = line.indexOf(u'"', i);
-        const qsizetype stop = quote < 0 ? n : quote;
-        scratch += line.sliced(i, stop - i);
-        i = stop;
-        if (quote < 0) break;
+        const qsizetype quote = next(i, u'"');
+        scratch += line.sliced(i, quote - i);
+        i = quote;
+        if (quote == n) break;
         if (quote + 1 < n && line[quote + 1] == u'"') {
           scratch += u'"';
           i = quote + 2;
@@ -39,13 +43,11 @@ void forEachField(QStringView line, QString& scratch, OnField&& field) {
         i = quote + 1;
         break;
       }
-      end = line.indexOf(u';', i);
-      if (end < 0) end = n;
+      end = next(i, u';');
       scratch += line.sliced(i, end - i);
       field(QStringView(scratch));
     } else {
-      end = line.indexOf(u';', i);
-      if (end < 0) end = n;
+      end = next(i, u';');
       field(line.sliced(i, end - i));
     }
     i = end;
@@ -61,7 +63,8 @@ std::optional<int> importer(data::Dataset& tblKunder, const QList<QStringView>& 
   // The columns are found once, at the first customer.
   int bedrift = -1;
   int kolonne[kAntallFelt];
-  // A line's fields, trimmed: read in place, copied once, into the row.
+  // A line's fields, trimmed: read in place, copied once into these strings, which the next line
+  // fills again (the row holds them no longer once posted).
   QString felt[kAntallFelt];
   QString scratch;
   int antall = 0;
@@ -70,7 +73,10 @@ std::optional<int> importer(data::Dataset& tblKunder, const QList<QStringView>& 
     if (erBlank(line)) continue;
     int antallFelt = 0;
     forEachField(line, scratch, [&](QStringView field) {
-      if (antallFelt < kAntallFelt) felt[antallFelt] = machine::trimControls(field).toString();
+      if (antallFelt < kAntallFelt) {
+        const QStringView trimmed = machine::trimControls(field);
+        felt[antallFelt].setUnicode(trimmed.constData(), trimmed.size());
+      }
       ++antallFelt;
     });
     if (index == 0 && antallFelt != kAntallFelt) return std::nullopt;

@@ -1079,6 +1079,8 @@ void BulkAppend::post() {
     if (columns_[i] == '1') values_.append(std::move(row_[i]));
   cancel();
   last_->run(values_);
+  // The texts are the caller's alone again: a loop can fill its strings anew without copies.
+  values_.clear();
 }
 
 void BulkAppend::cancel() {
