@@ -303,7 +303,11 @@ class SqliteStatement : public PreparedStatement {
     for (const QVariant& v : values)
       if (v.typeId() == QMetaType::QString)
         room += utf8_.requiredSpace(static_cast<const QString*>(v.constData())->size());
-    if (qsizetype(buffer_.size()) < room) buffer_.resize(room);
+    if (qsizetype(buffer_.size()) < room) {
+      // SQLite may hold the last run's texts until they are bound again: none in freed memory.
+      sqlite3_clear_bindings(st_);
+      buffer_.resize(room);
+    }
     char* out = buffer_.data();
     for (int i = 0; i < n; ++i) {
       const QVariant& v = values[i];
