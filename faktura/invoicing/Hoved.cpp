@@ -638,9 +638,12 @@ void TfrmHoved::ImporterPostnummer(const QString& fileName, bool atStartUp) {
     ui::dialogs().message(QStringLiteral("Finner ikke fil for oppdatering av postnummertabell."));
     return;
   }
-  QStringList lines;
+  // The file's lines are parts of its text: a file of thousands of lines is read in a moment.
+  QString text;
+  QList<QStringView> lines;
   try {
-    lines = hoved::LesPostnummerFil(fileName);
+    text = hoved::LesPostnummerTekst(fileName);
+    lines = machine::textLines(text);
     TfrmProgress frmProgress(this);
     frmProgress.lblTekst()->setText(QStringLiteral("Fremdrift for import av postnummer og poststed."));
     frmProgress.ProgressBar1()->setMaximum(int(lines.size()));
@@ -651,7 +654,7 @@ void TfrmHoved::ImporterPostnummer(const QString& fileName, bool atStartUp) {
     bar.flush();
   } catch (const std::exception& e) {
     // The start-up says it once for this file, not at every start.
-    if (atStartUp) hoved::MerkPostnummerVersjon(*ADOConnection1, lines);
+    if (atStartUp) hoved::MerkPostnummerVersjon(*ADOConnection1, {lines.value(0).toString()});
     ui::dialogs().message(
         QStringLiteral("Postnummertabellen ble ikke oppdatert. %1\nDen tidligere tabellen er beholdt.")
             .arg(QString::fromUtf8(e.what())));
@@ -767,8 +770,9 @@ void TfrmHoved::mnuKundeImportClick() {
     tblKunder->setTableName(QStringLiteral("Kunde"));
   }
   if (!tblKunder->isActive()) tblKunder->open();
-  const QStringList lines = machine::readTextLines(choice->fileName);
-  const auto antall = kundeimport::ImporterKunder(*tblKunder, lines, AktivBedriftID);
+  // The lines are parts of the file's text: thousands of customers are read in a moment.
+  const QString text = machine::readText(choice->fileName);
+  const auto antall = kundeimport::ImporterKunder(*tblKunder, machine::textLines(text), AktivBedriftID);
   ui::dialogs().message(antall ? kundeimport::Oppsummering(*antall) : kundeimport::kUgyldigFil);
 }
 

@@ -12,11 +12,15 @@ const QString kVersionKey = QStringLiteral("PostNrTabell");
 // The width of the table's place-name column.
 constexpr qsizetype kPoststedBredde = 50;
 
-bool allDigits(const QString& text) {
-  if (text.isEmpty() || text.size() > 9) return false;
-  for (QChar c : text)
-    if (c < u'0' || c > u'9') return false;
-  return true;
+// The code of a line as its number: one to nine ASCII digits, none for anything else.
+std::optional<int> somTall(QStringView text) {
+  if (text.isEmpty() || text.size() > 9) return std::nullopt;
+  int number = 0;
+  for (QChar c : text) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    number = number * 10 + (c.unicode() - u'0');
+  }
+  return number;
 }
 
 }  // namespace
@@ -43,13 +47,31 @@ std::optional<QString> FinnPoststed(data::Dataset& adoqPoststed, const QString& 
   return adoqPoststed.fieldByName(QStringLiteral("Poststed")).asString();
 }
 
-PostnummerLinje DelPostnummerLinje(const QString& line) {
-  const qsizetype first = line.indexOf(u'\t');
-  if (first < 0) return {{}, {}};
-  PostnummerLinje out{line.left(first), {}};
-  const qsizetype second = line.left(line.size() - 1).indexOf(u'\t', first + 1);
-  if (second > first) out.poststed = line.mid(first + 1, second - first - 1);
+namespace {
+
+// DelPostnummerLinje's parts of the line itself.
+struct Deler {
+  QStringView postnr, poststed;
+};
+
+Deler del(QStringView line) {
+  const QChar* c = line.data();
+  const qsizetype n = line.size();
+  qsizetype first = 0;
+  while (first < n && c[first] != u'\t') ++first;
+  if (first == n) return {};
+  Deler out{line.left(first), {}};
+  qsizetype second = first + 1;
+  while (second < n - 1 && c[second] != u'\t') ++second;
+  if (second < n - 1) out.poststed = line.mid(first + 1, second - first - 1);
   return out;
+}
+
+}  // namespace
+
+PostnummerLinje DelPostnummerLinje(const QString& line) {
+  const Deler deler = del(line);
+  return {deler.postnr.toString(), deler.poststed.toString()};
 }
 
 bool ErVersjonslinje(const QString& line) { return line.startsWith(QStringLiteral("#Postnummer")); }
@@ -70,39 +92,54 @@ bool SkalImportere(const QString& storedLine, const QString& fileFirstLine) {
   return !stored || *stored < *fileVersion;
 }
 
-QStringList LesPostnummerFil(const QString& path) {
+QString LesPostnummerTekst(const QString& path) {
   try {
-    return machine::readTextLines(path);
+    return machine::readText(path);
   } catch (const std::runtime_error& e) {
     throw PostnummerFeil(e.what());
   }
 }
 
+QStringList LesPostnummerFil(const QString& path) { return machine::splitTextLines(LesPostnummerTekst(path)); }
+
 void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
+                              const std::function<void(int)>& progress) {
+  ImporterPostnummerLinjer(db, QList<QStringView>(lines.begin(), lines.end()), progress);
+}
+
+void ImporterPostnummerLinjer(data::Connection& db, const QList<QStringView>& lines,
                               const std::function<void(int)>& progress) {
   data::Transaction transaction(db);
   db.exec("DELETE FROM Poststed");
   qsizetype start = 0;
-  if (!lines.isEmpty() && ErVersjonslinje(lines.front())) {
-    SetSystemValue(db, kVersionKey, lines.front());
+  if (!lines.isEmpty() && ErVersjonslinje(lines.front().toString())) {
+    SetSystemValue(db, kVersionKey, lines.front().toString());
     start = 1;
   }
   const auto insert = db.prepare(QStringLiteral("INSERT INTO Poststed (Postnr, Poststed) VALUES (:postnr, :poststed)"));
+  // The line is read in place: only the place is copied, into the row's values, which are reused.
+  // Neighbouring codes mostly share their place: it is copied once for them.
+  QVector<QVariant> values(2);
+  QString sted;
   for (qsizetype i = start; i < lines.size(); ++i) {
-    const QString& line = lines[i];
+    const QStringView line = lines[i];
     if (!line.trimmed().isEmpty()) {
-      const PostnummerLinje row = DelPostnummerLinje(line);
-      if (!allDigits(row.postnr))
+      const Deler row = del(line);
+      const std::optional<int> postnr = somTall(row.postnr);
+      if (!postnr)
         throw PostnummerFeil(QStringLiteral("Linje %1 har ikke et gyldig postnummer: «%2».")
                                  .arg(i + 1)
-                                 .arg(line.left(40).replace(u'\t', u' '))
+                                 .arg(line.left(40).toString().replace(u'\t', u' '))
                                  .toStdString());
       if (row.poststed.size() > kPoststedBredde)
         throw PostnummerFeil(QStringLiteral("Linje %1 har et poststed lengre enn %2 tegn.")
                                  .arg(i + 1)
                                  .arg(kPoststedBredde)
                                  .toStdString());
-      insert->run({row.postnr.toInt(), row.poststed});
+      values[0].setValue(*postnr);
+      if (row.poststed != sted) sted = row.poststed.toString();
+      values[1].setValue(sted);
+      insert->run(values);
     }
     if (progress) progress(int(i + 1));
   }

@@ -40,6 +40,8 @@ bool SkalImportere(const QString& storedLine, const QString& fileFirstLine);
 // The file's lines, decoded as Windows-1252 (UTF-8 after a byte-order mark), without a trailing
 // Ctrl-Z; PostnummerFeil when it cannot be read.
 QStringList LesPostnummerFil(const QString& path);
+// The same file's text whole, its lines to be taken with machine::textLines.
+QString LesPostnummerTekst(const QString& path);
 
 // A typed postal code as the number the table compares with: ASCII digits, blanks around them
 // ignored, leading zeros as in a number ("0150" is 150). None for any other text, and for a number
@@ -55,6 +57,9 @@ std::optional<QString> FinnPoststed(data::Dataset& adoqPoststed, const QString& 
 // all in one transaction: on PostnummerFeil or data::DbError the table and version stay as they were.
 // `progress` is told the number of lines done.
 void ImporterPostnummerLinjer(data::Connection& db, const QStringList& lines,
+                              const std::function<void(int)>& progress = {});
+// The same with the lines as parts of the file's text.
+void ImporterPostnummerLinjer(data::Connection& db, const QList<QStringView>& lines,
                               const std::function<void(int)>& progress = {});
 
 // Stores the file's version line (when it has one) without importing: after a file that could

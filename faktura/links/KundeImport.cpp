@@ -12,61 +12,87 @@ constexpr int kAntallFelt = 11;
 const char* const kKolonner[kAntallFelt] = {"KundeNr", "Kunde", "Adresse1", "Adresse2",  "PostNr", "Sted",
                                             "Telefon", "Faks",  "Email",    "OrgNummer", "Mobil"};
 
-bool erBlank(const QString& line) { return machine::trimControls(line).isEmpty(); }
+bool erBlank(QStringView line) { return machine::trimControls(line).isEmpty(); }
 
-}  // namespace
-
-QStringList DelFelt(const QString& line) {
-  QStringList fields;
+// Calls `field` with each field of the line in turn, as DelFelt splits them: a part of the line,
+// or a quoted field's text unquoted into `scratch` (valid until the next field).
+template <class OnField>
+void forEachField(QStringView line, QString& scratch, OnField&& field) {
   const qsizetype n = line.size();
+  // Fields are short: a plain loop finds their ends sooner than a search call.
+  const auto next = [&](qsizetype from, char16_t c) {
+    while (from < n && line[from] != c) ++from;
+    return from;
+  };
   qsizetype i = 0;
   while (i < n) {
-    QString field;
+    qsizetype end = 0;
     if (line[i] == u'"') {
+      scratch.resize(0);
       ++i;
       while (i < n) {
-        if (line[i] == u'"') {
-          if (i + 1 < n && line[i + 1] == u'"') {
-            field += u'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
+        const qsizetype quote = next(i, u'"');
+        scratch += line.sliced(i, quote - i);
+        i = quote;
+        if (quote == n) break;
+        if (quote + 1 < n && line[quote + 1] == u'"') {
+          scratch += u'"';
+          i = quote + 2;
+          continue;
         }
-        field += line[i++];
+        i = quote + 1;
+        break;
       }
+      end = next(i, u';');
+      scratch += line.sliced(i, end - i);
+      field(QStringView(scratch));
+    } else {
+      end = next(i, u';');
+      field(line.sliced(i, end - i));
     }
-    while (i < n && line[i] != u';') field += line[i++];
-    fields << field;
+    i = end;
     if (i < n) {  // at a ";"
       ++i;
-      if (i == n) fields << QString();
+      if (i == n) field(QStringView());
     }
   }
-  return fields;
 }
 
-namespace {
-
-std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
+std::optional<int> importer(data::Dataset& tblKunder, const QList<QStringView>& lines, int bedriftId) {
   data::BulkAppend kunde(tblKunder);
+  // The columns are found once, at the first customer.
+  int bedrift = -1;
+  int kolonne[kAntallFelt];
+  // A line's fields, trimmed: read in place, copied once into these strings, which the next line
+  // fills again (the row holds them no longer once posted).
+  QString felt[kAntallFelt];
+  QString scratch;
   int antall = 0;
   for (qsizetype index = 0; index < lines.size(); ++index) {
-    const QString& line = lines[index];
+    const QStringView line = lines[index];
     if (erBlank(line)) continue;
-    const QStringList fields = DelFelt(line);
-    if (index == 0 && fields.size() != kAntallFelt) return std::nullopt;
-    if (fields.size() > kAntallFelt)
+    int antallFelt = 0;
+    forEachField(line, scratch, [&](QStringView field) {
+      if (antallFelt < kAntallFelt) {
+        const QStringView trimmed = machine::trimControls(field);
+        felt[antallFelt].setUnicode(trimmed.constData(), trimmed.size());
+      }
+      ++antallFelt;
+    });
+    if (index == 0 && antallFelt != kAntallFelt) return std::nullopt;
+    if (antallFelt > kAntallFelt)
       throw Importfeil(QStringLiteral("Linje %1 i importfilen har %2 felt. En kunde har høyst %3 felt.")
                            .arg(index + 1)
-                           .arg(fields.size())
+                           .arg(antallFelt)
                            .arg(kAntallFelt)
                            .toStdString());
     try {
-      kunde.setValue(QStringLiteral("BedriftID"), bedriftId);
-      for (qsizetype f = 0; f < fields.size(); ++f)
-        kunde.setAsString(QString::fromLatin1(kKolonner[f]), machine::trimControls(fields[f]));
+      if (bedrift < 0) {
+        bedrift = kunde.field(QStringLiteral("BedriftID"));
+        for (int f = 0; f < kAntallFelt; ++f) kolonne[f] = kunde.field(QString::fromLatin1(kKolonner[f]));
+      }
+      kunde.setValue(bedrift, bedriftId);
+      for (int f = 0; f < antallFelt; ++f) kunde.setAsString(kolonne[f], felt[f]);
       kunde.post();
     } catch (...) {
       // A row the file could not fill is not left for the next post to store.
@@ -80,7 +106,18 @@ std::optional<int> importer(data::Dataset& tblKunder, const QStringList& lines, 
 
 }  // namespace
 
+QStringList DelFelt(const QString& line) {
+  QStringList fields;
+  QString scratch;
+  forEachField(line, scratch, [&](QStringView field) { fields << field.toString(); });
+  return fields;
+}
+
 std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QStringList& lines, int bedriftId) {
+  return ImporterKunder(tblKunder, QList<QStringView>(lines.begin(), lines.end()), bedriftId);
+}
+
+std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QList<QStringView>& lines, int bedriftId) {
   // One transaction for the file instead of one a customer: a large file is stored in a moment.
   data::Transaction transaction(*tblKunder.connection());
   try {

@@ -34,6 +34,8 @@ QStringList DelFelt(const QString& line);
 // stored). Importfeil or the data layer's error stop it at that line; the rows before stay, and a
 // begun row never does.
 std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QStringList& lines, int bedriftId);
+// The same with the lines as parts of the file's text (machine::textLines).
+std::optional<int> ImporterKunder(data::Dataset& tblKunder, const QList<QStringView>& lines, int bedriftId);
 
 // "Importen er ferdig.\n3 kunder ble importert"
 QString Oppsummering(int antall);

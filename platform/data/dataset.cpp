@@ -969,42 +969,45 @@ void Dataset::requireWritable(const Field& f) const {
     fail(QStringLiteral("Feltet «%1» kan ikke endres.").arg(f.name_));
 }
 
-QVariant Dataset::storedValue(const Field& f, const QVariant& v) const {
-  QVariant stored = v;
-  if (v.isValid() && !v.isNull()) {
+QVariant Dataset::storedValue(const Field& f, QVariant stored) const {
+  if (stored.isValid() && !stored.isNull()) {
     switch (f.type_) {
       case FieldType::Date:
-        if (v.typeId() == QMetaType::QDate)
-          stored = v.toDate().toString(Qt::ISODate);
-        else if (v.typeId() == QMetaType::QDateTime)
-          stored = v.toDateTime().date().toString(Qt::ISODate);
-        else if (v.typeId() == QMetaType::QString) {
-          const QDate d = parseTypedDate(v.toString());
-          if (!d.isValid()) fail(QStringLiteral("«%1» er ikke en gyldig dato.").arg(v.toString()));
+        if (stored.typeId() == QMetaType::QDate)
+          stored = stored.toDate().toString(Qt::ISODate);
+        else if (stored.typeId() == QMetaType::QDateTime)
+          stored = stored.toDateTime().date().toString(Qt::ISODate);
+        else if (stored.typeId() == QMetaType::QString) {
+          const QDate d = parseTypedDate(stored.toString());
+          if (!d.isValid()) fail(QStringLiteral("«%1» er ikke en gyldig dato.").arg(stored.toString()));
           stored = d.toString(Qt::ISODate);
         }
         break;
-      case FieldType::Boolean: stored = qint64(v.toBool() ? 1 : 0); break;
+      case FieldType::Boolean: stored = qint64(stored.toBool() ? 1 : 0); break;
       case FieldType::Integer:
-        if (v.typeId() != QMetaType::QString) stored = v.toLongLong();
+        if (stored.typeId() != QMetaType::QString) stored = stored.toLongLong();
         break;
       case FieldType::Float:
-        if (v.typeId() != QMetaType::QString) {
+        if (stored.typeId() != QMetaType::QString) {
           // SQLite would keep an infinity and a sum over it; NaN would come back as null.
-          const double d = v.toDouble();
+          const double d = stored.toDouble();
           if (std::isinf(d)) fail(QStringLiteral("Tallet er for stort for feltet «%1».").arg(f.name_));
           if (std::isnan(d)) fail(QStringLiteral("Feltet «%1» har ikke fått et gyldig tall.").arg(f.name_));
           stored = d;
         }
         break;
-      case FieldType::Text:
+      case FieldType::Text: {
         // The database would refuse it (or a stand-in keep it whole): say so before it goes in.
-        if (f.size_ > 0 && stored.toString().size() > f.size_)
+        const qsizetype length = stored.typeId() == QMetaType::QString
+                                     ? static_cast<const QString*>(stored.constData())->size()
+                                     : stored.toString().size();
+        if (f.size_ > 0 && length > f.size_)
           fail(QStringLiteral("Teksten er for lang for feltet «%1»: høyst %2 tegn, ikke %3.")
                    .arg(f.name_)
                    .arg(f.size_)
-                   .arg(stored.toString().size()));
+                   .arg(length));
         break;
+      }
       default: break;
     }
   } else {
@@ -1040,39 +1043,51 @@ Field& BulkAppend::writable(const QString& name) {
   return f;
 }
 
-void BulkAppend::setValue(const QString& field, const QVariant& v) {
-  const Field& f = writable(field);
-  row_[f.index_] = ds_.storedValue(f, v);
-}
+void BulkAppend::setValue(const QString& field, const QVariant& v) { setValue(writable(field).index_, v); }
 
-void BulkAppend::setAsString(const QString& field, const QString& text) {
-  const Field& f = writable(field);
-  row_[f.index_] = ds_.storedValue(f, f.valueOfText(text));
+void BulkAppend::setAsString(const QString& field, const QString& text) { setAsString(writable(field).index_, text); }
+
+int BulkAppend::field(const QString& name) { return writable(name).index_; }
+
+void BulkAppend::setValue(int field, const QVariant& v) { row_[field] = ds_.storedValue(*ds_.fieldList_[field], v); }
+
+void BulkAppend::setAsString(int field, const QString& text) {
+  const Field& f = *ds_.fieldList_[field];
+  row_[field] = ds_.storedValue(f, f.valueOfText(text));
 }
 
 void BulkAppend::post() {
   // The statement of this set of columns, written once: the columns left null are left out, as
   // an append and post leaves them to the table's defaults.
-  QByteArray columns(row_.size(), '0');
+  columns_.fill('0', row_.size());
+  for (qsizetype i = 0; i < row_.size(); ++i)
+    if (insertable_[i] && !row_[i].isNull()) columns_[i] = '1';
+  if (!last_ || columns_ != lastColumns_) {
+    auto& statement = statements_[columns_];
+    if (!statement) {
+      QStringList names;
+      QVector<QVariant> same;
+      ds_.insertColumns(row_, &names, &same);
+      statement = ds_.writer_.prepareInsert(*ds_.conn_, names);
+    }
+    last_ = statement.get();
+    lastColumns_ = columns_;
+  }
+  // The values go to the statement; the row is left empty for the next.
   values_.clear();
   for (qsizetype i = 0; i < row_.size(); ++i)
-    if (insertable_[i] && !row_[i].isNull()) {
-      columns[i] = '1';
-      values_.append(row_[i]);
-    }
-  auto& statement = statements_[columns];
-  if (!statement) {
-    QStringList names;
-    QVector<QVariant> same;
-    ds_.insertColumns(row_, &names, &same);
-    statement = ds_.writer_.prepareInsert(*ds_.conn_, names);
-  }
+    if (columns_[i] == '1') values_.append(std::move(row_[i]));
   cancel();
-  statement->run(values_);
+  last_->run(values_);
+  // The texts are the caller's alone again: a loop can fill its strings anew without copies.
+  values_.clear();
 }
 
 void BulkAppend::cancel() {
-  row_.fill(QVariant(), ds_.fieldList_.size());
+  // Most of the row was moved out by post(): only what is left is cleared.
+  row_.resize(ds_.fieldList_.size());
+  for (QVariant& v : row_)
+    if (v.isValid()) v = QVariant();
   if (ds_.master_)
     if (const Field* mf = ds_.findField(ds_.masterField_)) row_[mf->index_] = ds_.masterValue();
 }

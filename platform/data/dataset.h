@@ -220,7 +220,7 @@ class Dataset : public QObject {
   void anchor() const;
   void setFieldValue(Field& f, const QVariant& v);
   // A value as the field stores it (dates ISO, yes/no 1/0), its width checked, a number finite.
-  QVariant storedValue(const Field& f, const QVariant& v) const;
+  QVariant storedValue(const Field& f, QVariant stored) const;
   void requireWritable(const Field& f) const;
   // A row's non-null table columns and their values, as an insert stores them.
   void insertColumns(const QVector<QVariant>& row, QStringList* columns, QVector<QVariant>* values) const;
@@ -304,6 +304,11 @@ class BulkAppend {
 
   void setValue(const QString& field, const QVariant& v);
   void setAsString(const QString& field, const QString& text);
+  // A writable field's number for the setters below, checked once: a loop over many rows finds
+  // its fields before the first row instead of by name in every row.
+  int field(const QString& name);
+  void setValue(int field, const QVariant& v);
+  void setAsString(int field, const QString& text);
   // Stores the row; the next begins empty, as after a failure (nothing of that row is stored).
   void post();
   void cancel();
@@ -317,6 +322,10 @@ class BulkAppend {
   QHash<QString, Field*> byName_;
   // By the columns a row sets ('1' for each field it sets).
   std::map<QByteArray, std::unique_ptr<PreparedStatement>> statements_;
+  QByteArray columns_;  // the columns of the row being posted
+  // The statement of the last row: an import's rows mostly set the same columns.
+  QByteArray lastColumns_;
+  PreparedStatement* last_ = nullptr;
 };
 
 }  // namespace data

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <QByteArray>
 #include <QFileInfo>
+#include <QStringEncoder>
+#include <vector>
 
 #include "platform/data/collation.h"
 #include "platform/data/sqlite_values.h"
@@ -286,13 +288,39 @@ class SqliteStatement : public PreparedStatement {
   void run(const QVector<QVariant>& values) override {
     if (!db_.isOpen()) throw DbError("Databaseforbindelsen er lukket.");
     db_.finishCursors();
-    InUse use{st_};
+    // Reset, holding no lock; every parameter is bound again by the next run.
+    struct Reset {
+      sqlite3_stmt* st;
+      ~Reset() { sqlite3_reset(st); }
+    } reset{st_};
     const int n = sqlite3_bind_parameter_count(st_);
     if (values.size() != n)
       throw DbError(
           QStringLiteral("Setningen har %1 parametre, ikke %2: %3").arg(n).arg(values.size()).arg(sql_).toStdString());
-    for (int i = 0; i < n; ++i)
-      if (bindSqliteValue(st_, i + 1, values[i]) != SQLITE_OK) fail();
+    // Texts are bound where they were converted, kept until the step: SQLite copies each into
+    // the row without a copy of its own first (imports bind many).
+    qsizetype room = 1;
+    for (const QVariant& v : values)
+      if (v.typeId() == QMetaType::QString)
+        room += utf8_.requiredSpace(static_cast<const QString*>(v.constData())->size());
+    if (qsizetype(buffer_.size()) < room) {
+      // SQLite may hold the last run's texts until they are bound again: none in freed memory.
+      sqlite3_clear_bindings(st_);
+      buffer_.resize(room);
+    }
+    char* out = buffer_.data();
+    for (int i = 0; i < n; ++i) {
+      const QVariant& v = values[i];
+      int bound;
+      if (v.typeId() == QMetaType::QString) {
+        char* const start = out;
+        out = utf8_.appendToBuffer(out, *static_cast<const QString*>(v.constData()));
+        bound = sqlite3_bind_text(st_, i + 1, start, int(out - start), SQLITE_STATIC);
+      } else {
+        bound = bindSqliteValue(st_, i + 1, v);
+      }
+      if (bound != SQLITE_OK) fail();
+    }
     int rc;
     while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
     }
@@ -304,6 +332,8 @@ class SqliteStatement : public PreparedStatement {
   SqliteConnection& db_;
   sqlite3_stmt* st_;
   QString sql_;
+  QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+  std::vector<char> buffer_;
 };
 
 }  // namespace

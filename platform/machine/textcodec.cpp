@@ -1,7 +1,6 @@
 #include "platform/machine/textcodec.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <stdexcept>
 
@@ -17,16 +16,12 @@ constexpr char16_t kHigh1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x20
 }  // namespace
 
 QString fromWindows1252(const QByteArray& bytes) {
-  QString out;
-  out.reserve(bytes.size());
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* to = out.data();
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 && b < 0xA0) {
-      const char16_t u = kHigh1252[b - 0x80];
-      out.append(QChar(u ? u : b));
-    } else {
-      out.append(QChar(b));
-    }
+    const char16_t u = b >= 0x80 && b < 0xA0 ? kHigh1252[b - 0x80] : 0;
+    *to++ = QChar(u ? u : b);
   }
   return out;
 }
@@ -53,28 +48,51 @@ QString fromUtf8OrWindows1252PerLine(const QByteArray& bytes) {
   return text;
 }
 
-QStringList splitTextLines(const QString& text) {
-  static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-  QStringList lines = text.split(lineBreak);
-  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+QList<QStringView> textLines(QStringView text) {
+  QList<QStringView> lines;
+  const qsizetype n = text.size();
+  lines.reserve(text.count(u'\n') + 1);
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') continue;
+    lines << text.sliced(start, i - start);
+    if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines << text.sliced(start);
   return lines;
 }
 
-QStringList readTextLines(const QString& path) {
+QStringList splitTextLines(const QString& text) {
+  const QList<QStringView> views = textLines(text);
+  QStringList lines;
+  lines.reserve(views.size());
+  for (const QStringView line : views) lines << line.toString();
+  return lines;
+}
+
+QString readText(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw std::runtime_error(QStringLiteral("Kan ikke lese filen %1: %2").arg(path, f.errorString()).toStdString());
   QByteArray bytes = f.readAll();
   // The end mark of a DOS text file is no line.
   while (bytes.endsWith('\x1a')) bytes.chop(1);
-  return splitTextLines(bytes.startsWith("\xef\xbb\xbf") ? QString::fromUtf8(bytes.mid(3)) : fromWindows1252(bytes));
+  return bytes.startsWith("\xef\xbb\xbf") ? QString::fromUtf8(bytes.mid(3)) : fromWindows1252(bytes);
 }
 
+QStringList readTextLines(const QString& path) { return splitTextLines(readText(path)); }
+
 QString trimControls(const QString& text) {
+  const QStringView trimmed = trimControls(QStringView(text));
+  return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+QStringView trimControls(QStringView text) {
   qsizetype first = 0, last = text.size();
   while (first < last && text[first].unicode() <= 0x20) ++first;
   while (last > first && text[last - 1].unicode() <= 0x20) --last;
-  return text.mid(first, last - first);
+  return text.sliced(first, last - first);
 }
 
 }  // namespace machine

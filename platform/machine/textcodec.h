@@ -18,8 +18,13 @@ QString fromUtf8OrWindows1252PerLine(const QByteArray& bytes);
 QStringList readTextLines(const QString& path);
 // The lines of a text as readTextLines splits them.
 QStringList splitTextLines(const QString& text);
+// The same file's text whole, and its lines as parts of it (a large file read without a string a
+// line).
+QString readText(const QString& path);
+QList<QStringView> textLines(QStringView text);
 
 // The text without leading and trailing blanks and control characters (everything up to U+0020).
 QString trimControls(const QString& text);
+QStringView trimControls(QStringView text);
 
 }  // namespace machine

@@ -11,8 +11,10 @@
 #include <optional>
 
 #include "faktura/invoicing/Fakturautils.h"
+#include "faktura/invoicing/Hoved.h"
 #include "platform/data/dataset.h"
 #include "platform/data/transaction.h"
+#include "platform/machine/roots.h"
 #include "platform/ui/scripted_dialogs.h"
 
 namespace bench {
@@ -107,6 +109,17 @@ void openCompany(data::Dataset& bedrift) {
   bedrift.setFilter("BedriftID = 1");
   bedrift.setFiltered(true);
   bedrift.open();
+}
+
+bool startMainWindow(TfrmHoved& hoved) {
+  machine::setProgramFileForTesting(TAVLUND_BIN_DIR "/devared");
+  const QString folder = machine::xdgDataHome() + "/Grenvik_Tavlund_AS/Tavlund Devared";
+  QDir().mkpath(folder);
+  QFile::remove(folder + "/Data2000.mdb");
+  QFile::copy(TAVLUND_BIN_DIR "/Data2000.mdb", folder + "/Data2000.mdb");
+  QFile::setPermissions(folder + "/Data2000.mdb", QFile::ReadOwner | QFile::WriteOwner);
+  QFile::copy(TAVLUND_BIN_DIR "/Devared.INI", folder + "/Devared.INI");
+  return hoved.FormCreate();
 }
 
 int run(int argc, char** argv, bool throwAwayUser) {

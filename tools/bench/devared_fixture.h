@@ -7,6 +7,8 @@
 #include "platform/data/dataset.h"
 #include "platform/data/sqlite_connection.h"
 
+class TfrmHoved;
+
 namespace bench {
 
 // Copies template into fileName and adds `vouchers` vouchers with `linesPerVoucher` lines each.
@@ -25,6 +27,10 @@ std::unique_ptr<data::SqliteConnection> makeTenYearDatabase(const QString& fileN
 
 // The company row BedriftID = 1 as the main window keeps it: table Bedrift filtered to it, opened.
 void openCompany(data::Dataset& bedrift);
+
+// Devared's main window started as at the first start of a new user: the template copied into the
+// user's folder (the delivered postal codes imported by the start-up); false when it failed.
+bool startMainWindow(TfrmHoved& hoved);
 
 // Runs the benchmarks in an offscreen application. With `throwAwayUser` the user's folders,
 // registry and machine root are a temporary folder's and the dialogs are scripted.

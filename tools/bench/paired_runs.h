@@ -20,6 +20,8 @@ namespace bench {
 struct Yardstick {
   std::string name;
   std::function<void()> run;
+  // Untimed, before each run (a table emptied again).
+  std::function<void()> prepare = {};
 };
 
 inline double median(std::vector<double> values) {
@@ -30,10 +32,12 @@ inline double median(std::vector<double> values) {
 
 inline int pairs() { return std::max(7, qEnvironmentVariableIntValue("PAIRS")); }
 
-// Register with ->Iterations(1)->UseManualTime(); the iteration's time is our median.
+// Register with ->Iterations(1)->UseManualTime(); the iteration's time is our median. `prepare`
+// runs untimed before each of our runs.
 inline void runPaired(benchmark::State& state, const std::function<void()>& ours,
-                      const std::vector<Yardstick>& yardsticks) {
-  const auto seconds = [](const std::function<void()>& work) {
+                      const std::vector<Yardstick>& yardsticks, const std::function<void()>& prepare = {}) {
+  const auto seconds = [](const std::function<void()>& work, const std::function<void()>& before) {
+    if (before) before();
     QElapsedTimer timer;
     timer.start();
     work();
@@ -43,9 +47,9 @@ inline void runPaired(benchmark::State& state, const std::function<void()>& ours
     std::vector<double> oursTimes;
     std::vector<std::vector<double>> theirTimes(yardsticks.size()), ratios(yardsticks.size());
     for (int round = 0; round <= pairs(); ++round) {
-      const double o = seconds(ours);
+      const double o = seconds(ours, prepare);
       for (std::size_t y = 0; y < yardsticks.size(); ++y) {
-        const double t = seconds(yardsticks[y].run);
+        const double t = seconds(yardsticks[y].run, yardsticks[y].prepare);
         if (round == 0) continue;
         theirTimes[y].push_back(t);
         ratios[y].push_back(o / t);

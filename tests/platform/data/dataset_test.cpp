@@ -795,8 +795,14 @@ TEST_F(DatasetTest, BulkAppendStoresWhatAppendAndPostWouldWithOnePreparedStateme
     for (int round = 0; round < 20; ++round)
       for (const Row& row : rows) {
         try {
-          bulk.setValue("BedriftID", 1);
-          for (const auto& [field, text] : row) bulk.setAsString(field, text);
+          // Every other round by the fields' numbers, found once: the same rows, in the same columns.
+          if (round % 2) {
+            bulk.setValue(bulk.field("BedriftID"), 1);
+            for (const auto& [field, text] : row) bulk.setAsString(bulk.field(field), text);
+          } else {
+            bulk.setValue("BedriftID", 1);
+            for (const auto& [field, text] : row) bulk.setAsString(field, text);
+          }
           bulk.post();
         } catch (const DbError&) {
           bulk.cancel();
@@ -807,6 +813,7 @@ TEST_F(DatasetTest, BulkAppendStoresWhatAppendAndPostWouldWithOnePreparedStateme
     EXPECT_EQ(counting.execs, 0);
     EXPECT_EQ(counting.prepares, 3);  // three sets of columns
     EXPECT_THROW(bulk.setValue("Finnes", 1), DbError);
+    EXPECT_THROW(bulk.field("Finnes"), DbError);
   }
   EXPECT_EQ(refused, 40);
   EXPECT_EQ(kunder.recordCount(), 60);  // the dataset reads its rows again at the end

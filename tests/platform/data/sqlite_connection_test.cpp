@@ -78,6 +78,33 @@ TEST(SqliteConnection, BindsParametersAndReadsTypesBack) {
   EXPECT_THROW(t.db->query("SELECT * FROM t WHERE n = :missing"), DbError);
 }
 
+// A prepared statement run row after row (the imports' path): each run's texts stored whole and
+// in their own columns, however long the next one grows, empty apart from null.
+TEST(SqliteConnection, APreparedStatementStoresEachRunsValuesWhole) {
+  TempDb t;
+  t.db->exec("CREATE TABLE p (a TEXT, b TEXT, n INTEGER)");
+  const QVector<QVector<QVariant>> rows = {
+      {"Ola", "Nordmann", 1},
+      {"", QVariant(), 2},
+      {QString::fromUtf8("Bjørn Ødegård"), QString::fromUtf8("Blåsen 😀"), 3},
+      {QString(5000, u'æ'), "x", 4},  // longer than every run before
+      {"kort", QString(3, u'\u20ac'), 5},
+      {QVariant(), "", QVariant()},
+  };
+  const auto insert = t.db->prepare("INSERT INTO p (a, b, n) VALUES (?, ?, ?)");
+  for (const auto& row : rows) insert->run(row);
+  EXPECT_THROW(insert->run({"to", "for få"}), DbError);
+
+  const auto rs = t.db->query("SELECT a, b, n FROM p ORDER BY rowid");
+  ASSERT_EQ(rs.rows.size(), rows.size());
+  for (qsizetype r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < 3; ++c) {
+      SCOPED_TRACE(testing::Message() << "row " << r << ", column " << c);
+      EXPECT_EQ(rs.rows[r][c].isNull(), rows[r][c].isNull());
+      EXPECT_EQ(rs.rows[r][c].toString(), rows[r][c].toString());
+    }
+}
+
 TEST(SqliteConnection, DateCheckRefusesLocaleText) {
   TempDb t;
   for (const char* bad : {"31.12.2024", "2024-13-01", "2024-02-30", "2024-1-5", "2024-01-05 10:00"})
