@@ -1,4 +1,4 @@
-// The invoice window on databases of 50,000 and 500,000 vouchers (5 lines each): moving between
+// The invoice window on databases of 50,000 and 500,000 vouchers (up to 5 lines each): moving between
 // vouchers by the hand-over must stay instant, and so must the window's creation and first show.
 // The moves report their median (median_move_ms) beside the mean of the iteration's time.
 #include <benchmark/benchmark.h>
@@ -31,10 +31,11 @@ struct Window {
 };
 
 // 1,000 vouchers shown in turn by id, spread over the table, each with its lines, sums and giro;
-// with `painted` the window paints what changed after each, as back in the event loop.
+// with `painted` the window paints what changed after each, as back in the event loop. The second
+// argument 1 takes lines that differ from voucher to voucher; 0 the same five lines on each.
 void handOver(benchmark::State& state, bool painted) {
   const int vouchers = int(state.range(0));
-  Window win(bench::invoiceDatabaseWith(vouchers));
+  Window win(state.range(1) ? bench::variedLinesDatabaseWith(vouchers) : bench::invoiceDatabaseWith(vouchers));
   QCoreApplication::processEvents();
   std::vector<double> moves;
   moves.reserve(1000);
@@ -53,10 +54,10 @@ void handOver(benchmark::State& state, bool painted) {
 }
 
 void BM_HandOver1000Vouchers(benchmark::State& state) { handOver(state, false); }
-BENCHMARK(BM_HandOver1000Vouchers)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandOver1000Vouchers)->ArgsProduct({{50000, 500000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_HandOver1000VouchersPainted(benchmark::State& state) { handOver(state, true); }
-BENCHMARK(BM_HandOver1000VouchersPainted)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandOver1000VouchersPainted)->ArgsProduct({{50000, 500000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Creating the window (its datasets opened on the company's vouchers) and its first show
 // (the newest voucher, the payment terms).
