@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QTableView>
+#include <utility>
 
 #include "platform/ui/handler_guard.h"
 
@@ -24,10 +25,7 @@ void DatasetTableModel::setDataset(Dataset* dataset) {
   if (dataset_) {
     links_ << connect(dataset_, &Dataset::rowsChanged, this, [this] { reset(); });
     links_ << connect(dataset_, &Dataset::dataChanged, this, [this] { currentMoved(); });
-    links_ << connect(dataset_, &Dataset::fieldChanged, this, [this] {
-      const int row = dataset_->recNo();
-      if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    });
+    links_ << connect(dataset_, &Dataset::fieldChanged, this, [this] { rowChanged(dataset_->recNo()); });
     links_ << connect(dataset_, &Dataset::moreRowsFetched, this, [this] { addFetchedRows(); });
     links_ << connect(dataset_, &QObject::destroyed, this, [this] { reset(); });
   }
@@ -38,6 +36,7 @@ void DatasetTableModel::setColumns(const QVector<GridColumn>& columns) {
   beginResetModel();
   columns_ = columns;
   endResetModel();
+  keepShownRows();
   emit columnsChanged();
 }
 
@@ -86,14 +85,75 @@ void DatasetTableModel::setTextRows(std::function<bool(int)> isTextRow, int firs
   spanLast_ = last;
   textColumn_ = textColumn;
   endResetModel();
+  keepShownRows();
 }
 
 bool DatasetTableModel::isTextRow(int row) const { return isTextRow_ && row >= 0 && row < rows_ && isTextRow_(row); }
 
+void DatasetTableModel::setReportsChangedCells(bool on) {
+  if (changedCells_ == on) return;
+  changedCells_ = on;
+  keepShownRows();
+}
+
+QVector<QVariant> DatasetTableModel::shownRow(int row) const {
+  QVector<QVariant> out;
+  out.reserve(columns_.size() + 1);
+  for (int c = 0; c < columns_.size(); ++c)
+    out << data(index(row, c), columns_[c].checkBox ? Qt::CheckStateRole : Qt::DisplayRole);
+  out << isTextRow(row);
+  return out;
+}
+
+void DatasetTableModel::keepShownRows() {
+  shown_.clear();
+  if (!changedCells_) return;
+  shown_.reserve(rows_);
+  for (int r = 0; r < rows_; ++r) shown_ << shownRow(r);
+}
+
+void DatasetTableModel::rowChanged(int row) {
+  if (row < 0 || row >= rows_) return;
+  if (!changedCells_ || row >= shown_.size()) {
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return;
+  }
+  const QVector<QVariant> was = std::exchange(shown_[row], shownRow(row));
+  const QVector<QVariant> now = shown_[row];
+  // A row that became a text row or stopped being one changes its joined cells all.
+  const bool all = was.last() != now.last();
+  // One cell at a time: a view repaints a single cell's rectangle, but the whole of it for a range.
+  for (int c = 0; c < columns_.size(); ++c)
+    if (all || was[c] != now[c]) emit dataChanged(index(row, c), index(row, c));
+}
+
 void DatasetTableModel::reset() {
-  beginResetModel();
-  rows_ = dataset_ ? dataset_->fetchedRowCount() : 0;  // read while opening too, before the state is set
-  endResetModel();
+  const int rows = dataset_ ? dataset_->fetchedRowCount() : 0;  // read while opening too, before the state is set
+  if (!changedCells_ || shown_.size() != rows_) {
+    beginResetModel();
+    rows_ = rows;
+    endResetModel();
+    keepShownRows();
+    currentMoved();
+    return;
+  }
+  // The rows that stay report their changed cells; those beyond are removed or added. The
+  // selection's moves meanwhile are no moves of the dataset's.
+  const bool wasSyncing = std::exchange(syncing_, true);
+  const int kept = qMin(rows, rows_);
+  if (rows < rows_) {
+    beginRemoveRows({}, rows, rows_ - 1);
+    rows_ = rows;
+    shown_.resize(rows);
+    endRemoveRows();
+  } else if (rows > rows_) {
+    beginInsertRows({}, rows_, rows - 1);
+    rows_ = rows;
+    for (int r = kept; r < rows; ++r) shown_ << shownRow(r);
+    endInsertRows();
+  }
+  syncing_ = wasSyncing;
+  for (int r = 0; r < kept; ++r) rowChanged(r);
   currentMoved();
 }
 
@@ -102,6 +162,8 @@ void DatasetTableModel::addFetchedRows() {
   if (rows <= rows_) return;
   beginInsertRows({}, rows_, rows - 1);
   rows_ = rows;
+  if (changedCells_)
+    for (int r = shown_.size(); r < rows; ++r) shown_ << shownRow(r);
   endInsertRows();
 }
 
@@ -175,7 +237,7 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
     else
       f->setAsString(value.toString());
   });
-  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+  rowChanged(index.row());
   return ok;
 }
 
@@ -196,7 +258,7 @@ void DatasetTableModel::bindSelectionModel(QItemSelectionModel* selection) {
 
 void DatasetTableModel::currentMoved() {
   const int row = dataset_ && dataset_->isActive() ? dataset_->recNo() : -1;
-  if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  rowChanged(row);
   if (!selection_ || syncing_ || selection_->model() != this) return;
   syncing_ = true;
   if (row < 0 || row >= rows_) {
@@ -270,10 +332,17 @@ class GridBinder : public QObject {
       applyColumns();
       applyRows();
     });
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-      if (options_.fitRowHeights)
-        for (int r = from.row(); r <= to.row(); ++r) fitRow(r);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+      if (options_.fitRowHeights) measured_.insert(qMin<qsizetype>(first, measured_.size()), last - first + 1, {});
+      for (int r = first; r <= last; ++r) applyRow(r);
     });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+      if (first < measured_.size()) measured_.remove(first, qMin<qsizetype>(last + 1, measured_.size()) - first);
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+      for (int r = from.row(); r <= to.row(); ++r) applyRow(r);
+    });
+    if (options_.fitRowHeights) model_->setReportsChangedCells(true);
     applyColumns();
     applyRows();
   }
@@ -319,8 +388,20 @@ class GridBinder : public QObject {
       for (int r = 0; r < rows; ++r)
         if (model_->isTextRow(r)) view_->setSpan(r, first, 1, last - first + 1);
     oneLineRow_ = -1;
-    if (options_.fitRowHeights)
-      for (int r = 0; r < rows; ++r) fitRow(r);
+    measured_.clear();
+    if (!options_.fitRowHeights) return;
+    measured_.resize(rows);
+    for (int r = 0; r < rows; ++r) fitRow(r);
+  }
+
+  // A row added or changed: its join as a text row, and its height.
+  void applyRow(int row) {
+    const int first = spanStart(), last = model_->textRowLast();
+    if (last > first) {
+      const int span = model_->isTextRow(row) ? last - first + 1 : 1;
+      if (view_->columnSpan(row, first) != span) view_->setSpan(row, first, 1, span);
+    }
+    if (options_.fitRowHeights) fitRow(row);
   }
 
   // Whether every cell shown in the row holds one line that fits its column.
@@ -336,6 +417,14 @@ class GridBinder : public QObject {
   }
 
   void fitRow(int row) {
+    // A row is measured again only when something it shows changed.
+    QStringList shown;
+    for (int c = 0; c < model_->columnCount(); ++c) shown << model_->data(model_->index(row, c)).toString();
+    shown << QString::number(model_->isTextRow(row));
+    if (row < measured_.size()) {
+      if (measured_[row] == shown) return;
+      measured_[row] = shown;
+    }
     if (!model_->isTextRow(row) || model_->textRowLast() < spanStart()) {
       // Rows of single lines are as high as the first of them measured.
       if (!onOneLine(row)) {
@@ -364,7 +453,8 @@ class GridBinder : public QObject {
   QTableView* view_;
   DatasetTableModel* model_;
   GridOptions options_;
-  int oneLineRow_ = -1;  // the height of a row of single lines, -1 before one is measured
+  int oneLineRow_ = -1;            // the height of a row of single lines, -1 before one is measured
+  QVector<QStringList> measured_;  // by row: what it showed when its height was fitted
 };
 
 }  // namespace

@@ -64,6 +64,11 @@ class DatasetTableModel : public QAbstractTableModel {
   int textRowFirst() const { return spanFirst_; }
   int textRowLast() const { return spanLast_; }
 
+  // Short grids: the rows read again, a move and a field's change report only the cells whose
+  // shown value changed, and the rows added or removed at the end, rather than a reset; a view
+  // repaints and measures those alone. The model keeps every row's shown values for it.
+  void setReportsChangedCells(bool on);
+
   // Follows the selection model's current row into the dataset and the dataset's into it.
   void bindSelectionModel(QItemSelectionModel* selection);
 
@@ -89,6 +94,11 @@ class DatasetTableModel : public QAbstractTableModel {
   void addFetchedRows();
   void currentMoved();
   void selectionMoved(int row);
+  // What a row's cells show (display text, or check state), and last whether it is a text row.
+  QVector<QVariant> shownRow(int row) const;
+  // The row's cells that show something else than before are reported; all of them in a reset.
+  void rowChanged(int row);
+  void keepShownRows();
 
   QPointer<Dataset> dataset_;
   QVector<GridColumn> columns_;
@@ -100,12 +110,15 @@ class DatasetTableModel : public QAbstractTableModel {
   int spanFirst_ = 0, spanLast_ = -1, textColumn_ = 0;
   QPointer<QItemSelectionModel> selection_;
   bool syncing_ = false;
+  bool changedCells_ = false;
+  QVector<QVector<QVariant>> shown_;  // by row, while changedCells_
 };
 
 struct GridOptions {
   bool wholeRowSelection = true;
   bool sortOnTitleClick = false;
-  // Row heights follow the wrapped text (only for short grids: every row is measured).
+  // Row heights follow the wrapped text (only for short grids: every row is measured, and a change
+  // of the rows repaints and measures only the cells that show something else).
   bool fitRowHeights = false;
   std::function<void()> onDoubleClick;
   QMenu* popupMenu = nullptr;  // shown at the cursor on a right click
