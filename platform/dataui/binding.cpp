@@ -124,12 +124,16 @@ void FieldBinder::refresh() {
       e->setText(!f ? QString() : asTyped ? f->asString() : f->displayText());
       break;
     }
-    case Kind::Memo:
-      if (auto* p = qobject_cast<QPlainTextEdit*>(widget_))
-        p->setPlainText(f ? f->asString() : QString());
-      else if (auto* t = qobject_cast<QTextEdit*>(widget_))
-        t->setPlainText(f ? f->asString() : QString());
+    case Kind::Memo: {
+      // The same text again would lay out and repaint the whole document for nothing.
+      const QString text = f ? f->asString() : QString();
+      if (auto* p = qobject_cast<QPlainTextEdit*>(widget_)) {
+        if (p->toPlainText() != text) p->setPlainText(text);
+      } else if (auto* t = qobject_cast<QTextEdit*>(widget_)) {
+        if (t->toPlainText() != text) t->setPlainText(text);
+      }
       break;
+    }
     case Kind::ComboBox: {
       auto* b = static_cast<QComboBox*>(widget_);
       const QString text = f ? f->asString() : QString();
