@@ -1,7 +1,9 @@
 #include "platform/dataui/table_model.h"
 
 #include <QContextMenuEvent>
+#include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -405,15 +407,26 @@ class GridBinder : public QObject {
   }
 
   // Whether every cell shown in the row holds one line that fits its column.
-  bool onOneLine(int row) const {
+  bool onOneLine(const QStringList& shown) const {
     const QFontMetrics fm(view_->font());
     const int margin = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1) + 2;
     for (int c = 0; c < model_->columnCount(); ++c) {
       if (view_->isColumnHidden(c)) continue;
-      const QString text = model_->data(model_->index(row, c)).toString();
-      if (text.contains(u'\n') || fm.horizontalAdvance(text) > view_->columnWidth(c) - margin) return false;
+      const QString& text = shown[c];
+      if (text.contains(u'\n') || textWidth(fm, text) > view_->columnWidth(c) - margin) return false;
     }
     return true;
+  }
+
+  // The lines of a grid repeat their products, units and rates: each text is measured once.
+  int textWidth(const QFontMetrics& fm, const QString& text) const {
+    if (widthsFont_ != view_->font() || widths_.size() > 4096) {
+      widths_.clear();
+      widthsFont_ = view_->font();
+    }
+    auto it = widths_.constFind(text);
+    if (it == widths_.constEnd()) it = widths_.insert(text, fm.horizontalAdvance(text));
+    return *it;
   }
 
   void fitRow(int row) {
@@ -427,7 +440,7 @@ class GridBinder : public QObject {
     }
     if (!model_->isTextRow(row) || model_->textRowLast() < spanStart()) {
       // Rows of single lines are as high as the first of them measured.
-      if (!onOneLine(row)) {
+      if (!onOneLine(shown)) {
         view_->resizeRowToContents(row);
       } else if (oneLineRow_ < 0) {
         view_->resizeRowToContents(row);
@@ -453,8 +466,10 @@ class GridBinder : public QObject {
   QTableView* view_;
   DatasetTableModel* model_;
   GridOptions options_;
-  int oneLineRow_ = -1;            // the height of a row of single lines, -1 before one is measured
-  QVector<QStringList> measured_;  // by row: what it showed when its height was fitted
+  int oneLineRow_ = -1;                 // the height of a row of single lines, -1 before one is measured
+  QVector<QStringList> measured_;       // by row: what it showed when its height was fitted
+  mutable QHash<QString, int> widths_;  // in widthsFont_
+  mutable QFont widthsFont_;
 };
 
 }  // namespace
