@@ -99,11 +99,16 @@ void DatasetTableModel::setReportsChangedCells(bool on) {
 }
 
 QVector<QVariant> DatasetTableModel::shownRow(int row) const {
+  // A cell's text follows from its value alone (its column's format is fixed): the values are
+  // compared, without formatting them.
   QVector<QVariant> out;
   out.reserve(columns_.size() + 1);
-  for (int c = 0; c < columns_.size(); ++c)
-    out << data(index(row, c), columns_[c].checkBox ? Qt::CheckStateRole : Qt::DisplayRole);
-  out << isTextRow(row);
+  const bool textRow = isTextRow(row);
+  for (int c = 0; c < columns_.size(); ++c) {
+    const Field* f = fieldOf(textRow && c >= spanFirst_ && c <= spanLast_ ? textColumn_ : c);
+    out << (f && dataset_ ? dataset_->valueAt(row, *f) : QVariant());
+  }
+  out << textRow;
   return out;
 }
 

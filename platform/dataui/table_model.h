@@ -94,7 +94,7 @@ class DatasetTableModel : public QAbstractTableModel {
   void addFetchedRows();
   void currentMoved();
   void selectionMoved(int row);
-  // What a row's cells show (display text, or check state), and last whether it is a text row.
+  // The values a row's cells show, and last whether it is a text row.
   QVector<QVariant> shownRow(int row) const;
   // The row's cells that show something else than before are reported; all of them in a reset.
   void rowChanged(int row);
