@@ -3,10 +3,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -29,19 +29,14 @@ class PanelCacheStyle : public QProxyStyle {
       return;
     }
     const qreal dpr = painter->device()->devicePixelRatio();
-    const QString key = QStringLiteral("ui-panel-%1-%2-%3-%4-%5-%6-%7-%8-%9")
-                            .arg(option->rect.width())
-                            .arg(option->rect.height())
-                            .arg(dpr)
-                            .arg(int(option->state))
-                            .arg(option->palette.cacheKey())
-                            .arg(frame->lineWidth)
-                            .arg(frame->midLineWidth)
-                            .arg(int(frame->features))
-                            .arg(int(option->direction));
-    QPixmap panel;
-    if (!QPixmapCache::find(key, &panel)) {
-      panel = QPixmap(option->rect.size() * dpr);
+    const Key key{option->rect.size(),  dpr,
+                  int(option->state),   option->palette.cacheKey(),
+                  frame->lineWidth,     frame->midLineWidth,
+                  int(frame->features), int(option->direction)};
+    auto it = panels_.constFind(key);
+    if (it == panels_.constEnd()) {
+      if (panels_.size() >= 256) panels_.clear();  // sizes and palettes come and go
+      QPixmap panel(option->rect.size() * dpr);
       panel.setDevicePixelRatio(dpr);
       panel.fill(Qt::transparent);
       QStyleOptionFrame at = *frame;
@@ -49,12 +44,26 @@ class PanelCacheStyle : public QProxyStyle {
       QPainter p(&panel);
       QProxyStyle::drawPrimitive(element, &at, &p, widget);
       p.end();
-      QPixmapCache::insert(key, panel);
+      it = panels_.insert(key, panel);
     }
-    painter->drawPixmap(option->rect.topLeft(), panel);
+    painter->drawPixmap(option->rect.topLeft(), *it);
   }
 
  private:
+  struct Key {
+    QSize size;
+    qreal dpr;
+    int state;
+    qint64 palette;
+    int lineWidth, midLineWidth, features, direction;
+    bool operator==(const Key&) const = default;
+    friend size_t qHash(const Key& k, size_t seed = 0) {
+      return qHashMulti(seed, k.size.width(), k.size.height(), k.dpr, k.state, k.palette, k.lineWidth, k.midLineWidth,
+                        k.features, k.direction);
+    }
+  };
+  mutable QHash<Key, QPixmap> panels_;
+
   // A copy lands on the same pixels only unscaled, whole, and painted over what is there.
   static bool copiesExactly(const QPainter* painter) {
     const QTransform& t = painter->deviceTransform();
