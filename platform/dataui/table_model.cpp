@@ -334,6 +334,8 @@ class GridBinder : public QObject {
       });
     }
     view_->installEventFilter(this);
+    // A row's height holds for the widths and the font it was measured in.
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitRowsAgain(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyRows(); });
     connect(model_, &DatasetTableModel::columnsChanged, this, [this] {
       applyColumns();
@@ -357,6 +359,8 @@ class GridBinder : public QObject {
  protected:
   // Ctrl+End goes to the last row of all, not of those known so far.
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+      fitRowsAgain();
     if (watched == view_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::MoveToEndOfDocument) && model_->canFetchMore({}))
       model_->fetchMore({});
@@ -399,6 +403,12 @@ class GridBinder : public QObject {
     if (!options_.fitRowHeights) return;
     measured_.resize(rows);
     for (int r = 0; r < rows; ++r) fitRow(r);
+  }
+
+  void fitRowsAgain() {
+    if (!options_.fitRowHeights) return;
+    for (QStringList& m : measured_) m.clear();
+    for (int r = 0; r < model_->rowCount(); ++r) fitRow(r);
   }
 
   // A row added or changed: its join as a text row, and its height.

@@ -319,3 +319,32 @@ TEST_F(TableModelTest, AShortGridReportsOnlyTheCellsThatChanged) {
   faktura.close();
   EXPECT_EQ(lines.rowCount(), 0);
 }
+
+// A row's height holds for the column widths it was measured in: a text line is fitted again when
+// its columns are widened, and keeps that height on the next voucher that shows it unchanged.
+TEST_F(TableModelTest, ATextRowIsFittedAgainAfterItsColumnsWereWidened) {
+  db->exec(
+      "INSERT INTO Post (FakturaID, VareNr, Beskrivelse, SumUMva) VALUES (5, 'A1', 'Spiker', 1234.5), (5, '-1', "
+      "'En lang tekstlinje som går over hele raden', 0)");
+  DatasetTableModel lines(&poster);
+  lines.setColumns({{"Beskrivelse", "Tekst", 0, Qt::AlignLeft, {}, false, true},
+                    {"VareNr", "Varenr.", 50},
+                    {"Beskrivelse", {}, 60},
+                    {"SumUMva", "Sum", 60, Qt::AlignRight}});
+  lines.setTextRows([&](int row) { return lines.value(row, "VareNr").toString() == "-1"; }, 0, 2, 0);
+  QTableView view;
+  view.resize(600, 300);
+  data::GridOptions options;
+  options.fitRowHeights = true;
+  data::setUpGrid(&view, &lines, options);
+  faktura.open();
+  poster.open();
+  const int narrow = view.rowHeight(1);
+  ASSERT_GT(narrow, 2 * view.rowHeight(0));
+
+  view.setColumnWidth(2, 400);
+  ASSERT_TRUE(faktura.locate("FakturaID", 5));
+  EXPECT_EQ(view.columnSpan(1, 1), 2);
+  EXPECT_LT(view.rowHeight(1), narrow);
+  EXPECT_LT(view.rowHeight(1), 2 * view.rowHeight(0)) << "one line over 450 pixels";
+}
