@@ -130,8 +130,13 @@ void DatasetTableModel::rowChanged(int row) {
   // A row that became a text row or stopped being one changes its joined cells all.
   const bool all = was.last() != now.last();
   // One cell at a time: a view repaints a single cell's rectangle, but the whole of it for a range.
+  bool changed = false;
   for (int c = 0; c < columns_.size(); ++c)
-    if (all || was[c] != now[c]) emit dataChanged(index(row, c), index(row, c));
+    if (all || was[c] != now[c]) {
+      changed = true;
+      emit dataChanged(index(row, c), index(row, c));
+    }
+  if (changed) emit rowCellsChanged(row);
 }
 
 void DatasetTableModel::reset() {
@@ -349,8 +354,11 @@ class GridBinder : public QObject {
       if (first < measured_.size()) measured_.remove(first, qMin<qsizetype>(last + 1, measured_.size()) - first);
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+      // The cells a short grid reports one by one are applied once for their row, after the last.
+      if (from == to && model_->reportsChangedCells()) return;
       for (int r = from.row(); r <= to.row(); ++r) applyRow(r);
     });
+    connect(model_, &DatasetTableModel::rowCellsChanged, this, [this](int row) { applyRow(row); });
     if (options_.fitRowHeights) model_->setReportsChangedCells(true);
     applyColumns();
     applyRows();

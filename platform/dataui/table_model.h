@@ -68,6 +68,7 @@ class DatasetTableModel : public QAbstractTableModel {
   // shown value changed, and the rows added or removed at the end, rather than a reset; a view
   // repaints and measures those alone. The model keeps every row's shown values for it.
   void setReportsChangedCells(bool on);
+  bool reportsChangedCells() const { return changedCells_; }
 
   // Follows the selection model's current row into the dataset and the dataset's into it.
   void bindSelectionModel(QItemSelectionModel* selection);
@@ -87,6 +88,8 @@ class DatasetTableModel : public QAbstractTableModel {
  signals:
   // Columns were hidden or shown (the grid follows).
   void columnsChanged();
+  // A short grid's row shows something else; after the dataChanged of each of its changed cells.
+  void rowCellsChanged(int row);
 
  private:
   Field* fieldOf(int column) const;
