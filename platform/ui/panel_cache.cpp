@@ -23,8 +23,9 @@ class PanelCacheStyle : public QProxyStyle {
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    // Focus and hover are where styles animate: those panels are drawn as they come.
     if (element != PE_PanelLineEdit || !frame || !copiesExactly(painter) || option->rect.isEmpty() ||
-        insideAnotherControl(widget)) {
+        insideAnotherControl(widget) || (option->state & (State_HasFocus | State_MouseOver))) {
       QProxyStyle::drawPrimitive(element, option, painter, widget);
       return;
     }
@@ -42,7 +43,8 @@ class PanelCacheStyle : public QProxyStyle {
       QStyleOptionFrame at = *frame;
       at.rect.moveTo(0, 0);
       QPainter p(&panel);
-      QProxyStyle::drawPrimitive(element, &at, &p, widget);
+      // Without the widget: a style keeps no state of it, and the panel is the option's alone.
+      QProxyStyle::drawPrimitive(element, &at, &p, nullptr);
       p.end();
       it = panels_.insert(key, panel);
     }
@@ -81,7 +83,9 @@ QStyle* panelCacheStyle() {
   static QPointer<QStyle> style;
   if (!style) {
     // A base of its own: the proxy owns it, and the application's style stays the application's.
-    style = new PanelCacheStyle(QStyleFactory::create(QApplication::style()->name()));
+    QStyle* base = QStyleFactory::create(QApplication::style()->name());
+    if (!base) return nullptr;
+    style = new PanelCacheStyle(base);
     style->setParent(qApp);
   }
   return style;
@@ -90,7 +94,9 @@ QStyle* panelCacheStyle() {
 }  // namespace
 
 void cachePanels(const QList<QLineEdit*>& edits) {
-  for (QLineEdit* e : edits) e->setStyle(panelCacheStyle());
+  QStyle* style = panelCacheStyle();
+  if (!style) return;  // a style the factory cannot make again keeps its own panels
+  for (QLineEdit* e : edits) e->setStyle(style);
 }
 
 }  // namespace ui
