@@ -25,6 +25,7 @@
 #include "platform/ui/date_edit.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/fitted_label.h"
+#include "platform/ui/panel_cache.h"
 #include "ui_okFaktura.h"
 
 namespace {
@@ -72,6 +73,10 @@ void TfrmFaktura::bind() {
   data::bindDateEdit(ui->edtForfall, dsFaktura, QStringLiteral("Forfall"));
   data::bindDateEdit(ui->dbePurreDato, dsFaktura, QStringLiteral("Purredato"));
   data::bindDateEdit(ui->edtLeveringsDato, dsFaktura, QStringLiteral("LevDato"));
+  // A move repaints the edits whose text changed: their panels come from a cache.
+  QList<QLineEdit*> panels = findChildren<QLineEdit*>();
+  panels.removeIf([](QLineEdit* e) { return qobject_cast<QComboBox*>(e->parentWidget()); });
+  ui::cachePanels(panels);
   ui->dbKretitNotaNr->hide();
   ui->lblKreditnotaNr->hide();
   ui->dbePurreDato->hide();

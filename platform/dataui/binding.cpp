@@ -23,6 +23,16 @@ bool readsBackAsTyped(const Field& f) {
   return std::all_of(pattern.begin(), pattern.end(), [](QChar c) { return c == u'0' || c == u'#' || c == u'.'; });
 }
 
+// Setting a line edit's text lays it out again even when it is the same. An edit that already
+// shows the text as a fresh setText leaves it (nothing to undo, nothing selected, the cursor at
+// the end) is left alone.
+void showText(QLineEdit* e, const QString& text) {
+  if (e->text() == text && !e->isUndoAvailable() && !e->isRedoAvailable() && !e->isModified() &&
+      !e->hasSelectedText() && e->cursorPosition() == text.size())
+    return;
+  e->setText(text);
+}
+
 }  // namespace
 
 DataSource::DataSource(Dataset* dataset, QObject* parent) : QObject(parent), dataset_(dataset) {}
@@ -121,15 +131,19 @@ void FieldBinder::refresh() {
       // digits and a decimal point alone reads back as the same number, so it holds while editing too.
       const bool editing = f && source_->dataset()->isEditing();
       const bool asTyped = !f || f->displayFormat().isEmpty() || (editing && !readsBackAsTyped(*f));
-      e->setText(!f ? QString() : asTyped ? f->asString() : f->displayText());
+      showText(e, !f ? QString() : asTyped ? f->asString() : f->displayText());
       break;
     }
-    case Kind::Memo:
-      if (auto* p = qobject_cast<QPlainTextEdit*>(widget_))
-        p->setPlainText(f ? f->asString() : QString());
-      else if (auto* t = qobject_cast<QTextEdit*>(widget_))
-        t->setPlainText(f ? f->asString() : QString());
+    case Kind::Memo: {
+      // The same text again would lay out and repaint the whole document for nothing.
+      const QString text = f ? f->asString() : QString();
+      if (auto* p = qobject_cast<QPlainTextEdit*>(widget_)) {
+        if (p->toPlainText() != text) p->setPlainText(text);
+      } else if (auto* t = qobject_cast<QTextEdit*>(widget_)) {
+        if (t->toPlainText() != text) t->setPlainText(text);
+      }
       break;
+    }
     case Kind::ComboBox: {
       auto* b = static_cast<QComboBox*>(widget_);
       const QString text = f ? f->asString() : QString();
@@ -140,7 +154,9 @@ void FieldBinder::refresh() {
       break;
     }
     case Kind::CheckBox: static_cast<QCheckBox*>(widget_)->setChecked(f && f->asBoolean()); break;
-    case Kind::DateEdit: static_cast<ui::DateEdit*>(widget_)->setDate(f ? f->asDate() : QDate()); break;
+    case Kind::DateEdit:
+      showText(static_cast<ui::DateEdit*>(widget_), machine::formatShortDate(f ? f->asDate() : QDate()));
+      break;
     case Kind::Label: static_cast<QLabel*>(widget_)->setText(f ? f->displayText() : QString()); break;
     case Kind::Image: {
       QPixmap pm;

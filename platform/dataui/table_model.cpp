@@ -1,6 +1,7 @@
 #include "platform/dataui/table_model.h"
 
 #include <QContextMenuEvent>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <utility>
 
 #include "platform/ui/handler_guard.h"
 
@@ -38,9 +40,7 @@ void DatasetTableModel::setDataset(Dataset* dataset) {
       if (!held()) currentMoved();
     });
     links_ << connect(dataset_, &Dataset::fieldChanged, this, [this, held] {
-      if (held()) return;
-      const int row = dataset_->recNo();
-      if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+      if (!held()) rowChanged(dataset_->recNo());
     });
     links_ << connect(dataset_, &Dataset::moreRowsFetched, this, [this, held] {
       if (!held()) addFetchedRows();
@@ -57,13 +57,15 @@ DatasetTableModel::Hold::Hold(DatasetTableModel* model) : model_(model) {
 DatasetTableModel::Hold::~Hold() {
   if (!model_ || --model_->holds_ > 0 || !model_->changedWhileHeld_) return;
   model_->changedWhileHeld_ = false;
-  ui::guardStandard([this] { model_->reset(); });
+  // Held for many changes: taken in at once.
+  ui::guardStandard([this] { model_->reset(true); });
 }
 
 void DatasetTableModel::setColumns(const QVector<GridColumn>& columns) {
   beginResetModel();
   columns_ = columns;
   endResetModel();
+  keepShownRows();
   emit columnsChanged();
 }
 
@@ -112,14 +114,85 @@ void DatasetTableModel::setTextRows(std::function<bool(int)> isTextRow, int firs
   spanLast_ = last;
   textColumn_ = textColumn;
   endResetModel();
+  keepShownRows();
 }
 
 bool DatasetTableModel::isTextRow(int row) const { return isTextRow_ && row >= 0 && row < rows_ && isTextRow_(row); }
 
-void DatasetTableModel::reset() {
-  beginResetModel();
-  rows_ = dataset_ ? dataset_->fetchedRowCount() : 0;  // read while opening too, before the state is set
-  endResetModel();
+void DatasetTableModel::setReportsChangedCells(bool on) {
+  if (changedCells_ == on) return;
+  changedCells_ = on;
+  keepShownRows();
+}
+
+QVector<QVariant> DatasetTableModel::shownRow(int row) const {
+  // A cell's text follows from its value alone (its column's format is fixed): the values are
+  // compared, without formatting them.
+  QVector<QVariant> out;
+  out.reserve(columns_.size() + 1);
+  const bool textRow = isTextRow(row);
+  for (int c = 0; c < columns_.size(); ++c) {
+    const Field* f = fieldOf(textRow && c >= spanFirst_ && c <= spanLast_ ? textColumn_ : c);
+    out << (f && dataset_ ? dataset_->valueAt(row, *f) : QVariant());
+  }
+  out << textRow;
+  return out;
+}
+
+void DatasetTableModel::keepShownRows() {
+  shown_.clear();
+  if (!changedCells_) return;
+  shown_.reserve(rows_);
+  for (int r = 0; r < rows_; ++r) shown_ << shownRow(r);
+}
+
+void DatasetTableModel::rowChanged(int row) {
+  if (row < 0 || row >= rows_) return;
+  if (!changedCells_ || row >= shown_.size()) {
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return;
+  }
+  const QVector<QVariant> was = std::exchange(shown_[row], shownRow(row));
+  const QVector<QVariant> now = shown_[row];
+  // A row that became a text row or stopped being one changes its joined cells all.
+  const bool all = was.last() != now.last();
+  // One cell at a time: a view repaints a single cell's rectangle, but the whole of it for a range.
+  bool changed = false;
+  for (int c = 0; c < columns_.size(); ++c)
+    if (all || was[c] != now[c]) {
+      changed = true;
+      emit dataChanged(index(row, c), index(row, c));
+    }
+  if (changed) emit rowCellsChanged(row);
+}
+
+void DatasetTableModel::reset(bool whole) {
+  const int rows = dataset_ ? dataset_->fetchedRowCount() : 0;  // read while opening too, before the state is set
+  if (whole || !changedCells_ || shown_.size() != rows_) {
+    beginResetModel();
+    rows_ = rows;
+    endResetModel();
+    keepShownRows();
+    currentMoved();
+    return;
+  }
+  // The rows that stay report their changed cells; those beyond are removed or added. The
+  // selection's moves meanwhile are no moves of the dataset's.
+  const bool wasSyncing = std::exchange(syncing_, true);
+  const int kept = qMin(rows, rows_);
+  if (rows < rows_) {
+    beginRemoveRows({}, rows, rows_ - 1);
+    rows_ = rows;
+    shown_.resize(rows);
+    endRemoveRows();
+  } else if (rows > rows_) {
+    beginInsertRows({}, rows_, rows - 1);
+    rows_ = rows;
+    for (int r = kept; r < rows; ++r) shown_ << shownRow(r);
+    endInsertRows();
+  }
+  syncing_ = wasSyncing;
+  for (int r = 0; r < kept; ++r) rowChanged(r);
   currentMoved();
 }
 
@@ -128,6 +201,8 @@ void DatasetTableModel::addFetchedRows() {
   if (rows <= rows_) return;
   beginInsertRows({}, rows_, rows - 1);
   rows_ = rows;
+  if (changedCells_)
+    for (int r = shown_.size(); r < rows; ++r) shown_ << shownRow(r);
   endInsertRows();
 }
 
@@ -201,7 +276,7 @@ bool DatasetTableModel::setData(const QModelIndex& index, const QVariant& value,
     else
       f->setAsString(value.toString());
   });
-  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+  rowChanged(index.row());
   return ok;
 }
 
@@ -222,7 +297,7 @@ void DatasetTableModel::bindSelectionModel(QItemSelectionModel* selection) {
 
 void DatasetTableModel::currentMoved() {
   const int row = dataset_ && dataset_->isActive() ? dataset_->recNo() : -1;
-  if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  rowChanged(row);
   if (!selection_ || syncing_ || selection_->model() != this) return;
   syncing_ = true;
   if (row < 0 || row >= rows_) {
@@ -291,6 +366,8 @@ class GridBinder : public QObject {
       });
     }
     view_->installEventFilter(this);
+    // A row's height holds for the widths and the font it was measured in.
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitRowsAgain(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
       applyRows();
       fitNumberColumns(true);
@@ -300,15 +377,29 @@ class GridBinder : public QObject {
       applyRows();
       fitNumberColumns(true);
     });
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-      if (options_.fitRowHeights)
-        for (int r = from.row(); r <= to.row(); ++r) fitRow(r);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+      if (options_.fitRowHeights) measured_.insert(qMin<qsizetype>(first, measured_.size()), last - first + 1, {});
+      quietHeader([&] {
+        for (int r = first; r <= last; ++r) applyRow(r);
+      });
       fitNumberColumns(false);
     });
-    if (options_.fitNumberColumns) {
-      connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { fitNumberColumns(false); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+      if (first < measured_.size()) measured_.remove(first, qMin<qsizetype>(last + 1, measured_.size()) - first);
+    });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+      // The cells a short grid reports one by one are applied once for their row, after the last.
+      if (from == to && model_->reportsChangedCells()) return;
+      for (int r = from.row(); r <= to.row(); ++r) applyRow(r);
+      fitNumberColumns(false);
+    });
+    connect(model_, &DatasetTableModel::rowCellsChanged, this, [this](int row) {
+      applyRow(row);
+      fitNumberColumns(false);
+    });
+    if (options_.fitRowHeights) model_->setReportsChangedCells(true);
+    if (options_.fitNumberColumns)
       connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitNumberColumns(false); });
-    }
     applyColumns();
     applyRows();
     fitNumberColumns(true);
@@ -317,6 +408,8 @@ class GridBinder : public QObject {
  protected:
   // Ctrl+End goes to the last row of all, not of those known so far.
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+      fitRowsAgain();
     if (watched == view_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::MoveToEndOfDocument) && model_->canFetchMore({}))
       model_->fetchMore({});
@@ -357,31 +450,42 @@ class GridBinder : public QObject {
       for (int r = 0; r < rows; ++r)
         if (model_->isTextRow(r)) view_->setSpan(r, first, 1, last - first + 1);
     oneLineRow_ = -1;
-    widths_.clear();
+    measured_.clear();
     if (!options_.fitRowHeights) return;
-    // A header that repaints finds each row's place anew at every height set: all rows at once
-    // would grow with the square of their number.
-    // (Its own switch only: updates its parent turned off come back with the parent's.)
+    measured_.resize(rows);
+    quietHeader([&] {
+      for (int r = 0; r < rows; ++r) fitRow(r);
+    });
+  }
+
+  void fitRowsAgain() {
+    if (!options_.fitRowHeights) return;
+    for (QStringList& m : measured_) m.clear();
+    quietHeader([&] {
+      for (int r = 0; r < model_->rowCount(); ++r) fitRow(r);
+    });
+  }
+
+  // A header that repaints finds each row's place anew at every height set: many rows at once
+  // would grow with the square of their number. (Its own switch only: updates its parent turned
+  // off come back with the parent's.)
+  template <typename F>
+  void quietHeader(F&& f) {
     QHeaderView* header = view_->verticalHeader();
     const bool offAlready = header->testAttribute(Qt::WA_ForceUpdatesDisabled);
     if (!offAlready) header->setUpdatesEnabled(false);
-    for (int r = 0; r < rows; ++r) fitRow(r);
+    f();
     if (!offAlready) header->setUpdatesEnabled(true);
   }
 
-  // A text's width in the view's font. The lines of a voucher repeat their units, rates and
-  // amounts: each text is measured once a fit of the rows.
-  int textWidth(const QString& text) {
-    if (text.isEmpty()) return 0;
-    if (view_->font() != widthsFont_) {
-      widths_.clear();
-      widthsFont_ = view_->font();
+  // A row added or changed: its join as a text row, and its height.
+  void applyRow(int row) {
+    const int first = spanStart(), last = model_->textRowLast();
+    if (last > first) {
+      const int span = model_->isTextRow(row) ? last - first + 1 : 1;
+      if (view_->columnSpan(row, first) != span) view_->setSpan(row, first, 1, span);
     }
-    const auto known = widths_.constFind(text);
-    if (known != widths_.cend()) return *known;
-    const int width = QFontMetrics(widthsFont_).horizontalAdvance(text);
-    widths_.insert(text, width);
-    return width;
+    if (options_.fitRowHeights) fitRow(row);
   }
 
   // The room a cell's line needs beside its text.
@@ -390,12 +494,13 @@ class GridBinder : public QObject {
   }
 
   // Whether every cell shown in the row holds one line that fits its column.
-  bool onOneLine(int row) {
+  bool onOneLine(const QStringList& shown) const {
+    const QFontMetrics fm(view_->font());
     const int margin = lineMargin();
     for (int c = 0; c < model_->columnCount(); ++c) {
       if (view_->isColumnHidden(c)) continue;
-      const QString text = model_->data(model_->index(row, c)).toString();
-      if (text.contains(u'\n') || textWidth(text) > view_->columnWidth(c) - margin) return false;
+      const QString& text = shown[c];
+      if (text.contains(u'\n') || textWidth(fm, text) > view_->columnWidth(c) - margin) return false;
     }
     return true;
   }
@@ -417,15 +522,35 @@ class GridBinder : public QObject {
       if (cols[c].displayFormat.isEmpty() || view_->isColumnHidden(c) || laidOut_.value(c) <= 1) continue;
       int width = fromLaidOut ? laidOut_.value(c) : view_->columnWidth(c);
       for (int r = first; r <= last; ++r)
-        width = qMax(width, fm.horizontalAdvance(model_->data(model_->index(r, c)).toString()) + margin);
+        width = qMax(width, textWidth(fm, model_->data(model_->index(r, c)).toString()) + margin);
       if (width != view_->columnWidth(c)) view_->setColumnWidth(c, width);
     }
   }
 
+  // The lines of a grid repeat their products, units and rates: each text is measured once.
+  int textWidth(const QFontMetrics& fm, const QString& text) const {
+    if (text.isEmpty()) return 0;
+    if (widthsFont_ != view_->font() || widths_.size() > 4096) {
+      widths_.clear();
+      widthsFont_ = view_->font();
+    }
+    auto it = widths_.constFind(text);
+    if (it == widths_.constEnd()) it = widths_.insert(text, fm.horizontalAdvance(text));
+    return *it;
+  }
+
   void fitRow(int row) {
+    // A row is measured again only when something it shows changed.
+    QStringList shown;
+    for (int c = 0; c < model_->columnCount(); ++c) shown << model_->data(model_->index(row, c)).toString();
+    shown << QString::number(model_->isTextRow(row));
+    if (row < measured_.size()) {
+      if (measured_[row] == shown) return;
+      measured_[row] = shown;
+    }
     if (!model_->isTextRow(row) || model_->textRowLast() < spanStart()) {
       // Rows of single lines are as high as the first of them measured.
-      if (!onOneLine(row)) {
+      if (!onOneLine(shown)) {
         view_->resizeRowToContents(row);
       } else if (oneLineRow_ < 0) {
         view_->resizeRowToContents(row);
@@ -451,9 +576,10 @@ class GridBinder : public QObject {
   QTableView* view_;
   DatasetTableModel* model_;
   GridOptions options_;
-  int oneLineRow_ = -1;         // the height of a row of single lines, -1 before one is measured
-  QHash<QString, int> widths_;  // texts measured since the rows were last fitted, in widthsFont_
-  QFont widthsFont_;
+  int oneLineRow_ = -1;                 // the height of a row of single lines, -1 before one is measured
+  QVector<QStringList> measured_;       // by row: what it showed when its height was fitted
+  mutable QHash<QString, int> widths_;  // in widthsFont_
+  mutable QFont widthsFont_;
   QList<int> laidOut_;  // each column's width as applyColumns set it
   bool fitting_ = false;
   static constexpr int kRowsBeforeShown = 50;

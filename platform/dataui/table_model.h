@@ -64,6 +64,12 @@ class DatasetTableModel : public QAbstractTableModel {
   int textRowFirst() const { return spanFirst_; }
   int textRowLast() const { return spanLast_; }
 
+  // Short grids: the rows read again, a move and a field's change report only the cells whose
+  // shown value changed, and the rows added or removed at the end, rather than a reset; a view
+  // repaints and measures those alone. The model keeps every row's shown values for it.
+  void setReportsChangedCells(bool on);
+  bool reportsChangedCells() const { return changedCells_; }
+
   // Follows the selection model's current row into the dataset and the dataset's into it.
   void bindSelectionModel(QItemSelectionModel* selection);
 
@@ -95,13 +101,20 @@ class DatasetTableModel : public QAbstractTableModel {
  signals:
   // Columns were hidden or shown (the grid follows).
   void columnsChanged();
+  // A short grid's row shows something else; after the dataChanged of each of its changed cells.
+  void rowCellsChanged(int row);
 
  private:
   Field* fieldOf(int column) const;
-  void reset();
+  void reset(bool whole = false);  // whole: a reset of the model, also where changed cells are reported
   void addFetchedRows();
   void currentMoved();
   void selectionMoved(int row);
+  // The values a row's cells show, and last whether it is a text row.
+  QVector<QVariant> shownRow(int row) const;
+  // The row's cells that show something else than before are reported; all of them in a reset.
+  void rowChanged(int row);
+  void keepShownRows();
 
   QPointer<Dataset> dataset_;
   QVector<GridColumn> columns_;
@@ -115,12 +128,15 @@ class DatasetTableModel : public QAbstractTableModel {
   bool syncing_ = false;
   int holds_ = 0;
   bool changedWhileHeld_ = false;
+  bool changedCells_ = false;
+  QVector<QVector<QVariant>> shown_;  // by row, while changedCells_
 };
 
 struct GridOptions {
   bool wholeRowSelection = true;
   bool sortOnTitleClick = false;
-  // Row heights follow the wrapped text (only for short grids: every row is measured).
+  // Row heights follow the wrapped text (only for short grids: every row is measured, and a change
+  // of the rows repaints and measures only the cells that show something else).
   bool fitRowHeights = false;
   // Columns with a display format (the amounts) widen to show the texts of the rows in sight
   // whole; each refill starts again from the width it was laid out with.

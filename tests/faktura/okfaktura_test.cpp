@@ -6,12 +6,16 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -506,4 +510,134 @@ TEST(OkFaktura, EditsCarryTheStandardEditMenu) {
   menu->actions()[7]->trigger();
   EXPECT_EQ(edit->selectedText(), "100");
   menu->hide();
+}
+
+namespace {
+
+// Two invoices of company 1 that differ in every field the page shows; each leaves some field
+// empty that the other fills. 21 has a text line in its second row, 22 a product there.
+const char* const kToBilag =
+    "INSERT INTO Devared (FakturaID, BedriftID, Type, Devared, FakturaNr, Dato, Forfall, LevDato, BetalingsBet,"
+    " Betalt, KundeNr, Kunde, Adresse1, Adresse2, PostNr, Sted, DeresRef, VorRef, LevAdr, Merknad, KID) VALUES"
+    " (21, 1, 'Devared', 1, 2001, '2024-03-01', '2024-03-15', '2024-03-02', 'Netto pr. 14 dg', 'Nei', '100',"
+    "  'Ola Nordmann', 'Storgata 1', 'Bakgården', '0150', 'OSLO', NULL, 'Kari', 'Lager 3', 'Levert på døra', NULL),"
+    " (22, 1, 'Sluttfaktura', 1, 2002, '2024-04-02', '2024-04-09', NULL, 'Omgående', 'Ja', 'O''B',"
+    "  'O''Brien AS', 'Kaia 2', NULL, '5003', 'BERGEN', 'Per', 'Nils', NULL, NULL, '0020022');"
+    "INSERT INTO Post (PostID, FakturaID, VareNr, Beskrivelse, Pris, Antall, Enhet, Rabatt, RabattType, Mva,"
+    " MvaProsent, SumUMva, MvaSum, VareSum) VALUES"
+    " (30, 21, 'R-100', 'Rørkobling', 199.9, 3, 'stk', 10, '%', 25, 25, 539.73, 134.93, 674.66),"
+    " (31, 21, '-1', 'Arbeidet er utført etter avtale.', 0, 0, NULL, 0, NULL, 0, 0, 0, 0, 0),"
+    " (32, 21, 'A-1', 'Arbeid', 65, 2, 't', 5, 'kr', 25, 25, 125, 31.25, 156.25),"
+    " (33, 22, 'K-7', 'Kran', 400, 1, 'dag', 0, '%', 15, 15, 400, 60, 460),"
+    " (34, 22, 'F-2', 'Frakt', 50, 4, 'tur', 2, 'kr', 12, 12, 192, 23.04, 215.04);";
+
+// What the page shows of the current voucher, by widget (and by grid cell).
+QMap<QString, QString> shownFields(const TfrmFaktura& w) {
+  QMap<QString, QString> out;
+  for (const auto* e : w.findChildren<QLineEdit*>())
+    if (!e->objectName().isEmpty() && e->isVisibleTo(&w)) out[e->objectName()] = e->text();
+  for (const auto* b : w.findChildren<QComboBox*>()) out[b->objectName()] = b->currentText();
+  for (const char* name : {"edtMerknad"}) out[name] = w.findChild<QPlainTextEdit*>(name)->toPlainText();
+  for (const char* name : {"DBText8", "DBText9", "DBText10", "DBText12", "DBText13", "DBText14", "DBText15", "DBText16",
+                           "DBText17", "DBText24", "lblBelop", "lblKroner", "lblOre"})
+    out[name] = w.findChild<QLabel*>(name)->text();
+  return out;
+}
+
+QStringList gridRows(const TfrmFaktura& w) {
+  const auto* grid = w.findChild<QTableView*>("DBAdvStringGrid1");
+  const QAbstractItemModel* m = grid->model();
+  QStringList rows;
+  for (int r = 0; r < m->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < m->columnCount(); c += grid->columnSpan(r, c))
+      if (!grid->isColumnHidden(c)) cells << m->data(m->index(r, c)).toString();
+    rows << QString::number(grid->columnSpan(r, 1)) + ": " + cells.join(" | ");
+  }
+  return rows;
+}
+
+// The window as it is on the screen, and as a whole fresh paint of it draws it.
+QImage onScreen(QWidget* w) {
+  return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+QImage freshPaint(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+TEST(OkFaktura, AMoveShowsAndPaintsEveryFieldOfTheNewVoucher) {
+  const QMap<QString, QString> a{
+      {"edtKundeNr", "100"},
+      {"edtKunde", "Ola Nordmann"},
+      {"editAdresse1", "Storgata 1"},
+      {"edtAdresse2", "Bakgården"},
+      {"edtPostNr", "0150"},
+      {"edtSted", "OSLO"},
+      {"edtFakturanummer", "2001"},
+      {"edtDeresRef", ""},
+      {"edtVorRef", "Kari"},
+      {"dbedtType", "Devared"},
+      {"edtLeveringsAdr", "Lager 3"},
+      {"edtFakturaDato", "01.03.2024"},
+      {"edtForfall", "15.03.2024"},
+      {"edtLeveringsDato", "02.03.2024"},
+      {"edtBetBetingelser", "Netto pr. 14 dg"},
+      {"dbcboBetalt", "Nei"},
+      {"edtMerknad", "Levert på døra"},
+      {"DBText8", "kr 664,73"},
+      {"DBText9", "kr 166,18"},
+      {"DBText10", "kr 830,91"},
+      {"DBText12", "15.03.2024"},
+      {"DBText13", "Ola Nordmann"},
+      {"DBText14", "Storgata 1"},
+      {"DBText15", "Bakgården"},
+      {"DBText16", "0150"},
+      {"DBText17", "OSLO"},
+      {"DBText24", ""},
+      {"lblBelop", "830,91"},
+      {"lblKroner", "830"},
+      {"lblOre", "91"},
+  };
+  const QMap<QString, QString> b{
+      {"edtKundeNr", "O'B"},         {"edtKunde", "O'Brien AS"}, {"editAdresse1", "Kaia 2"},
+      {"edtAdresse2", ""},           {"edtPostNr", "5003"},      {"edtSted", "BERGEN"},
+      {"edtFakturanummer", "2002"},  {"edtDeresRef", "Per"},     {"edtVorRef", "Nils"},
+      {"dbedtType", "Sluttfaktura"}, {"edtLeveringsAdr", ""},    {"edtFakturaDato", "02.04.2024"},
+      {"edtForfall", "09.04.2024"},  {"edtLeveringsDato", ""},   {"edtBetBetingelser", "Omgående"},
+      {"dbcboBetalt", "Ja"},         {"edtMerknad", ""},         {"DBText8", "kr 592,00"},
+      {"DBText9", "kr 83,04"},       {"DBText10", "kr 675,04"},  {"DBText12", "09.04.2024"},
+      {"DBText13", "O'Brien AS"},    {"DBText14", "Kaia 2"},     {"DBText15", ""},
+      {"DBText16", "5003"},          {"DBText17", "BERGEN"},     {"DBText24", "0020022"},
+      {"lblBelop", "675,04"},        {"lblKroner", "675"},       {"lblOre", "04"},
+  };
+  const QStringList linesA{
+      "1: R-100 | Rørkobling | 199,90 | 3 | stk | 10% | 25 | 539,73",
+      "7: Arbeidet er utført etter avtale. | 0,00",
+      "1: A-1 | Arbeid | 65,00 | 2 | t | 5,00 | 25 | 125,00",
+  };
+  const QStringList linesB{
+      "1: K-7 | Kran | 400,00 | 1 | dag | 0% | 15 | 400,00",
+      "1: F-2 | Frakt | 50,00 | 4 | tur | 2,00 | 12 | 192,00",
+  };
+  // Every shown field differs between the two, so a field left as it was shows.
+  for (auto it = a.begin(); it != a.end(); ++it) ASSERT_NE(it.value(), b.value(it.key())) << it.key().toStdString();
+
+  Vindu v(QString::fromUtf8(kBilag) + QString::fromUtf8(kToBilag));
+  QCoreApplication::processEvents();
+  const struct {
+    int id;
+    const QMap<QString, QString>& fields;
+    const QStringList& lines;
+  } moves[] = {{21, a, linesA}, {22, b, linesB}, {21, a, linesA}, {22, b, linesB}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.id);
+    v.w->VisBilag(m.id);
+    QCoreApplication::processEvents();  // the paint of the move
+    const QMap<QString, QString> shown = shownFields(*v.w);
+    for (auto it = m.fields.begin(); it != m.fields.end(); ++it)
+      EXPECT_EQ(shown.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    EXPECT_EQ(gridRows(*v.w).join("\n").toStdString(), m.lines.join("\n").toStdString());
+    // What was painted of the move leaves the screen as a whole paint of the voucher draws it.
+    EXPECT_TRUE(onScreen(v.w.get()) == freshPaint(v.w.get()));
+  }
 }

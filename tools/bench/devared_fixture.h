@@ -18,6 +18,10 @@ void makeInvoiceDatabase(const QString& templateFile, const QString& fileName, i
 // tools/bench/data and kept there for later runs (the caller must not change it); made again when
 // the template's schema changed. A third of the vouchers of every year are unpaid.
 QString invoiceDatabaseWith(int vouchers);
+// The same vouchers with lines as a business's differ from voucher to voucher: 1 to 5 each, of
+// products from a catalogue of a hundred (names, units and prices of their own), quantities and
+// discounts varying, now and then a text line.
+QString variedLinesDatabaseWith(int vouchers);
 // The same vouchers as a business that is paid has them: unpaid only among the last 90 days.
 QString paidInvoiceDatabaseWith(int vouchers);
 

@@ -1,14 +1,18 @@
-// The invoice window on a database of 50,000 vouchers and 250,000 lines: moving between vouchers
-// by the hand-over must stay instant, and so must the window's creation and first show.
+// The invoice window on databases of 50,000 and 500,000 vouchers (up to 5 lines each): moving between
+// vouchers by the hand-over must stay instant, and so must the window's creation and first show.
+// The moves report their median (median_move_ms) beside the mean of the iteration's time.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <vector>
 
 #include "faktura/invoicing/Fakturautils.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "platform/data/dataset.h"
 #include "platform/dataui/table_model.h"
 #include "tools/bench/devared_fixture.h"
+#include "tools/bench/paired_runs.h"
 
 namespace {
 
@@ -26,32 +30,34 @@ struct Window {
   }
 };
 
-// 1,000 vouchers shown in turn by id, spread over the table, each with its lines, sums and giro.
-void BM_HandOver1000Vouchers(benchmark::State& state) {
+// 1,000 vouchers shown in turn by id, spread over the table, each with its lines, sums and giro;
+// with `painted` the window paints what changed after each, as back in the event loop. The second
+// argument 1 takes lines that differ from voucher to voucher; 0 the same five lines on each.
+void handOver(benchmark::State& state, bool painted) {
   const int vouchers = int(state.range(0));
-  Window win(bench::invoiceDatabaseWith(vouchers));
-  for (auto _ : state) {
-    for (int i = 0; i < 1000; ++i) win.w->VisBilag(1 + int((qint64(i) * 7919) % vouchers));
-    benchmark::DoNotOptimize(win.w->linjer()->rowCount());
-  }
-  state.SetItemsProcessed(state.iterations() * 1000);
-}
-BENCHMARK(BM_HandOver1000Vouchers)->Arg(50000)->Unit(benchmark::kMillisecond);
-
-// The same with the window painted after each voucher, as the user sees it.
-void BM_HandOver1000VouchersPainted(benchmark::State& state) {
-  const int vouchers = int(state.range(0));
-  Window win(bench::invoiceDatabaseWith(vouchers));
+  Window win(state.range(1) ? bench::variedLinesDatabaseWith(vouchers) : bench::invoiceDatabaseWith(vouchers));
+  QCoreApplication::processEvents();
+  std::vector<double> moves;
+  moves.reserve(1000);
+  QElapsedTimer timer;
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
+      timer.start();
       win.w->VisBilag(1 + int((qint64(i) * 7919) % vouchers));
-      QCoreApplication::processEvents();  // the paint of what changed, as back in the event loop
+      if (painted) QCoreApplication::processEvents();
+      moves.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     benchmark::DoNotOptimize(win.w->linjer()->rowCount());
   }
   state.SetItemsProcessed(state.iterations() * 1000);
+  state.counters["median_move_ms"] = bench::median(std::move(moves));
 }
-BENCHMARK(BM_HandOver1000VouchersPainted)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_HandOver1000Vouchers(benchmark::State& state) { handOver(state, false); }
+BENCHMARK(BM_HandOver1000Vouchers)->ArgsProduct({{50000, 500000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_HandOver1000VouchersPainted(benchmark::State& state) { handOver(state, true); }
+BENCHMARK(BM_HandOver1000VouchersPainted)->ArgsProduct({{50000, 500000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Creating the window (its datasets opened on the company's vouchers) and its first show
 // (the newest voucher, the payment terms).

@@ -194,3 +194,49 @@ TEST_F(BindingTest, DateEditKeepsTextThatIsNoDateForTheWindowsCheck) {
   EXPECT_EQ(stored("Dato"), "2026-03-14");
   EXPECT_EQ(byUser.size(), 1) << "the binder's own refresh is no change by the user";
 }
+
+// A row shown anew leaves its edits as a fresh text leaves them, also where the text is the same
+// as before: what was typed for one row cannot be undone into the next, a selection or a cursor
+// in the middle does not stay, and a memo keeps the remark it already shows.
+TEST_F(BindingTest, ARowShownAnewLeavesNoTraceOfTheLastInItsEdits) {
+  db->exec("UPDATE Bedrift SET Navn = 'Tavla AS', Dato = '2024-01-05', FakturaTekst = 'Takk'");
+  QLineEdit navn;
+  ui::DateEdit dato;
+  QPlainTextEdit tekst;
+  data::bindLineEdit(&navn, &source, "Navn");
+  data::bindDateEdit(&dato, &source, "Dato");
+  data::bindMemo(&tekst, &source, "FakturaTekst");
+  ds.open();
+  const struct Case {
+    const char* what;
+    std::function<void(QLineEdit&)> touch;
+  } cases[] = {
+      {"typed and typed back",
+       [](QLineEdit& e) {
+         QTest::keyClick(&e, Qt::Key_Backspace);
+         QTest::keyClicks(&e, e.objectName());
+       }},
+      {"selected", [](QLineEdit& e) { e.setSelection(0, 2); }},
+      {"cursor moved", [](QLineEdit& e) { e.setCursorPosition(1); }},
+  };
+  navn.setObjectName("S");
+  dato.setObjectName("4");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (QLineEdit* e : {&navn, static_cast<QLineEdit*>(&dato)}) {
+      c.touch(*e);
+      ds.cancel();
+      ds.next();  // the other row: the same name and date
+      EXPECT_EQ(navn.text(), "Tavla AS");
+      EXPECT_EQ(dato.text(), "05.01.2024");
+      EXPECT_FALSE(e->isUndoAvailable()) << e->objectName().toStdString();
+      EXPECT_FALSE(e->hasSelectedText());
+      EXPECT_EQ(e->cursorPosition(), e->text().size());
+      ds.prior();
+    }
+  }
+  tekst.moveCursor(QTextCursor::End);
+  ds.next();
+  EXPECT_EQ(tekst.toPlainText(), "Takk");
+  EXPECT_EQ(tekst.textCursor().position(), 4) << "the memo's text stayed as it was";
+}

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -319,4 +320,119 @@ TEST_F(TableModelTest, AHeldGridTakesTheChangesInOnceAtItsRelease) {
   const int one = view.rowHeight(0);
   for (const int r : {2, 3, 5, 6}) EXPECT_EQ(view.rowHeight(r), one) << r;
   EXPECT_GT(view.rowHeight(4), one);
+}
+
+// A fitted grid's rows read again for another voucher: the rows that stay report only their cells
+// that show something else, rows beyond are added or removed, the text row's join follows, and
+// the view shows the new voucher's lines with the dataset's current row.
+TEST_F(TableModelTest, AShortGridReportsOnlyTheCellsThatChanged) {
+  db->exec(
+      "INSERT INTO Post (FakturaID, VareNr, Beskrivelse, SumUMva) VALUES (4, 'A1', 'Spiker', 99), (4, 'B2', "
+      "'Planker', 20), (4, 'B2', 'Lim', 20), (4, '-1', 'Levert på byggeplassen etter avtale med formann', 0)");
+  DatasetTableModel lines(&poster);
+  lines.setColumns({{"Beskrivelse", "Tekst", 0, Qt::AlignLeft, {}, false, true},
+                    {"VareNr", "Varenr.", 50},
+                    {"Beskrivelse", {}, 60},
+                    {"SumUMva", "Sum", 60, Qt::AlignRight}});
+  lines.setTextRows([&](int row) { return lines.value(row, "VareNr").toString() == "-1"; }, 0, 2, 0);
+  QTableView view;
+  view.resize(400, 300);
+  data::GridOptions options;
+  options.fitRowHeights = true;
+  data::setUpGrid(&view, &lines, options);
+  view.show();
+  faktura.open();
+  poster.open();
+
+  QSignalSpy resets(&lines, &QAbstractItemModel::modelReset);
+  QList<QPair<int, int>> reported;
+  QObject::connect(&lines, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+    EXPECT_EQ(from, to) << "one cell at a time";
+    reported << qMakePair(from.row(), from.column());
+  });
+  const struct Move {
+    int voucher;  // FakturaID
+    QStringList rows;
+    QList<QPair<int, int>> reported;  // (row, column)
+  } moves[] = {
+      // From 1: A1 Spiker 1234,5 / text line / B2 Planker 20. Only the first row's sum; the
+      // second turns from a text line into a product (all of it); the third keeps its line.
+      {4,
+       {"A1|Spiker|99", "B2|Planker|20", "B2|Lim|20", "-1|Levert på byggeplassen etter avtale med formann|0"},
+       {{0, 3}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}, {2, 2}}},
+      {2, {"C3|Arbeid|500"}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+      {1,
+       {"A1|Spiker|1234.5", "-1|En lang tekstlinje som går over hele raden|0", "B2|Planker|20"},
+       {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+      {3, {}, {}},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.voucher);
+    reported.clear();
+    ASSERT_TRUE(faktura.locate("FakturaID", m.voucher));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(reported, m.reported);
+    QStringList rows;
+    for (int r = 0; r < lines.rowCount(); ++r)
+      rows << QStringList{poster.valueAt(r, poster.fieldByName("VareNr")).toString(),
+                          lines.index(r, 2).data().toString(),
+                          poster.valueAt(r, poster.fieldByName("SumUMva")).toString()}
+                  .join('|');
+    EXPECT_EQ(rows, m.rows);
+    for (int r = 0; r < lines.rowCount(); ++r) {
+      const bool text = m.rows[r].startsWith("-1|");
+      EXPECT_EQ(view.columnSpan(r, 1), text ? 2 : 1) << r;
+      // A text line wraps over several lines in its 110 pixels; the others are one line high.
+      if (text) {
+        EXPECT_GT(view.rowHeight(r), 2 * view.rowHeight(0)) << r;
+      } else {
+        EXPECT_EQ(view.rowHeight(r), view.rowHeight(0)) << r;
+      }
+      EXPECT_EQ(lines.index(r, 2).data().toString(), lines.value(r, "Beskrivelse").toString());
+    }
+    if (lines.rowCount() > 0) {
+      EXPECT_EQ(view.currentIndex().row(), poster.recNo());
+    }
+  }
+
+  // Appending shows the new row as current; cancelling removes it again.
+  ASSERT_TRUE(faktura.locate("FakturaID", 1));
+  poster.append();
+  EXPECT_EQ(lines.rowCount(), 4);
+  EXPECT_EQ(view.currentIndex().row(), 3);
+  poster.cancel();
+  EXPECT_EQ(lines.rowCount(), 3);
+  EXPECT_EQ(view.currentIndex().row(), 2);
+  EXPECT_EQ(view.columnSpan(1, 1), 2);
+  faktura.close();
+  EXPECT_EQ(lines.rowCount(), 0);
+}
+
+// A row's height holds for the column widths it was measured in: a text line is fitted again when
+// its columns are widened, and keeps that height on the next voucher that shows it unchanged.
+TEST_F(TableModelTest, ATextRowIsFittedAgainAfterItsColumnsWereWidened) {
+  db->exec(
+      "INSERT INTO Post (FakturaID, VareNr, Beskrivelse, SumUMva) VALUES (5, 'A1', 'Spiker', 1234.5), (5, '-1', "
+      "'En lang tekstlinje som går over hele raden', 0)");
+  DatasetTableModel lines(&poster);
+  lines.setColumns({{"Beskrivelse", "Tekst", 0, Qt::AlignLeft, {}, false, true},
+                    {"VareNr", "Varenr.", 50},
+                    {"Beskrivelse", {}, 60},
+                    {"SumUMva", "Sum", 60, Qt::AlignRight}});
+  lines.setTextRows([&](int row) { return lines.value(row, "VareNr").toString() == "-1"; }, 0, 2, 0);
+  QTableView view;
+  view.resize(600, 300);
+  data::GridOptions options;
+  options.fitRowHeights = true;
+  data::setUpGrid(&view, &lines, options);
+  faktura.open();
+  poster.open();
+  const int narrow = view.rowHeight(1);
+  ASSERT_GT(narrow, 2 * view.rowHeight(0));
+
+  view.setColumnWidth(2, 400);
+  ASSERT_TRUE(faktura.locate("FakturaID", 5));
+  EXPECT_EQ(view.columnSpan(1, 1), 2);
+  EXPECT_LT(view.rowHeight(1), narrow);
+  EXPECT_LT(view.rowHeight(1), 2 * view.rowHeight(0)) << "one line over 450 pixels";
 }
