@@ -295,9 +295,10 @@ struct Program {
   }
 };
 
+// Never destroyed: its windows would outlive the application, which ends before static objects do.
 Program& program() {
-  static Program p;
-  return p;
+  static Program* p = new Program;
+  return *p;
 }
 
 // ---- Plain C over SQLite: the same rows read and stored, no Qt, no project code ----
