@@ -375,6 +375,39 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
   return taken;
 }
 
+namespace {
+
+// Gives the members that carry a block index their stored data, read from the archive's own
+// directory, where it agrees with what libzip read: those are inflated block by block. Gives the
+// archive open for reading by position, -1 when no member has an index.
+int readBlockIndexes(zip_t* reader, std::vector<StoredMember>& members, const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const auto directory = readMemberDirectory(fd);
+  if (!directory || directory->size() != members.size()) {
+    ::close(fd);
+    return -1;
+  }
+  bool any = false;
+  for (std::size_t i = 0; i < directory->size(); ++i) {
+    const MemberData& data = (*directory)[i];
+    StoredMember& m = members[i];
+    zip_stat_t st;
+    if (!data.index || data.method != ZIP_CM_DEFLATE || zip_stat_index(reader, m.index, 0, &st) != 0) continue;
+    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+    if ((st.valid & need) != need || st.size != data.size || st.comp_size != data.compressedSize ||
+        st.crc != data.crc || ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != 0))
+      continue;
+    m.blocks = data;
+    any = true;
+  }
+  if (any) return fd;
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
 void ZipArchive::open() {
   state_.reset();
   if (fileName_.isEmpty()) fail(QStringLiteral("Filnavnet for arkivet er ikke angitt."));
@@ -433,6 +466,7 @@ void ZipArchive::open() {
     m.member.modified = QDateTime::fromSecsSinceEpoch(m.mtime);
     state->members.push_back(std::move(m));
   }
+  state->fd = readBlockIndexes(za, state->members, path);
   state_ = std::move(state);
 }
 

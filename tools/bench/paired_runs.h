@@ -30,9 +30,10 @@ inline double median(std::vector<double> values) {
 
 inline int pairs() { return std::max(7, qEnvironmentVariableIntValue("PAIRS")); }
 
-// Register with ->Iterations(1)->UseManualTime(); the iteration's time is our median.
+// Register with ->Iterations(1)->UseManualTime(); the iteration's time is our median. prepare, when
+// given, runs untimed before each round (e.g. to put back the state the work starts from).
 inline void runPaired(benchmark::State& state, const std::function<void()>& ours,
-                      const std::vector<Yardstick>& yardsticks) {
+                      const std::vector<Yardstick>& yardsticks, const std::function<void()>& prepare = {}) {
   const auto seconds = [](const std::function<void()>& work) {
     QElapsedTimer timer;
     timer.start();
@@ -43,6 +44,7 @@ inline void runPaired(benchmark::State& state, const std::function<void()>& ours
     std::vector<double> oursTimes;
     std::vector<std::vector<double>> theirTimes(yardsticks.size()), ratios(yardsticks.size());
     for (int round = 0; round <= pairs(); ++round) {
+      if (prepare) prepare();
       const double o = seconds(ours);
       for (std::size_t y = 0; y < yardsticks.size(); ++y) {
         const double t = seconds(yardsticks[y].run);
