@@ -136,6 +136,115 @@ qint64 copyRange(QFile& from, QIODevice& to, qint64 offset, Sha256* hash) {
   }
 }
 
+// SHA-256 of a file's bytes as another thread writes them into it (told by grown()), read back by
+// position on a thread of its own: what is hashed is what the file holds.
+class CopyHash {
+ public:
+  explicit CopyHash(int fd) : fd_(fd), ctx_(EVP_MD_CTX_new()) {
+    EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~CopyHash() {
+    stop();
+    EVP_MD_CTX_free(ctx_);
+  }
+  CopyHash(const CopyHash&) = delete;
+  CopyHash& operator=(const CopyHash&) = delete;
+  void grown(qint64 end) {
+    {
+      std::lock_guard lock(mutex_);
+      end_ = end;
+    }
+    more_.notify_one();
+  }
+  // Once every byte told is hashed; empty when the file could not be read.
+  QByteArray result() {
+    stop();
+    if (failed_) return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx_, digest, &length);
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+  }
+
+ private:
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    more_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  void run() {
+    std::vector<char> buffer(1 << 20);
+    qint64 at = 0;
+    for (;;) {
+      qint64 end;
+      {
+        std::unique_lock lock(mutex_);
+        more_.wait(lock, [&] { return end_ > at || done_; });
+        end = end_;
+        if (at >= end) return;  // done, and every byte told hashed
+      }
+      while (at < end) {
+        const ssize_t n =
+            ::pread(fd_, buffer.data(), std::size_t(std::min<qint64>(qint64(buffer.size()), end - at)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          failed_ = true;
+          return;
+        }
+        EVP_DigestUpdate(ctx_, buffer.data(), std::size_t(n));
+        at += n;
+      }
+    }
+  }
+
+  int fd_;
+  EVP_MD_CTX* ctx_;
+  qint64 end_ = 0;
+  bool done_ = false;
+  bool failed_ = false;  // written by the thread, read after it is joined
+  std::mutex mutex_;
+  std::condition_variable more_;
+  std::thread thread_;
+};
+
+// Copies from offset of in to the end onto out's position, in the kernel where it can, telling
+// hash of each step; gives the bytes copied, or -1 with errno set.
+qint64 copyImage(int in, qint64 offset, int out, CopyHash& hash) {
+  off_t from = offset;
+  qint64 copied = 0;
+  bool kernel = true;
+  std::vector<char> buffer;
+  for (;;) {
+    ssize_t n;
+    if (kernel) {
+      n = ::copy_file_range(in, &from, out, nullptr, std::size_t(8) << 20, 0);
+      if (n < 0 && copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        kernel = false;
+        continue;
+      }
+    } else {
+      buffer.resize(std::size_t(1) << 20);
+      n = ::pread(in, buffer.data(), buffer.size(), from);
+      for (ssize_t done = 0; n > 0 && done < n;) {
+        const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return -1;
+        done += w;
+      }
+      if (n > 0) from += n;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return copied;
+    copied += n;
+    hash.grown(copied);
+  }
+}
+
 QByteArray headerText(const QString& databaseName, qint64 length, const QByteArray& sha256) {
   return QByteArray(kBackupMagic) + "\ndatabase=" + databaseName.toUtf8() +
          "\ncreated=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() +
@@ -313,31 +422,35 @@ machine::TemporaryFile extractBackupImage(const QString& path, const BackupHeade
                             .arg(temp.path(), why)
                             .toStdString());
   };
-  {
-    QFile in(path);
-    QFile out;
-    Sha256 sha;
-    if (!in.open(QIODevice::ReadOnly) || !out.open(temp.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-      writeFailedOn(in.isOpen() ? out.errorString() : in.errorString());
-    const qint64 copied = copyRange(in, out, header.imageOffset, &sha);
-    const bool flushed = out.flush();
-    // The file may have changed since its header was read: the copy itself must match.
-    if (copied >= 0 && flushed && (copied != header.imageLength || sha.result() != header.sha256)) badMedia(path);
-    if (copied < 0 || !flushed) writeFailedOn(out.errorString());
-  }
-  temp.close();
+  // The image is copied in the kernel while a thread hashes what the copy holds; the copy is
+  // checked as a database meanwhile. The file may have changed since its header was read: the
+  // copy itself must match.
+  const int in = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) writeFailedOn(QString::fromLocal8Bit(std::strerror(errno)));
+  CopyHash sha(temp.fd());
+  const qint64 copied = copyImage(in, header.imageOffset, temp.fd(), sha);
+  const int copyError = errno;
+  ::close(in);
+  if (copied < 0) writeFailedOn(QString::fromLocal8Bit(std::strerror(copyError)));
   // Opening the copy may make SQLite's files beside it for a moment: they are this run's too.
   const QString wal = temp.path() + QStringLiteral("-wal"), shm = temp.path() + QStringLiteral("-shm");
   machine::RunRecord::addTemporary(wal, machine::RunRecord::Kind::File);
   machine::RunRecord::addTemporary(shm, machine::RunRecord::Kind::File);
   bool whole = false;
-  try {
-    Db check(temp.path(), false);
-    whole = check.scalar("PRAGMA quick_check").toString() == "ok";
-  } catch (const data::DbError&) {
+  if (copied == header.imageLength) {
+    try {
+      Db check(temp.path(), false);
+      check.exec("PRAGMA mmap_size = 1073741824");  // read in place, not copied page by page
+      whole = check.scalar("PRAGMA quick_check").toString() == "ok";
+    } catch (const data::DbError&) {
+    }
   }
   machine::RunRecord::forgetTemporary(wal);
   machine::RunRecord::forgetTemporary(shm);
+  const QByteArray digest = sha.result();
+  temp.close();
+  if (digest.isEmpty()) writeFailedOn(QStringLiteral("the copy could not be read back"));
+  if (digest != header.sha256) whole = false;
   if (!whole) badMedia(path);
   return temp;
 }
