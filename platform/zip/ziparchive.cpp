@@ -221,7 +221,19 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
 struct ArchiveSink {
   int fd;
   zip_error_t error;
+  off_t flushedTo = 0;  // the disk has been started on the bytes before this
 };
+
+// The disk starts on the archive as it is written (a few megabytes at a time), so that the rename
+// over an old archive, which has the file system allocate and write what is still waiting, has
+// little left to do.
+void startWriteback(ArchiveSink& sink) {
+  constexpr off_t kStep = off_t(4) << 20;
+  const off_t at = ::lseek(sink.fd, 0, SEEK_CUR);
+  if (at - sink.flushedTo < kStep) return;
+  ::sync_file_range(sink.fd, sink.flushedTo, at - sink.flushedTo, SYNC_FILE_RANGE_WRITE);
+  sink.flushedTo = at;
+}
 
 zip_int64_t archiveSinkCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto* sink = static_cast<ArchiveSink*>(userdata);
@@ -245,6 +257,7 @@ zip_int64_t archiveSinkCallback(void* userdata, void* data, zip_uint64_t len, zi
       return 0;
     case ZIP_SOURCE_WRITE:
       if (!writeAll(sink->fd, static_cast<const char*>(data), std::size_t(len), [](quint64) {})) return systemFailure();
+      startWriteback(*sink);
       return zip_int64_t(len);
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &sink->error);
