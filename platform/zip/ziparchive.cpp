@@ -217,23 +217,45 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
 }
 
 // The archive's own bytes, written by libzip into a file we made (libzip would otherwise make a
-// temporary of its own beside it). A new archive: there is nothing to read.
+// temporary of its own beside it). A new archive: there is nothing to read. libzip hands over a
+// few kilobytes at a time; they go to the file a megabyte at a time, and the disk starts on them a
+// few megabytes at a time, so that the rename over an old archive, which has the file system
+// allocate and write what is still waiting, has little left to do.
 struct ArchiveSink {
   int fd;
   zip_error_t error;
-  off_t flushedTo = 0;  // the disk has been started on the bytes before this
-};
+  std::vector<char> pending;  // bytes that go to the file at its position
+  off_t at = 0;               // the file's position
+  off_t flushedTo = 0;        // the disk has been started on the bytes before this
 
-// The disk starts on the archive as it is written (a few megabytes at a time), so that the rename
-// over an old archive, which has the file system allocate and write what is still waiting, has
-// little left to do.
-void startWriteback(ArchiveSink& sink) {
-  constexpr off_t kStep = off_t(4) << 20;
-  const off_t at = ::lseek(sink.fd, 0, SEEK_CUR);
-  if (at - sink.flushedTo < kStep) return;
-  ::sync_file_range(sink.fd, sink.flushedTo, at - sink.flushedTo, SYNC_FILE_RANGE_WRITE);
-  sink.flushedTo = at;
-}
+  static constexpr std::size_t kBuffer = std::size_t(1) << 20;
+  static constexpr off_t kWritebackStep = off_t(4) << 20;
+
+  bool write(const char* data, std::size_t length) {
+    if (pending.size() + length > kBuffer && !flush()) return false;
+    if (length < kBuffer) {
+      pending.insert(pending.end(), data, data + length);
+      return true;
+    }
+    if (!writeAll(fd, data, length, [](quint64) {})) return false;
+    at += off_t(length);
+    startWriteback();
+    return true;
+  }
+  bool flush() {
+    if (pending.empty()) return true;
+    if (!writeAll(fd, pending.data(), pending.size(), [](quint64) {})) return false;
+    at += off_t(pending.size());
+    pending.clear();
+    startWriteback();
+    return true;
+  }
+  void startWriteback() {
+    if (at - flushedTo < kWritebackStep) return;
+    ::sync_file_range(fd, flushedTo, at - flushedTo, SYNC_FILE_RANGE_WRITE);
+    flushedTo = at;
+  }
+};
 
 zip_int64_t archiveSinkCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto* sink = static_cast<ArchiveSink*>(userdata);
@@ -248,27 +270,28 @@ zip_int64_t archiveSinkCallback(void* userdata, void* data, zip_uint64_t len, zi
     case ZIP_SOURCE_READ:
     case ZIP_SOURCE_SEEK:
     case ZIP_SOURCE_TELL:
-    case ZIP_SOURCE_COMMIT_WRITE:
     case ZIP_SOURCE_REMOVE:
     case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_COMMIT_WRITE: return sink->flush() ? 0 : systemFailure();
     case ZIP_SOURCE_BEGIN_WRITE:
     case ZIP_SOURCE_ROLLBACK_WRITE:
+      sink->pending.clear();
+      sink->at = sink->flushedTo = 0;
       if (::ftruncate(sink->fd, 0) != 0 || ::lseek(sink->fd, 0, SEEK_SET) < 0) return systemFailure();
       return 0;
     case ZIP_SOURCE_WRITE:
-      if (!writeAll(sink->fd, static_cast<const char*>(data), std::size_t(len), [](quint64) {})) return systemFailure();
-      startWriteback(*sink);
+      if (!sink->write(static_cast<const char*>(data), std::size_t(len))) return systemFailure();
       return zip_int64_t(len);
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &sink->error);
       if (args == nullptr) return -1;
-      if (::lseek(sink->fd, off_t(args->offset), args->whence) < 0) return systemFailure();
+      if (!sink->flush()) return systemFailure();
+      const off_t at = ::lseek(sink->fd, off_t(args->offset), args->whence);
+      if (at < 0) return systemFailure();
+      sink->at = at;
       return 0;
     }
-    case ZIP_SOURCE_TELL_WRITE: {
-      const off_t at = ::lseek(sink->fd, 0, SEEK_CUR);
-      return at < 0 ? systemFailure() : zip_int64_t(at);
-    }
+    case ZIP_SOURCE_TELL_WRITE: return zip_int64_t(sink->at + off_t(sink->pending.size()));
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error, data, len);
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
@@ -551,7 +574,7 @@ void ZipArchive::close() {
   }
 
   // libzip writes through a source of ours into that temporary, never into a file of its own.
-  ArchiveSink sink{part.fd(), {}};
+  ArchiveSink sink{part.fd(), {}, {}};
   zip_error_init(&sink.error);
   struct FreeSinkError {
     zip_error_t* error;
@@ -630,6 +653,8 @@ void ZipArchive::close() {
       message = QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za)));
     abandon(message);
   }
+  if (!sink.flush())
+    fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, machine::systemErrorText(errno)));
   std::vector<detail::BlockIndex> indexes;
   for (std::size_t f = 0; f < state->pending.size(); ++f)
     if (detail::BlockIndex::blocksOf(state->pending[f].size) > 1) indexes.push_back(deflate.blockIndex(f));
