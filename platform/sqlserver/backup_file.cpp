@@ -54,7 +54,8 @@ class FileHash {
   static constexpr qint64 kBlock = qint64(1) << 20;
 
   FileHash(int fd, qint64 start, bool perMebibyte) : fd_(fd), start_(start), perMebibyte_(perMebibyte) {
-    const int threads = perMebibyte ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)) : 1;
+    // A few threads keep up with the copy; more would only take cores from it and from the archive.
+    const int threads = perMebibyte ? int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u)) : 1;
     for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { run(); });
   }
   ~FileHash() { stop(); }
