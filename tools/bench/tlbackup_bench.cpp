@@ -145,6 +145,8 @@ void BM_RestoreDevared(benchmark::State& state) {
        {"pigz_d_tar",
         [&] { bench::shell("pigz -d -c " + c.quoted("tilbake.tar.gz") + " | tar x -C " + c.quoted("tar")); }}},
       empty);
+  // unzip writes the names as stored (not UTF-8), which the temporary folder cannot remove itself.
+  bench::shell("rm -rf " + c.quoted("u") + ' ' + c.quoted("tar"));
 }
 BENCHMARK(BM_RestoreDevared)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
