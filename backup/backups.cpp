@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 #include "platform/data/sqlite_files.h"
 #include "platform/machine/paths.h"
@@ -117,6 +118,9 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
       if (temporary && !folder.isEmpty()) machine::removeTemporaryFolder(folder);
     }
   } removeTemporary{staging, temporary};
+  // An earlier run's backup file goes from the server's folder at once; the file system frees it
+  // while the server writes the new one.
+  std::optional<StaleRemoval> earlierBackup;
 
   const auto stage = [&] {
     staging = serverBackupFolder(product);
@@ -124,7 +128,7 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
       temporary = true;
       staging = makeTemporaryFolder();
     }
-    removeStale(machine::joinPath(staging, product.member()));
+    earlierBackup.emplace(machine::joinPath(staging, product.member()));
   };
 
   // The Prisverk backups let a staging failure reach the error dialog.

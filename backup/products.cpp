@@ -158,9 +158,26 @@ bool isSingleUser(const DatabaseProduct& product) {
 
 bool isExistingFolder(const QString& folder) { return !folder.isEmpty() && QFileInfo(folder).isDir(); }
 
-void removeStale(const QString& file) {
-  if (QFileInfo::exists(file) && !QFile::remove(file))
-    throw Failure("Kan ikke slette den gamle filen \"" + file + "\".");
+void removeStale(const QString& file) { StaleRemoval removal(file); }
+
+StaleRemoval::StaleRemoval(const QString& file) {
+  if (!QFileInfo::exists(file)) return;
+  const QFileInfo info(file);
+  machine::TemporaryFile aside;
+  try {
+    if (aside.create(info.absolutePath(), info.fileName() + QStringLiteral(".gammel-"), 0600) == 0 &&
+        ::rename(QFile::encodeName(file).constData(), aside.nativePath().constData()) == 0) {
+      aside.close();
+      deleting_ = std::thread([aside = std::move(aside)]() mutable { aside.remove(); });
+      return;
+    }
+  } catch (const machine::RecordError&) {
+  }
+  if (!QFile::remove(file)) throw Failure("Kan ikke slette den gamle filen \"" + file + "\".");
+}
+
+StaleRemoval::~StaleRemoval() {
+  if (deleting_.joinable()) deleting_.join();
 }
 
 QString serverBackupFolder(const DatabaseProduct& product) {

@@ -6,6 +6,7 @@
 // order. Where several product buttons are checked, the first row's decides.
 #include <QString>
 #include <stdexcept>
+#include <thread>
 
 namespace data {
 class Connection;
@@ -161,6 +162,19 @@ void releaseSingleUser(const DatabaseProduct& product);
 bool isSingleUser(const DatabaseProduct& product);
 // Removes a file that must be gone before the next step; a file that stays would be taken for the new one.
 void removeStale(const QString& file);
+// The same without waiting for the file system to free a large file: the file is gone from its
+// place at once (renamed into a temporary of this run) and deleted on a thread of its own, which
+// the destructor waits for. Throws Failure as removeStale.
+class StaleRemoval {
+ public:
+  explicit StaleRemoval(const QString& file);
+  ~StaleRemoval();
+  StaleRemoval(const StaleRemoval&) = delete;
+  StaleRemoval& operator=(const StaleRemoval&) = delete;
+
+ private:
+  std::thread deleting_;
+};
 // The folder the server reads or writes the product's backup file in: its instance's Backup folder,
 // else its Data folder; "" when neither exists.
 QString serverBackupFolder(const DatabaseProduct& product);

@@ -9,11 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,103 +45,178 @@ namespace {
                           .toStdString());
 }
 
-// SHA-256 through OpenSSL (the processor's SHA instructions where it has them), computed on a
-// thread of its own while the caller reads and writes: a copy takes about as long as the slower
-// of the two instead of both. add() hands over bytes that must stay as they are until settled().
-class Sha256 {
+// The image's checksum, taken from the file as another thread writes it there (told by grown()):
+// what is hashed is what the file holds. A backup of this build holds the SHA-256 of the SHA-256s
+// of the image's mebibytes, hashed on several threads; an earlier build's, the SHA-256 of the
+// image, hashed on one.
+class FileHash {
  public:
-  Sha256() : ctx_(EVP_MD_CTX_new()) {
-    EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr);
-    thread_ = std::thread([this] { run(); });
+  static constexpr qint64 kBlock = qint64(1) << 20;
+
+  FileHash(int fd, qint64 start, bool perMebibyte) : fd_(fd), start_(start), perMebibyte_(perMebibyte) {
+    // A few threads keep up with the copy; more would only take cores from it and from the archive.
+    const int threads = perMebibyte ? int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u)) : 1;
+    for (int t = 0; t < threads; ++t) threads_.emplace_back([this] { run(); });
   }
-  ~Sha256() {
+  ~FileHash() { stop(); }
+  FileHash(const FileHash&) = delete;
+  FileHash& operator=(const FileHash&) = delete;
+
+  // The image's bytes before end are in the file.
+  void grown(qint64 end) {
     {
       std::lock_guard lock(mutex_);
-      stopping_ = true;
+      end_ = end;
     }
-    work_.notify_one();
-    thread_.join();
-    EVP_MD_CTX_free(ctx_);
+    more_.notify_all();
   }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void add(const char* data, std::size_t length) {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return data_ == nullptr; });
-    data_ = data;
-    length_ = length;
-    lock.unlock();
-    work_.notify_one();
-  }
-  // Waits until the bytes handed over are hashed.
-  void settled() {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return data_ == nullptr; });
-  }
+  // Once every byte told is hashed; empty when the file could not be read.
   QByteArray result() {
-    settled();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(ctx_, digest, &length);
-    return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+    stop();
+    if (failed_) return {};
+    QByteArray digest(32, '\0');
+    if (!perMebibyte_) {
+      unsigned int length = 0;
+      EVP_DigestFinal_ex(whole_.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
+      return digest;
+    }
+    QByteArray all;
+    for (const QByteArray& d : digests_) all += d;
+    EVP_Digest(all.constData(), std::size_t(all.size()), reinterpret_cast<unsigned char*>(digest.data()), nullptr,
+               EVP_sha256(), nullptr);
+    return digest;
   }
 
  private:
+  struct FreeContext {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+  };
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    more_.notify_all();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+  }
+  bool read(char* buffer, qint64 from, qint64 length) {
+    for (qint64 got = 0; got < length;) {
+      const ssize_t n = ::pread(fd_, buffer + got, std::size_t(length - got), start_ + from + got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      got += n;
+    }
+    return true;
+  }
+  // Mebibytes in turn, each once it is whole in the file (the last once the writer is done); the
+  // image as one stream on one thread, in the order the bytes come.
   void run() {
-    std::unique_lock lock(mutex_);
+    std::vector<char> buffer(std::size_t(kBlock), '\0');
     for (;;) {
-      work_.wait(lock, [&] { return data_ != nullptr || stopping_; });
-      if (data_ == nullptr) return;
-      lock.unlock();
-      EVP_DigestUpdate(ctx_, data_, length_);
-      lock.lock();
-      data_ = nullptr;
-      idle_.notify_one();
+      qint64 from, to;
+      {
+        std::unique_lock lock(mutex_);
+        const qint64 step = perMebibyte_ ? kBlock : 1;
+        more_.wait(lock, [&] { return failed_ || end_ >= next_ + step || done_; });
+        if (failed_ || next_ >= end_) return;  // done, and every byte told taken
+        from = next_;
+        to = std::min(next_ + kBlock, end_);
+        next_ = to;
+      }
+      if (!read(buffer.data(), from, to - from)) {
+        std::lock_guard lock(mutex_);
+        failed_ = true;
+        more_.notify_all();
+        return;
+      }
+      if (!perMebibyte_) {
+        EVP_DigestUpdate(whole_.get(), buffer.data(), std::size_t(to - from));
+        continue;
+      }
+      QByteArray digest(32, '\0');
+      EVP_Digest(buffer.data(), std::size_t(to - from), reinterpret_cast<unsigned char*>(digest.data()), nullptr,
+                 EVP_sha256(), nullptr);
+      std::lock_guard lock(mutex_);
+      const auto block = std::size_t(from / kBlock);
+      if (digests_.size() <= block) digests_.resize(block + 1);
+      digests_[block] = digest;
     }
   }
 
-  EVP_MD_CTX* ctx_;
-  const char* data_ = nullptr;
-  std::size_t length_ = 0;
-  bool stopping_ = false;
+  int fd_;
+  qint64 start_;
+  bool perMebibyte_;
+  std::unique_ptr<EVP_MD_CTX, FreeContext> whole_{[] {
+    EVP_MD_CTX* c = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(c, EVP_sha256(), nullptr);
+    return c;
+  }()};
+  std::vector<QByteArray> digests_;
+  qint64 end_ = 0;   // bytes of the image in the file
+  qint64 next_ = 0;  // the first byte no thread has taken
+  bool done_ = false;
+  bool failed_ = false;
   std::mutex mutex_;
-  std::condition_variable work_, idle_;
-  std::thread thread_;
+  std::condition_variable more_;
+  std::vector<std::thread> threads_;
 };
 
-// Two buffers taken in turn: one is read into while the hash thread still reads the other.
-struct CopyBuffers {
-  std::vector<char> buffers[2] = {std::vector<char>(1 << 20), std::vector<char>(1 << 20)};
-  int turn = 0;
-  std::vector<char>& next() { return buffers[turn++ % 2]; }
-};
-
-// Copies from offset to the end; gives the bytes copied, or -1 on a read or write error.
-qint64 copyRange(QFile& from, QIODevice& to, qint64 offset, Sha256* hash) {
+// Copies from offset to the end, telling hash of each step; gives the bytes copied, or -1 on a
+// read or write error.
+qint64 copyRange(QFile& from, QFile& to, qint64 offset, FileHash& hash) {
   if (!from.seek(offset)) return -1;
-  CopyBuffers buffers;
-  struct Settle {
-    Sha256* hash;
-    ~Settle() {
-      if (hash) hash->settled();  // before the buffers go
-    }
-  } settle{hash};
+  std::vector<char> buffer(std::size_t(1) << 20);
   qint64 copied = 0;
   for (;;) {
-    std::vector<char>& buffer = buffers.next();
     const qint64 n = from.read(buffer.data(), qint64(buffer.size()));
     if (n < 0) return -1;
     if (n == 0) return copied;
-    if (hash) hash->add(buffer.data(), std::size_t(n));
-    if (to.write(buffer.data(), n) != n) return -1;
+    if (to.write(buffer.data(), n) != n || !to.flush()) return -1;
     copied += n;
+    hash.grown(copied);
+  }
+}
+
+// Copies from offset of in to the end onto out's position, in the kernel where it can, telling
+// hash of each step; gives the bytes copied, or -1 with errno set.
+qint64 copyImage(int in, qint64 offset, int out, FileHash& hash) {
+  off_t from = offset;
+  qint64 copied = 0;
+  bool kernel = true;
+  std::vector<char> buffer;
+  for (;;) {
+    ssize_t n;
+    if (kernel) {
+      n = ::copy_file_range(in, &from, out, nullptr, std::size_t(8) << 20, 0);
+      if (n < 0 && copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        kernel = false;
+        continue;
+      }
+    } else {
+      buffer.resize(std::size_t(1) << 20);
+      n = ::pread(in, buffer.data(), buffer.size(), from);
+      for (ssize_t done = 0; n > 0 && done < n;) {
+        const ssize_t w = ::write(out, buffer.data() + done, std::size_t(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return -1;
+        done += w;
+      }
+      if (n > 0) from += n;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return copied;
+    copied += n;
+    hash.grown(copied);
   }
 }
 
 QByteArray headerText(const QString& databaseName, qint64 length, const QByteArray& sha256) {
   return QByteArray(kBackupMagic) + "\ndatabase=" + databaseName.toUtf8() +
          "\ncreated=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() +
-         "\nlength=" + QByteArray::number(length) + "\nsha256=" + sha256.toHex() + "\n\n";
+         "\nlength=" + QByteArray::number(length) + "\nsha256mib=" + sha256.toHex() + "\n\n";
 }
 
 [[noreturn]] void writeFailed(const QString& path, const QString& why) {
@@ -176,6 +253,13 @@ machine::TemporaryFile temporaryBeside(const QString& path, const QString& tag, 
   return temp;
 }
 
+// The digest of the image written to out, read back; throws the write's error when it cannot be.
+QByteArray imageDigest(FileHash& hash, const QFile& out) {
+  const QByteArray digest = hash.result();
+  if (digest.isEmpty()) writeFailed(out.fileName(), QStringLiteral("the copy could not be read back"));
+  return digest;
+}
+
 // A database in WAL mode has committed pages outside its file: copied through SQLite's backup.
 void writeImageThroughBackupApi(Db& source, const QString& databaseName, QFile& out, const QString& path) {
   machine::TemporaryFile image = temporaryBeside(path, QStringLiteral("image"), "BACKUP DATABASE");
@@ -198,10 +282,10 @@ void writeImageThroughBackupApi(Db& source, const QString& databaseName, QFile& 
   QFile in(image.path());
   if (!in.open(QIODevice::ReadOnly)) writeFailed(out.fileName(), in.errorString());
   const QByteArray placeholder = headerText(databaseName, in.size(), QByteArray(32, '\0'));
-  Sha256 sha;
-  if (out.write(placeholder) != placeholder.size() || copyRange(in, out, 0, &sha) != in.size())
-    writeFailed(out.fileName(), out.errorString());
-  const QByteArray header = headerText(databaseName, in.size(), sha.result());
+  if (out.write(placeholder) != placeholder.size() || !out.flush()) writeFailed(out.fileName(), out.errorString());
+  FileHash sha(out.handle(), placeholder.size(), true);
+  if (copyRange(in, out, 0, sha) != in.size()) writeFailed(out.fileName(), out.errorString());
+  const QByteArray header = headerText(databaseName, in.size(), imageDigest(sha, out));
   if (!out.seek(0) || out.write(header) != header.size()) writeFailed(out.fileName(), out.errorString());
 }
 
@@ -227,27 +311,20 @@ bool writeImageFromFile(Db& source, const QString& databaseName, QFile& out) {
     throw data::DbError("BACKUP DATABASE failed: the database file could not be read.");
   // The checksum goes in when it is known; the header keeps its length.
   const QByteArray placeholder = headerText(databaseName, length, QByteArray(32, '\0'));
-  if (out.write(placeholder) != placeholder.size()) writeFailed(out.fileName(), out.errorString());
-  Sha256 sha;
-  {
-    CopyBuffers buffers;
-    struct Settle {
-      Sha256& hash;
-      ~Settle() { hash.settled(); }  // before the buffers go
-    } settle{sha};
-    for (qint64 offset = 0; offset < length;) {
-      std::vector<char>& buffer = buffers.next();
-      const int n = int(std::min<qint64>(qint64(buffer.size()), length - offset));
-      if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
-        throw data::DbError("BACKUP DATABASE failed: the database file could not be read.");
-      sha.add(buffer.data(), std::size_t(n));
-      if (out.write(buffer.data(), n) != n || !out.flush()) writeFailed(out.fileName(), out.errorString());
-      // The disk starts on what is written at once, so the flush at the end has little left to wait for.
-      ::sync_file_range(out.handle(), placeholder.size() + offset, n, SYNC_FILE_RANGE_WRITE);
-      offset += n;
-    }
+  if (out.write(placeholder) != placeholder.size() || !out.flush()) writeFailed(out.fileName(), out.errorString());
+  FileHash sha(out.handle(), placeholder.size(), true);
+  std::vector<char> buffer(std::size_t(1) << 20);
+  for (qint64 offset = 0; offset < length;) {
+    const int n = int(std::min<qint64>(qint64(buffer.size()), length - offset));
+    if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK)
+      throw data::DbError("BACKUP DATABASE failed: the database file could not be read.");
+    if (out.write(buffer.data(), n) != n || !out.flush()) writeFailed(out.fileName(), out.errorString());
+    // The disk starts on what is written at once, so the flush at the end has little left to wait for.
+    ::sync_file_range(out.handle(), placeholder.size() + offset, n, SYNC_FILE_RANGE_WRITE);
+    offset += n;
+    sha.grown(offset);
   }
-  const QByteArray header = headerText(databaseName, length, sha.result());
+  const QByteArray header = headerText(databaseName, length, imageDigest(sha, out));
   if (header.size() != placeholder.size() || !out.seek(0) || out.write(header) != header.size())
     writeFailed(out.fileName(), out.errorString());
   return true;
@@ -301,6 +378,10 @@ BackupHeader readBackupHeader(const QString& path, const char* statement) {
       h.imageLength = text.mid(7).toLongLong();
     else if (text.startsWith("sha256="))
       h.sha256 = QByteArray::fromHex(text.mid(7).toLatin1());
+    else if (text.startsWith("sha256mib=")) {
+      h.sha256 = QByteArray::fromHex(text.mid(10).toLatin1());
+      h.perMebibyte = true;
+    }
   }
   badMedia(path);
 }
@@ -313,31 +394,35 @@ machine::TemporaryFile extractBackupImage(const QString& path, const BackupHeade
                             .arg(temp.path(), why)
                             .toStdString());
   };
-  {
-    QFile in(path);
-    QFile out;
-    Sha256 sha;
-    if (!in.open(QIODevice::ReadOnly) || !out.open(temp.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-      writeFailedOn(in.isOpen() ? out.errorString() : in.errorString());
-    const qint64 copied = copyRange(in, out, header.imageOffset, &sha);
-    const bool flushed = out.flush();
-    // The file may have changed since its header was read: the copy itself must match.
-    if (copied >= 0 && flushed && (copied != header.imageLength || sha.result() != header.sha256)) badMedia(path);
-    if (copied < 0 || !flushed) writeFailedOn(out.errorString());
-  }
-  temp.close();
+  // The image is copied in the kernel while a thread hashes what the copy holds; the copy is
+  // checked as a database meanwhile. The file may have changed since its header was read: the
+  // copy itself must match.
+  const int in = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) writeFailedOn(QString::fromLocal8Bit(std::strerror(errno)));
+  FileHash sha(temp.fd(), 0, header.perMebibyte);
+  const qint64 copied = copyImage(in, header.imageOffset, temp.fd(), sha);
+  const int copyError = errno;
+  ::close(in);
+  if (copied < 0) writeFailedOn(QString::fromLocal8Bit(std::strerror(copyError)));
   // Opening the copy may make SQLite's files beside it for a moment: they are this run's too.
   const QString wal = temp.path() + QStringLiteral("-wal"), shm = temp.path() + QStringLiteral("-shm");
   machine::RunRecord::addTemporary(wal, machine::RunRecord::Kind::File);
   machine::RunRecord::addTemporary(shm, machine::RunRecord::Kind::File);
   bool whole = false;
-  try {
-    Db check(temp.path(), false);
-    whole = check.scalar("PRAGMA quick_check").toString() == "ok";
-  } catch (const data::DbError&) {
+  if (copied == header.imageLength) {
+    try {
+      Db check(temp.path(), false);
+      check.exec("PRAGMA mmap_size = 1073741824");  // read in place, not copied page by page
+      whole = check.scalar("PRAGMA quick_check").toString() == "ok";
+    } catch (const data::DbError&) {
+    }
   }
   machine::RunRecord::forgetTemporary(wal);
   machine::RunRecord::forgetTemporary(shm);
+  const QByteArray digest = sha.result();
+  temp.close();
+  if (digest.isEmpty()) writeFailedOn(QStringLiteral("the copy could not be read back"));
+  if (digest != header.sha256) whole = false;
   if (!whole) badMedia(path);
   return temp;
 }

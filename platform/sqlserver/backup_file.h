@@ -15,7 +15,8 @@ struct BackupHeader {
   QDateTime created;
   qint64 imageOffset = 0;
   qint64 imageLength = 0;
-  QByteArray sha256;  // of the image, raw bytes
+  QByteArray sha256;         // raw bytes: of the image, or of its mebibytes' SHA-256s one after another
+  bool perMebibyte = false;  // "sha256mib=": the latter
 };
 
 // SQLite's smallest page: no sound image is shorter.

@@ -12,7 +12,10 @@
 //
 // Backup files: a text header, then the database's SQLite image unchanged:
 //   "TLSQLSERVER-BACKUP 1\n" "database=<name>\n" "created=<yyyy-MM-ddTHH:mm:ss>\n"
-//   "length=<image bytes>\n" "sha256=<hex of the image>\n" "\n" <image>
+//   "length=<image bytes>\n" "sha256mib=<hex>\n" "\n" <image>
+// where the checksum is the SHA-256 of the SHA-256s of the image's mebibytes one after another (the
+// last one may be shorter), so that it is taken on several cores; files of earlier builds have
+// "sha256=<hex of the image>" instead, and restore as before.
 // RESTORE refuses any file that does not start with the first line, lacks the length or the
 // checksum, or whose image does not match them, before it replaces anything. BACKUP replaces an
 // existing file instead of appending a second backup set to it.

@@ -402,7 +402,7 @@ Staging ZipArchive::stage(const Plan& plan) {
     machine::TemporaryFile temp;
     if (const int error = temp.create(QFileInfo(p.target).path(), QStringLiteral(".tlzip-"), 0600))
       fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(p.target, machine::systemErrorText(error)));
-    detail::inflateMember(reader, m, temp.fd(), p.target, budget, advance);
+    detail::inflateMember(reader, state_->fd, m, temp.fd(), p.target, budget, advance);
     // A program stays runnable; set-id bits and the like never come back.
     ::fchmod(temp.fd(), (0666 | m.executeBits) & ~umask);
     const timespec times[2] = {{0, UTIME_NOW}, {m.mtime, 0}};

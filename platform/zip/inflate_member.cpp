@@ -2,11 +2,14 @@
 
 #include <libdeflate.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 #include "platform/machine/system.h"
+#include "platform/zip/parallel_inflate.h"
 
 namespace archive::detail {
 namespace {
@@ -67,6 +70,58 @@ bool inflateWhole(zip_t* reader, const StoredMember& m, int fd, const QString& t
   return true;
 }
 
+[[noreturn]] void writeFailed(const QString& target, int error) {
+  fail(QStringLiteral("Kan ikke skrive filen \"%1\": %2.").arg(target, machine::systemErrorText(error)));
+}
+
+// Inflates a member with a block index on several cores, within what the budget has left: room for
+// two blocks per core, two at the least. False when it has no such index or no room, or when its
+// blocks did not give the member; then fd is empty again for another try.
+bool inflateBlocks(int archiveFd, const StoredMember& m, int fd, const QString& target, MemoryBudget& budget,
+                   const Advance& advance) {
+  if (archiveFd < 0 || !m.blocks || !m.blocks->index) return false;
+  const MemberData& data = *m.blocks;
+  const BlockIndex& index = *data.index;
+  if (index.compressedLengths.size() < 2 || !index.fits(data.size, data.compressedSize)) return false;
+  const std::optional<std::uint64_t> start = dataOffset(archiveFd, data);
+  if (!start) return false;
+  const quint64 perBlock =
+      quint64(*std::max_element(index.compressedLengths.begin(), index.compressedLengths.end())) + index.blockSize + 16;
+  const quint64 cores = std::max(1u, std::thread::hardware_concurrency());
+  const quint64 held = budget.reserveUpTo(std::min<quint64>(2 * cores, index.compressedLengths.size()) * perBlock,
+                                          std::min<quint64>(2, index.compressedLengths.size()) * perBlock);
+  if (held == 0) return false;
+  const Reservation reservation{budget, held};
+
+  InflateJob job;
+  job.read = [&](std::uint64_t offset, char* buffer, std::size_t length) {
+    for (std::size_t done = 0; done < length;) {
+      const ssize_t n = ::pread(archiveFd, buffer + done, length - done, off_t(*start + offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;  // cut short
+        return false;
+      }
+      done += std::size_t(n);
+    }
+    return true;
+  };
+  job.compressedSize = data.compressedSize;
+  job.size = data.size;
+  job.crc = data.crc;
+  job.index = &index;
+  job.fd = fd;
+  job.memoryBudget = std::size_t(held);
+  job.progress = advance;
+  const InflateOutcome outcome = inflateMember(job);
+  if (outcome.status == InflateOutcome::Done) return true;
+  if (outcome.status == InflateOutcome::WriteFailed) writeFailed(target, outcome.error);
+  // A damaged block, index or read: the stream through libzip says which, or that the member is
+  // sound after all.
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) writeFailed(target, errno);
+  return false;
+}
+
 // Streams a member through libzip (zlib), which checks its checksum at the end.
 void inflateStreaming(zip_t* reader, const StoredMember& m, int fd, const QString& target, const Advance& advance) {
   zip_file_t* zf = zip_fopen_index(reader, m.index, 0);
@@ -104,9 +159,28 @@ void MemoryBudget::release(quint64 bytes) {
   left_ += bytes;
 }
 
-void inflateMember(zip_t* reader, const StoredMember& m, int fd, const QString& target, MemoryBudget& budget,
-                   const Advance& advance) {
-  if (!inflateWhole(reader, m, fd, target, budget, advance)) inflateStreaming(reader, m, fd, target, advance);
+quint64 MemoryBudget::reserveUpTo(quint64 most, quint64 least) {
+  std::lock_guard lock(mutex_);
+  const quint64 bytes = std::min(most, left_);
+  if (bytes < least || bytes == 0) return 0;
+  left_ -= bytes;
+  return bytes;
+}
+
+bool inflateMember(zip_t* reader, int archiveFd, const StoredMember& m, int fd, const QString& target,
+                   MemoryBudget& budget, const Advance& advance) {
+  // A second try tells nothing of the bytes the first one told.
+  quint64 told = 0, written = 0;
+  const Advance once = [&](quint64 bytes) {
+    written += bytes;
+    if (written <= told) return;
+    if (advance) advance(written - told);
+    told = written;
+  };
+  if (inflateBlocks(archiveFd, m, fd, target, budget, once)) return true;
+  written = 0;
+  if (!inflateWhole(reader, m, fd, target, budget, once)) inflateStreaming(reader, m, fd, target, once);
+  return false;
 }
 
 }  // namespace archive::detail

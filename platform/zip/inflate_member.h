@@ -9,12 +9,14 @@
 
 namespace archive::detail {
 
-// The bytes that members inflated whole may take at once during one extraction, however many
-// workers run side by side.
+// The bytes that members inflated whole or block by block may take at once during one extraction,
+// however many workers run side by side.
 class MemoryBudget {
  public:
   explicit MemoryBudget(quint64 bytes) : left_(bytes) {}
   bool tryReserve(quint64 bytes);
+  // As much as is left up to most, when that is at least least; else nothing. Gives what it took.
+  quint64 reserveUpTo(quint64 most, quint64 least);
   void release(quint64 bytes);
 
  private:
@@ -22,11 +24,13 @@ class MemoryBudget {
   quint64 left_;
 };
 
-// Inflates member m of reader into fd and checks its checksum: whole, in one go (much faster than
-// zlib's stream), while the member and its packed bytes fit in what is left of the budget; streamed
-// through libzip otherwise. target names the file in messages; advance is told of the bytes written.
-// Throws ArchiveError.
-void inflateMember(zip_t* reader, const StoredMember& m, int fd, const QString& target, MemoryBudget& budget,
-                   const Advance& advance);
+// Inflates member m of reader into fd and checks its checksum. A member with a block index is
+// inflated on several cores, read by position from archiveFd; should its blocks not inflate to the
+// member, it is inflated again from the start as one stream. Any other member goes whole, in one
+// go (much faster than zlib's stream), while it and its packed bytes fit in what is left of the
+// budget; streamed through libzip otherwise. target names the file in messages; advance is told
+// of the bytes written, once each. True when it went block by block. Throws ArchiveError.
+bool inflateMember(zip_t* reader, int archiveFd, const StoredMember& m, int fd, const QString& target,
+                   MemoryBudget& budget, const Advance& advance);
 
 }  // namespace archive::detail

@@ -6,11 +6,14 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "platform/zip/block_index.h"
 #include "platform/zip/ziparchive.h"
 
 namespace archive::detail {
@@ -30,6 +33,9 @@ struct StoredMember {
   bool isSymlink = false;
   mode_t executeBits = 0;  // as stored by a Unix writer
   time_t mtime = 0;
+  // Its stored data as our own directory read found it, where that agrees with libzip's and the
+  // member carries a block index; nothing otherwise.
+  std::optional<MemberData> blocks;
 };
 
 // Told the bytes of a member written so far, as they are written.
@@ -71,10 +77,12 @@ struct ZipArchive::State {
   QHash<QString, size_t> pendingIndex;
 
   zip_t* reader = nullptr;
+  int fd = -1;  // the archive read by position, by any thread, where members carry block indexes
   std::vector<detail::StoredMember> members;
 
   ~State() {
     if (reader != nullptr) zip_discard(reader);
+    if (fd >= 0) ::close(fd);
   }
 };
 

@@ -255,10 +255,44 @@ zip_int64_t fileSourceCallback(void* userdata, void* data, zip_uint64_t len, zip
 }
 
 // The archive's own bytes, written by libzip into a file we made (libzip would otherwise make a
-// temporary of its own beside it). A new archive: there is nothing to read.
+// temporary of its own beside it). A new archive: there is nothing to read. libzip hands over a
+// few kilobytes at a time; they go to the file a megabyte at a time, and the disk starts on them a
+// few megabytes at a time, so that the rename over an old archive, which has the file system
+// allocate and write what is still waiting, has little left to do.
 struct ArchiveSink {
   int fd;
   zip_error_t error;
+  std::vector<char> pending;  // bytes that go to the file at its position
+  off_t at = 0;               // the file's position
+  off_t flushedTo = 0;        // the disk has been started on the bytes before this
+
+  static constexpr std::size_t kBuffer = std::size_t(1) << 20;
+  static constexpr off_t kWritebackStep = off_t(4) << 20;
+
+  bool write(const char* data, std::size_t length) {
+    if (pending.size() + length > kBuffer && !flush()) return false;
+    if (length < kBuffer) {
+      pending.insert(pending.end(), data, data + length);
+      return true;
+    }
+    if (!writeAll(fd, data, length, [](quint64) {})) return false;
+    at += off_t(length);
+    startWriteback();
+    return true;
+  }
+  bool flush() {
+    if (pending.empty()) return true;
+    if (!writeAll(fd, pending.data(), pending.size(), [](quint64) {})) return false;
+    at += off_t(pending.size());
+    pending.clear();
+    startWriteback();
+    return true;
+  }
+  void startWriteback() {
+    if (at - flushedTo < kWritebackStep) return;
+    ::sync_file_range(fd, flushedTo, at - flushedTo, SYNC_FILE_RANGE_WRITE);
+    flushedTo = at;
+  }
 };
 
 zip_int64_t archiveSinkCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -274,26 +308,28 @@ zip_int64_t archiveSinkCallback(void* userdata, void* data, zip_uint64_t len, zi
     case ZIP_SOURCE_READ:
     case ZIP_SOURCE_SEEK:
     case ZIP_SOURCE_TELL:
-    case ZIP_SOURCE_COMMIT_WRITE:
     case ZIP_SOURCE_REMOVE:
     case ZIP_SOURCE_FREE: return 0;
+    case ZIP_SOURCE_COMMIT_WRITE: return sink->flush() ? 0 : systemFailure();
     case ZIP_SOURCE_BEGIN_WRITE:
     case ZIP_SOURCE_ROLLBACK_WRITE:
+      sink->pending.clear();
+      sink->at = sink->flushedTo = 0;
       if (::ftruncate(sink->fd, 0) != 0 || ::lseek(sink->fd, 0, SEEK_SET) < 0) return systemFailure();
       return 0;
     case ZIP_SOURCE_WRITE:
-      if (!writeAll(sink->fd, static_cast<const char*>(data), std::size_t(len), [](quint64) {})) return systemFailure();
+      if (!sink->write(static_cast<const char*>(data), std::size_t(len))) return systemFailure();
       return zip_int64_t(len);
     case ZIP_SOURCE_SEEK_WRITE: {
       auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &sink->error);
       if (args == nullptr) return -1;
-      if (::lseek(sink->fd, off_t(args->offset), args->whence) < 0) return systemFailure();
+      if (!sink->flush()) return systemFailure();
+      const off_t at = ::lseek(sink->fd, off_t(args->offset), args->whence);
+      if (at < 0) return systemFailure();
+      sink->at = at;
       return 0;
     }
-    case ZIP_SOURCE_TELL_WRITE: {
-      const off_t at = ::lseek(sink->fd, 0, SEEK_CUR);
-      return at < 0 ? systemFailure() : zip_int64_t(at);
-    }
+    case ZIP_SOURCE_TELL_WRITE: return zip_int64_t(sink->at + off_t(sink->pending.size()));
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error, data, len);
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
@@ -413,6 +449,39 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
   return taken;
 }
 
+namespace {
+
+// Gives the members that carry a block index their stored data, read from the archive's own
+// directory, where it agrees with what libzip read: those are inflated block by block. Gives the
+// archive open for reading by position, -1 when no member has an index.
+int readBlockIndexes(zip_t* reader, std::vector<StoredMember>& members, const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const auto directory = readMemberDirectory(fd);
+  if (!directory || directory->size() != members.size()) {
+    ::close(fd);
+    return -1;
+  }
+  bool any = false;
+  for (std::size_t i = 0; i < directory->size(); ++i) {
+    const MemberData& data = (*directory)[i];
+    StoredMember& m = members[i];
+    zip_stat_t st;
+    if (!data.index || data.method != ZIP_CM_DEFLATE || zip_stat_index(reader, m.index, 0, &st) != 0) continue;
+    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+    if ((st.valid & need) != need || st.size != data.size || st.comp_size != data.compressedSize ||
+        st.crc != data.crc || ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != 0))
+      continue;
+    m.blocks = data;
+    any = true;
+  }
+  if (any) return fd;
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
 void ZipArchive::open() {
   state_.reset();
   if (fileName_.isEmpty()) fail(QStringLiteral("Filnavnet for arkivet er ikke angitt."));
@@ -484,6 +553,7 @@ void ZipArchive::open() {
     m.member.modified = QDateTime::fromSecsSinceEpoch(m.mtime);
     state->members.push_back(std::move(m));
   }
+  state->fd = readBlockIndexes(za, state->members, path);
   state_ = std::move(state);
 }
 
@@ -555,7 +625,7 @@ void ZipArchive::close() {
   }
 
   // libzip writes through a source of ours into that temporary, never into a file of its own.
-  ArchiveSink sink{part.fd(), {}};
+  ArchiveSink sink{part.fd(), {}, {}};
   zip_error_init(&sink.error);
   struct FreeSinkError {
     zip_error_t* error;
@@ -634,6 +704,8 @@ void ZipArchive::close() {
       message = QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, zipErrorText(zip_get_error(za)));
     abandon(message);
   }
+  if (!sink.flush())
+    fail(QStringLiteral("Kan ikke skrive arkivet \"%1\": %2.").arg(target, machine::systemErrorText(errno)));
   std::vector<detail::BlockIndex> indexes;
   for (std::size_t f = 0; f < state->pending.size(); ++f)
     if (detail::BlockIndex::blocksOf(state->pending[f].size) > 1) indexes.push_back(deflate.blockIndex(f));

@@ -212,6 +212,39 @@ TEST(BackupTest, StagingFileThatCannotBeReplacedIsAnError) {
   EXPECT_FALSE(QFileInfo::exists(m.path("a.ttb")));
 }
 
+TEST(BackupTest, AnEarlierRunsBackupFileIsNeverArchivedAndNothingIsLeftBeside) {
+  Machine m;
+  m.installPrisverk(1);
+  Windowless r;
+  r.overwriteTarget = true;
+  const QString earlier = backupDir() + "/TLKalkBase.mdf";
+  const struct {
+    const char* name;
+    bool serverRuns;
+  } cases[] = {{"the server writes a new one", true}, {"the server is stopped", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(m.path("a.tkb"));
+    {
+      QFile f(earlier);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(4 << 20, 'g'));
+    }
+    if (!c.serverRuns) mssql::stopInstance(kInstance);
+    const tlbackup::BackupResult result = r.backup(Product::Prisverk, m.path("a.tkb"));
+    if (!c.serverRuns) mssql::startInstance(kInstance);
+    EXPECT_EQ(result.succeeded, c.serverRuns) << result.text;
+    if (c.serverRuns) {
+      EXPECT_TRUE(readFile(earlier).startsWith("TLSQLSERVER-BACKUP")) << "the server's new file, not the earlier one";
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(earlier));
+      EXPECT_FALSE(QFileInfo::exists(m.path("a.tkb")));
+    }
+    EXPECT_EQ(QDir(backupDir()).entryList(QDir::Files), c.serverRuns ? QStringList{"TLKalkBase.mdf"} : QStringList())
+        << "no temporary beside it";
+  }
+}
+
 TEST(BackupTest, DevaredWithoutInstallationFolderIsAnError) {
   Machine m;
   m.installDevared();

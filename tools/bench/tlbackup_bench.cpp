@@ -125,20 +125,28 @@ void BM_BackupDevared(benchmark::State& state) {
 }
 BENCHMARK(BM_BackupDevared)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Every file back to its place, beside unzip of the same archive (into a folder of its own, the
-// files there replaced from the second round on) and pigz -d | tar x of a tar c | pigz -1 file.
+// Every file back to its place on a machine that lost them (the folder emptied but for the program
+// before each round, untimed: files identical to the archive's are not written again), beside
+// unzip of the same archive and pigz -d | tar x of a tar c | pigz -1 file, each into an empty
+// folder too.
 void BM_RestoreDevared(benchmark::State& state) {
   Computer& c = computer();
   backupDevared(c.path("tilbake.tfb"));
   bench::shell("tar c -C " + c.quoted("") + " devared | pigz -1 > " + c.quoted("tilbake.tar.gz"));
-  QDir().mkpath(c.path("tar"));
+  const auto empty = [&] {
+    bench::shell("find " + c.quoted("devared") + " -mindepth 1 ! -path " + c.quoted("devared/devared") +
+                 " -delete && rm -rf " + c.quoted("u") + ' ' + c.quoted("tar") + " && mkdir " + c.quoted("tar"));
+  };
   // unzip warns (exit code 1) when it takes the leading "/" off the full paths a ".tfb" stores.
   bench::runPaired(
       state, [&] { c.window->RestoreFaktura(c.path("tilbake.tfb")); },
       {{"unzip",
         [&] { bench::shell("unzip -o -q " + c.quoted("tilbake.tfb") + " -d " + c.quoted("u") + "; [ $? -le 1 ]"); }},
        {"pigz_d_tar",
-        [&] { bench::shell("pigz -d -c " + c.quoted("tilbake.tar.gz") + " | tar x -C " + c.quoted("tar")); }}});
+        [&] { bench::shell("pigz -d -c " + c.quoted("tilbake.tar.gz") + " | tar x -C " + c.quoted("tar")); }}},
+      empty);
+  // unzip writes the names as stored (not UTF-8), which the temporary folder cannot remove itself.
+  bench::shell("rm -rf " + c.quoted("u") + ' ' + c.quoted("tar"));
 }
 BENCHMARK(BM_RestoreDevared)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -206,7 +207,7 @@ TEST(SqlServerSessions, ABackupFileThatIsNotWholeIsRefusedAndTheDatabaseStays) {
       {"one byte too many", whole + 'x'},
       {"byte flipped in the first page", flipped(headerEnd + 100)},
       {"byte flipped in the last page", flipped(whole.size() - 10)},
-      {"no checksum", header("\nsha256=", "\nsha257=")},
+      {"no checksum", header("\nsha256", "\nsha257")},
       {"no length", header("\nlength=", "\nlengde=")},
   };
   mssql::execScript("TAVLUND", "tl2002", "UPDATE kontakt SET navn = 'Etter sikkerhetskopien'");
@@ -227,6 +228,66 @@ TEST(SqlServerSessions, ABackupFileThatIsNotWholeIsRefusedAndTheDatabaseStays) {
   EXPECT_EQ(failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + good + "' WITH REPLACE"), "ok");
   auto t = mssql::openConnection(kTotal);
   EXPECT_EQ(scalar(*t, "SELECT navn FROM kontakt").toString(), "Åse Ødegård");
+}
+
+TEST(SqlServerSessions, ABackupIsCheckedByItsMebibytesAndAnEarlierBuildsBackupStillRestores) {
+  sqlfix::Server s;
+  auto m = mssql::openConnection(kMaster);
+  // An image of several mebibytes, the last one partly filled.
+  mssql::execScript("TAVLUND", "tl2002",
+                    "CREATE TABLE fyll (x BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                    "WHERE i < 3500) INSERT INTO fyll SELECT randomblob(1000) FROM n");
+  const QString good = backupFolder() + "/TLTBase.mdf";
+  m->exec("BACKUP DATABASE tl2002 TO DISK = '" + good + "'");
+  QFile f(good);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
+  const qsizetype headerEnd = whole.indexOf("\n\n") + 2;
+  const QByteArray image = whole.mid(headerEnd);
+  ASSERT_GT(image.size(), 3 << 20);
+  QByteArray perMebibyte;
+  for (qsizetype at = 0; at < image.size(); at += 1 << 20)
+    perMebibyte += QCryptographicHash::hash(image.mid(at, 1 << 20), QCryptographicHash::Sha256);
+  const QByteArray mib = QCryptographicHash::hash(perMebibyte, QCryptographicHash::Sha256).toHex();
+  const QByteArray plain = QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex();
+  ASSERT_TRUE(whole.left(headerEnd).contains("\nsha256mib=" + mib + "\n")) << whole.left(headerEnd).constData();
+
+  const auto withChecksum = [&](const QByteArray& line) {
+    QByteArray b = whole;
+    return b.replace("sha256mib=" + mib, line);
+  };
+  const struct {
+    const char* name;
+    QByteArray content;
+    bool restores;
+  } cases[] = {
+      {"this build's", whole, true},
+      {"an earlier build's: the whole image's checksum", withChecksum("sha256=" + plain), true},
+      {"the whole image's checksum given as the mebibytes'", withChecksum("sha256mib=" + plain), false},
+      {"the mebibytes' checksum given as the whole image's", withChecksum("sha256=" + mib), false},
+  };
+  mssql::execScript("TAVLUND", "tl2002", "UPDATE kontakt SET navn = 'Etter sikkerhetskopien'");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = backupFolder() + "/sjekk.mdf";
+    QFile::remove(file);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(c.content);
+    out.close();
+    const QString e = failure(*m, "RESTORE DATABASE tl2002 FROM DISK = '" + file + "' WITH REPLACE");
+    auto t = mssql::openConnection(kTotal);
+    if (c.restores) {
+      EXPECT_EQ(e, "ok");
+      EXPECT_EQ(scalar(*t, "SELECT navn FROM kontakt").toString(), "Åse Ødegård");
+      EXPECT_EQ(scalar(*t, "SELECT count(*) FROM fyll").toInt(), 3500);
+    } else {
+      EXPECT_TRUE(e.contains("incorrectly formed")) << e.toStdString();
+      EXPECT_EQ(scalar(*t, "SELECT navn FROM kontakt").toString(), "Etter sikkerhetskopien");
+    }
+    t->close();
+    mssql::execScript("TAVLUND", "tl2002", "UPDATE kontakt SET navn = 'Etter sikkerhetskopien'");
+  }
 }
 
 TEST(SqlServerSessions, AKilledSessionLetsGoAtOnceWhileItsProcessIsIdle) {

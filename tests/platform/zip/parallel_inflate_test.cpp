@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include "platform/zip/block_index.h"
+#include "platform/zip/inflate_member.h"
 #include "platform/zip/parallel_deflate.h"
+#include "platform/zip/zip_internal.h"
 #include "platform/zip/ziparchive.h"
 
 using archive::detail::BlockIndex;
@@ -239,6 +241,75 @@ TEST_F(ParallelInflateTest, ADamagedBlockOrAFailedReadIsReportedAndNothingIsTake
   EXPECT_EQ(cut.error, EIO);
   ::close(fd);
   ::close(in);
+}
+
+TEST_F(ParallelInflateTest, TheExtractionsStepGoesBlockByBlockOnlyWhereTheBlocksGiveTheMember) {
+  const QByteArray content = text(7 * kBlock + 4321, 12);
+  writeFile(path("src/TLKalk2Base.mdf"), content);
+  archive(path("src"));
+  const Stored member = locate(path("a.zip"), 0);
+  ASSERT_TRUE(member.index.has_value());
+  // Bytes changed in the middle of the third block.
+  QByteArray bytes = readFile(path("a.zip"));
+  const std::uint64_t at = member.offset + member.index->compressedLengths[0] + member.index->compressedLengths[1] +
+                           member.index->compressedLengths[2] / 2;
+  for (int i = 0; i < 64; ++i) bytes[qsizetype(at) + i] = char(bytes[qsizetype(at) + i] ^ 0x5A);
+  writeFile(path("skadet.zip"), bytes);
+  // Lengths that still add up to the member but cut it in the wrong places after a few sound blocks.
+  BlockIndex wrongPlaces = *member.index;
+  wrongPlaces.compressedLengths[3] += 100;
+  wrongPlaces.compressedLengths[4] -= 100;
+  MemberData shifted = member;
+  shifted.index = wrongPlaces;
+
+  constexpr quint64 kBudget = quint64(512) << 20;
+  const struct {
+    const char* name;
+    QString archive;
+    std::optional<MemberData> blocks;
+    quint64 budget;
+    bool parallel;
+    bool damaged;  // fails with the archive's damage
+  } cases[] = {
+      {"index that holds", path("a.zip"), member, kBudget, true, false},
+      {"no index", path("a.zip"), std::nullopt, kBudget, false, false},
+      {"index in the wrong places", path("a.zip"), shifted, kBudget, false, false},
+      {"no room for two blocks", path("a.zip"), member, 2 * kBlock, false, false},
+      {"damaged block", path("skadet.zip"), member, kBudget, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zip_t* reader = zip_open(QFile::encodeName(c.archive).constData(), ZIP_RDONLY, nullptr);
+    ASSERT_NE(reader, nullptr);
+    const int in = ::open(QFile::encodeName(c.archive).constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(QFile::encodeName(path("ut")).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    archive::detail::StoredMember m;
+    m.member.name = "TLKalk2Base.mdf";
+    m.member.size = content.size();
+    m.blocks = c.blocks;
+    archive::detail::MemoryBudget budget(c.budget);
+    quint64 told = 0;
+    bool parallel = false;
+    QString error;
+    try {
+      parallel =
+          archive::detail::inflateMember(reader, in, m, out, path("ut"), budget, [&](quint64 bytes) { told += bytes; });
+    } catch (const archive::ArchiveError& e) {
+      error = e.message();
+    }
+    ::close(out);
+    ::close(in);
+    zip_discard(reader);
+    if (c.damaged) {
+      EXPECT_TRUE(error.contains("er skadet og ble ikke pakket ut")) << error.toStdString();
+    } else {
+      EXPECT_EQ(error, QString());
+      EXPECT_EQ(parallel, c.parallel);
+      EXPECT_EQ(readFile(path("ut")), content) << "a second try starts the file afresh";
+      EXPECT_EQ(told, quint64(content.size())) << "each byte told once, however many tries";
+    }
+    EXPECT_TRUE(budget.tryReserve(c.budget)) << "every byte held is given back";
+  }
 }
 
 // zlib's raw stream of content in one block of the strategy's kind (stored at level 0).

@@ -10,11 +10,14 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <csignal>
 
 #include "platform/machine/run_record.h"
 #include "tests/platform/zip/zip_fixture.h"
@@ -465,6 +468,41 @@ TEST_F(ZipArchiveTest, ALinkPlantedBesideTheArchiveIsNeverWrittenThrough) {
   EXPECT_EQ(readFile(path("Regnskap.part-2023")), "the user's own");
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 6);
   EXPECT_TRUE(QDir(machine::recordsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(ZipArchiveTest, AnArchiveThatCannotBeWrittenWholeLeavesTheOldOneAndNothingBeside) {
+  // Bytes that do not compress, so that the archive is as large as they are.
+  QByteArray noise(6 << 20, Qt::Uninitialized);
+  QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+  writeFile(path("src/bilder.bin"), noise);
+  archiveFolder(path("whole.tkb"), path("src"));
+  const qint64 whole = QFileInfo(path("whole.tkb")).size();
+  ASSERT_GT(whole, 6 << 20);
+
+  // The file system refuses to let the archive grow past a point: in its first megabyte, in the
+  // middle of the member, and in the directory at the end.
+  const rlim_t limits[] = {rlim_t(300) << 10, rlim_t(3) << 20, rlim_t(whole - 40)};
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  for (const rlim_t limit : limits) {
+    SCOPED_TRACE(limit);
+    writeFile(path("kopi.tkb"), "gammel");
+    rlimit lower = saved;
+    lower.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lower);
+    QString error;
+    try {
+      archiveFolder(path("kopi.tkb"), path("src"));
+    } catch (const archive::ArchiveError& e) {
+      error = e.message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(error.startsWith("Kan ikke skrive arkivet")) << error.toStdString();
+    EXPECT_EQ(readFile(path("kopi.tkb")), "gammel");
+    EXPECT_EQ(QDir(tmp.path()).entryList({"kopi.tkb*"}, QDir::Files | QDir::Hidden), QStringList{"kopi.tkb"});
+  }
+  ::signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
