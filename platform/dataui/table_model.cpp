@@ -1,5 +1,6 @@
 #include "platform/dataui/table_model.h"
 
+#include <QBitArray>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHash>
@@ -301,13 +302,25 @@ class GridBinder : public QObject {
       fitNumberColumns(true);
     });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-      if (options_.fitRowHeights)
-        for (int r = from.row(); r <= to.row(); ++r) fitRow(r);
+      if (options_.fitRowHeights) refitRows(from.row(), to.row());
       fitNumberColumns(false);
     });
     if (options_.fitNumberColumns) {
       connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { fitNumberColumns(false); });
       connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitNumberColumns(false); });
+    }
+    if (options_.fitRowHeights) {
+      // Rows are fitted as they come into sight: by the scroll bar, before a paint, and around a
+      // row made current (the view has scrolled to it by the heights it knew, so it scrolls again).
+      view_->viewport()->installEventFilter(this);
+      connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitRowsInSight(); });
+      connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+              [this](const QModelIndex& current) {
+                if (!current.isValid()) return;
+                const int around = rowsPerScreen();
+                if (fitRows(current.row() - around, current.row() + around) && view_->isVisible())
+                  view_->scrollTo(current);
+              });
     }
     applyColumns();
     applyRows();
@@ -317,6 +330,10 @@ class GridBinder : public QObject {
  protected:
   // Ctrl+End goes to the last row of all, not of those known so far.
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_->viewport() && event->type() == QEvent::Paint) {
+      fitRowsInSight();
+      return false;
+    }
     if (watched == view_ && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::MoveToEndOfDocument) && model_->canFetchMore({}))
       model_->fetchMore({});
@@ -356,17 +373,72 @@ class GridBinder : public QObject {
     if (last > first)
       for (int r = 0; r < rows; ++r)
         if (model_->isTextRow(r)) view_->setSpan(r, first, 1, last - first + 1);
-    oneLineRow_ = -1;
     widths_.clear();
+    fitted_.clear();
     if (!options_.fitRowHeights) return;
-    // A header that repaints finds each row's place anew at every height set: all rows at once
-    // would grow with the square of their number.
+    // Every row starts one line high (the header keeps the heights of the rows before), and is
+    // fitted once it comes into sight: a long list costs no more than what is seen of it.
+    oneLineRow_ = -1;
+    for (int r = firstInSight(), last = lastInSight(); r <= last && oneLineRow_ < 0; ++r)
+      if ((!model_->isTextRow(r) || model_->textRowLast() < spanStart()) && onOneLine(r)) {
+        view_->resizeRowToContents(r);
+        oneLineRow_ = view_->rowHeight(r);
+      }
+    if (oneLineRow_ > 0) view_->verticalHeader()->setDefaultSectionSize(oneLineRow_);
+    fitRowsInSight();
+  }
+
+  // The rows the viewport shows; before the view has its size, the first rows stand for them.
+  int firstInSight() const { return qMax(0, view_->rowAt(0)); }
+  int lastInSight() const {
+    const int rows = model_->rowCount();
+    if (!view_->isVisible()) return qMin(rows, firstInSight() + kRowsBeforeShown) - 1;
+    const int last = view_->rowAt(view_->viewport()->height() - 1);
+    return last < 0 ? rows - 1 : last;
+  }
+  int rowsPerScreen() const {
+    if (!view_->isVisible()) return kRowsBeforeShown;
+    return view_->viewport()->height() / qMax(1, oneLineRow_ > 0 ? oneLineRow_ : view_->rowHeight(0)) + 1;
+  }
+
+  // Fits the rows of first..last not fitted yet; whether any was.
+  bool fitRows(int first, int last) {
+    first = qMax(0, first);
+    last = qMin(last, model_->rowCount() - 1);
+    if (first > last) return false;
+    if (fitted_.size() < model_->rowCount()) fitted_.resize(model_->rowCount());
+    while (first <= last && fitted_.testBit(first)) ++first;
+    if (first > last) return false;
+    // A header that repaints finds each row's place anew at every height set.
     // (Its own switch only: updates its parent turned off come back with the parent's.)
     QHeaderView* header = view_->verticalHeader();
     const bool offAlready = header->testAttribute(Qt::WA_ForceUpdatesDisabled);
     if (!offAlready) header->setUpdatesEnabled(false);
-    for (int r = 0; r < rows; ++r) fitRow(r);
+    for (int r = first; r <= last; ++r) {
+      if (fitted_.testBit(r)) continue;
+      fitted_.setBit(r);
+      fitRow(r);
+    }
     if (!offAlready) header->setUpdatesEnabled(true);
+    return true;
+  }
+
+  // The rows in sight until fitting them brings no other row into sight, and the last screenful,
+  // so that the scroll bar reaches the end by the heights the rows there will have.
+  void fitRowsInSight() {
+    if (!options_.fitRowHeights || model_->rowCount() == 0) return;
+    while (fitRows(firstInSight(), lastInSight())) {
+    }
+    const int rows = model_->rowCount();
+    fitRows(rows - rowsPerScreen(), rows - 1);
+  }
+
+  // Changed rows are fitted again now when in sight, else once they come into it.
+  void refitRows(int first, int last) {
+    if (fitted_.size() < model_->rowCount()) fitted_.resize(model_->rowCount());
+    last = qMin(last, int(fitted_.size()) - 1);
+    for (int r = qMax(0, first); r <= last; ++r) fitted_.clearBit(r);
+    fitRows(qMax(first, firstInSight()), qMin(last, lastInSight()));
   }
 
   // A text's width in the view's font. The lines of a voucher repeat their units, rates and
@@ -452,6 +524,7 @@ class GridBinder : public QObject {
   DatasetTableModel* model_;
   GridOptions options_;
   int oneLineRow_ = -1;         // the height of a row of single lines, -1 before one is measured
+  QBitArray fitted_;            // rows whose height follows their text since the rows were laid out
   QHash<QString, int> widths_;  // texts measured since the rows were last fitted, in widthsFont_
   QFont widthsFont_;
   QList<int> laidOut_;  // each column's width as applyColumns set it
