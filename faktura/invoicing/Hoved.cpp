@@ -778,16 +778,17 @@ void TfrmHoved::mnuKundeImportClick() {
 
 namespace {
 
-// The quote windows write into the shown voucher; its refresh afterwards stores the header.
+// The quote windows write into the shown voucher; afterwards its header is stored and its sums
+// read again.
 template <class W>
 void visPristilbud(TfrmHoved* hoved) {
   TfrmFaktura* f = hoved->fakturaVindu();
   const bool aktiv = f && f->adotFaktura->isActive();
   if (aktiv) f->adotFaktura->checkBrowseMode();
-  // The grid takes the quote's lines in once, after the refresh.
+  // The grid takes the quote's lines in once, at the end.
   const data::DatasetTableModel::Hold samlet(aktiv ? f->linjer() : nullptr);
   ui::execFreed<W>(hoved, typename W::Faktura{aktiv ? f->adotFaktura : nullptr, aktiv ? f->adoqPoster : nullptr});
-  if (aktiv) f->adotFaktura->refresh();
+  if (aktiv) f->linjerLagret();
 }
 
 }  // namespace
@@ -803,7 +804,7 @@ void TfrmHoved::mnuMateriallistempriserClick() { importerKalkyle(kalkyle::kMater
 void TfrmHoved::mnuPriserClick() { importerKalkyle(kalkyle::kPrislisteFilter); }
 
 void TfrmHoved::importerKalkyle(const QString& filter) {
-  // The grid takes the list's lines in once, after the refreshes.
+  // The grid takes the list's lines in once, at the end.
   const data::DatasetTableModel::Hold samlet(fakturaVindu_ ? fakturaVindu_->linjer() : nullptr);
   try {
     ui::FileDialogSpec request;
@@ -819,8 +820,7 @@ void TfrmHoved::importerKalkyle(const QString& filter) {
   } catch (...) {
     // The list import has always ended quietly at the first line it cannot take.
   }
-  // The voucher's refresh reads its lines and sums again too.
-  if (fakturaVindu_ && fakturaVindu_->adotFaktura->isActive()) fakturaVindu_->adotFaktura->refresh();
+  if (fakturaVindu_) fakturaVindu_->linjerLagret();
 }
 
 // ---- The voucher commands: routed to their unit ----

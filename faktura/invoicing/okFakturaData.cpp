@@ -107,6 +107,13 @@ void TFakturaData::VisBilag(int fakturaId) {
   if (!adotFaktura->isActive()) adotFaktura->open();
 }
 
+void TFakturaData::linjerLagret() {
+  if (!adotFaktura->isActive()) return;
+  adotFaktura->checkBrowseMode();
+  for (Dataset* sum : {adoqSum, qryMvaSum})
+    if (sum->isActive()) sum->refresh();
+}
+
 bool TFakturaData::harBilag() const { return adotFaktura && adotFaktura->isActive() && !adotFaktura->isEmpty(); }
 
 QList<QPair<QString, int>> TFakturaData::lesBetalingsBet() {

@@ -46,6 +46,9 @@ class TFakturaData {
   // lines and sums; a voucher already shown is read again.
   void VisBilag(int fakturaId);
   bool harBilag() const;
+  // After lines were stored through adoqPoster, which read them again itself: the voucher's edit
+  // is stored and the sums read again, the lines not a second time.
+  void linjerLagret();
 
   // The payment-terms rows in the order they come: text and days.
   QList<QPair<QString, int>> lesBetalingsBet();

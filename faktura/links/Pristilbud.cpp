@@ -34,6 +34,9 @@ Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, dat
     faktura.fieldByName(QString::fromLatin1(k.kolonne)).setAsString(felt(tilbud, 0, k.kilde).toString());
   const double sats = felt(tilbud, 0, "MvaSats").toDouble();
   const QString tilbudId = felt(tilbud, 0, "id_pristilbud").toString();
+  // Stored before the lines: the post reads the voucher's lines again, while they are the few it
+  // had, and the lines' own refresh is then the only read of them all.
+  faktura.post();
 
   const data::ResultSet linjer =
       prisverk.query(QStringLiteral("SELECT * FROM pristilbud_detaljer WHERE id_pristilbud = :q"), {{"q", tilbudId}});

@@ -23,10 +23,10 @@ enum class Utfall {
   SkrevetUt,     // the voucher is printed: nothing changed
 };
 
-// Writes the project's first quote (in the server's order) into the current row of `faktura`,
-// left in edit for the caller's refresh to store, and appends its lines to `poster` (the voucher's
-// lines, a detail of `faktura`), stored in one transaction and shown once at the end. A failure
-// stops it at its line: the lines before stay.
+// Writes the project's first quote (in the server's order) into the current row of `faktura` and
+// stores it, then appends its lines to `poster` (the voucher's lines, a detail of `faktura`),
+// stored in one transaction and shown once at the end. A failure stops it at its line: the lines
+// before stay.
 Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, data::Dataset& faktura,
                       data::Dataset& poster);
 

@@ -382,6 +382,8 @@ class GridBinder : public QObject {
       quietHeader([&] {
         for (int r = first; r <= last; ++r) applyRow(r);
       });
+      // The last screenful too, so that the scroll bar reaches the end by their heights.
+      fitRowsInSight();
       fitNumberColumns(false);
     });
     connect(model_, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
@@ -400,6 +402,19 @@ class GridBinder : public QObject {
     if (options_.fitRowHeights) model_->setReportsChangedCells(true);
     if (options_.fitNumberColumns)
       connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitNumberColumns(false); });
+    if (options_.fitRowHeights) {
+      // Rows are fitted as they come into sight: by the scroll bar, before a paint, and around a
+      // row made current (the view has scrolled to it by the heights it knew, so it scrolls again).
+      view_->viewport()->installEventFilter(this);
+      connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitRowsInSight(); });
+      connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+              [this](const QModelIndex& current) {
+                if (!current.isValid()) return;
+                const int around = rowsPerScreen();
+                if (fitRows(current.row() - around, current.row() + around) && view_->isVisible())
+                  view_->scrollTo(current);
+              });
+    }
     applyColumns();
     applyRows();
     fitNumberColumns(true);
@@ -408,6 +423,10 @@ class GridBinder : public QObject {
  protected:
   // Ctrl+End goes to the last row of all, not of those known so far.
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_->viewport() && event->type() == QEvent::Paint) {
+      fitRowsInSight();
+      return false;
+    }
     if (watched == view_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
       fitRowsAgain();
     if (watched == view_ && event->type() == QEvent::KeyPress &&
@@ -449,21 +468,64 @@ class GridBinder : public QObject {
     if (last > first)
       for (int r = 0; r < rows; ++r)
         if (model_->isTextRow(r)) view_->setSpan(r, first, 1, last - first + 1);
-    oneLineRow_ = -1;
     measured_.clear();
     if (!options_.fitRowHeights) return;
     measured_.resize(rows);
-    quietHeader([&] {
-      for (int r = 0; r < rows; ++r) fitRow(r);
-    });
+    // Every row starts one line high (the header keeps the heights of the rows before), and is
+    // fitted once it comes into sight: a long list costs no more than what is seen of it.
+    oneLineRow_ = -1;
+    for (int r = firstInSight(), end = lastInSight(); r <= end && oneLineRow_ < 0; ++r)
+      if ((!model_->isTextRow(r) || model_->textRowLast() < spanStart()) && onOneLine(shownTexts(r))) {
+        view_->resizeRowToContents(r);
+        oneLineRow_ = view_->rowHeight(r);
+      }
+    if (oneLineRow_ > 0) view_->verticalHeader()->setDefaultSectionSize(oneLineRow_);
+    fitRowsInSight();
   }
 
+  // A row's height holds for the widths and the font it was measured in: the rows are fitted again
+  // as they come into sight.
   void fitRowsAgain() {
     if (!options_.fitRowHeights) return;
     for (QStringList& m : measured_) m.clear();
+    fitRowsInSight();
+  }
+
+  // The rows the viewport shows; before the view has its size, the first rows stand for them.
+  int firstInSight() const { return qMax(0, view_->rowAt(0)); }
+  int lastInSight() const {
+    const int rows = model_->rowCount();
+    if (!view_->isVisible()) return qMin(rows, firstInSight() + kRowsBeforeShown) - 1;
+    const int last = view_->rowAt(view_->viewport()->height() - 1);
+    return last < 0 ? rows - 1 : last;
+  }
+  int rowsPerScreen() const {
+    if (!view_->isVisible()) return kRowsBeforeShown;
+    return view_->viewport()->height() / qMax(1, oneLineRow_ > 0 ? oneLineRow_ : view_->rowHeight(0)) + 1;
+  }
+
+  // Fits the rows of first..last not fitted yet; whether any was.
+  bool fitRows(int first, int last) {
+    first = qMax(0, first);
+    last = qMin(last, model_->rowCount() - 1);
+    if (measured_.size() < model_->rowCount()) measured_.resize(model_->rowCount());
+    while (first <= last && !measured_[first].isEmpty()) ++first;
+    if (first > last) return false;
     quietHeader([&] {
-      for (int r = 0; r < model_->rowCount(); ++r) fitRow(r);
+      for (int r = first; r <= last; ++r)
+        if (measured_[r].isEmpty()) fitRow(r);
     });
+    return true;
+  }
+
+  // The rows in sight until fitting them brings no other row into sight, and the last screenful,
+  // so that the scroll bar reaches the end by the heights the rows there will have.
+  void fitRowsInSight() {
+    if (!options_.fitRowHeights || model_->rowCount() == 0) return;
+    while (fitRows(firstInSight(), lastInSight())) {
+    }
+    const int rows = model_->rowCount();
+    fitRows(rows - rowsPerScreen(), rows - 1);
   }
 
   // A header that repaints finds each row's place anew at every height set: many rows at once
@@ -485,7 +547,13 @@ class GridBinder : public QObject {
       const int span = model_->isTextRow(row) ? last - first + 1 : 1;
       if (view_->columnSpan(row, first) != span) view_->setSpan(row, first, 1, span);
     }
-    if (options_.fitRowHeights) fitRow(row);
+    if (!options_.fitRowHeights) return;
+    // Changed rows are fitted again now when in sight, else once they come into it.
+    if (row >= firstInSight() && row <= lastInSight()) {
+      fitRow(row);
+    } else if (row < measured_.size()) {
+      measured_[row].clear();
+    }
   }
 
   // The room a cell's line needs beside its text.
@@ -539,11 +607,17 @@ class GridBinder : public QObject {
     return *it;
   }
 
-  void fitRow(int row) {
-    // A row is measured again only when something it shows changed.
+  // What a row shows, and whether it is a text row.
+  QStringList shownTexts(int row) const {
     QStringList shown;
     for (int c = 0; c < model_->columnCount(); ++c) shown << model_->data(model_->index(row, c)).toString();
     shown << QString::number(model_->isTextRow(row));
+    return shown;
+  }
+
+  void fitRow(int row) {
+    // A row is measured again only when something it shows changed.
+    const QStringList shown = shownTexts(row);
     if (row < measured_.size()) {
       if (measured_[row] == shown) return;
       measured_[row] = shown;
@@ -555,6 +629,7 @@ class GridBinder : public QObject {
       } else if (oneLineRow_ < 0) {
         view_->resizeRowToContents(row);
         oneLineRow_ = view_->rowHeight(row);
+        view_->verticalHeader()->setDefaultSectionSize(oneLineRow_);  // the rows not fitted yet
       } else {
         view_->setRowHeight(row, oneLineRow_);
       }

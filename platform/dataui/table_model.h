@@ -135,8 +135,9 @@ class DatasetTableModel : public QAbstractTableModel {
 struct GridOptions {
   bool wholeRowSelection = true;
   bool sortOnTitleClick = false;
-  // Row heights follow the wrapped text (only for short grids: every row is measured, and a change
-  // of the rows repaints and measures only the cells that show something else).
+  // Row heights follow the wrapped text, each row's once it comes into sight (rows not seen yet are
+  // one line high); a change of the rows repaints and measures only the cells that show something
+  // else.
   bool fitRowHeights = false;
   // Columns with a display format (the amounts) widen to show the texts of the rows in sight
   // whole; each refill starts again from the width it was laid out with.

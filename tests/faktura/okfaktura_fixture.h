@@ -60,16 +60,20 @@ struct FakturaDb {
   }
 };
 
-// The invoice window's lines as its grid shows them: a character a row, '=' as high as the first
-// row, '+' higher, '-' lower; and the sums below (without VAT, the VAT, the total).
+// The invoice window's lines as its grid shows them, each row once scrolled into sight: a character
+// a row, '=' as high as the first row, '+' higher, '-' lower; and the sums below (without VAT, the
+// VAT, the total).
 struct VisteLinjer {
   QString hoyder;
   QStringList summer;
 };
 inline VisteLinjer visteLinjer(const TfrmFaktura& f) {
   VisteLinjer v;
-  const auto* grid = f.findChild<QTableView*>("DBAdvStringGrid1");
+  auto* grid = f.findChild<QTableView*>("DBAdvStringGrid1");
+  int shown = 0;
+  while (shown < grid->model()->columnCount() - 1 && grid->isColumnHidden(shown)) ++shown;
   for (int r = 0; r < grid->model()->rowCount(); ++r) {
+    grid->scrollTo(grid->model()->index(r, shown));
     const int d = grid->rowHeight(r) - grid->rowHeight(0);
     v.hoyder += d == 0 ? u'=' : d > 0 ? u'+' : u'-';
   }

@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <limits>
 
+#include "faktura/invoicing/Bilagsregler.h"
 #include "faktura/invoicing/okFaktura.h"
 #include "faktura/invoicing/okFakturaData.h"
 #include "faktura/links/ImportFraPrisverk.h"
@@ -72,7 +73,10 @@ TEST(Pristilbud, FirstQuoteOfTheProjectIntoTheVoucherWithUnroundedSums) {
 
   EXPECT_EQ(pristilbud::ImporterTilbud(prisverk.db(), QString::number(to), *d.adotFaktura, *d.adoqPoster),
             Utfall::Importert);
-  EXPECT_TRUE(d.adotFaktura->isEditing());  // stored by the caller's refresh
+  // The header is stored with the lines, not left for the caller to store.
+  EXPECT_FALSE(d.adotFaktura->isEditing());
+  EXPECT_EQ(scalar(*d.db.db, "SELECT Kunde || '|' || Sted FROM Devared WHERE FakturaID = 4").toString(),
+            "O'Hara AS|Bergen");
   EXPECT_EQ(d.kunde(), "O'Hara AS|Kaia 2|5003|Bergen|Vår|Deres");
   EXPECT_EQ(d.lines(),
             (QStringList{"Flis|1|100|25|3|100|25|125|null", "Fuge|1|0.125|25|3|0.125|0.03125|0.15625|null"}));
@@ -102,6 +106,14 @@ TEST(Pristilbud, NeitherAMissingNorAPrintedVoucherIsWrittenTo) {
             Utfall::IngenFaktura);
   d.adotFaktura->refresh();
   EXPECT_EQ(dump(*d.db.db), before);
+
+  // Printed by another program since the window read it: neither the header nor a line.
+  Data lest(4);
+  lest.db.db->exec("UPDATE Devared SET SkrevetUt = 1 WHERE FakturaID = 4");
+  const QStringList utskrevet = dump(*lest.db.db);
+  EXPECT_THROW(pristilbud::ImporterTilbud(prisverk.db(), QString::number(p), *lest.adotFaktura, *lest.adoqPoster),
+               bilag::SkrevetUt);
+  EXPECT_EQ(dump(*lest.db.db), utskrevet);
 }
 
 // A quote's price so large that its VAT is no number, or stored as infinity in the quote, stops

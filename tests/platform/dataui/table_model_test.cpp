@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -435,4 +436,53 @@ TEST_F(TableModelTest, ATextRowIsFittedAgainAfterItsColumnsWereWidened) {
   EXPECT_EQ(view.columnSpan(1, 1), 2);
   EXPECT_LT(view.rowHeight(1), narrow);
   EXPECT_LT(view.rowHeight(1), 2 * view.rowHeight(0)) << "one line over 450 pixels";
+}
+
+// A long list fits its rows as they come into sight: a long text far down is one line high until
+// it is reached, then shows whole at its fitted height however it is reached.
+TEST_F(TableModelTest, RowsFarDownFitTheirTextOnceScrolledTo) {
+  db->execScript(R"(
+    WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 196)
+    INSERT INTO Post (FakturaID, VareNr, Beskrivelse, SumUMva)
+      SELECT 1, 'V' || i, CASE WHEN i = 100 OR i >= 192
+        THEN 'Varmekabel med termostat, lagt i flislim under gulvet i bad og gang ' || i
+        ELSE 'Muffe ' || i END, i FROM n;
+  )");
+  const int farDown = 103, last = 199;  // after the fixture's three lines
+  const struct {
+    const char* how;
+    int row;
+    std::function<void(QTableView&)> reach;
+  } cases[] = {
+      {"the dataset moves to it", farDown, [&](QTableView&) { poster.setRecNo(farDown); }},
+      {"the scroll bar", farDown, [&](QTableView& v) { v.verticalScrollBar()->setValue(farDown); }},
+      {"Ctrl+End", last, [](QTableView& v) { QTest::keyClick(&v, Qt::Key_End, Qt::ControlModifier); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    DatasetTableModel lines(&poster);
+    lines.setColumns({{"VareNr", "Varenr.", 50}, {"Beskrivelse", {}, 120}, {"SumUMva", "Sum", 60, Qt::AlignRight}});
+    QTableView view;
+    view.resize(300, 200);
+    data::GridOptions options;
+    options.fitRowHeights = true;
+    data::setUpGrid(&view, &lines, options);
+    faktura.open();
+    poster.open();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_EQ(lines.rowCount(), 200);
+    const int one = view.rowHeight(0);
+    EXPECT_EQ(view.rowHeight(farDown), one);  // not seen yet
+
+    c.reach(view);
+    QCoreApplication::processEvents();
+    EXPECT_GT(view.rowHeight(c.row), 2 * one);
+    const QRect cell = view.visualRect(lines.index(c.row, 1));
+    EXPECT_GE(cell.top(), 0);
+    EXPECT_LT(cell.bottom(), view.viewport()->height());
+    // The rows beside it in sight are fitted too.
+    EXPECT_EQ(view.rowHeight(c.row - 1) > one, c.row - 1 >= 192 + 3);
+    faktura.close();
+  }
 }
