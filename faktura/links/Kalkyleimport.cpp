@@ -24,19 +24,20 @@ double tall(const QString& text) {
 double ToDesimaler(double x) { return std::nearbyint(x / 0.01) * 0.01; }
 
 Vare LesVare(const QString& line) {
-  QString rest = machine::trimControls(line);
-  QStringList fields;
-  for (int i = 0; i < 4; ++i) {
+  // The fields as views into the line: only what is kept becomes a string of its own.
+  QStringView rest = machine::trimControls(QStringView(line));
+  QStringView fields[4];
+  for (QStringView& field : fields) {
     const qsizetype end = rest.indexOf(u';');
     if (end < 0) throw Linjefeil(QStringLiteral("Linjen har for få felt: %1").arg(line).toStdString());
-    fields << rest.left(end);
+    field = rest.left(end);
     rest = machine::trimControls(rest.mid(end + 1));
   }
   Vare v;
-  v.beskrivelse = machine::trimControls(fields[0]);
-  v.antall = tall(machine::trimControls(fields[1]));
-  v.enhet = machine::trimControls(fields[2].left(std::max<qsizetype>(0, fields[2].size() - kEnhetHale)));
-  v.pris = tall(machine::trimControls(fields[3]));
+  v.beskrivelse = machine::trimControls(fields[0]).toString();
+  v.antall = tall(machine::trimControls(fields[1]).toString());
+  v.enhet = machine::trimControls(fields[2].left(std::max<qsizetype>(0, fields[2].size() - kEnhetHale))).toString();
+  v.pris = tall(machine::trimControls(fields[3]).toString());
   v.sumUMva = ToDesimaler(v.antall * v.pris);
   v.mvaSum = ToDesimaler(v.sumUMva * kMvaSats * 0.01);
   v.vareSum = v.sumUMva + v.mvaSum;
