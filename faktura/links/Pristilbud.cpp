@@ -7,11 +7,13 @@
 namespace pristilbud {
 namespace {
 
-QVariant felt(const data::ResultSet& rs, int row, const char* name) {
+int kolonne(const data::ResultSet& rs, const char* name) {
   for (int c = 0; c < rs.columns.size(); ++c)
-    if (rs.columns[c].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return rs.rows[row][c];
+    if (rs.columns[c].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return c;
   throw data::DbError(QStringLiteral("Finner ikke feltet %1.").arg(QLatin1String(name)).toStdString());
 }
+
+QVariant felt(const data::ResultSet& rs, int row, const char* name) { return rs.rows[row][kolonne(rs, name)]; }
 
 }  // namespace
 
@@ -42,20 +44,29 @@ Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, dat
       prisverk.query(QStringLiteral("SELECT * FROM pristilbud_detaljer WHERE id_pristilbud = :q"), {{"q", tilbudId}});
   data::BulkAppend linje(poster);
   data::keepingWhatWasStored(*poster.connection(), [&] {
-    for (int r = 0; r < linjer.rows.size(); ++r) {
-      const double pris = felt(linjer, r, "pris").toDouble();
+    if (linjer.rows.isEmpty()) return;
+    // The columns and fields by number, found once: none by name in every line.
+    const int prisKolonne = kolonne(linjer, "pris"), tekst = kolonne(linjer, "varetekst");
+    enum { Beskrivelse, Pris, Antall, Mva, MvaProsent, MvaType, SumUMva, MvaSum, VareSum, Felt };
+    const char* const navn[Felt] = {"Beskrivelse", "Pris",    "Antall", "Mva",    "MvaProsent",
+                                    "MvaType",     "SumUMva", "MvaSum", "VareSum"};
+    int felt[Felt];
+    for (int f = 0; f < Felt; ++f) felt[f] = linje.field(QString::fromLatin1(navn[f]));
+    const QVariant en(1), mvaType(QStringLiteral("3")), satsen(sats);
+    for (const QVector<QVariant>& rad : linjer.rows) {
+      const double pris = rad[prisKolonne].toDouble();
       const double mva = pris * sats * 0.01;
-      linje.setValue(QStringLiteral("Beskrivelse"), felt(linjer, r, "varetekst").toString());
-      linje.setValue(QStringLiteral("Pris"), pris);
-      linje.setValue(QStringLiteral("Antall"), 1);
-      linje.setValue(QStringLiteral("Mva"), sats);
+      linje.setValue(felt[Beskrivelse], rad[tekst].toString());
+      linje.setValue(felt[Pris], pris);
+      linje.setValue(felt[Antall], en);
+      linje.setValue(felt[Mva], satsen);
       // The rate the invoice window and the printout show for the line.
-      linje.setValue(QStringLiteral("MvaProsent"), sats);
-      linje.setValue(QStringLiteral("MvaType"), QStringLiteral("3"));
+      linje.setValue(felt[MvaProsent], satsen);
+      linje.setValue(felt[MvaType], mvaType);
       // Kept as computed, not brought to øre as the line editor does.
-      linje.setValue(QStringLiteral("SumUMva"), pris);
-      linje.setValue(QStringLiteral("MvaSum"), mva);
-      linje.setValue(QStringLiteral("VareSum"), pris + mva);
+      linje.setValue(felt[SumUMva], pris);
+      linje.setValue(felt[MvaSum], mva);
+      linje.setValue(felt[VareSum], pris + mva);
       linje.post();
     }
   });

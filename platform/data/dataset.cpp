@@ -486,7 +486,7 @@ void Dataset::load(const QVariant& keepKey) {
     pages_.startSnapshot("SELECT " + key + " FROM (" + sql + ") AS hits",
                          "SELECT * FROM (" + sql + ") AS page WHERE " + key + " IN", params);
   } else {
-    const ResultSet rs = conn_->query(sql, params);
+    ResultSet rs = conn_->query(sql, params);
     buildFields(rs);
     pages_.rows().reserve(rs.rows.size());
     const int filterIndex = [&] {
@@ -497,12 +497,13 @@ void Dataset::load(const QVariant& keepKey) {
       }
       return -1;
     }();
-    for (const auto& values : rs.rows) {
+    for (auto& values : rs.rows) {
       if (filterIndex >= 0) {
         const QVariant& v = values[filterIndex];
         if (v.isNull() || v.toLongLong() != filterValue_) continue;
       }
-      DatasetRow r{values, {}};
+      // Taken over, not copied: the read values are the rows'.
+      DatasetRow r{std::move(values), {}};
       r.values.resize(fieldList_.size());
       pages_.rows().append(std::move(r));
     }

@@ -125,14 +125,26 @@ void DatasetTableModel::setReportsChangedCells(bool on) {
   keepShownRows();
 }
 
-QVector<QVariant> DatasetTableModel::shownRow(int row) const {
+// The columns' fields, and last the text rows' joined field.
+QVector<const Field*> DatasetTableModel::shownFields() const {
+  QVector<const Field*> fields;
+  fields.reserve(columns_.size() + 1);
+  for (int c = 0; c < columns_.size(); ++c) fields << fieldOf(c);
+  fields << fieldOf(textColumn_);
+  return fields;
+}
+
+QVector<QVariant> DatasetTableModel::shownRow(int row) const { return shownRow(row, shownFields()); }
+
+QVector<QVariant> DatasetTableModel::shownRow(int row, const QVector<const Field*>& fields) const {
   // A cell's text follows from its value alone (its column's format is fixed): the values are
   // compared, without formatting them.
   QVector<QVariant> out;
   out.reserve(columns_.size() + 1);
   const bool textRow = isTextRow(row);
+  const qsizetype joined = columns_.size();
   for (int c = 0; c < columns_.size(); ++c) {
-    const Field* f = fieldOf(textRow && c >= spanFirst_ && c <= spanLast_ ? textColumn_ : c);
+    const Field* f = fields[textRow && c >= spanFirst_ && c <= spanLast_ ? joined : c];
     out << (f && dataset_ ? dataset_->valueAt(row, *f) : QVariant());
   }
   out << textRow;
@@ -143,7 +155,9 @@ void DatasetTableModel::keepShownRows() {
   shown_.clear();
   if (!changedCells_) return;
   shown_.reserve(rows_);
-  for (int r = 0; r < rows_; ++r) shown_ << shownRow(r);
+  // The fields found once for all the rows.
+  const QVector<const Field*> fields = shownFields();
+  for (int r = 0; r < rows_; ++r) shown_ << shownRow(r, fields);
 }
 
 void DatasetTableModel::rowChanged(int row) {

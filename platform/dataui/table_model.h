@@ -111,7 +111,9 @@ class DatasetTableModel : public QAbstractTableModel {
   void currentMoved();
   void selectionMoved(int row);
   // The values a row's cells show, and last whether it is a text row.
+  QVector<const Field*> shownFields() const;
   QVector<QVariant> shownRow(int row) const;
+  QVector<QVariant> shownRow(int row, const QVector<const Field*>& fields) const;
   // The row's cells that show something else than before are reported; all of them in a reset.
   void rowChanged(int row);
   void keepShownRows();

@@ -160,12 +160,34 @@ QString floatToStr(double value) {
 }
 
 namespace {
-// The text of a number in the C form ("." as the point), "" when the text is not a number.
+// The text of a number in the C form ("." as the point), "" when the text is not a number:
+// [+-]digits[,digits][e[+-]digits] with a digit before or after the comma. Checked by hand, not
+// by a pattern: imports read every line's numbers through here.
 QByteArray numberText(const QString& text) {
-  static const QRegularExpression form(QStringLiteral("^[+-]?(\\d+(,\\d*)?|,\\d+)([eE][+-]?\\d+)?$"));
-  const QString t = text.trimmed();
-  if (!form.match(t).hasMatch()) return {};
-  return QString(t).replace(kDecimal, u'.').toLatin1();
+  const QStringView t = QStringView(text).trimmed();
+  const qsizetype n = t.size();
+  qsizetype i = 0;
+  const auto digits = [&] {
+    const qsizetype from = i;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+    return i - from;
+  };
+  if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+  qsizetype mantissa = digits();
+  if (i < n && t[i] == kDecimal) {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return {};
+  if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+    ++i;
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ++i;
+    if (digits() == 0) return {};
+  }
+  if (i != n) return {};
+  QByteArray out(n, Qt::Uninitialized);
+  for (qsizetype k = 0; k < n; ++k) out[k] = t[k] == kDecimal ? '.' : char(t[k].unicode());
+  return out;
 }
 }  // namespace
 
@@ -173,7 +195,7 @@ bool tryStrToFloat(const QString& text, double& value) {
   const QByteArray t = numberText(text);
   if (t.isEmpty()) return false;
   bool ok = false;
-  const double v = QString::fromLatin1(t).toDouble(&ok);
+  const double v = t.toDouble(&ok);
   if (ok) value = v;
   return ok;
 }

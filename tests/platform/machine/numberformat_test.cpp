@@ -68,6 +68,20 @@ TEST(NumberFormat, ParsingNumbersAndDates) {
   EXPECT_TRUE(tryStrToFloat("-3", v));
   EXPECT_DOUBLE_EQ(v, -3);
   for (const char* bad : {"", "abc", "1.5", "1,2,3", "12 kr"}) EXPECT_FALSE(tryStrToFloat(bad, v)) << bad;
+  // The forms a typed or imported number may take, and the near misses refused.
+  const struct {
+    const char* text;
+    double value;
+  } forms[] = {{"5,", 5},      {",5", 0.5},         {"-,25", -0.25}, {"+1,5e2", 150},
+               {"1E-2", 0.01}, {"\t007,50\r", 7.5}, {"0", 0},        {"12345678901234567890", 12345678901234567890.0}};
+  for (const auto& f : forms) {
+    v = -1;
+    EXPECT_TRUE(tryStrToFloat(QString::fromUtf8(f.text), v)) << f.text;
+    EXPECT_DOUBLE_EQ(v, f.value) << f.text;
+  }
+  for (const char* bad : {",", "+", "-", "1e", "1e+", "e5", ",e5", "1,5,", "- 1", "1 000", "1E99999", "++1", "1e5,0",
+                          "\u0663", "0x10", "inf", "nan"})
+    EXPECT_FALSE(tryStrToFloat(QString::fromUtf8(bad), v)) << bad;
   long double x = -1;
   EXPECT_TRUE(tryStrToExtended(" 0,1 ", x));
   EXPECT_EQ(x, 0.1L);  // rounded once to 64 bits, not through double
