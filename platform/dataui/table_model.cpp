@@ -419,7 +419,8 @@ class GridBinder : public QObject {
     if (options_.fitRowHeights) {
       // Rows are fitted as they come into sight: by the scroll bar, before a paint, and around a
       // row made current (the view has scrolled to it by the heights it knew, so it scrolls again).
-      view_->viewport()->installEventFilter(this);
+      viewport_ = view_->viewport();
+      viewport_->installEventFilter(this);
       connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitRowsInSight(); });
       connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
               [this](const QModelIndex& current) {
@@ -437,7 +438,8 @@ class GridBinder : public QObject {
  protected:
   // Ctrl+End goes to the last row of all, not of those known so far.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == view_->viewport() && event->type() == QEvent::Paint) {
+    // Compared by address only: a view being destroyed still sends its events through here.
+    if (event->type() == QEvent::Paint && watched == viewport_) {
       fitRowsInSight();
       return false;
     }
@@ -663,6 +665,7 @@ class GridBinder : public QObject {
   }
 
   QTableView* view_;
+  QWidget* viewport_ = nullptr;  // watched for its paints while rows are fitted as they come into sight
   DatasetTableModel* model_;
   GridOptions options_;
   int oneLineRow_ = -1;                 // the height of a row of single lines, -1 before one is measured
