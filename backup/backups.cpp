@@ -65,6 +65,7 @@ class BackupBeingWritten : public archive::GrowingFile {
   int fd() const override { return progress_->fd(); }
   quint64 size() const override { return quint64(progress_->size()); }
   bool waitFinal(quint64 from, quint64 to) override { return progress_->waitFinal(qint64(from), qint64(to)); }
+  bool waitComplete() override { return progress_->waitComplete(); }
 
  private:
   std::shared_ptr<mssql::BackupProgress> progress_;

@@ -33,6 +33,7 @@ struct BackupProgress::State {
   bool begun = false;
   bool ended = false;
   bool succeeded = false;
+  bool headerWritten = false;  // with the image's checksum
   int fd = -1;
   qint64 size = 0;
   qint64 header = 0;   // the bytes rewritten when complete
@@ -74,8 +75,15 @@ qint64 BackupProgress::size() const { return state_->size; }
 bool BackupProgress::waitFinal(qint64 from, qint64 to) {
   State& s = *state_;
   std::unique_lock lock(s.mutex);
-  s.changed.wait(lock, [&] { return s.ended || (from >= s.header && s.written >= to); });
-  return s.succeeded || (!s.ended && from >= s.header);
+  s.changed.wait(lock, [&] { return s.ended || (from >= s.header ? s.written >= to : s.headerWritten); });
+  return s.succeeded || !s.ended;
+}
+
+bool BackupProgress::waitComplete() {
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  s.changed.wait(lock, [&] { return s.ended; });
+  return s.succeeded;
 }
 
 void BackupProgress::statementEnded() {
@@ -120,6 +128,9 @@ class ProgressReport {
   }
   void written(qint64 end) {
     update([&](BackupProgress::State& s) { s.written = end; });
+  }
+  void headerWritten() {
+    update([](BackupProgress::State& s) { s.headerWritten = true; });
   }
   void succeeded() {
     update([](BackupProgress::State& s) { s.succeeded = s.begun; });
@@ -441,8 +452,9 @@ bool writeImageFromFile(Db& source, const QString& databaseName, QFile& out, Pro
     report.written(placeholder.size() + offset);
   }
   const QByteArray header = headerText(databaseName, length, imageDigest(sha, out));
-  if (header.size() != placeholder.size() || !out.seek(0) || out.write(header) != header.size())
+  if (header.size() != placeholder.size() || !out.seek(0) || out.write(header) != header.size() || !out.flush())
     writeFailed(out.fileName(), out.errorString());
+  report.headerWritten();
   return true;
 }
 

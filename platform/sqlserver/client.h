@@ -90,8 +90,10 @@ class BackupProgress {
   int fd() const;
   qint64 size() const;
   // Waits until the bytes from..to are what the complete file holds; false when the BACKUP failed.
-  // The header, whose checksum is written last, is final only once the file is complete and in place.
+  // The header, whose checksum is written last, is final once the whole image is checked.
   bool waitFinal(qint64 from, qint64 to);
+  // Waits until the statement has ended; true when the file is complete and in place.
+  bool waitComplete();
   void statementEnded();
 
   struct State;

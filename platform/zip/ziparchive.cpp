@@ -740,6 +740,11 @@ void ZipArchive::close() {
     if (detail::BlockIndex::blocksOf(state->pending[f].size) > 1) indexes.push_back(deflate.blockIndex(f));
   // Without its index a member is still whole; it is only inflated as one stream.
   detail::writeBlockIndexes(part.fd(), indexes);
+  // A file whose writer failed at its very end (say, keeping it on disk) is no file to archive.
+  for (const PendingFile& file : state->pending)
+    if (file.growing && !file.growing->waitComplete())
+      fail(QStringLiteral("Kan ikke lese filen \"%1\": %2.")
+               .arg(nativeDisplay(file.path), machine::systemErrorText(EIO)));
   putInPlace();
   if (context.progress.lastTenth < 1000 && onOverallProgress) onOverallProgress(100.0);
 }

@@ -91,6 +91,8 @@ class GrowingFile {
   virtual quint64 size() const = 0;
   // Waits until the bytes from..to are in the file as they stay; false when the writing failed.
   virtual bool waitFinal(quint64 from, quint64 to) = 0;
+  // Waits until the writing has ended; false when it failed, also after every byte was final.
+  virtual bool waitComplete() = 0;
 };
 
 class ZipArchive {

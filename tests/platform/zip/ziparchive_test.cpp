@@ -510,7 +510,8 @@ TEST_F(ZipArchiveTest, AnArchiveThatCannotBeWrittenWholeLeavesTheOldOneAndNothin
 }
 
 // A file written by a thread a quarter mebibyte at a time, its first bytes written again last (as a
-// header with a checksum is); failing at failAt when set.
+// header with a checksum is); failing at failAt when positive, after the header when negative (as
+// when the file cannot be kept on disk), by then read whole.
 class WrittenMeanwhile : public archive::GrowingFile {
  public:
   static constexpr qint64 kHeader = 100;
@@ -533,8 +534,13 @@ class WrittenMeanwhile : public archive::GrowingFile {
   quint64 size() const override { return quint64(content_.size()); }
   bool waitFinal(quint64 from, quint64 to) override {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ended_ || (qint64(from) >= kHeader && written_ >= qint64(to)); });
-    return whole_ || (!ended_ && qint64(from) >= kHeader);
+    changed_.wait(lock, [&] { return ended_ || (qint64(from) >= kHeader ? written_ >= qint64(to) : headerWritten_); });
+    return whole_ || !ended_;
+  }
+  bool waitComplete() override {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_; });
+    return whole_;
   }
 
  private:
@@ -551,7 +557,17 @@ class WrittenMeanwhile : public archive::GrowingFile {
       changed_.notify_all();
     }
     good = good && ::pwrite(writer_, content_.constData(), kHeader, 0) == kHeader;
+    if (good && failAt_ < 0) {
+      {
+        std::lock_guard lock(mutex_);
+        headerWritten_ = true;
+      }
+      changed_.notify_all();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reader takes every block meanwhile
+      good = false;
+    }
     std::lock_guard lock(mutex_);
+    headerWritten_ = good || headerWritten_;
     whole_ = good;
     ended_ = true;
     changed_.notify_all();
@@ -563,17 +579,21 @@ class WrittenMeanwhile : public archive::GrowingFile {
   std::mutex mutex_;
   std::condition_variable changed_;
   qint64 written_ = 0;
-  bool ended_ = false, whole_ = false;
+  bool ended_ = false, whole_ = false, headerWritten_ = false;
   std::thread thread_;
 };
 
 TEST_F(ZipArchiveTest, AFileStillBeingWrittenIsArchivedWholeOrTheArchiveIsNotWritten) {
-  // Of less than a block, of several with a short last one; and failing in its third mebibyte.
+  // Of less than a block, of several with a short last one; failing in its third mebibyte, and
+  // failing once every byte is final.
   struct Case {
     const char* name;
     int size;
     qint64 failAt;
-  } cases[] = {{"small", 5000, 0}, {"several blocks", (3 << 20) + 4567, 0}, {"failing", (4 << 20) + 1, 5 << 19}};
+  } cases[] = {{"small", 5000, 0},
+               {"several blocks", (3 << 20) + 4567, 0},
+               {"failing", (4 << 20) + 1, 5 << 19},
+               {"failing at the end", (2 << 20) + 1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QByteArray content = sampleContent(c.size, c.size);
@@ -589,7 +609,7 @@ TEST_F(ZipArchiveTest, AFileStillBeingWrittenIsArchivedWholeOrTheArchiveIsNotWri
     } catch (const archive::ArchiveError& e) {
       error = e.message();
     }
-    if (c.failAt > 0) {
+    if (c.failAt != 0) {
       EXPECT_TRUE(error.startsWith("Kan ikke lese filen")) << error.toStdString();
       EXPECT_EQ(readFile(path("kopi.tpvb")), "gammel");
     } else {
