@@ -4,7 +4,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/data/sqlite_files.h"
 #include "platform/machine/paths.h"
@@ -54,6 +57,19 @@ QString linksLeftOut(const archive::ZipArchive& zip, const QString& where) {
          " ble ikke fulgt, og det de peker på er ikke med i sikkerhetskopien. Den første var \"" +
          zip.firstLeftOutLink() + "\".";
 }
+
+// The server's backup file as the server writes it.
+class BackupBeingWritten : public archive::GrowingFile {
+ public:
+  explicit BackupBeingWritten(std::shared_ptr<mssql::BackupProgress> progress) : progress_(std::move(progress)) {}
+  int fd() const override { return progress_->fd(); }
+  quint64 size() const override { return quint64(progress_->size()); }
+  bool waitFinal(quint64 from, quint64 to) override { return progress_->waitFinal(qint64(from), qint64(to)); }
+  bool waitComplete() override { return progress_->waitComplete(); }
+
+ private:
+  std::shared_ptr<mssql::BackupProgress> progress_;
+};
 
 // Done, with what was left out.
 void succeeded(BackupResult& result, const QString& leftOut) {
@@ -140,11 +156,31 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
   try {
     if (!stagingBeforeCatch) stage();
     const QString backupFile = machine::joinPath(staging, product.member());
-    {
-      auto connection = mssql::openConnection(product.connectionString);
-      connection->exec("BACKUP DATABASE " + product.database + " TO DISK = " + sqlText(backupFile));
-      connection->close();
-    }
+    // The server writes its backup file on a thread while the archive deflates what is written of
+    // it; the archive is complete only once the server's file is.
+    std::shared_ptr<mssql::BackupProgress> written = std::make_shared<mssql::BackupProgress>(backupFile);
+    std::exception_ptr serverError;
+    std::thread server([&] {
+      try {
+        auto connection = mssql::openConnection(product.connectionString);
+        connection->exec("BACKUP DATABASE " + product.database + " TO DISK = " + sqlText(backupFile));
+        connection->close();
+      } catch (...) {
+        serverError = std::current_exception();
+      }
+      written->statementEnded();
+    });
+    struct JoinServer {
+      std::thread& server;
+      ~JoinServer() {
+        if (server.joinable()) server.join();
+      }
+    } joinServer{server};
+    // The server's failure is the one to tell, also when the archive failed on its file.
+    const auto serverDone = [&] {
+      if (server.joinable()) server.join();
+      if (serverError) std::rethrow_exception(serverError);
+    };
     archive::ZipArchive zip;
     zip.onOverallProgress = [&busy](double percent) { busy.progress(percent); };
     zip.setFileName(target);
@@ -152,9 +188,21 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
     zip.setBaseDir(staging);
     zip.setStorePath(archive::StorePath::RelativePath);
     zip.setOverwriteMode(archive::OverwriteMode::IfNewer);
-    if (zip.addFiles(product.member()) == 0)
-      throw Failure("Databaseserveren laget ingen sikkerhetskopi av databasen " + product.database + " i \"" + staging +
-                    "\". Sikkerhetskopien er ikke laget.");
+    const bool following = written->waitBegun();
+    const auto addDatabase = [&] {
+      if (following)
+        zip.addGrowingFile(std::make_shared<BackupBeingWritten>(written), backupFile, product.member());
+      else
+        zip.addFileAs(backupFile, product.member());
+    };
+    if (following) {
+      addDatabase();
+    } else {
+      serverDone();
+      if (zip.addFiles(product.member()) == 0)
+        throw Failure("Databaseserveren laget ingen sikkerhetskopi av databasen " + product.database + " i \"" +
+                      staging + "\". Sikkerhetskopien er ikke laget.");
+    }
     if (product.product == Product::Total) {
       // An empty lookup or the root folder would take the whole disk.
       if (!documents.isEmpty() && machine::excludeTrailingSlash(documents) != u"/") {
@@ -166,14 +214,20 @@ BackupResult backupDatabase(Busy& busy, const DatabaseProduct& product, const QS
         // for the database: a document of that name there never takes its place.
         const QString sameName = machine::joinPath(documents, product.member());
         if (const QFileInfo info(sameName); info.isFile() && !info.isSymLink()) {
-          zip.addFileAs(backupFile, product.member());
+          addDatabase();
           sameNameLeftOut = "Dokumentet \"" + sameName +
                             "\" har samme navn som databasefilen og er ikke med i sikkerhetskopien: gi det et "
                             "annet navn for å ta det med.";
         }
       }
     }
-    zip.close();
+    try {
+      zip.close();
+    } catch (...) {
+      serverDone();
+      throw;
+    }
+    serverDone();
     QStringList leftOut{linksLeftOut(zip, QStringLiteral("i dokumentmappen")), sameNameLeftOut};
     leftOut.removeAll(QString());
     succeeded(result, leftOut.join(u' '));

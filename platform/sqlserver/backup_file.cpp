@@ -24,8 +24,133 @@
 #include "platform/sqlserver/client.h"
 #include "platform/sqlserver/sqlite_util.h"
 
-namespace mssql::detail {
+namespace mssql {
+
+struct BackupProgress::State {
+  QString path;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool begun = false;
+  bool ended = false;
+  bool succeeded = false;
+  bool headerWritten = false;  // with the image's checksum
+  int fd = -1;
+  qint64 size = 0;
+  qint64 header = 0;   // the bytes rewritten when complete
+  qint64 written = 0;  // the bytes from the header on in the file
+
+  ~State() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 namespace {
+
+std::mutex gFollowedMutex;
+std::vector<std::weak_ptr<BackupProgress::State>> gFollowed;
+
+QString followedKey(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+}  // namespace
+
+BackupProgress::BackupProgress(const QString& path) : state_(std::make_shared<State>()) {
+  state_->path = followedKey(path);
+  std::lock_guard lock(gFollowedMutex);
+  std::erase_if(gFollowed, [](const std::weak_ptr<State>& s) { return s.expired(); });
+  gFollowed.push_back(state_);
+}
+
+BackupProgress::~BackupProgress() { statementEnded(); }
+
+bool BackupProgress::waitBegun() {
+  std::unique_lock lock(state_->mutex);
+  state_->changed.wait(lock, [&] { return state_->begun || state_->ended; });
+  return state_->begun;
+}
+
+int BackupProgress::fd() const { return state_->fd; }
+
+qint64 BackupProgress::size() const { return state_->size; }
+
+bool BackupProgress::waitFinal(qint64 from, qint64 to) {
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  s.changed.wait(lock, [&] { return s.ended || (from >= s.header ? s.written >= to : s.headerWritten); });
+  return s.succeeded || !s.ended;
+}
+
+bool BackupProgress::waitComplete() {
+  State& s = *state_;
+  std::unique_lock lock(s.mutex);
+  s.changed.wait(lock, [&] { return s.ended; });
+  return s.succeeded;
+}
+
+void BackupProgress::statementEnded() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->ended = true;
+  }
+  state_->changed.notify_all();
+}
+
+namespace detail {
+namespace {
+
+// Tells a BackupProgress following the path, if any, how the BACKUP goes; ends it however the
+// BACKUP ends, succeeded only when told.
+class ProgressReport {
+ public:
+  explicit ProgressReport(const QString& path) {
+    const QString key = followedKey(path);
+    std::lock_guard lock(gFollowedMutex);
+    for (const std::weak_ptr<BackupProgress::State>& w : gFollowed)
+      if (auto s = w.lock(); s && s->path == key) state_ = s;
+  }
+  ~ProgressReport() {
+    update([](BackupProgress::State& s) { s.ended = true; });
+  }
+  ProgressReport(const ProgressReport&) = delete;
+  ProgressReport& operator=(const ProgressReport&) = delete;
+
+  void setFile(const QString& file) { file_ = file; }
+  void begun(qint64 size, qint64 header) {
+    if (!state_) return;
+    const int fd = ::open(QFile::encodeName(file_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;  // not followed: the reader takes the finished file
+    update([&](BackupProgress::State& s) {
+      s.fd = fd;
+      s.size = size;
+      s.header = header;
+      s.written = header;
+      s.begun = true;
+    });
+  }
+  void written(qint64 end) {
+    update([&](BackupProgress::State& s) { s.written = end; });
+  }
+  void headerWritten() {
+    update([](BackupProgress::State& s) { s.headerWritten = true; });
+  }
+  void succeeded() {
+    update([](BackupProgress::State& s) { s.succeeded = s.begun; });
+  }
+
+ private:
+  template <class F>
+  void update(F f) {
+    if (!state_) return;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (state_->ended) return;
+      f(*state_);
+    }
+    state_->changed.notify_all();
+  }
+
+  std::shared_ptr<BackupProgress::State> state_;
+  QString file_;
+};
 
 [[noreturn]] void cannotOpen(const QString& path, const char* statement, int osError) {
   const char* text = osError == 2   ? "2(The system cannot find the file specified.)"
@@ -292,7 +417,7 @@ void writeImageThroughBackupApi(Db& source, const QString& databaseName, QFile& 
 // The database file itself, read through SQLite's own handle inside a read transaction: its
 // shared lock keeps writers from committing meanwhile, so the bytes are one consistent state,
 // read, hashed and written in one pass. False, with nothing written, for a database in WAL mode.
-bool writeImageFromFile(Db& source, const QString& databaseName, QFile& out) {
+bool writeImageFromFile(Db& source, const QString& databaseName, QFile& out, ProgressReport& report) {
   source.exec("BEGIN");
   struct EndRead {
     sqlite3* h;
@@ -312,6 +437,7 @@ bool writeImageFromFile(Db& source, const QString& databaseName, QFile& out) {
   // The checksum goes in when it is known; the header keeps its length.
   const QByteArray placeholder = headerText(databaseName, length, QByteArray(32, '\0'));
   if (out.write(placeholder) != placeholder.size() || !out.flush()) writeFailed(out.fileName(), out.errorString());
+  report.begun(placeholder.size() + length, placeholder.size());
   FileHash sha(out.handle(), placeholder.size(), true);
   std::vector<char> buffer(std::size_t(1) << 20);
   for (qint64 offset = 0; offset < length;) {
@@ -323,16 +449,19 @@ bool writeImageFromFile(Db& source, const QString& databaseName, QFile& out) {
     ::sync_file_range(out.handle(), placeholder.size() + offset, n, SYNC_FILE_RANGE_WRITE);
     offset += n;
     sha.grown(offset);
+    report.written(placeholder.size() + offset);
   }
   const QByteArray header = headerText(databaseName, length, imageDigest(sha, out));
-  if (header.size() != placeholder.size() || !out.seek(0) || out.write(header) != header.size())
+  if (header.size() != placeholder.size() || !out.seek(0) || out.write(header) != header.size() || !out.flush())
     writeFailed(out.fileName(), out.errorString());
+  report.headerWritten();
   return true;
 }
 
 }  // namespace
 
 void backupDatabase(const QString& databaseFile, const QString& databaseName, const QString& path) {
+  ProgressReport report(path);
   const QFileInfo target(path);
   if (path.isEmpty() || !target.dir().exists()) cannotOpen(path, "BACKUP DATABASE", 3);
   if (target.isDir()) cannotOpen(path, "BACKUP DATABASE", 5);
@@ -342,13 +471,16 @@ void backupDatabase(const QString& databaseFile, const QString& databaseName, co
   Db source(databaseFile, false);
   QFile out;
   if (!out.open(part.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) cannotOpen(path, "BACKUP DATABASE", 5);
-  if (!writeImageFromFile(source, databaseName, out)) writeImageThroughBackupApi(source, databaseName, out, path);
+  report.setFile(part.path());
+  if (!writeImageFromFile(source, databaseName, out, report))
+    writeImageThroughBackupApi(source, databaseName, out, path);
   const bool written = out.flush() && ::fsync(part.fd()) == 0;
   const QString why = out.errorString();
   out.close();
   if (!written || std::rename(part.nativePath().constData(), QFile::encodeName(path).constData()) != 0)
     writeFailed(path, written ? QString::fromLocal8Bit(std::strerror(errno)) : why);
   part.keep();
+  report.succeeded();
 }
 
 BackupHeader readBackupHeader(const QString& path, const char* statement) {
@@ -457,4 +589,5 @@ void replaceDatabaseFile(const QString& newFile, const QString& file) {
   }
 }
 
-}  // namespace mssql::detail
+}  // namespace detail
+}  // namespace mssql

@@ -72,6 +72,36 @@ QString instanceFolder(const QString& instance);
 // The file of a database; "" when the instance or database is missing.
 QString databaseFile(const QString& instance, const QString& database);
 
+// Follows a BACKUP DATABASE ... TO DISK of this process to one path while it writes the file, for
+// a reader that takes the file meanwhile (the backup program's archive). Made before the statement
+// runs; the statement's runner calls statementEnded() once it returns or throws.
+class BackupProgress {
+ public:
+  explicit BackupProgress(const QString& path);
+  ~BackupProgress();
+  BackupProgress(const BackupProgress&) = delete;
+  BackupProgress& operator=(const BackupProgress&) = delete;
+
+  // Waits until the BACKUP has begun writing the file (true), or the statement ended before (false:
+  // the finished file, if any, is read as any file).
+  bool waitBegun();
+  // Once begun: the file open for reading (written under another name, renamed when complete) and
+  // its length when complete.
+  int fd() const;
+  qint64 size() const;
+  // Waits until the bytes from..to are what the complete file holds; false when the BACKUP failed.
+  // The header, whose checksum is written last, is final once the whole image is checked.
+  bool waitFinal(qint64 from, qint64 to);
+  // Waits until the statement has ended; true when the file is complete and in place.
+  bool waitComplete();
+  void statementEnded();
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
 struct SessionInfo {
   int spid = 0;
   qint64 pid = 0;

@@ -335,6 +335,10 @@ ParallelDeflate::ParallelDeflate(std::vector<Input> files, int threads)
   if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
   threads = int(std::min<std::size_t>(std::size_t(threads), blocks_.size()));
   windowSize_ = std::size_t(threads) * 3;
+  // A file still being written may have its first bytes written last (a header with a checksum):
+  // its later blocks are compressed as they come and held meanwhile, up to a bound on the memory.
+  if (std::any_of(files_.begin(), files_.end(), [](const Input& f) { return bool(f.waitFinal); }))
+    windowSize_ = std::max(windowSize_, kGrowingWindow);
   for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
 
@@ -390,15 +394,20 @@ ParallelDeflate::Result ParallelDeflate::compress(const Block& block, libdeflate
   result.piece.inputBytes = block.length;
   result.piece.last = block.last;
   const Input& file = files_[block.file];
-  // O_NOFOLLOW: a file swapped for a link since the scan is not read through it.
-  const int fd = ::open(file.path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  std::vector<unsigned char> input(block.length);
-  if (fd < 0 || !readAt(fd, reinterpret_cast<char*>(input.data()), input.size(), block.offset)) {
-    result.piece.error = errno;
-    if (fd >= 0) ::close(fd);
+  if (file.waitFinal && !file.waitFinal(block.offset, block.offset + block.length)) {
+    result.piece.error = EIO;
     return result;
   }
-  ::close(fd);
+  // O_NOFOLLOW: a file swapped for a link since the scan is not read through it.
+  const int fd = file.fd >= 0 ? file.fd : ::open(file.path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  std::vector<unsigned char> input(block.length);
+  const bool read = fd >= 0 && readAt(fd, reinterpret_cast<char*>(input.data()), input.size(), block.offset);
+  const int readError = errno;
+  if (fd >= 0 && fd != file.fd) ::close(fd);
+  if (!read) {
+    result.piece.error = readError;
+    return result;
+  }
   result.crc = libdeflate_crc32(0, input.data(), block.length);  // far faster than zlib's
 
   QByteArray& out = result.piece.data;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -27,6 +28,10 @@ class ParallelDeflate {
   struct Input {
     QByteArray path;
     std::uint64_t size = 0;  // bytes to compress (a file that grew is read to this size)
+    int fd = -1;             // when set, read from it instead of opening path
+    // When set, the file is still being written: a block is read once this tells its bytes are
+    // there for good; false fails the block.
+    std::function<bool(std::uint64_t from, std::uint64_t to)> waitFinal;
   };
   // The next piece of a file's stream: one block.
   struct Piece {
@@ -49,6 +54,8 @@ class ParallelDeflate {
   const BlockIndex& blockIndex(std::size_t file) const { return indexes_[file]; }
 
  private:
+  // Blocks compressed ahead of the one handed out next while a file is still being written.
+  static constexpr std::size_t kGrowingWindow = 256;
   struct Block {
     std::size_t file = 0;
     std::uint64_t offset = 0;

@@ -61,6 +61,7 @@ struct PendingFile {
   timespec mtime{};
   quint64 size = 0;
   mode_t mode = 0644;
+  std::shared_ptr<GrowingFile> growing;  // read from its descriptor as it is written
 };
 
 }  // namespace archive::detail

@@ -428,8 +428,12 @@ int ZipArchive::addFiles(const QStringList& masks, const QStringList& exclusions
       if (absolute == state.target ||
           (state.targetExists && e.st.st_dev == state.targetDev && e.st.st_ino == state.targetIno))
         continue;  // never the archive itself
-      PendingFile file{storePath_ == StorePath::RelativePath ? relName : absolute, path, e.st.st_mtim,
-                       quint64(e.st.st_size), e.st.st_mode & 07777};
+      PendingFile file{storePath_ == StorePath::RelativePath ? relName : absolute,
+                       path,
+                       e.st.st_mtim,
+                       quint64(e.st.st_size),
+                       e.st.st_mode & 07777,
+                       {}};
       const auto found = state.pendingIndex.constFind(file.storedName);
       if (found == state.pendingIndex.cend()) {
         state.pendingIndex.insert(file.storedName, state.pending.size());
@@ -557,21 +561,39 @@ void ZipArchive::open() {
   state_ = std::move(state);
 }
 
+namespace {
+
+// A member added by its stored name replaces the one added before under that name.
+template <class State>
+void putPending(State& state, PendingFile pending) {
+  const auto found = state.pendingIndex.constFind(pending.storedName);
+  if (found == state.pendingIndex.cend()) {
+    state.pendingIndex.insert(pending.storedName, state.pending.size());
+    state.pending.push_back(std::move(pending));
+  } else {
+    state.pending[*found] = std::move(pending);
+  }
+}
+
+}  // namespace
+
 void ZipArchive::addFileAs(const QString& file, const QString& storedName) {
   if (!state_ || !state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for skriving."));
   const QByteArray path = QFile::encodeName(file);
   struct stat st {};
   if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
     fail(QStringLiteral("Kan ikke lese filen \"%1\": %2.").arg(file, machine::systemErrorText(errno)));
-  PendingFile pending{storedName, path, st.st_mtim, quint64(st.st_size), st.st_mode & 07777};
-  State& state = *state_;
-  const auto found = state.pendingIndex.constFind(storedName);
-  if (found == state.pendingIndex.cend()) {
-    state.pendingIndex.insert(storedName, state.pending.size());
-    state.pending.push_back(std::move(pending));
-  } else {
-    state.pending[*found] = std::move(pending);
-  }
+  putPending(*state_, PendingFile{storedName, path, st.st_mtim, quint64(st.st_size), st.st_mode & 07777, {}});
+}
+
+void ZipArchive::addGrowingFile(std::shared_ptr<GrowingFile> growing, const QString& file, const QString& storedName) {
+  if (!state_ || !state_->writing) fail(QStringLiteral("Arkivet er ikke åpnet for skriving."));
+  struct stat st {};
+  if (::fstat(growing->fd(), &st) != 0)
+    fail(QStringLiteral("Kan ikke lese filen \"%1\": %2.").arg(file, machine::systemErrorText(errno)));
+  const quint64 size = growing->size();
+  putPending(*state_, PendingFile{storedName, QFile::encodeName(file), st.st_mtim, size, st.st_mode & 07777,
+                                  std::move(growing)});
 }
 
 std::vector<Member> ZipArchive::findMembers(const QString& mask) const {
@@ -643,7 +665,14 @@ void ZipArchive::close() {
   }
   zip_error_fini(&openError);
   std::vector<detail::ParallelDeflate::Input> inputs;
-  for (const PendingFile& file : state->pending) inputs.push_back({file.path, file.size});
+  for (const PendingFile& file : state->pending) {
+    detail::ParallelDeflate::Input input{file.path, file.size, -1, {}};
+    if (file.growing) {
+      input.fd = file.growing->fd();
+      input.waitFinal = [growing = file.growing](quint64 from, quint64 to) { return growing->waitFinal(from, to); };
+    }
+    inputs.push_back(std::move(input));
+  }
   detail::ParallelDeflate deflate(std::move(inputs));
   WriteContext context;
   context.deflate = &deflate;
@@ -711,6 +740,11 @@ void ZipArchive::close() {
     if (detail::BlockIndex::blocksOf(state->pending[f].size) > 1) indexes.push_back(deflate.blockIndex(f));
   // Without its index a member is still whole; it is only inflated as one stream.
   detail::writeBlockIndexes(part.fd(), indexes);
+  // A file whose writer failed at its very end (say, keeping it on disk) is no file to archive.
+  for (const PendingFile& file : state->pending)
+    if (file.growing && !file.growing->waitComplete())
+      fail(QStringLiteral("Kan ikke lese filen \"%1\": %2.")
+               .arg(nativeDisplay(file.path), machine::systemErrorText(EIO)));
   putInPlace();
   if (context.progress.lastTenth < 1000 && onOverallProgress) onOverallProgress(100.0);
 }

@@ -80,6 +80,21 @@ class Staging;
 // than that (a crafted one of millions) is refused instead of exhausting the memory.
 constexpr quint64 kMemberListBudget = quint64(2) << 30;
 
+// A file another thread is still writing, to be archived as it is written: each block of it is
+// read once it is there for good, and the member is only complete once the writing succeeded.
+class GrowingFile {
+ public:
+  virtual ~GrowingFile() = default;
+  // Open for reading by position, as long as this object lives.
+  virtual int fd() const = 0;
+  // The file's length when written.
+  virtual quint64 size() const = 0;
+  // Waits until the bytes from..to are in the file as they stay; false when the writing failed.
+  virtual bool waitFinal(quint64 from, quint64 to) = 0;
+  // Waits until the writing has ended; false when it failed, also after every byte was final.
+  virtual bool waitComplete() = 0;
+};
+
 class ZipArchive {
  public:
   ZipArchive();
@@ -140,6 +155,10 @@ class ZipArchive {
   // Adds one file under the given stored name (replacing a member of that name added before), for a
   // file whose content is taken from elsewhere, such as a snapshot of a live database.
   void addFileAs(const QString& file, const QString& storedName);
+  // Adds a file still being written under the given stored name (replacing as addFileAs()); close()
+  // deflates its blocks as they are written and fails, writing nothing, when its writing fails.
+  // file names it in messages.
+  void addGrowingFile(std::shared_ptr<GrowingFile> growing, const QString& file, const QString& storedName);
 
   // The members (files, not folder entries) whose file name matches mask, anywhere in the tree,
   // in archive order.

@@ -1,4 +1,6 @@
 // Product backups (without a window), the archive format, the backup button and the unattended command line.
+#include <signal.h>
+#include <sys/resource.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -198,6 +200,76 @@ TEST(BackupTest, OldArchiveSurvivesDeclinedOverwriteAndFailedBackup) {
   EXPECT_EQ(result.text, tlbackup::kBackupDone);
   EXPECT_EQ(zipMembers(target), QStringList{"TLKalkBase.mdf"});
   EXPECT_TRUE(result.succeeded);
+}
+
+// Rows of varied text, about a mebibyte of database for every 8,000, so that the server's backup
+// file is archived in many blocks.
+void addRows(const QString& database, int rows) {
+  auto db = data::SqliteConnection::open(mssql::databaseFile(kInstance, database));
+  db->exec("CREATE TABLE linje (tekst TEXT)");
+  db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO linje SELECT 'Linje ' || i || ' ' || hex(randomblob(40)) FROM n")
+               .arg(rows));
+  db->close();
+}
+
+TEST(BackupTest, TheArchiveHoldsTheServersBackupFileByteForByte) {
+  // The archive deflates the file as the server writes it: of one block, of many with a short last
+  // one, and of a database in WAL mode, which the server copies another way first.
+  struct Case {
+    const char* name;
+    int rows;
+    bool wal;
+  } cases[] = {{"one block", 0, false}, {"many blocks", 45000, false}, {"WAL", 45000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine m;
+    m.installPrisverk(2);
+    if (c.rows > 0) addRows("TLKalk2", c.rows);
+    if (c.wal)
+      data::SqliteConnection::open(mssql::databaseFile(kInstance, "TLKalk2"))->query("PRAGMA journal_mode = WAL");
+    Windowless r;
+    r.backedUp(Product::Prisverk2, m.path("a.tpvb"));
+    archive::ZipArchive zip;
+    zip.setFileName(m.path("a.tpvb"));
+    zip.open();
+    const std::vector<archive::Member> members = zip.findMembers("*");
+    ASSERT_EQ(members.size(), 1u);
+    const QString serverCopy = backupDir() + "/TLKalk2Base.mdf";
+    EXPECT_EQ(members[0].size, QFileInfo(serverCopy).size());
+    EXPECT_GT(members[0].size, c.rows * 100);
+    EXPECT_TRUE(archive::holdsMember(serverCopy, members[0]));
+  }
+}
+
+TEST(BackupTest, ABackupFailingWhileTheArchiveReadsItLeavesTheOldArchiveAndNothingBeside) {
+  Machine m;
+  m.installPrisverk(2);
+  addRows("TLKalk2", 50000);
+  const QString target = m.machine.writeFile("a.tpvb", "gammel");
+  Windowless r;
+  r.overwriteTarget = true;
+  // The file system refuses the server's file past a few mebibytes: the archive has taken its first
+  // blocks by then.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit lower = saved;
+  lower.rlim_cur = rlim_t(3) << 20;
+  ::setrlimit(RLIMIT_FSIZE, &lower);
+  const tlbackup::BackupResult result = r.backup(Product::Prisverk2, target);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, SIG_DFL);
+
+  EXPECT_FALSE(result.succeeded);
+  EXPECT_TRUE(result.text.contains("BACKUP DATABASE is terminating abnormally")) << result.text.toStdString();
+  EXPECT_EQ(readFile(target), "gammel");
+  EXPECT_EQ(QDir(m.path("")).entryList({"a.tpvb*"}, QDir::Files | QDir::Hidden), QStringList{"a.tpvb"});
+  EXPECT_EQ(QDir(backupDir()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+  EXPECT_FALSE(r.busy.busy);
+
+  r.backedUp(Product::Prisverk2, target);
+  EXPECT_EQ(zipMembers(target), QStringList{"TLKalk2Base.mdf"});
 }
 
 TEST(BackupTest, StagingFileThatCannotBeReplacedIsAnError) {

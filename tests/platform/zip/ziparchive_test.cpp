@@ -13,11 +13,15 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 
 #include "platform/machine/run_record.h"
 #include "tests/platform/zip/zip_fixture.h"
@@ -503,6 +507,117 @@ TEST_F(ZipArchiveTest, AnArchiveThatCannotBeWrittenWholeLeavesTheOldOneAndNothin
     EXPECT_EQ(QDir(tmp.path()).entryList({"kopi.tkb*"}, QDir::Files | QDir::Hidden), QStringList{"kopi.tkb"});
   }
   ::signal(SIGXFSZ, SIG_DFL);
+}
+
+// A file written by a thread a quarter mebibyte at a time, its first bytes written again last (as a
+// header with a checksum is); failing at failAt when positive, after the header when negative (as
+// when the file cannot be kept on disk), by then read whole.
+class WrittenMeanwhile : public archive::GrowingFile {
+ public:
+  static constexpr qint64 kHeader = 100;
+
+  WrittenMeanwhile(const QString& path, QByteArray content, qint64 failAt)
+      : content_(std::move(content)), failAt_(failAt) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.close();
+    writer_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    reader_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    thread_ = std::thread([this] { write(); });
+  }
+  ~WrittenMeanwhile() override {
+    thread_.join();
+    ::close(writer_);
+    ::close(reader_);
+  }
+  int fd() const override { return reader_; }
+  quint64 size() const override { return quint64(content_.size()); }
+  bool waitFinal(quint64 from, quint64 to) override {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_ || (qint64(from) >= kHeader ? written_ >= qint64(to) : headerWritten_); });
+    return whole_ || !ended_;
+  }
+  bool waitComplete() override {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ended_; });
+    return whole_;
+  }
+
+ private:
+  void write() {
+    const QByteArray placeholder(kHeader, '\0');
+    bool good = ::pwrite(writer_, placeholder.constData(), kHeader, 0) == kHeader;
+    for (qint64 at = kHeader; good && at < content_.size();) {
+      const qint64 n = std::min<qint64>(256 << 10, content_.size() - at);
+      if (failAt_ > 0 && at + n > failAt_) good = false;
+      good = good && ::pwrite(writer_, content_.constData() + at, size_t(n), at) == n;
+      at += n;
+      std::lock_guard lock(mutex_);
+      if (good) written_ = at;
+      changed_.notify_all();
+    }
+    good = good && ::pwrite(writer_, content_.constData(), kHeader, 0) == kHeader;
+    if (good && failAt_ < 0) {
+      {
+        std::lock_guard lock(mutex_);
+        headerWritten_ = true;
+      }
+      changed_.notify_all();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reader takes every block meanwhile
+      good = false;
+    }
+    std::lock_guard lock(mutex_);
+    headerWritten_ = good || headerWritten_;
+    whole_ = good;
+    ended_ = true;
+    changed_.notify_all();
+  }
+
+  QByteArray content_;
+  qint64 failAt_;
+  int writer_ = -1, reader_ = -1;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  qint64 written_ = 0;
+  bool ended_ = false, whole_ = false, headerWritten_ = false;
+  std::thread thread_;
+};
+
+TEST_F(ZipArchiveTest, AFileStillBeingWrittenIsArchivedWholeOrTheArchiveIsNotWritten) {
+  // Of less than a block, of several with a short last one; failing in its third mebibyte, and
+  // failing once every byte is final.
+  struct Case {
+    const char* name;
+    int size;
+    qint64 failAt;
+  } cases[] = {{"small", 5000, 0},
+               {"several blocks", (3 << 20) + 4567, 0},
+               {"failing", (4 << 20) + 1, 5 << 19},
+               {"failing at the end", (2 << 20) + 1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray content = sampleContent(c.size, c.size);
+    writeFile(path("kopi.tpvb"), "gammel");
+    QString error;
+    try {
+      archive::ZipArchive zip;
+      zip.setFileName(path("kopi.tpvb"));
+      zip.create();
+      zip.addGrowingFile(std::make_shared<WrittenMeanwhile>(path("db.bak"), content, c.failAt), path("db.bak"),
+                         "TLKalk2Base.mdf");
+      zip.close();
+    } catch (const archive::ArchiveError& e) {
+      error = e.message();
+    }
+    if (c.failAt != 0) {
+      EXPECT_TRUE(error.startsWith("Kan ikke lese filen")) << error.toStdString();
+      EXPECT_EQ(readFile(path("kopi.tpvb")), "gammel");
+    } else {
+      EXPECT_EQ(error, QString());
+      EXPECT_EQ(unzipContent(path("kopi.tpvb"), "TLKalk2Base.mdf"), content);
+    }
+    EXPECT_EQ(QDir(tmp.path()).entryList({"kopi.tpvb*"}, QDir::Files | QDir::Hidden), QStringList{"kopi.tpvb"});
+  }
 }
 
 TEST_F(ZipArchiveTest, UnreadableArchivesGiveClearMessages) {
