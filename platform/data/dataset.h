@@ -176,6 +176,9 @@ class Dataset : public QObject {
   void updateRecord();
 
   const QVector<Field*>& fields() const { return fieldList_; }
+  // Another number whenever the fields are laid out anew (no two layouts of any dataset share
+  // one): a handler that keeps fields found once finds them again when it changes.
+  quint64 fieldsLayout() const { return fieldsLayout_; }
   Field& fieldByName(const QString& name) const;
   Field* findField(const QString& name) const;
   // A field of another row, for grids (no scrolling).
@@ -271,6 +274,8 @@ class Dataset : public QObject {
 
   std::vector<std::unique_ptr<Field>> fieldStore_;
   QVector<Field*> fieldList_;
+  quint64 fieldsLayout_ = 0;
+  void clearFields();
   QStringList tableColumns_;  // columns of the update table
   // The rows read so far; each row read gets its calculated fields.
   RowPages pages_{[this](int row) { calculate(row); },

@@ -211,7 +211,9 @@ struct InUse {
 
 }  // namespace
 
-ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
+ResultSet SqliteConnection::query(const QString& sql, const Params& params) { return queryRows(sql, params, 0); }
+
+ResultSet SqliteConnection::queryRows(const QString& sql, const Params& params, int extra) {
   requireOpen();
   sqlite3_stmt* st = cached(sql);
   if (!st && onlyBlanks(sql.toUtf8().constData())) throw DbError(("Tom spørring: " + sql).toStdString());
@@ -221,17 +223,19 @@ ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
   bindAll(st, params, sql);
   ResultSet rs;
   int rc;
+  int n = -1;  // counted after the first step, which re-prepares a statement whose table changed
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const int n = sqlite3_column_count(st);
-    QVector<QVariant> row;
-    row.reserve(n);
-    for (int c = 0; c < n; ++c) row.push_back(sqliteColumnValue(st, c));
+    if (n < 0) n = sqlite3_column_count(st);
+    // Every place made null at once, then each column's value moved into its own.
+    QVector<QVariant> row(n + qMax(0, extra));
+    QVariant* at = row.data();
+    for (int c = 0; c < n; ++c) at[c] = sqliteColumnValue(st, c);
     rs.rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) fail(sql);
   // The columns as the statement ran: a table changed by another connection since the
   // statement was prepared has been read with its new columns.
-  const int n = sqlite3_column_count(st);
+  n = sqlite3_column_count(st);
   rs.columns.reserve(n);
   for (int c = 0; c < n; ++c)
     rs.columns.push_back({text(sqlite3_column_name(st, c)), text(sqlite3_column_table_name(st, c)),
