@@ -123,7 +123,8 @@ class SqliteCursor : public Cursor {
 
 std::unique_ptr<SqliteConnection> SqliteConnection::openWith(const QString& fileName, int flags) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  // A connection is used by one thread only: no lock around each call (two for each value read).
+  const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<SqliteConnection> c(new SqliteConnection(db, fileName));
   if (rc != SQLITE_OK) c->fail(QStringLiteral("Kan ikke åpne databasen «%1»").arg(fileName));
   sqlite3_extended_result_codes(db, 1);
