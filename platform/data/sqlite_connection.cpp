@@ -227,10 +227,11 @@ ResultSet SqliteConnection::queryRows(const QString& sql, const Params& params, 
   int n = -1;  // counted after the first step, which re-prepares a statement whose table changed
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     if (n < 0) n = sqlite3_column_count(st);
-    // Every place made null at once, then each column's value moved into its own.
-    QVector<QVariant> row(n + qMax(0, extra));
-    QVariant* at = row.data();
-    for (int c = 0; c < n; ++c) at[c] = sqliteColumnValue(st, c);
+    // Each value made in its place, the row's whole width allocated once.
+    QVector<QVariant> row;
+    row.reserve(n + qMax(0, extra));
+    for (int c = 0; c < n; ++c) row.emplace_back(sqliteColumnValue(st, c));
+    if (extra > 0) row.resize(n + extra);
     rs.rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) fail(sql);
