@@ -1031,6 +1031,8 @@ BulkAppend::BulkAppend(Dataset& ds) : ds_(ds) {
   if (!ds_.canModify()) ds_.fail(QStringLiteral("Datasettet kan ikke endres."));
   for (const Field* f : ds_.fieldList_)
     insertable_.push_back(!f->calculated_ && ds_.tableColumns_.contains(f->column_, Qt::CaseInsensitive));
+  if (ds_.master_)
+    if (const Field* mf = ds_.findField(ds_.masterField_)) masterIndex_ = mf->index_;
   cancel();
 }
 
@@ -1096,8 +1098,7 @@ void BulkAppend::cancel() {
   row_.resize(ds_.fieldList_.size());
   for (QVariant& v : row_)
     if (v.isValid()) v = QVariant();
-  if (ds_.master_)
-    if (const Field* mf = ds_.findField(ds_.masterField_)) row_[mf->index_] = ds_.masterValue();
+  if (masterIndex_ >= 0) row_[masterIndex_] = ds_.masterValue();
 }
 
 }  // namespace data

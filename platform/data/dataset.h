@@ -325,6 +325,7 @@ class BulkAppend {
   QVector<QVariant> row_, values_;
   std::vector<bool> insertable_;  // by field: a column of the table
   QHash<QString, Field*> byName_;
+  int masterIndex_ = -1;  // the field every row takes the master's value in, found once
   // By the columns a row sets ('1' for each field it sets).
   std::map<QByteArray, std::unique_ptr<PreparedStatement>> statements_;
   QByteArray columns_;  // the columns of the row being posted
