@@ -36,10 +36,19 @@ void TFakturaData::lagDatasett(data::Connection* connection, Dataset* hoved, int
   adoqPoster->addCalculatedField(QStringLiteral("VisRabatt"), FieldType::Text, 20);
   for (const char* f : {"Pris", "Rabatt", "SumUMva"})
     adoqPoster->setDisplayFormat(QString::fromLatin1(f), QStringLiteral("#,##0.00"));
-  adoqPoster->onCalcFields = [](Dataset& ds) {
-    ds.fieldByName(QStringLiteral("VisRabatt"))
-        .setValue(faktura::visRabatt(ds.fieldByName(QStringLiteral("RabattType")).asString(),
-                                     ds.fieldByName(QStringLiteral("Rabatt")).asFloat()));
+  // Runs for every line read: its fields are found again only when they are laid out anew.
+  struct Felter {
+    quint64 oppsett = 0;
+    data::Field *visRabatt = nullptr, *rabattType = nullptr, *rabatt = nullptr;
+  };
+  adoqPoster->onCalcFields = [f = Felter()](Dataset& ds) mutable {
+    if (f.oppsett != ds.fieldsLayout() || !f.visRabatt) {
+      f.visRabatt = &ds.fieldByName(QStringLiteral("VisRabatt"));
+      f.rabattType = &ds.fieldByName(QStringLiteral("RabattType"));
+      f.rabatt = &ds.fieldByName(QStringLiteral("Rabatt"));
+      f.oppsett = ds.fieldsLayout();
+    }
+    f.visRabatt->setValue(faktura::visRabatt(f.rabattType->asString(), f.rabatt->asFloat()));
   };
 
   adoqSum = lag(connection, owner, "adoqSum", &dsSum, "dsSum");

@@ -64,6 +64,13 @@ class ReadCursor : public Cursor {
 
 }  // namespace
 
+ResultSet Connection::queryRows(const QString& sql, const Params& params, int extra) {
+  ResultSet rs = query(sql, params);
+  if (extra > 0)
+    for (auto& row : rs.rows) row.resize(row.size() + extra);
+  return rs;
+}
+
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const Params& params) {
   return std::make_unique<ReadCursor>(query(sql, params));
 }

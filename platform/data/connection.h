@@ -56,6 +56,9 @@ class Connection {
 
   // Runs a statement that returns rows.
   virtual ResultSet query(const QString& sql, const Params& params = {}) = 0;
+  // query() with `extra` null places after each row's columns: a dataset's rows with room for
+  // their calculated fields. The default widens what query() reads.
+  virtual ResultSet queryRows(const QString& sql, const Params& params, int extra);
   // Runs a statement; returns the number of rows changed.
   virtual qint64 exec(const QString& sql, const Params& params = {}) = 0;
   // Key of the last row inserted on this connection.

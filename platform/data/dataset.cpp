@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimer>
+#include <atomic>
 #include <cmath>
 
 namespace data {
@@ -200,16 +201,14 @@ void Dataset::setTableName(const QString& table, const QString& orderBy) {
   table_ = table;
   orderBy_ = orderBy;
   sql_.clear();
-  fieldStore_.clear();
-  fieldList_.clear();
+  clearFields();
 }
 
 void Dataset::setSql(const QString& sql) {
   close();
   sql_ = sql;
   table_.clear();
-  fieldStore_.clear();
-  fieldList_.clear();
+  clearFields();
 }
 
 void Dataset::setParam(const QString& name, const QVariant& value) { params_.insert(name, value); }
@@ -258,8 +257,7 @@ void Dataset::setFiltered(bool on) {
 
 void Dataset::addCalculatedField(const QString& name, FieldType type, int size) {
   calcSpecs_.append({name, type, size});
-  fieldStore_.clear();
-  fieldList_.clear();
+  clearFields();
 }
 
 void Dataset::setDisplayFormat(const QString& field, const QString& pattern) {
@@ -334,6 +332,13 @@ void Dataset::setSortField(const QString& field, Qt::SortOrder order) {
   if (isActive()) refresh();
 }
 
+void Dataset::clearFields() {
+  static std::atomic<quint64> layouts{0};
+  fieldStore_.clear();
+  fieldList_.clear();
+  fieldsLayout_ = ++layouts;
+}
+
 void Dataset::buildFields(const ResultSet& rs) {
   QStringList names;
   for (const Column& c : rs.columns) names << c.name;
@@ -356,8 +361,7 @@ void Dataset::buildFields(const ResultSet& rs) {
       return;
     }
   }
-  fieldStore_.clear();
-  fieldList_.clear();
+  clearFields();
   QStringList used;
   auto uniqueName = [&](const QString& name) {
     // A join's second column of a name is "name_1", as the class library names it.
@@ -475,9 +479,12 @@ void Dataset::load(const QVariant& keepKey) {
       const qsizetype orderAt = from.lastIndexOf(QStringLiteral(" ORDER BY "));
       pages_.startKeys("SELECT " + quoted(k->column_) + from, orderAt < 0 ? from : from.left(orderAt), params);
     } else {
-      const ResultSet rs = conn_->query(sql, params);
-      for (const auto& values : rs.rows) pages_.rows().append(DatasetRow{values, {}});
-      for (DatasetRow& r : pages_.rows()) r.values.resize(fieldList_.size());
+      ResultSet rs = conn_->queryRows(sql, params, int(calcSpecs_.size()));
+      pages_.rows().reserve(rs.rows.size());
+      for (auto& values : rs.rows) {
+        values.resize(fieldList_.size());
+        pages_.rows().append(DatasetRow{std::move(values), {}});
+      }
       for (int i = 0; i < pages_.rows().size(); ++i) calculate(i);
     }
   } else if (const Field* k = snapshotKey()) {
@@ -486,7 +493,8 @@ void Dataset::load(const QVariant& keepKey) {
     pages_.startSnapshot("SELECT " + key + " FROM (" + sql + ") AS hits",
                          "SELECT * FROM (" + sql + ") AS page WHERE " + key + " IN", params);
   } else {
-    ResultSet rs = conn_->query(sql, params);
+    // Each row read with room for the calculated fields, which come after the columns.
+    ResultSet rs = conn_->queryRows(sql, params, int(calcSpecs_.size()));
     buildFields(rs);
     pages_.rows().reserve(rs.rows.size());
     const int filterIndex = [&] {
@@ -503,9 +511,8 @@ void Dataset::load(const QVariant& keepKey) {
         if (v.isNull() || v.toLongLong() != filterValue_) continue;
       }
       // Taken over, not copied: the read values are the rows'.
-      DatasetRow r{std::move(values), {}};
-      r.values.resize(fieldList_.size());
-      pages_.rows().append(std::move(r));
+      values.resize(fieldList_.size());
+      pages_.rows().append(DatasetRow{std::move(values), {}});
     }
     for (int i = 0; i < pages_.rows().size(); ++i) calculate(i);
   }
@@ -1024,6 +1031,8 @@ BulkAppend::BulkAppend(Dataset& ds) : ds_(ds) {
   if (!ds_.canModify()) ds_.fail(QStringLiteral("Datasettet kan ikke endres."));
   for (const Field* f : ds_.fieldList_)
     insertable_.push_back(!f->calculated_ && ds_.tableColumns_.contains(f->column_, Qt::CaseInsensitive));
+  if (ds_.master_)
+    if (const Field* mf = ds_.findField(ds_.masterField_)) masterIndex_ = mf->index_;
   cancel();
 }
 
@@ -1089,8 +1098,7 @@ void BulkAppend::cancel() {
   row_.resize(ds_.fieldList_.size());
   for (QVariant& v : row_)
     if (v.isValid()) v = QVariant();
-  if (ds_.master_)
-    if (const Field* mf = ds_.findField(ds_.masterField_)) row_[mf->index_] = ds_.masterValue();
+  if (masterIndex_ >= 0) row_[masterIndex_] = ds_.masterValue();
 }
 
 }  // namespace data

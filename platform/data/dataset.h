@@ -176,6 +176,9 @@ class Dataset : public QObject {
   void updateRecord();
 
   const QVector<Field*>& fields() const { return fieldList_; }
+  // Another number whenever the fields are laid out anew (no two layouts of any dataset share
+  // one): a handler that keeps fields found once finds them again when it changes.
+  quint64 fieldsLayout() const { return fieldsLayout_; }
   Field& fieldByName(const QString& name) const;
   Field* findField(const QString& name) const;
   // A field of another row, for grids (no scrolling).
@@ -271,6 +274,8 @@ class Dataset : public QObject {
 
   std::vector<std::unique_ptr<Field>> fieldStore_;
   QVector<Field*> fieldList_;
+  quint64 fieldsLayout_ = 0;
+  void clearFields();
   QStringList tableColumns_;  // columns of the update table
   // The rows read so far; each row read gets its calculated fields.
   RowPages pages_{[this](int row) { calculate(row); },
@@ -320,6 +325,7 @@ class BulkAppend {
   QVector<QVariant> row_, values_;
   std::vector<bool> insertable_;  // by field: a column of the table
   QHash<QString, Field*> byName_;
+  int masterIndex_ = -1;  // the field every row takes the master's value in, found once
   // By the columns a row sets ('1' for each field it sets).
   std::map<QByteArray, std::unique_ptr<PreparedStatement>> statements_;
   QByteArray columns_;  // the columns of the row being posted

@@ -123,7 +123,8 @@ class SqliteCursor : public Cursor {
 
 std::unique_ptr<SqliteConnection> SqliteConnection::openWith(const QString& fileName, int flags) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  // A connection is used by one thread only: no lock around each call (two for each value read).
+  const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<SqliteConnection> c(new SqliteConnection(db, fileName));
   if (rc != SQLITE_OK) c->fail(QStringLiteral("Kan ikke åpne databasen «%1»").arg(fileName));
   sqlite3_extended_result_codes(db, 1);
@@ -211,7 +212,9 @@ struct InUse {
 
 }  // namespace
 
-ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
+ResultSet SqliteConnection::query(const QString& sql, const Params& params) { return queryRows(sql, params, 0); }
+
+ResultSet SqliteConnection::queryRows(const QString& sql, const Params& params, int extra) {
   requireOpen();
   sqlite3_stmt* st = cached(sql);
   if (!st && onlyBlanks(sql.toUtf8().constData())) throw DbError(("Tom spørring: " + sql).toStdString());
@@ -221,17 +224,20 @@ ResultSet SqliteConnection::query(const QString& sql, const Params& params) {
   bindAll(st, params, sql);
   ResultSet rs;
   int rc;
+  int n = -1;  // counted after the first step, which re-prepares a statement whose table changed
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    const int n = sqlite3_column_count(st);
+    if (n < 0) n = sqlite3_column_count(st);
+    // Each value made in its place, the row's whole width allocated once.
     QVector<QVariant> row;
-    row.reserve(n);
-    for (int c = 0; c < n; ++c) row.push_back(sqliteColumnValue(st, c));
+    row.reserve(n + qMax(0, extra));
+    for (int c = 0; c < n; ++c) row.emplace_back(sqliteColumnValue(st, c));
+    if (extra > 0) row.resize(n + extra);
     rs.rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) fail(sql);
   // The columns as the statement ran: a table changed by another connection since the
   // statement was prepared has been read with its new columns.
-  const int n = sqlite3_column_count(st);
+  n = sqlite3_column_count(st);
   rs.columns.reserve(n);
   for (int c = 0; c < n; ++c)
     rs.columns.push_back({text(sqlite3_column_name(st, c)), text(sqlite3_column_table_name(st, c)),

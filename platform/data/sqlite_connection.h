@@ -27,6 +27,8 @@ class SqliteConnection : public Connection {
   bool isOpen() const override { return db_ != nullptr; }
   void close() override;
   ResultSet query(const QString& sql, const Params& params = {}) override;
+  // Each row read straight at its full width: no second allocation per row.
+  ResultSet queryRows(const QString& sql, const Params& params, int extra) override;
   qint64 exec(const QString& sql, const Params& params = {}) override;
   qint64 lastInsertId() override;
   void beginTransaction() override;

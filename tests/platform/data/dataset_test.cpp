@@ -924,3 +924,58 @@ TEST_F(DatasetTest, ASnapshotsKeysBeyondTheFirstSliceFollowFromTheEventLoop) {
   sok.last();
   EXPECT_EQ(sok.fieldByName("Kunde").asString(), "Ny");
 }
+
+// Rows come with room for their calculated fields, from SQLite's own read and from a connection
+// that only answers query(); a handler that keeps its fields, as the invoice lines' does, finds
+// them again only when the columns are laid out anew.
+TEST_F(DatasetTest, RowsKeepTheirReadValuesAndAHandlerKeepingItsFieldsFollowsNewColumns) {
+  CountingConnection onlyQuery(*db);
+  const struct {
+    const char* name;
+    data::Connection* conn;
+  } connections[] = {{"SQLite", db.get()}, {"query() only", &onlyQuery}};
+  for (const auto& c : connections) {
+    SCOPED_TRACE(c.name);
+    Dataset poster(c.conn);
+    poster.setSql("SELECT PostID, Beskrivelse, Pris, NULL AS Tom FROM Post ORDER BY PostID");
+    poster.addCalculatedField("VisPris", data::FieldType::Text, 20);
+    struct Kept {
+      quint64 layout = 0;
+      data::Field *vis = nullptr, *pris = nullptr;
+    };
+    int finds = 0;
+    poster.onCalcFields = [k = Kept(), &finds](Dataset& d) mutable {
+      if (k.layout != d.fieldsLayout()) {
+        ++finds;
+        k.vis = &d.fieldByName("VisPris");
+        k.pris = &d.fieldByName("Pris");
+        k.layout = d.fieldsLayout();
+      }
+      k.vis->setValue(k.pris->asString() + " kr");
+    };
+    poster.open();
+    ASSERT_EQ(poster.fields().size(), 5);
+    EXPECT_EQ(poster.fieldByName("PostID").value().typeId(), QMetaType::LongLong);
+    EXPECT_EQ(poster.fieldByName("Beskrivelse").value(), QVariant(QString("Spiker")));
+    EXPECT_EQ(poster.fieldByName("Pris").value().typeId(), QMetaType::LongLong);  // as SQLite holds it
+    EXPECT_TRUE(poster.fieldByName("Tom").isNull());
+    const char* vis[] = {"10 kr", "20 kr", "500 kr"};
+    for (int row = 0; row < 3; ++row, poster.next())
+      EXPECT_EQ(poster.fieldByName("VisPris").asString(), vis[row]) << row;
+    poster.setRecNo(1);
+    poster.refresh();
+    EXPECT_EQ(poster.recNo(), 1);
+    EXPECT_EQ(finds, 1);  // the same columns: the same fields
+
+    poster.close();
+    poster.setSql("SELECT Pris * 1.5 AS Pris, PostID FROM Post ORDER BY PostID DESC");
+    poster.open();
+    EXPECT_EQ(finds, 2);
+    ASSERT_EQ(poster.fields().size(), 3);
+    EXPECT_EQ(poster.fieldByName("Pris").value().typeId(), QMetaType::Double);
+    EXPECT_EQ(poster.fieldByName("VisPris").asString(), "750 kr");
+    poster.last();
+    EXPECT_EQ(poster.fieldByName("VisPris").asString(), "15 kr");
+    EXPECT_EQ(poster.fieldByName("PostID").asInteger(), 1);
+  }
+}
