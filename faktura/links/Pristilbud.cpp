@@ -40,8 +40,9 @@ Utfall ImporterTilbud(data::Connection& prisverk, const QString& prosjektId, dat
   // had, and the lines' own refresh is then the only read of them all.
   faktura.post();
 
-  const data::ResultSet linjer =
-      prisverk.query(QStringLiteral("SELECT * FROM pristilbud_detaljer WHERE id_pristilbud = :q"), {{"q", tilbudId}});
+  // Only the two columns a line takes: every value read costs, and a quote may have thousands.
+  const data::ResultSet linjer = prisverk.query(
+      QStringLiteral("SELECT varetekst, pris FROM pristilbud_detaljer WHERE id_pristilbud = :q"), {{"q", tilbudId}});
   data::BulkAppend linje(poster);
   data::keepingWhatWasStored(*poster.connection(), [&] {
     if (linjer.rows.isEmpty()) return;
