@@ -487,15 +487,10 @@ class GridBinder : public QObject {
     measured_.clear();
     if (!options_.fitRowHeights) return;
     measured_.resize(rows);
-    // Every row starts one line high (the header keeps the heights of the rows before), and is
-    // fitted once it comes into sight: a long list costs no more than what is seen of it.
+    // Every row starts one line high (the first row of single lines fitted sets that height for
+    // the rest), and is fitted once it comes into sight: a long list costs no more than what is
+    // seen of it.
     oneLineRow_ = -1;
-    for (int r = firstInSight(), end = lastInSight(); r <= end && oneLineRow_ < 0; ++r)
-      if ((!model_->isTextRow(r) || model_->textRowLast() < spanStart()) && onOneLine(shownTexts(r))) {
-        view_->resizeRowToContents(r);
-        oneLineRow_ = view_->rowHeight(r);
-      }
-    if (oneLineRow_ > 0) view_->verticalHeader()->setDefaultSectionSize(oneLineRow_);
     fitRowsInSight();
   }
 
@@ -589,16 +584,12 @@ class GridBinder : public QObject {
     return true;
   }
 
-  // Only the rows in sight are measured, so a long list costs no more than a screenful; before
-  // the view has its size, the first rows stand for them.
+  // Only the rows in sight are measured, so a long list costs no more than a screenful.
   void fitNumberColumns(bool fromLaidOut) {
     // Reading the rows in sight may read their page, which reports them changed.
     if (!options_.fitNumberColumns || fitting_) return;
     const QScopedValueRollback<bool> busy(fitting_, true);
-    const int rows = model_->rowCount();
-    const int first = qMax(0, view_->rowAt(0));
-    int last = view_->isVisible() ? view_->rowAt(view_->viewport()->height() - 1) : -1;
-    if (last < 0) last = qMin(rows, first + kRowsBeforeShown) - 1;
+    const int first = firstInSight(), last = lastInSight();
     const QFontMetrics fm(view_->font());
     const int margin = lineMargin();
     const auto& cols = model_->columns();

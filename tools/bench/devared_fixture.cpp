@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 
 #include "faktura/invoicing/Fakturautils.h"
@@ -83,59 +84,57 @@ QString invoiceDatabaseWith(int vouchers) {
   return file;
 }
 
-QString paidInvoiceDatabaseWith(int vouchers) {
-  const QString file = QStringLiteral(TAVLUND_BENCH_DATA "/Data2000-%1-betalt.mdb").arg(vouchers);
+// A database made once from the one of `vouchers` vouchers by `change`, kept as `name`.
+QString derivedDatabase(int vouchers, const char* name, const std::function<void(data::Connection&)>& change) {
+  const QString file = QStringLiteral(TAVLUND_BENCH_DATA "/Data2000-%1-%2.mdb").arg(vouchers).arg(name);
   const QString all = invoiceDatabaseWith(vouchers);
   if (kept(file)) return file;
   const QString partial = file + QStringLiteral(".part");
   QFile::remove(partial);
   if (!QFile::copy(all, partial)) throw data::DbError("cannot copy the benchmark database");
-  data::SqliteConnection::open(partial)->exec(
-      "UPDATE Devared SET Betalt = 'Ja' WHERE Dato < date((SELECT max(Dato) FROM Devared), '-90 days')");
+  change(*data::SqliteConnection::open(partial));
   keep(partial, file);
   return file;
 }
 
+QString paidInvoiceDatabaseWith(int vouchers) {
+  return derivedDatabase(vouchers, "betalt", [](data::Connection& db) {
+    db.exec("UPDATE Devared SET Betalt = 'Ja' WHERE Dato < date((SELECT max(Dato) FROM Devared), '-90 days')");
+  });
+}
+
 QString variedLinesDatabaseWith(int vouchers) {
-  const QString file = QStringLiteral(TAVLUND_BENCH_DATA "/Data2000-%1-linjer.mdb").arg(vouchers);
-  const QString all = invoiceDatabaseWith(vouchers);
-  if (kept(file)) return file;
-  const QString partial = file + QStringLiteral(".part");
-  QFile::remove(partial);
-  if (!QFile::copy(all, partial)) throw data::DbError("cannot copy the benchmark database");
-  auto db = data::SqliteConnection::open(partial);
-  data::Transaction t(*db);
-  db->exec("CREATE TEMP TABLE Katalog (Nr INTEGER PRIMARY KEY, VareNr TEXT, Beskrivelse TEXT, Enhet TEXT, Pris REAL)");
-  const char* const slag[] = {"Rørkobling",    "Kobberrør 15 mm", "Blandebatteri", "Arbeid",     "Frakt",
-                              "Sluttkontroll", "Pakning",         "Avløpsrør 110", "Varmekabel", "Termostat",
-                              "Sikringsskap",  "Kabel 3x2,5",     "Stikkontakt",   "Lysbryter",  "Timepris svenn",
-                              "Servicebil",    "Silikon",         "Fliselim",      "Membranduk", "Sluk"};
-  const char* const enheter[] = {"stk", "m", "t", "pk", "sett"};
-  for (int n = 0; n < 100; ++n)
-    db->exec("INSERT INTO Katalog VALUES (:n, :varenr, :tekst, :enhet, :pris)",
-             {{"n", n},
-              {"varenr", QStringLiteral("%1-%2").arg(QChar(u'A' + n % 7)).arg(100 + n * 37 % 900)},
-              {"tekst", n < 20 ? QString::fromUtf8(slag[n])
-                               : QStringLiteral("%1, type %2").arg(QString::fromUtf8(slag[n % 20])).arg(n)},
-              {"enhet", enheter[n * 3 % 5]},
-              {"pris", (n * 7349 % 250000) / 100.0 + 9.9}});
-  // Each voucher keeps 1 to 5 of its lines.
-  db->exec("DELETE FROM Post WHERE (PostID - 1) % 5 > (FakturaID * 3) % 5");
-  db->exec(
-      "UPDATE Post SET (VareNr, Beskrivelse, Enhet, Pris) = (SELECT VareNr, Beskrivelse, Enhet, Pris FROM Katalog "
-      "WHERE Nr = (Post.PostID * 7919) % 100), Antall = 1 + (PostID * 31) % 12, "
-      "Rabatt = CASE WHEN PostID % 7 = 0 THEN 10 ELSE 0 END, MvaProsent = CASE WHEN PostID % 13 = 0 THEN 15 ELSE 25 "
-      "END");
-  db->exec("UPDATE Post SET SumUMva = round(Pris * Antall * (100 - Rabatt) / 100, 2)");
-  db->exec("UPDATE Post SET Mva = MvaProsent, MvaSum = round(SumUMva * MvaProsent / 100, 2)");
-  db->exec("UPDATE Post SET VareSum = SumUMva + MvaSum");
-  db->exec(
-      "UPDATE Post SET VareNr = '-1', Beskrivelse = 'Arbeidet er utført etter avtale, ordre ' || FakturaNr || '.', "
-      "Antall = 0, Pris = 0, Enhet = NULL, Rabatt = 0, SumUMva = 0, MvaSum = 0, VareSum = 0 WHERE PostID % 11 = 0");
-  t.commit();
-  db.reset();
-  keep(partial, file);
-  return file;
+  return derivedDatabase(vouchers, "linjer", [](data::Connection& db) {
+    data::Transaction t(db);
+    db.exec("CREATE TEMP TABLE Katalog (Nr INTEGER PRIMARY KEY, VareNr TEXT, Beskrivelse TEXT, Enhet TEXT, Pris REAL)");
+    const char* const slag[] = {"Rørkobling",    "Kobberrør 15 mm", "Blandebatteri", "Arbeid",     "Frakt",
+                                "Sluttkontroll", "Pakning",         "Avløpsrør 110", "Varmekabel", "Termostat",
+                                "Sikringsskap",  "Kabel 3x2,5",     "Stikkontakt",   "Lysbryter",  "Timepris svenn",
+                                "Servicebil",    "Silikon",         "Fliselim",      "Membranduk", "Sluk"};
+    const char* const enheter[] = {"stk", "m", "t", "pk", "sett"};
+    for (int n = 0; n < 100; ++n)
+      db.exec("INSERT INTO Katalog VALUES (:n, :varenr, :tekst, :enhet, :pris)",
+              {{"n", n},
+               {"varenr", QStringLiteral("%1-%2").arg(QChar(u'A' + n % 7)).arg(100 + n * 37 % 900)},
+               {"tekst", n < 20 ? QString::fromUtf8(slag[n])
+                                : QStringLiteral("%1, type %2").arg(QString::fromUtf8(slag[n % 20])).arg(n)},
+               {"enhet", enheter[n * 3 % 5]},
+               {"pris", (n * 7349 % 250000) / 100.0 + 9.9}});
+    // Each voucher keeps 1 to 5 of its lines.
+    db.exec("DELETE FROM Post WHERE (PostID - 1) % 5 > (FakturaID * 3) % 5");
+    db.exec(
+        "UPDATE Post SET (VareNr, Beskrivelse, Enhet, Pris) = (SELECT VareNr, Beskrivelse, Enhet, Pris FROM Katalog "
+        "WHERE Nr = (Post.PostID * 7919) % 100), Antall = 1 + (PostID * 31) % 12, "
+        "Rabatt = CASE WHEN PostID % 7 = 0 THEN 10 ELSE 0 END, MvaProsent = CASE WHEN PostID % 13 = 0 THEN 15 ELSE 25 "
+        "END");
+    db.exec("UPDATE Post SET SumUMva = round(Pris * Antall * (100 - Rabatt) / 100, 2)");
+    db.exec("UPDATE Post SET Mva = MvaProsent, MvaSum = round(SumUMva * MvaProsent / 100, 2)");
+    db.exec("UPDATE Post SET VareSum = SumUMva + MvaSum");
+    db.exec(
+        "UPDATE Post SET VareNr = '-1', Beskrivelse = 'Arbeidet er utført etter avtale, ordre ' || FakturaNr || '.', "
+        "Antall = 0, Pris = 0, Enhet = NULL, Rabatt = 0, SumUMva = 0, MvaSum = 0, VareSum = 0 WHERE PostID % 11 = 0");
+    t.commit();
+  });
 }
 
 std::unique_ptr<data::SqliteConnection> makeTenYearDatabase(const QString& fileName) {
